@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+class QCoreApplication;
+
+namespace wf {
+
+// The command line both programs share:
+//   --data DIR   the data tree to use (else $WORDFERN_DATA, else the program's folder)
+//   --import     import the data tree's legacy Access files into SQLite, print progress and exit
+//   --main       (wordfern only) open the main window at once, skipping the start screen
+//   --help, --version
+struct CommandLine
+{
+    QString dataRoot;      // resolved data root
+    bool importOnly = false;
+    bool mainAtOnce = false;
+    bool exitNow = false;  // --help, --version or a bad command line: exit with exitCode
+    int exitCode = 0;
+};
+
+CommandLine parseCommandLine(const QCoreApplication &app, const QString &description, bool trainer);
+
+// --import: imports the tree's legacy database files, printing a line of progress, and returns
+// the exit code (0 when every file is SQLite or imported, 1 with a message on stderr otherwise).
+int runImport(const QString &dataRoot);
+
+} // namespace wf

@@ -1,0 +1,51 @@
+#pragma once
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include "core/datatree.h"
+
+namespace wf {
+
+// Where an effect sound goes: the libmpv effect player, or a recording fake in tests. Starting a
+// file cuts off the one still sounding.
+class EffectOutput
+{
+public:
+    virtual ~EffectOutput() = default;
+    virtual void playFile(const QString &path) = 0;
+};
+
+// The effect routine (`mo`): plays a short sound by its code, fire and forget.
+//   61 Clique.wav, 62 wrong.wav, 63 click.wav, 64 WordRight.wav, 65 tuoba.wav, 66 zhongba.wav
+// Each program knows a set of codes (the trainer 61 to 66, the mini reader 61 to 63); other codes
+// and everything while the switch `soundon` is off play nothing. A missing file simply does not sound.
+class Effects
+{
+public:
+    Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output);
+
+    static QSet<int> trainerCodes() { return {61, 62, 63, 64, 65, 66}; }
+    static QSet<int> readerCodes() { return {61, 62, 63}; }
+    static QString fileFor(int code); // empty for an unknown code
+
+    void setSoundOn(bool on) { m_soundOn = on; } // `soundon`
+    bool soundOn() const { return m_soundOn; }
+    void play(int code);
+
+private:
+    DataTree m_tree;
+    QSet<int> m_known;
+    EffectOutput *m_output;
+    bool m_soundOn = false;
+};
+
+// An output that only records what was asked of it, for tests and for silent runs.
+class RecordingEffectOutput : public EffectOutput
+{
+public:
+    void playFile(const QString &path) override { played << path; }
+    QStringList played;
+};
+
+} // namespace wf

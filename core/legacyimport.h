@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace wf {
+
+// What a database path holds, told apart by the file's first bytes.
+enum class DbFormat { Missing, Sqlite, Access, Unknown };
+DbFormat detectFormat(const QString &path);
+
+// Progress of an import: the table being copied, rows copied so far and rows in all tables.
+using ImportProgress = std::function<void(const QString &table, qint64 rowsDone, qint64 rowsTotal)>;
+
+// Copies every table and row of a legacy Access (Jet 3, Jet 4 or ACE) file into a new SQLite file,
+// text converted to UTF-8, every column stored as text. The Access file is only read. The SQLite
+// file is written under a temporary name and renamed at the end, so a failed import leaves nothing
+// behind. Tables named study, lianxi and kecheng get indexes on id (and id, idd).
+bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
+                  QString *error);
+
+// The SQLite file to work on for a database path: the path itself when it is SQLite; for an Access
+// file its copy path + ".sqlite", imported first when that copy does not exist yet. Empty, with
+// *error set, when the file is missing, unreadable or of an unknown kind.
+QString workingDatabase(const QString &path, const ImportProgress &progress, QString *error);
+
+// The copy that workingDatabase() makes of an Access file.
+inline QString importedCopyPath(const QString &accessPath) { return accessPath + QStringLiteral(".sqlite"); }
+
+} // namespace wf

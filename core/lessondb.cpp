@@ -1,0 +1,242 @@
+#include "core/lessondb.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace wf {
+namespace {
+
+QAtomicInt connectionCounter;
+
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+LessonDb::LessonDb(QObject *parent)
+    : QObject(parent)
+    , m_connection(QStringLiteral("lessondb-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+LessonDb::~LessonDb()
+{
+    close();
+}
+
+bool LessonDb::open(const QString &path, const ImportProgress &progress)
+{
+    close();
+    m_path = path;
+    m_error.clear();
+    const QString working = workingDatabase(path, progress, &m_error);
+    if (working.isEmpty())
+        return false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(working);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            m_error = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            return true;
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    return false;
+}
+
+void LessonDb::close()
+{
+    m_rows.clear();
+    m_rowIds.clear();
+    m_columns.clear();
+    m_pos = 0;
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool LessonDb::isOpen() const
+{
+    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
+}
+
+bool LessonDb::setQuery(const QString &table, const QString &setId)
+{
+    return runQuery(table, QStringLiteral("\"id\" = ?"), {setId});
+}
+
+bool LessonDb::wrongQuery(const QString &table, const QString &setId)
+{
+    return runQuery(table, QStringLiteral("\"id\" = ? AND \"shuru\" = ?"), {setId, QStringLiteral("错误")});
+}
+
+bool LessonDb::courseQuery(const QString &listId)
+{
+    return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId});
+}
+
+bool LessonDb::runQuery(const QString &table, const QString &where, const QVariantList &params)
+{
+    m_rows.clear();
+    m_rowIds.clear();
+    m_columns.clear();
+    m_pos = 0;
+    m_table = table;
+    m_error.clear();
+    bool ok = false;
+    if (!isOpen()) {
+        m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
+    } else if (!isPlainName(table)) {
+        m_error = QStringLiteral("表名“%1”无效。").arg(table);
+    } else {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where));
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        if (!q.exec()) {
+            m_error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
+                          .arg(QDir::toNativeSeparators(m_path), table, q.lastError().text());
+        } else {
+            const QSqlRecord rec = q.record();
+            for (int i = 1; i < rec.count(); ++i)
+                m_columns << rec.fieldName(i);
+            while (q.next()) {
+                m_rowIds.push_back(q.value(0).toLongLong());
+                QStringList row;
+                row.reserve(m_columns.size());
+                for (int i = 1; i <= m_columns.size(); ++i)
+                    row << q.value(i).toString();
+                m_rows.push_back(std::move(row));
+            }
+            ok = true;
+        }
+    }
+    notify();
+    return ok;
+}
+
+void LessonDb::moveFirst()
+{
+    moveTo(0);
+}
+
+void LessonDb::moveNext()
+{
+    moveTo(m_pos + 1);
+}
+
+void LessonDb::moveLast()
+{
+    moveTo(rowCount() - 1);
+}
+
+void LessonDb::moveTo(int index)
+{
+    m_pos = (index < 0 || index >= rowCount()) ? rowCount() : index;
+    notify();
+}
+
+bool LessonDb::iddFind(const QString &idd)
+{
+    const int col = m_columns.indexOf(QStringLiteral("idd"));
+    int found = rowCount();
+    if (col >= 0) {
+        for (int i = 0; i < rowCount(); ++i) {
+            if (m_rows[size_t(i)][col] == idd) {
+                found = i;
+                break;
+            }
+        }
+    }
+    moveTo(found);
+    return found < rowCount();
+}
+
+QString LessonDb::field(const QString &name) const
+{
+    return fieldAt(m_pos, name);
+}
+
+QString LessonDb::fieldAt(int index, const QString &name) const
+{
+    if (index < 0 || index >= rowCount())
+        return {};
+    const int col = m_columns.indexOf(name);
+    return col < 0 ? QString() : m_rows[size_t(index)][col];
+}
+
+bool LessonDb::store(const QList<QPair<QString, QString>> &values)
+{
+    m_error.clear();
+    if (atEnd()) {
+        m_error = QStringLiteral("没有当前记录，答案未能保存。");
+        return false;
+    }
+    QStringList sets;
+    QList<int> cols;
+    for (const auto &v : values) {
+        const int col = m_columns.indexOf(v.first);
+        if (col < 0 || !isPlainName(v.first)) {
+            m_error = QStringLiteral("表 %1 没有字段 %2，答案未能保存。").arg(m_table, v.first);
+            return false;
+        }
+        cols << col;
+        sets << quoted(v.first) + QStringLiteral(" = ?");
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QStringLiteral(", "))));
+    for (const auto &v : values)
+        q.addBindValue(v.second);
+    q.addBindValue(m_rowIds[size_t(m_pos)]);
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        m_error = QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().text());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        m_rows[size_t(m_pos)][cols[i]] = values[i].second;
+    notify();
+    return true;
+}
+
+void LessonDb::bind(QObject *owner, const QString &field, std::function<void(const QString &)> show)
+{
+    show(this->field(field));
+    m_bindings.append(Binding{owner, field, std::move(show)});
+}
+
+void LessonDb::unbind(QObject *owner)
+{
+    m_bindings.removeIf([owner](const Binding &b) { return b.owner == owner || b.owner.isNull(); });
+}
+
+void LessonDb::notify()
+{
+    m_bindings.removeIf([](const Binding &b) { return b.owner.isNull(); });
+    const auto bindings = m_bindings;
+    for (const Binding &b : bindings)
+        if (b.owner)
+            b.show(field(b.field));
+    emit currentChanged();
+}
+
+} // namespace wf

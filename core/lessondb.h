@@ -1,0 +1,94 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+#include "core/legacyimport.h"
+
+namespace wf {
+
+// One data source on a lesson database file (word database: tables study and kecheng; practice
+// database: table lianxi). Every value is text; a database null reads as empty text. Set ids and
+// idd values reach SQL only as bound parameters. A query reads its rows into memory; the cursor
+// moves over them; a store writes one row at once (its own short transaction) and keeps the
+// in-memory row in step. Opened files use WAL and a busy timeout, so both programs can work on one
+// file at the same time.
+class LessonDb : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LessonDb(QObject *parent = nullptr);
+    ~LessonDb() override;
+
+    // Points the source at a database file (SQLite, or a legacy Access file worked on through its
+    // imported copy); the former file is closed. False with lastError() on failure.
+    bool open(const QString &path, const ImportProgress &progress = {});
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }      // the path given to open()
+    QString lastError() const { return m_error; } // a message to show, empty after success
+
+    // All rows of `table` whose id equals setId (setquery).
+    bool setQuery(const QString &table, const QString &setId);
+    // Like setQuery, only rows whose shuru is "错误" (wrongquery).
+    bool wrongQuery(const QString &table, const QString &setId);
+    // All rows of kecheng whose id equals listId ("1" or "2") (coursequery).
+    bool courseQuery(const QString &listId);
+
+    bool atEnd() const { return m_pos >= int(m_rows.size()); }
+    void moveFirst();
+    void moveNext();
+    void moveLast();
+    int rowCount() const { return int(m_rows.size()); }
+    int position() const { return m_pos; } // 0-based; rowCount() when at the end
+    void moveTo(int index);                // 0-based; out of range puts the cursor at the end
+    // Places the cursor on the first row whose idd equals the text; false (cursor at the end) if none.
+    bool iddFind(const QString &idd);
+
+    // The text of a field of the current row; empty at the end, for a null or an unknown field.
+    QString field(const QString &name) const;
+    // The text of a field of row `index` (0-based) of the current result.
+    QString fieldAt(int index, const QString &name) const;
+    QStringList columns() const { return m_columns; }
+
+    // Writes fields of the current row in one row update, stored at once. False with lastError()
+    // when there is no current row, a field is unknown or the write fails.
+    bool store(const QList<QPair<QString, QString>> &values);
+
+    // A bound display: `show` gets the field of the current row now and after every cursor move and
+    // query, for as long as `owner` lives (or until unbind).
+    void bind(QObject *owner, const QString &field, std::function<void(const QString &)> show);
+    void unbind(QObject *owner);
+
+signals:
+    void currentChanged();
+
+private:
+    bool runQuery(const QString &table, const QString &where, const QVariantList &params);
+    void notify();
+
+    struct Binding
+    {
+        QPointer<QObject> owner;
+        QString field;
+        std::function<void(const QString &)> show;
+    };
+
+    QString m_connection;
+    QString m_path;
+    QString m_table;
+    QString m_error;
+    QStringList m_columns;
+    std::vector<qint64> m_rowIds;
+    std::vector<QStringList> m_rows;
+    int m_pos = 0;
+    QList<Binding> m_bindings;
+};
+
+} // namespace wf

@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+
+namespace wf {
+
+// The small private-profile file (setting/system.ini) in code page 936: [section] lines and
+// key=value entries. Names are matched without regard to letter case; blanks around names and
+// values are ignored; ';' starts a comment line; CRLF and LF line ends and a missing final newline
+// are all read. A write changes one entry and keeps every other byte of the file, and replaces the
+// file atomically, so an interrupted write never leaves a broken file.
+class SettingsFile
+{
+public:
+    explicit SettingsFile(QString path);
+
+    QString path() const { return m_path; }
+
+    // The entry's value, at most 255 bytes of it in code page 936 (never cut inside a character),
+    // or the default when the file, the section or the key is missing, or when the stored bytes are
+    // not valid code page 936 (then lastProblem() says so).
+    QString read(const QString &section, const QString &key, const QString &defaultValue) const;
+
+    // Creates the file, the section and the entry as needed, or replaces the entry's value.
+    // Returns false, with lastProblem() set to a message a window can show, when it fails.
+    bool write(const QString &section, const QString &key, const QString &value);
+
+    QString lastProblem() const { return m_problem; }
+
+    // The entries of this system.
+    static constexpr const char *StudySection = "study";
+    static constexpr const char *SettingSection = "setting";
+    static constexpr const char *CourseKeyEntry = "kecheng";       // [study], default "dext1"
+    static constexpr const char *CourseNameEntry = "kechenmingcheng"; // [setting], default "1"
+    static constexpr const char *CourseNumberEntry = "kechen";      // [setting], written only
+
+private:
+    QString m_path;
+    mutable QString m_problem;
+};
+
+// The current course as both programs read it at start: [study] kecheng, then [setting]
+// kechenmingcheng.
+struct StoredCourse
+{
+    QString key;  // course key, such as "dext1"
+    QString name; // course name shown as the title
+    static StoredCourse read(const SettingsFile &settings);
+};
+
+// Confirming a course writes [study] kecheng, [setting] kechen, [setting] kechenmingcheng in this
+// order. Returns false with *problem set when a write failed (the others are still attempted).
+bool storeCourse(SettingsFile &settings, const QString &key, const QString &number, const QString &name,
+                 QString *problem = nullptr);
+
+} // namespace wf
