@@ -1,0 +1,81 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "trainer/trainercontext.h"
+
+class QTimer;
+class QWidget;
+
+namespace wf {
+
+class Dictation;
+class DictationPanel;
+class ExerciseShared;
+class GamePanel;
+class PracticePanel;
+class QuestionEngine;
+class ResultsWindow;
+
+// The exercises of the main window: the multiple-choice practice (`ceshipic`, modes 4 to 6), the
+// dictation (`tingxiepic`, mode 7), the target-shooting game (`gamepic`, mode 8) and the results
+// window (`score`). It owns the three panels (children of `host`, hidden, 743 x 618; the main window
+// places them), the results window, the question engine, the dictation and the exercise timers
+// `lxtime`, `txtime` and `playtime`.
+//
+// The main window calls, for every mode button, hidePanels() first; then, for modes 4 to 8, sets the
+// title and calls enterPractice(direction), enterDictation() or enterGame().
+class Exercises : public QObject
+{
+    Q_OBJECT
+public:
+    // Does the main window's start-up steps that belong to the exercises: the practice and the
+    // dictation at their initial state, the question list, the results window created hidden with
+    // its columns, the game's three types.
+    Exercises(const TrainerContext &ctx, QWidget *host);
+    ~Exercises() override;
+
+    QWidget *practicePanel();  // ceshipic
+    QWidget *dictationPanel(); // tingxiepic
+    QWidget *gamePanel();      // gamepic
+
+    // Hides the three panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
+    // timers, so that nothing of an exercise plays or advances behind another mode.
+    void hidePanels();
+    // Modes 4 to 6: shows ceshipic, direction 0, 1 or 2 (2 enables `soundbtn`), loads the set (`xuanze`).
+    void enterPractice(int direction);
+    // Mode 7: shows tingxiepic and loads the word set of the current course.
+    void enterDictation();
+    // Mode 8: shows gamepic and acts as a choice of the game type shown in `gamecom`, which sets
+    // the title to the type and loads its set.
+    void enterGame();
+
+    ResultsWindow *results(); // `score`, created hidden
+
+    // For tests and tools.
+    QuestionEngine &engine();
+    Dictation &dictation();
+    PracticePanel *practice();
+    DictationPanel *dictationView();
+    GamePanel *game();
+
+private:
+    void openscore();
+    void resultsClosed();
+    void showProblem(const QString &message);
+
+    TrainerContext m_ctx;
+    std::unique_ptr<ExerciseShared> m_shared;
+    std::unique_ptr<QuestionEngine> m_engine;
+    std::unique_ptr<Dictation> m_dictation;
+    PracticePanel *m_practice = nullptr;
+    DictationPanel *m_dictationPanel = nullptr;
+    GamePanel *m_game = nullptr;
+    ResultsWindow *m_results = nullptr;
+    QTimer *m_lxtime = nullptr;
+    QTimer *m_txtime = nullptr;
+    QTimer *m_playtime = nullptr;
+};
+
+} // namespace wf
