@@ -1,0 +1,90 @@
+#pragma once
+#include <QCursor>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "ui/propertybag.h"
+
+class QWidget;
+
+namespace wf {
+
+class ButtonEx;
+
+// A window's skin: its size, background picture, extra named pictures and the skinned buttons with
+// their places and saved properties, read from a text description in the skin folder:
+//
+//   [Form]                       Size=1024,768   Background=main.png
+//   [Picture xuanxiang1(2)]      File=...png     Left=528  Top=548
+//   [ButtonEx mianbtn(0)]        Left= Top= Width= Height= Tip= Label=   + the button's own keys
+//
+// Keys are matched without regard to case; "#" starts a comment line. Label is the caption shown
+// when the button's skin pictures are missing, so that the window stays usable.
+class SkinForm
+{
+public:
+    struct Button {
+        QString name;
+        QRect geometry;
+        QString tip;
+        QString label;
+        bool visible = true;
+        PropertyBag properties; // the button's own saved properties, in file order
+    };
+
+    // Reads skinDir()/<formName>.skin. Without that file the description built into the program
+    // is used (no pictures then), and problem() says what is missing.
+    static SkinForm load(const QString &formName);
+    // Reads one description file; pictures are looked up in `pictureDir` (default: the file's folder).
+    static SkinForm loadFile(const QString &path, const QString &pictureDir = {});
+    static SkinForm fromText(const QString &text, const QString &pictureDir);
+
+    QString problem() const;            // empty when loaded with every picture
+    QString name() const { return m_name; }
+    QSize size() const { return m_size; }
+    QPixmap background() const;         // full size; a plain light picture when missing
+    QPixmap picture(const QString &name) const;
+    QPoint pictureAt(const QString &name) const;
+    QStringList pictureNames() const;
+    QString pictureFile(const QString &name) const;
+    QString backgroundFile() const { return m_backgroundFile; }
+    const QList<Button> &buttons() const { return m_buttons; }
+    QString pictureDir() const { return m_dir; }
+
+    // Creates every button of the description as a child of parent, places and sizes it, sets its
+    // objectName to the control name, its tooltip and the pointing-hand cursor; returns them by name.
+    QHash<QString, ButtonEx *> placeButtons(QWidget *parent) const;
+
+    // The description as text. For a button found in `live` (by name) its present properties are
+    // written (each value equal to its default left out), else the properties as read.
+    QString toText(const QHash<QString, ButtonEx *> &live = {}) const;
+    bool save(const QString &path, const QHash<QString, ButtonEx *> &live = {}) const;
+
+private:
+    QImage loadImage(const QString &file) const;
+
+    QString m_name;
+    QString m_dir;
+    QSize m_size{400, 300};
+    QString m_backgroundFile;
+    struct Picture {
+        QString name;
+        QString file;
+        QPoint at;
+    };
+    QList<Picture> m_pictures;
+    QList<Button> m_buttons;
+    mutable QStringList m_problems;
+};
+
+// The pointing-hand cursor of the skinned buttons: 32 x 32, hot spot at the finger tip (6,0).
+QCursor pointingHandCursor();
+QImage pointingHandImage();
+
+} // namespace wf
