@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlDatabase;
+
 namespace wf {
 
 // What a database path holds, told apart by the file's first bytes.
@@ -17,6 +19,14 @@ using ImportProgress = std::function<void(const QString &table, qint64 rowsDone,
 // behind. Tables named study, lianxi and kecheng get indexes on id (and id, idd).
 bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
                   QString *error);
+
+// Indexes for the lookups of the lesson tables, where those tables exist: study and lianxi on
+// (id, idd) (which serves lookups by id alone too; on id when there is no idd), kecheng on id.
+bool createLessonIndexes(const QSqlDatabase &db, QString *error);
+
+// A stored Jet date/time (days since 1899-12-30, time of day as the fraction) as
+// "yyyy-MM-dd HH:mm:ss", the form the import writes.
+QString jetDateText(double days);
 
 // The SQLite file to work on for a database path: the path itself when it is SQLite; for an Access
 // file its copy path + ".sqlite", imported first when that copy does not exist yet. Empty, with

@@ -1,0 +1,393 @@
+// Import of real Access files (Jet 3, Jet 4, ACE), checked cell by cell against what mdb-export
+// prints for the same tables.
+#include "core/legacyimport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wf;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(WF_SHARED_DIR "/fixtures/access/") + name;
+}
+
+// Copies a read-only fixture into dir, writable like a learner's own file.
+QString copyFixture(const QTemporaryDir &dir, const QString &name)
+{
+    const QString to = dir.filePath(name);
+    if (!QFile::copy(fixture(name), to))
+        return {};
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+QByteArray checksum(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// One cell of mdb-export's CSV: text, or null (an unquoted empty field).
+struct Cell
+{
+    QString text;
+    bool null = false;
+};
+using Row = QList<Cell>;
+
+// CSV as mdb-export writes it: ',' between fields, '\n' between rows, text in double quotes with
+// inner quotes doubled; quoted fields may hold line breaks.
+QList<Row> parseCsv(const QString &csv)
+{
+    QList<Row> rows;
+    Row row;
+    Cell cell;
+    bool quoted = false, inQuotes = false;
+    auto endCell = [&] {
+        cell.null = !quoted && cell.text.isEmpty();
+        row << cell;
+        cell = {};
+        quoted = false;
+    };
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (inQuotes) {
+            if (c == QLatin1Char('"') && i + 1 < csv.size() && csv[i + 1] == QLatin1Char('"')) {
+                cell.text += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                inQuotes = false;
+            } else {
+                cell.text += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            endCell();
+        } else if (c == QLatin1Char('\n')) {
+            endCell();
+            rows << row;
+            row.clear();
+        } else {
+            cell.text += c;
+        }
+    }
+    if (!row.isEmpty() || !cell.text.isEmpty() || quoted) {
+        endCell();
+        rows << row;
+    }
+    return rows;
+}
+
+QString mdbTool(const QString &tool, const QStringList &args, bool *ok)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MDBICONV"), QStringLiteral("UTF-8"));
+    env.remove(QStringLiteral("MDB_JET3_CHARSET")); // CP1252, what the fixtures' headers name
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// mdb-export cannot print dates outside about 1900..2700 and gives a zeroed date instead.
+const QString unprintableDate = QStringLiteral("1900-01-00 00:00:00");
+
+} // namespace
+
+class TestAccessImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+            QSKIP("mdb-export (Debian package mdbtools) is not installed");
+    }
+
+    void matchesMdbExport_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Jet 3") << QStringLiteral("nwind.mdb");
+        QTest::newRow("Jet 4") << QStringLiteral("DateTestDatabase.mdb");
+        QTest::newRow("ACE") << QStringLiteral("ASampleDatabase.accdb");
+    }
+
+    // Table names, column names, row counts and every cell equal mdb-export's output. Normalised:
+    // mdb-export is asked for dates as "yyyy-MM-dd HH:mm:ss" and for binary data as hexadecimal,
+    // the forms the import stores; dates mdb-export cannot print are checked in importedDates.
+    void matchesMdbExport()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, file);
+        QVERIFY(!access.isEmpty());
+        const QByteArray before = checksum(access);
+        const QString sqlite = dir.filePath(QStringLiteral("copy.sqlite"));
+
+        QList<qint64> done;
+        qint64 total = -1;
+        QString error;
+        QVERIFY2(importAccess(access, sqlite, [&](const QString &, qint64 d, qint64 t) { done << d; total = t; }, &error),
+                 qPrintable(error));
+        QCOMPARE(checksum(access), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+
+        bool ok = false;
+        const QStringList tables = mdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, &ok)
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(ok);
+        QVERIFY(!tables.isEmpty());
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(sqlite);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")));
+            QStringList imported;
+            while (q.next())
+                imported << q.value(0).toString();
+            QCOMPARE(imported, tables);
+
+            qint64 rows = 0;
+            for (const QString &table : tables) {
+                const QList<Row> csv = parseCsv(mdbTool(
+                    QStringLiteral("mdb-export"),
+                    {QStringLiteral("--bin"), QStringLiteral("hex"), QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                     QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), access, table},
+                    &ok));
+                QVERIFY2(ok, qPrintable(table));
+                QVERIFY(!csv.isEmpty());
+                QVERIFY(q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)));
+                const QSqlRecord rec = q.record();
+                QStringList header, columns;
+                for (const Cell &c : csv.first())
+                    header << c.text;
+                for (int i = 0; i < rec.count(); ++i)
+                    columns << rec.fieldName(i);
+                QCOMPARE(columns, header);
+
+                int r = 1;
+                while (q.next()) {
+                    QVERIFY2(r < csv.size(), qPrintable(table + QStringLiteral(": more rows than mdb-export")));
+                    const Row &expected = csv[r];
+                    QCOMPARE(expected.size(), columns.size());
+                    for (int c = 0; c < columns.size(); ++c) {
+                        if (expected[c].text == unprintableDate)
+                            continue;
+                        const QVariant v = q.value(c);
+                        const QString where = QStringLiteral("%1 row %2 %3").arg(table).arg(r).arg(columns[c]);
+                        QVERIFY2(v.isNull() == expected[c].null, qPrintable(where));
+                        QVERIFY2(v.toString() == expected[c].text,
+                                 qPrintable(where + QStringLiteral(": ") + v.toString().left(80)
+                                            + QStringLiteral(" != ") + expected[c].text.left(80)));
+                    }
+                    ++r;
+                }
+                QCOMPARE(r, csv.size());
+                rows += r - 1;
+            }
+            // Progress counts every row and ends at the total.
+            QCOMPARE(total, rows);
+            QVERIFY(!done.isEmpty());
+            QCOMPARE(done.last(), rows);
+            QVERIFY(std::is_sorted(done.begin(), done.end()));
+        }
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    // Text comes out as UTF-8 from Jet 3 code-page text and Jet 4 compressed UTF-16, and dates keep
+    // the years libmdb's own printing loses.
+    void importedValues_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Jet 3 accented text")
+            << QStringLiteral("nwind.mdb") << QStringLiteral("SELECT Address FROM Customers WHERE CustomerID = 'LILAS'")
+            << QStringList{QStringLiteral("Carrera 52 con Ave. Bolívar #65-98 Llano Largo")};
+        QTest::newRow("Jet 3 table name with umlaut")
+            << QStringLiteral("nwind.mdb") << QStringLiteral("SELECT count(*) FROM \"Umsätze\"") << QStringList{QStringLiteral("830")};
+        QTest::newRow("Jet 3 dates")
+            << QStringLiteral("nwind.mdb") << QStringLiteral("SELECT BirthDate FROM Employees WHERE EmployeeID = '1'")
+            << QStringList{QStringLiteral("1948-12-08 00:00:00")};
+        QTest::newRow("Jet 4 text")
+            << QStringLiteral("DateTestDatabase.mdb") << QStringLiteral("SELECT LongTextCol FROM DateTest ORDER BY rowid")
+            << QStringList{QStringLiteral("Hello"), QStringLiteral("Year 9999"), QStringLiteral("Pre-1900 years"),
+                           QStringLiteral("Pre-1000 years"), QStringLiteral("Escaped new line \\r\\n in field"),
+                           QStringLiteral("New line\r\nin field")};
+        QTest::newRow("Jet 4 dates from year 632 to 9999")
+            << QStringLiteral("DateTestDatabase.mdb")
+            << QStringLiteral("SELECT DateTimeCol || ' ' || DateCol FROM DateTest WHERE IDCol IN ('2', '3', '4') ORDER BY rowid")
+            << QStringList{QStringLiteral("9999-01-01 00:00:00 9999-01-01 00:00:00"),
+                           QStringLiteral("1898-01-01 00:00:00 1899-01-01 00:00:00"),
+                           QStringLiteral("0632-01-01 00:00:00 0633-01-01 00:00:00")};
+        QTest::newRow("ACE table name with a blank")
+            << QStringLiteral("ASampleDatabase.accdb") << QStringLiteral("SELECT Make FROM \"Asset Items\" WHERE \"Asset No\" = '30050'")
+            << QStringList{QStringLiteral("GEO Rocket")};
+    }
+
+    void importedValues()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, file);
+        const QString sqlite = dir.filePath(QStringLiteral("copy.sqlite"));
+        QString error;
+        QVERIFY2(importAccess(access, sqlite, {}, &error), qPrintable(error));
+        QStringList got;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("values"));
+            db.setDatabaseName(sqlite);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(sql));
+            while (q.next())
+                got << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("values"));
+        QCOMPARE(got, expected);
+    }
+
+    // A Jet 3 file's text is read in the code page its header names (here patched to 936, as a
+    // Chinese Access 97 file would say), whatever libmdb's environment variables say; those are
+    // left as they were.
+    void jet3CodePageFromHeader()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        {
+            // The header from 0x18 on is stored XOR-masked, so flipping bits flips the same bits
+            // of the code page (offset 0x3C, 16 bits little-endian): 1252 becomes 936.
+            QFile f(access);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray head = f.read(0x40);
+            const int flip = 1252 ^ 936;
+            head[0x3C] = char(head[0x3C] ^ (flip & 0xFF));
+            head[0x3D] = char(head[0x3D] ^ (flip >> 8));
+            f.seek(0);
+            f.write(head);
+        }
+        qputenv("MDBICONV", "UTF-16");
+        qputenv("MDB_JET3_CHARSET", "CP1251");
+        const QString sqlite = dir.filePath(QStringLiteral("copy.sqlite"));
+        QString error;
+        const bool imported = importAccess(access, sqlite, {}, &error);
+        QCOMPARE(qgetenv("MDBICONV"), QByteArray("UTF-16"));
+        QCOMPARE(qgetenv("MDB_JET3_CHARSET"), QByteArray("CP1251"));
+        qunsetenv("MDBICONV");
+        qunsetenv("MDB_JET3_CHARSET");
+        QVERIFY2(imported, qPrintable(error));
+        QString address;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cp"));
+            db.setDatabaseName(sqlite);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT Address FROM Customers WHERE CustomerID = 'LILAS'")));
+            QVERIFY(q.next());
+            address = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cp"));
+        // The stored bytes "Bol\xED" "var" read as GBK: 0xED 0x76 is one Chinese character.
+        QCOMPARE(address, QStringLiteral("Carrera 52 con Ave. Bol韛ar #65-98 Llano Largo"));
+    }
+
+    // A damaged file is refused with a message naming it, leaves no SQLite file or temporary
+    // behind, and is itself left as it was.
+    void damagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QFile f(fixture(QStringLiteral("nwind.mdb")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray nwind = f.readAll();
+        QByteArray noise(9000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("noise") << noise;
+        QTest::newRow("Jet header then noise") << nwind.left(64) + noise;
+        QTest::newRow("cut inside the catalog") << nwind.left(20000);
+        QTest::newRow("cut in the middle of a page") << nwind.left(2000000);
+        QTest::newRow("cut at a page boundary") << nwind.left(488 * 2048);
+    }
+
+    void damagedFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString access = dir.filePath(QStringLiteral("broken.mdb"));
+        {
+            QFile f(access);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QByteArray before = checksum(access);
+        QString error;
+        QVERIFY(!importAccess(access, importedCopyPath(access), {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("broken.mdb")), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("broken.mdb")});
+        QCOMPARE(checksum(access), before);
+    }
+
+    // The working copy is made once; later opens use it as it is.
+    void workingDatabaseImportsOnce()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        int calls = 0;
+        QString error;
+        const QString first = workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error);
+        QCOMPARE(first, importedCopyPath(access));
+        QCOMPARE(detectFormat(first), DbFormat::Sqlite);
+        QVERIFY(calls > 0);
+        calls = 0;
+        QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error), first);
+        QCOMPARE(calls, 0);
+        QCOMPARE(workingDatabase(first, {}, &error), first); // an SQLite file is worked on directly
+    }
+
+    // Days since 1899-12-30 with the time of day as fraction, also before that day.
+    void jetDates_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("day zero") << 0.0 << QStringLiteral("1899-12-30 00:00:00");
+        QTest::newRow("noon") << 1.5 << QStringLiteral("1899-12-31 12:00:00");
+        QTest::newRow("before day zero, time counts forward") << -1.25 << QStringLiteral("1899-12-29 06:00:00");
+        QTest::newRow("leap day") << 36585.0 << QStringLiteral("2000-02-29 00:00:00");
+        QTest::newRow("rounds up to next midnight") << 2.9999999999 << QStringLiteral("1900-01-02 00:00:00");
+        QTest::newRow("last day Access knows") << 2958465.999988426 << QStringLiteral("9999-12-31 23:59:59");
+        QTest::newRow("first day Access knows") << -657434.0 << QStringLiteral("0100-01-01 00:00:00");
+    }
+
+    void jetDates()
+    {
+        QFETCH(double, days);
+        QFETCH(QString, text);
+        QCOMPARE(jetDateText(days), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessImport)
+#include "tst_accessimport.moc"
