@@ -157,8 +157,6 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
             break;
         }
     }
-    if (!lines.isEmpty() && lines.last().ending.isEmpty())
-        lines.last().ending = eol;
     if (entryAt >= 0) {
         lines[entryAt].text = newLine;
     } else if (sectionAt >= 0) {
@@ -167,6 +165,10 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
         lines.append(Line{'[' + wantedSection + ']', eol});
         lines.append(Line{newLine, eol});
     }
+    // A last line without newline gets one only when something now follows it.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].ending.isEmpty())
+            lines[i].ending = eol;
     QByteArray out;
     for (const Line &line : lines)
         out += line.text + line.ending;

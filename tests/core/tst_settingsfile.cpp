@@ -1,0 +1,238 @@
+// The settings file: reading with defaults and the 255-byte cut, writes that keep every other
+// byte, code page 936 text, and failures that are reported.
+#include "core/codepage.h"
+#include "core/settingsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace wf;
+
+namespace {
+
+QByteArray gbk(const QString &text)
+{
+    bool ok = false;
+    const QByteArray bytes = toCp936(text, &ok);
+    return ok ? bytes : QByteArray("<not CP936>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingFileGivesDefaults()
+    {
+        QTemporaryDir dir;
+        const SettingsFile settings(dir.filePath(QStringLiteral("setting/system.ini")));
+        const StoredCourse course = StoredCourse::read(settings);
+        QCOMPARE(course.key, QStringLiteral("dext1"));
+        QCOMPARE(course.name, QStringLiteral("1"));
+        QVERIFY(settings.lastProblem().isEmpty());
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString study = QStringLiteral("study"), kecheng = QStringLiteral("kecheng");
+        QTest::newRow("plain") << QByteArray("[study]\r\nkecheng=dext2\r\n") << study << kecheng << "dext2";
+        QTest::newRow("letter case of names") << QByteArray("[STUDY]\r\nKeCheng=dext2\r\n") << study << kecheng << "dext2";
+        QTest::newRow("blanks around names, '=' and value")
+            << QByteArray("[ study ]\r\n  kecheng =  dext2  \r\n") << study << kecheng << "dext2";
+        QTest::newRow("comment lines")
+            << QByteArray("; kecheng=dext8\r\n[study]\r\n;kecheng=dext9\r\nkecheng=dext2\r\n") << study << kecheng << "dext2";
+        QTest::newRow("LF line ends") << QByteArray("[study]\nkecheng=dext2\n") << study << kecheng << "dext2";
+        QTest::newRow("no final newline") << QByteArray("[study]\r\nkecheng=dext2") << study << kecheng << "dext2";
+        QTest::newRow("same key in another section")
+            << QByteArray("[setting]\r\nkecheng=dext9\r\n[study]\r\nkecheng=dext2") << study << kecheng << "dext2";
+        QTest::newRow("empty value") << QByteArray("[study]\r\nkecheng=\r\n") << study << kecheng << "";
+        QTest::newRow("key missing") << QByteArray("[study]\r\nkechen=3\r\n") << study << kecheng << "dext1";
+        QTest::newRow("section missing") << QByteArray("[setting]\r\nkecheng=dext2\r\n") << study << kecheng << "dext1";
+        QTest::newRow("Chinese value in code page 936")
+            << QByteArray("[setting]\r\nkechenmingcheng=" + gbk(QStringLiteral("新标日初级第1课")) + "\r\n")
+            << QStringLiteral("setting") << QStringLiteral("kechenmingcheng") << QStringLiteral("新标日初级第1课");
+    }
+
+    void read()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("system.ini"));
+        QVERIFY(writeFile(path, file));
+        const SettingsFile settings(path);
+        QCOMPARE(settings.read(section, key, QStringLiteral("dext1")), expected);
+        QVERIFY(settings.lastProblem().isEmpty());
+    }
+
+    // A value longer than 255 bytes comes back cut at 255 bytes, or at 254 where byte 255 would be
+    // the first half of a two-byte character.
+    void longValueIsCut_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString han = QStringLiteral("课");
+        QTest::newRow("ASCII") << QString(300, QLatin1Char('x')) << QString(255, QLatin1Char('x'));
+        QTest::newRow("cut lands on a character boundary")
+            << QStringLiteral("a") + han.repeated(200) << QStringLiteral("a") + han.repeated(127);
+        QTest::newRow("cut would split a character") << han.repeated(200) << han.repeated(127);
+        QTest::newRow("exactly 255 bytes stays whole")
+            << QStringLiteral("a") + han.repeated(127) << QStringLiteral("a") + han.repeated(127);
+    }
+
+    void longValueIsCut()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        SettingsFile settings(dir.filePath(QStringLiteral("system.ini")));
+        QVERIFY(settings.write(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), value));
+        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1")), expected);
+        QVERIFY(settings.lastProblem().isEmpty());
+    }
+
+    // Bytes that are not code page 936 give the default and a message; the next good read clears it.
+    void invalidBytesGiveDefault()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("system.ini"));
+        QVERIFY(writeFile(path, QByteArray("[setting]\r\nkechenmingcheng=ab\x80\xff\r\n[study]\r\nkecheng=dext3\r\n")));
+        const SettingsFile settings(path);
+        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1")),
+                 QStringLiteral("1"));
+        QVERIFY(settings.lastProblem().contains(QStringLiteral("kechenmingcheng")));
+        QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")),
+                 QStringLiteral("dext3"));
+        QVERIFY(settings.lastProblem().isEmpty());
+    }
+
+    // A write changes one line (or adds one) and keeps every other byte.
+    void writeKeepsOtherBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray comment = "; " + gbk(QStringLiteral("课程设置")) + "\r\n";
+        QTest::newRow("replace an entry, keep comments, blanks and other sections")
+            << QByteArray(comment + "[Study]\r\n  KECHENG = dext1 \r\nother = x \r\n\r\n[setting]\r\nkechen=3\r\n")
+            << "study" << "kecheng" << "dext2"
+            << QByteArray(comment + "[Study]\r\nkecheng=dext2\r\nother = x \r\n\r\n[setting]\r\nkechen=3\r\n");
+        QTest::newRow("replace in an LF file without final newline")
+            << QByteArray("[study]\nkecheng=a\nz=1") << "study" << "kecheng" << "b" << QByteArray("[study]\nkecheng=b\nz=1");
+        QTest::newRow("replace the last line without final newline")
+            << QByteArray("[study]\r\nkecheng=a") << "study" << "kecheng" << "b" << QByteArray("[study]\r\nkecheng=b");
+        QTest::newRow("add to a section, after its last entry, before the blank line")
+            << QByteArray("[study]\r\nkecheng=a\r\n\r\n[setting]\r\nkechen=1\r\n") << "study" << "extra" << "1"
+            << QByteArray("[study]\r\nkecheng=a\r\nextra=1\r\n\r\n[setting]\r\nkechen=1\r\n");
+        QTest::newRow("add a section after a last line without newline")
+            << QByteArray("[study]\nkecheng=a") << "setting" << "kechen" << "5"
+            << QByteArray("[study]\nkecheng=a\n[setting]\nkechen=5\n");
+        QTest::newRow("new file") << QByteArray() << "study" << "kecheng" << "dext2"
+                                  << QByteArray("[study]\r\nkecheng=dext2\r\n");
+        QTest::newRow("Chinese value written in code page 936")
+            << QByteArray("[setting]\r\nkechen=1\r\n") << "setting" << "kechenmingcheng" << QStringLiteral("新标日")
+            << QByteArray("[setting]\r\nkechen=1\r\nkechenmingcheng=" + gbk(QStringLiteral("新标日")) + "\r\n");
+    }
+
+    void writeKeepsOtherBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("setting/system.ini"));
+        if (!before.isNull()) {
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
+            QVERIFY(writeFile(path, before));
+        }
+        SettingsFile settings(path);
+        QVERIFY2(settings.write(section, key, value), qPrintable(settings.lastProblem()));
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(settings.read(section, key, QStringLiteral("?")), value);
+    }
+
+    // Confirming a course writes [study] kecheng, [setting] kechen, [setting] kechenmingcheng in
+    // this order; a new start reads that course back.
+    void storeCourseWritesThreeEntries()
+    {
+        QTemporaryDir dir;
+        SettingsFile settings(dir.filePath(QStringLiteral("setting/system.ini")));
+        QString problem;
+        QVERIFY(storeCourse(settings, QStringLiteral("dext2"), QStringLiteral("2"), QStringLiteral("新标日初级 第2课"), &problem));
+        QVERIFY(problem.isEmpty());
+        QCOMPARE(readFile(settings.path()), QByteArray("[study]\r\nkecheng=dext2\r\n[setting]\r\nkechen=2\r\nkechenmingcheng="
+                                                       + gbk(QStringLiteral("新标日初级 第2课")) + "\r\n"));
+        const StoredCourse course = StoredCourse::read(SettingsFile(settings.path()));
+        QCOMPARE(course.key, QStringLiteral("dext2"));
+        QCOMPARE(course.name, QStringLiteral("新标日初级 第2课"));
+    }
+
+    // A failed write says so and leaves the file as it was.
+    void failedWrites_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("text code page 936 cannot hold") << QStringLiteral("ok 😀") << false << false;
+        QTest::newRow("line break in the value") << QStringLiteral("a\r\n[study]") << false << false;
+        QTest::newRow("folder cannot be created") << QStringLiteral("dext2") << false << true;
+        QTest::newRow("read-only folder") << QStringLiteral("dext2") << true << false;
+    }
+
+    void failedWrites()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, folderIsAFile);
+        if (readOnlyFolder && geteuid() == 0)
+            QSKIP("permissions do not stop the superuser");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
+        const QByteArray before = "[study]\r\nkecheng=dext1\r\n";
+        QString path = dir.filePath(QStringLiteral("setting/system.ini"));
+        QVERIFY(writeFile(path, before));
+        if (folderIsAFile)
+            path = dir.filePath(QStringLiteral("setting/system.ini/setting/system.ini"));
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("setting")), QFile::ReadOwner | QFile::ExeOwner));
+        SettingsFile settings(path);
+        const bool written = settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), value);
+        QFile::setPermissions(dir.filePath(QStringLiteral("setting")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!written);
+        QVERIFY(!settings.lastProblem().isEmpty());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("setting/system.ini"))), before);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("setting"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("system.ini")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
