@@ -1,9 +1,13 @@
 #include "core/commandline.h"
 #include "core/datatree.h"
+#include "core/mpveffects.h"
+#include "core/mpvplayer.h"
+#include "minireader/stripwindow.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -16,12 +20,29 @@ int main(int argc, char *argv[])
         return cl.exitCode;
     if (cl.importOnly)
         return wf::runImport(cl.dataRoot);
+    wf::installFontSubstitutes();
     const wf::DataTree tree(cl.dataRoot);
     if (const QString problem = tree.problem(); !problem.isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Pebbledrill"), problem);
         return 1;
     }
-    QLabel placeholder(QStringLiteral("Pebbledrill"));
-    placeholder.show();
+
+    wf::MpvPlayer player;
+    wf::MpvEffectOutput effects;
+    // PEBBLEDRILL_BENCH_READY=1: print "ready" once the first clip sounds (for the start-up benchmark).
+    if (qEnvironmentVariableIntValue("PEBBLEDRILL_BENCH_READY") == 1) {
+        QObject::connect(&player, &wf::MpvPlayer::clipStarted, &app, [] {
+            static bool once = false;
+            if (!once) {
+                once = true;
+                QTextStream(stdout) << "ready" << Qt::endl;
+            }
+        });
+    }
+    wf::StripWindow strip(tree, &player, &effects);
+    QObject::connect(&strip, &wf::StripWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    strip.show();
+    strip.raise();
+    strip.activateWindow();
     return app.exec();
 }

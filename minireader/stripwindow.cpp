@@ -1,0 +1,356 @@
+#include "minireader/stripwindow.h"
+
+#include "core/player.h"
+#include "core/settingsfile.h"
+#include "course/coursedialog.h"
+#include "minireader/readermenu.h"
+#include "ui/cmenu.h"
+#include "ui/fonts.h"
+#include "ui/importdialog.h"
+#include "ui/skinform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace wf {
+
+namespace {
+
+const QString EmptySetLine0 = QStringLiteral("本课没有单词");
+const QString EmptySetLine2 = QStringLiteral("右击这里选择其他课程");
+
+} // namespace
+
+StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_tree(tree)
+    , m_player(player)
+    , m_effects(tree, Effects::readerCodes(), effectOutput)
+    , m_loop(*player, tree, &m_effects, ReadingLoop::readerStyle())
+{
+    setWindowTitle(QStringLiteral("Pebbledrill"));
+    setFixedSize(Width, Height);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_QuitOnClose);
+    m_background = SkinForm::load(QStringLiteral("strip")).background();
+
+    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(this);
+        label->setGeometry(lineRect(i));
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setWordWrap(false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents); // the strip decides what a press does
+        m_lines[i] = label;
+        setLineColour(i, Qt::black);
+    }
+
+    m_wmptime.setInterval(m_loop.style().pollPeriodMs);
+    m_jishitime.setInterval(ReadingLoop::PausePeriodMs);
+    m_exittime.setInterval(500);
+    m_exittime.setSingleShot(true);
+    connect(&m_wmptime, &QTimer::timeout, &m_loop, &ReadingLoop::pollTick);
+    connect(&m_jishitime, &QTimer::timeout, &m_loop, &ReadingLoop::pauseTick);
+    connect(&m_loop, &ReadingLoop::pollTimerChanged, this, [this](bool on) { on ? m_wmptime.start() : m_wmptime.stop(); });
+    connect(&m_loop, &ReadingLoop::pauseTimerChanged, this, [this](bool on) { on ? m_jishitime.start() : m_jishitime.stop(); });
+    connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
+    connect(&m_exittime, &QTimer::timeout, this, [this] {
+        m_effects.play(61);
+        m_player->stop();
+        close();
+    });
+    m_loop.setList(this);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
+    m_effects.setSoundOn(true);
+    openWordDatabase();
+    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
+    m_courseKey = course.key;
+    m_courseName = course.name;
+    m_loop.halt();
+    m_player->setAutoStart(false);
+    m_player->stop();
+    csmainbtn();
+    caidanjia();
+    m_player->setVolume(100);
+    startReading();
+}
+
+StripWindow::~StripWindow()
+{
+    m_loop.setList(nullptr);
+    delete m_chooser;
+}
+
+void StripWindow::openWordDatabase()
+{
+    // A legacy Access file is imported into SQLite on first use, with a progress bar.
+    ImportDialog progress(nullptr, QStringLiteral("Pebbledrill－导入单词库"));
+    if (!m_db.open(m_tree.wordDatabase(), progress.callback()))
+        m_dbProblem = m_db.lastError();
+}
+
+void StripWindow::caidanjia()
+{
+    m_menu = std::make_unique<cMenu>();
+    buildReaderMenu(*m_menu, m_tree);
+    m_menu->setOnMenuCommand([this](int id) { menuCommand(id); });
+}
+
+// ---- the word set -------------------------------------------------------------------------
+
+void StripWindow::csmainbtn()
+{
+    m_effects.play(61);
+    m_loop.halt();
+    m_wordsetid = m_courseKey + QStringLiteral("单词");
+    m_words.clear();
+    m_selected = 0;
+    if (m_dbProblem.isEmpty() && m_db.setQuery(QStringLiteral("study"), m_wordsetid)) {
+        for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
+            m_words.push_back({m_db.field(QStringLiteral("jp")), m_db.field(QStringLiteral("cn")),
+                               m_db.field(QStringLiteral("start")), m_db.field(QStringLiteral("end")),
+                               m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("fy"))});
+        }
+    }
+    if (m_words.empty()) {
+        const QString problem = m_dbProblem.isEmpty() ? m_db.lastError() : m_dbProblem;
+        setLineText(0, problem.isEmpty() ? EmptySetLine0 : QStringLiteral("无法读取单词库"));
+        setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem);
+        setLineText(2, EmptySetLine2);
+        setToolTip(problem);
+    }
+    m_loop.restart();
+    focusList();
+}
+
+ReadingList::Row StripWindow::row(int row) const
+{
+    const Word &w = m_words.at(std::size_t(row - 1));
+    return {w.sound, w.start, w.end};
+}
+
+void StripWindow::showRow(int row)
+{
+    // `xiantext`: the selected row on the three lines; their visibility stays as it is.
+    m_selected = row;
+    const Word &w = m_words.at(std::size_t(row - 1));
+    setLineText(0, w.jp);
+    setLineText(1, QLatin1Char('[') + w.fy + QLatin1Char(']'));
+    setLineText(2, w.cn);
+    setToolTip({});
+}
+
+void StripWindow::focusList()
+{
+    if (isEnabled())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void StripWindow::setLineText(int line, const QString &text)
+{
+    m_lineTexts[line] = text;
+    QLabel *label = m_lines[line];
+    setLineColour(line, Qt::black);
+    // A text longer than its line ends in an ellipsis, cut between characters.
+    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, label->width()));
+}
+
+void StripWindow::setLineColour(int line, const QColor &colour)
+{
+    QPalette pal = m_lines[line]->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    m_lines[line]->setPalette(pal);
+}
+
+void StripWindow::showNote(const QString &message)
+{
+    // Say it on the meaning line until the next word is shown; the strip's tooltip keeps the whole
+    // message. A clip that cannot play counts as ended, so the reading goes on.
+    setToolTip(message);
+    setLineText(2, message);
+    setLineColour(2, QColor(0xa0, 0, 0));
+}
+
+// ---- operations ---------------------------------------------------------------------------
+
+void StripWindow::startReading()
+{
+    if (m_words.empty())
+        return;
+    m_loop.startReading();
+    focusList();
+}
+
+void StripWindow::stopReading()
+{
+    m_loop.stop();
+}
+
+void StripWindow::openCourseChooser()
+{
+    m_loop.stop();
+    if (!m_chooser) {
+        CourseDialog::Caller caller;
+        caller.mainWindow = this;
+        caller.effect = [this](int code) { m_effects.play(code); };
+        caller.csmainbtn = [this](const QString &key, const QString &name) {
+            m_courseKey = key;
+            m_courseName = name;
+            csmainbtn();
+        };
+        caller.endProgram = [this] { close(); };
+        auto *dialog = new CourseDialog(QStringLiteral("Pebbledrill－课程选择"), m_tree, caller);
+        // The strip stays above other windows; so must its chooser, or the strip would cover it.
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+        connect(dialog, &CourseDialog::storeFailed, this, &StripWindow::showNote);
+        m_chooser = dialog;
+    }
+    m_chooser->showForCaller();
+}
+
+void StripWindow::toggleLine(int line)
+{
+    m_lines[line]->setVisible(!m_lines[line]->isVisible());
+}
+
+void StripWindow::beginExit()
+{
+    m_exittime.start();
+}
+
+void StripWindow::menuCommand(int id)
+{
+    if (!m_menu || id < 0 || id >= m_menu->menuItems().size())
+        return;
+    switch (readerCommandForAlias(m_menu->menuItems().at(id).alias)) {
+    case ReaderMenuEntry::MenuPlay: startReading(); break;
+    case ReaderMenuEntry::MenuPause: stopReading(); break;
+    case ReaderMenuEntry::MenuNoJp: toggleLine(0); break;
+    case ReaderMenuEntry::MenuNoFy: toggleLine(1); break;
+    case ReaderMenuEntry::MenuNoCn: toggleLine(2); break;
+    case ReaderMenuEntry::MenuZjldcs: m_loop.cishubtn(1); break;
+    case ReaderMenuEntry::MenuJsldcs: m_loop.cishubtn(2); break;
+    case ReaderMenuEntry::MenuZjjgsj: m_loop.miaoshubtn(1); break;
+    case ReaderMenuEntry::MenuJsjgsj: m_loop.miaoshubtn(2); break;
+    case ReaderMenuEntry::MenuKcxz: openCourseChooser(); break;
+    case ReaderMenuEntry::MenuExit: beginExit(); break;
+    case ReaderMenuEntry::None: break;
+    }
+}
+
+// ---- painting, mouse and keys -------------------------------------------------------------
+
+void StripWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(rect(), m_background);
+}
+
+bool StripWindow::onMargin(const QPoint &pos) const
+{
+    // A press goes to the topmost element under the pointer: the text area, then the visible lines,
+    // then the background, which is what can be dragged.
+    if (textArea().contains(pos))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (m_lines[i]->isVisible() && m_lines[i]->geometry().contains(pos))
+            return false;
+    }
+    return true;
+}
+
+void StripWindow::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton && textArea().contains(pos)) {
+        if (m_menu) {
+            const QPoint at = event->globalPosition().toPoint();
+            m_menu->PopupMenu(at.x(), at.y(), 0);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !onMargin(pos))
+        return;
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void StripWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+}
+
+void StripWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void StripWindow::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // While reading the keys are ignored; while stopped each press and each automatic repeat
+    // moves the selection one row, staying at the first or last row.
+    if (m_loop.gendu() || m_words.empty())
+        return;
+    const int row = std::clamp(m_selected + (key == Qt::Key_Up ? -1 : 1), 1, int(m_words.size()));
+    showRow(row);
+}
+
+void StripWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // Only the row selected when the key is finally let go is read, `cishu` times.
+    if (event->isAutoRepeat() || m_loop.gendu() || m_words.empty())
+        return;
+    m_loop.clickRow(m_selected);
+}
+
+void StripWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    m_exittime.stop();
+    m_loop.halt();
+    m_menu.reset();
+    const QWidgetList others = QApplication::topLevelWidgets();
+    for (QWidget *w : others) {
+        if (w != this && w->isVisible())
+            w->close();
+    }
+    event->accept();
+    emit closed();
+}
+
+} // namespace wf

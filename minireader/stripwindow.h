@@ -1,0 +1,127 @@
+#pragma once
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/datatree.h"
+#include "core/effects.h"
+#include "core/lessondb.h"
+#include "core/readingloop.h"
+
+class QLabel;
+
+namespace wf {
+
+class cMenu;
+class CourseDialog;
+class Player;
+
+// The mini reader's strip (`main`): 400 x 100, frameless, above other windows, no taskbar button.
+// It shows one word of the current course on three lines and reads the course's vocabulary aloud
+// word after word; a right press on the text opens its menu, a left press on the margins drags it,
+// Up and Down step through the words while reading is stopped.
+class StripWindow : public QWidget, private ReadingList
+{
+    Q_OBJECT
+public:
+    static constexpr int Width = 400;
+    static constexpr int Height = 100;
+
+    // Loads the course from the settings, builds the menu and starts reading from the first word.
+    // The player and the effect output are the caller's and must outlive the window.
+    StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent = nullptr);
+    ~StripWindow() override;
+
+    // Operations of the strip, as the menu and the course chooser call them.
+    void csmainbtn();              // load the current course's vocabulary, show its first word; reading stopped
+    void startReading();           // `xuanxiang(1)`: read from the first word on, auto-follow on
+    void stopReading();            // `xuanxiang(2)`
+    void openCourseChooser();      // `xuanxiang(4)`
+    void toggleLine(int line);     // `menunojp` (0), `menunofy` (1), `menunocn` (2)
+    void beginExit();              // `exittime` = 500 ms: effect 61, stop, close
+    void menuCommand(int id);      // the menu's command hook: the item's alias picks the procedure
+
+    // What the strip holds, for the program and for tests.
+    ReadingLoop &loop() { return m_loop; }
+    cMenu *menu() const { return m_menu.get(); }
+    QLabel *line(int line) const { return m_lines.at(line); }
+    QString lineText(int line) const { return m_lineTexts.at(line); } // before eliding
+    QString courseKey() const { return m_courseKey; }
+    QString courseName() const { return m_courseName; }
+    QString wordSetId() const { return m_wordsetid; }
+    int wordCount() const { return int(m_words.size()); }
+    int selectedRow() const { return m_selected; } // 1-based; 0 for an empty set
+    QTimer *pollTimer() { return &m_wmptime; }
+    QTimer *pauseTimer() { return &m_jishitime; }
+    QTimer *exitTimer() { return &m_exittime; }
+    CourseDialog *courseChooser() const { return m_chooser; }
+
+    // Places of the elements.
+    static QRect lineRect(int line) { return {8, 8 + 24 * line, 385, 25}; }
+    static QRect textArea() { return {8, 16, 385, 65}; } // `mainlabel`: the right press opens the menu
+
+signals:
+    void closed(); // the strip has closed: the program ends
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Word
+    {
+        QString jp, cn, start, end, sound, fy;
+    };
+
+    // ReadingList
+    int rowCount() const override { return int(m_words.size()); }
+    Row row(int row) const override;
+    void showRow(int row) override;
+    void focusList() override;
+
+    void openWordDatabase();
+    void caidanjia();
+    void setLineText(int line, const QString &text);
+    void setLineColour(int line, const QColor &colour);
+    void showNote(const QString &message);
+    bool onMargin(const QPoint &pos) const;
+
+    DataTree m_tree;
+    Player *m_player;
+    Effects m_effects;
+    LessonDb m_db;
+    ReadingLoop m_loop;
+    QTimer m_wmptime;   // end poll, 20 ms
+    QTimer m_jishitime; // pause, 500 ms
+    QTimer m_exittime;  // the end of the program, 500 ms after "退出"
+    std::unique_ptr<cMenu> m_menu;
+    CourseDialog *m_chooser = nullptr; // made on its first showing
+    bool m_closing = false;
+
+    std::array<QLabel *, 3> m_lines{};
+    std::array<QString, 3> m_lineTexts;
+    QPixmap m_background;
+
+    QString m_courseKey;  // `kechenglabel`
+    QString m_courseName; // `kechenmingcheng`
+    QString m_wordsetid;
+    QString m_dbProblem;
+    std::vector<Word> m_words;
+    int m_selected = 0;
+
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+} // namespace wf

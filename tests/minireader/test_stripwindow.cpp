@@ -1,0 +1,573 @@
+// The mini reader's strip, driven offscreen on a copy of the demo data tree with a fake player:
+// ticks of the reading loop are given by hand, menu choices go through the menu's own actions.
+#include "core/datatree.h"
+#include "core/effects.h"
+#include "core/fakeplayer.h"
+#include "core/lessondb.h"
+#include "core/settingsfile.h"
+#include "course/coursedialog.h"
+#include "minireader/stripwindow.h"
+#include "ui/cmenu.h"
+#include "ui/fonts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTest>
+#include <memory>
+
+using namespace wf;
+
+namespace {
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir src(from);
+    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+struct Word
+{
+    QString jp, fy, cn, sound;
+};
+
+// The vocabulary of a course as the word database holds it, in query order.
+QList<Word> wordsOf(const DataTree &tree, const QString &courseKey)
+{
+    LessonDb db;
+    QList<Word> words;
+    if (!db.open(tree.wordDatabase()) || !db.setQuery(QStringLiteral("study"), courseKey + QStringLiteral("单词")))
+        return words;
+    for (db.moveFirst(); !db.atEnd(); db.moveNext())
+        words.append({db.field(QStringLiteral("jp")), db.field(QStringLiteral("fy")), db.field(QStringLiteral("cn")),
+                      db.field(QStringLiteral("sound"))});
+    return words;
+}
+
+void sendKey(QWidget *w, QEvent::Type type, Qt::Key key, bool autoRepeat)
+{
+    QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class StripWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsReadingTheFirstWordOfTheStoredCourse();
+    void nextWordFollowsThePause_data();
+    void nextWordFollowsThePause();
+    void repeatCountReadsEachWordThatOften();
+    void keysWhileReadingChangeNothing();
+    void keysWhileStoppedReadTheRowSelectedAtRelease_data();
+    void keysWhileStoppedReadTheRowSelectedAtRelease();
+    void lineItemsHideAndShowTheirLine_data();
+    void lineItemsHideAndShowTheirLine();
+    void exitClosesHalfASecondLater();
+    void courseChooserShowsTheNewCourseWithoutReading_data();
+    void courseChooserShowsTheNewCourseWithoutReading();
+    void emptyCourseShowsAClearLine();
+    void missingRecordingDoesNotStallTheLoop();
+    void longTextIsElided();
+    void menuOpensOnTheTextOnly();
+
+private:
+    StripWindow &makeWindow();
+    void choose(const QString &alias);
+    int opensSince(int callIndex) const;
+
+    QTemporaryDir m_dir;
+    DataTree m_tree;
+    QList<Word> m_words;
+    std::unique_ptr<FakePlayer> m_player;
+    std::unique_ptr<RecordingEffectOutput> m_effects;
+    std::unique_ptr<StripWindow> m_window;
+};
+
+void StripWindowTest::initTestCase()
+{
+    installFontSubstitutes();
+    QVERIFY(m_dir.isValid());
+    for (const char *sub : {"pic", "data", "setting", "images"}) {
+        const QString from = QStringLiteral(WF_BIN_DIR "/") + QLatin1String(sub);
+        if (QFileInfo::exists(from))
+            QVERIFY2(copyTree(from, m_dir.path() + QLatin1Char('/') + QLatin1String(sub)), sub);
+    }
+    m_tree = DataTree(m_dir.path());
+    QVERIFY2(m_tree.problem().isEmpty(), qPrintable(m_tree.problem()));
+    m_words = wordsOf(m_tree, QStringLiteral("dext1"));
+    QVERIFY(m_words.size() >= 5);
+}
+
+void StripWindowTest::init()
+{
+    // Every test starts on the demo's first course.
+    SettingsFile settings(m_tree.settingsFile());
+    QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")));
+    m_player = std::make_unique<FakePlayer>();
+    m_effects = std::make_unique<RecordingEffectOutput>();
+}
+
+void StripWindowTest::cleanup()
+{
+    m_window.reset();
+    m_player.reset();
+    m_effects.reset();
+}
+
+StripWindow &StripWindowTest::makeWindow()
+{
+    m_window = std::make_unique<StripWindow>(m_tree, m_player.get(), m_effects.get());
+    return *m_window;
+}
+
+void StripWindowTest::choose(const QString &alias)
+{
+    // As the learner's click does: the menu's action is triggered, the command arrives afterwards.
+    const QVector<MenuItem> &items = m_window->menu()->menuItems();
+    int id = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].alias == alias)
+            id = i;
+    }
+    QVERIFY2(id >= 0, qPrintable(alias));
+    const QList<QAction *> actions = m_window->menu()->hwnd()->actions();
+    for (QAction *a : actions) {
+        if (a->data().toInt() == id && !a->isSeparator())
+            a->trigger();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+int StripWindowTest::opensSince(int callIndex) const
+{
+    int n = 0;
+    for (int i = callIndex; i < m_player->calls.size(); ++i)
+        n += m_player->calls[i].startsWith(QLatin1String("open "));
+    return n;
+}
+
+void StripWindowTest::startsReadingTheFirstWordOfTheStoredCourse()
+{
+    StripWindow &w = makeWindow();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Pebbledrill"));
+    QCOMPARE(w.size(), QSize(400, 100));
+    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.wordSetId(), QStringLiteral("dext1单词"));
+    QCOMPARE(w.wordCount(), m_words.size());
+
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+    QCOMPARE(w.lineText(1), QStringLiteral("[%1]").arg(m_words[0].fy));
+    QCOMPARE(w.lineText(2), m_words[0].cn);
+    QVERIFY(w.loop().gendu());
+    QCOMPARE(w.loop().curword(), 1);
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound));
+    QVERIFY(m_player->isPlaying());
+    QVERIFY(w.pollTimer()->isActive());
+    QCOMPARE(w.pollTimer()->interval(), 20);
+
+    // The player is set up before the first clip, and the clip is paused between open and seek.
+    const QStringList calls = m_player->calls;
+    QVERIFY(calls.indexOf(QStringLiteral("autostart 0")) >= 0);
+    QVERIFY(calls.indexOf(QStringLiteral("volume 100")) < calls.lastIndexOf(QRegularExpression(QStringLiteral("^open "))));
+    QCOMPARE(calls.mid(calls.size() - 5, 3),
+             (QStringList{QStringLiteral("open ") + m_player->openedPath(), QStringLiteral("pause"),
+                          QStringLiteral("seek %1").arg(w.loop().clipstart())}));
+
+    // Load sound 61, then starting to read: 63 and 61.
+    QCOMPARE(m_effects->played.size(), 3);
+    QVERIFY(m_effects->played[0].endsWith(QLatin1String("Clique.wav")));
+    QVERIFY(m_effects->played[1].endsWith(QLatin1String("click.wav")));
+    QVERIFY(m_effects->played[2].endsWith(QLatin1String("Clique.wav")));
+}
+
+void StripWindowTest::nextWordFollowsThePause_data()
+{
+    QTest::addColumn<int>("raises");
+    QTest::addColumn<int>("lowers");
+    QTest::addColumn<int>("miao");
+    QTest::addColumn<int>("ticks"); // pause ticks of 500 ms from the clip's end to the next word
+
+    QTest::newRow("start value: one second") << 0 << 0 << 1 << 2;
+    QTest::newRow("raised sixteen times: 8.5 seconds") << 16 << 0 << 16 << 17;
+    QTest::newRow("raised twice") << 2 << 0 << 3 << 4;
+    QTest::newRow("lowered below 1 stays 1") << 0 << 3 << 1 << 2;
+}
+
+void StripWindowTest::nextWordFollowsThePause()
+{
+    QFETCH(int, raises);
+    QFETCH(int, lowers);
+    QFETCH(int, miao);
+    QFETCH(int, ticks);
+    StripWindow &w = makeWindow();
+    for (int i = 0; i < raises; ++i)
+        choose(QStringLiteral("zjjgsj"));
+    for (int i = 0; i < lowers; ++i)
+        choose(QStringLiteral("jsjgsj"));
+    QCOMPARE(w.loop().miao(), miao);
+    QCOMPARE(w.loop().cishu(), 1);
+
+    m_player->moveToEndMark();
+    w.loop().pollTick();
+    QVERIFY(!m_player->isPlaying());
+    QVERIFY(!w.pollTimer()->isActive());
+    QVERIFY(w.pauseTimer()->isActive());
+    QCOMPARE(w.pauseTimer()->interval(), 500);
+
+    const int callsAtEnd = int(m_player->calls.size());
+    for (int i = 1; i < ticks; ++i)
+        w.loop().pauseTick();
+    QCOMPARE(opensSince(callsAtEnd), 0);
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+
+    w.loop().pauseTick();
+    QCOMPARE(w.loop().curword(), 2);
+    QCOMPARE(w.lineText(0), m_words[1].jp);
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[1].sound));
+    QVERIFY(m_player->isPlaying());
+    QVERIFY(!w.pauseTimer()->isActive());
+}
+
+void StripWindowTest::repeatCountReadsEachWordThatOften()
+{
+    StripWindow &w = makeWindow();
+    choose(QStringLiteral("zjldcs"));
+    choose(QStringLiteral("zjldcs"));
+    QCOMPARE(w.loop().cishu(), 3);
+    for (int i = 0; i < 20; ++i)
+        choose(QStringLiteral("zjldcs"));
+    QCOMPARE(w.loop().cishu(), 16);
+    for (int i = 0; i < 13; ++i)
+        choose(QStringLiteral("jsldcs"));
+    QCOMPARE(w.loop().cishu(), 3);
+
+    // Three readings of word 1, each followed by its pause, then word 2.
+    QStringList heard;
+    const int start = int(m_player->calls.size()) - 1;
+    for (int reading = 0; reading < 4; ++reading) {
+        heard << w.lineText(0);
+        m_player->moveToEndMark();
+        w.loop().pollTick();
+        w.loop().pauseTick();
+        w.loop().pauseTick();
+    }
+    QCOMPARE(heard, (QStringList{m_words[0].jp, m_words[0].jp, m_words[0].jp, m_words[1].jp}));
+    QCOMPARE(opensSince(start), 4);
+}
+
+void StripWindowTest::keysWhileReadingChangeNothing()
+{
+    StripWindow &w = makeWindow();
+    const int calls = int(m_player->calls.size());
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        sendKey(&w, QEvent::KeyPress, key, false);
+        sendKey(&w, QEvent::KeyRelease, key, false);
+    }
+    QCOMPARE(w.loop().curword(), 1);
+    QCOMPARE(w.selectedRow(), 1);
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+    QCOMPARE(m_player->calls.size(), calls);
+    QVERIFY(w.loop().gendu());
+}
+
+void StripWindowTest::keysWhileStoppedReadTheRowSelectedAtRelease_data()
+{
+    QTest::addColumn<int>("firstRow");   // the row on show when the key goes down
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("moves");      // the press and its automatic repeats
+    QTest::addColumn<int>("expectedRow");
+
+    QTest::newRow("down held for three rows") << 1 << int(Qt::Key_Down) << 3 << 4;
+    QTest::newRow("up on the first row") << 1 << int(Qt::Key_Up) << 1 << 1;
+    QTest::newRow("up from row 3") << 3 << int(Qt::Key_Up) << 1 << 2;
+    QTest::newRow("down past the last row") << 1 << int(Qt::Key_Down) << 100 << -1;
+}
+
+void StripWindowTest::keysWhileStoppedReadTheRowSelectedAtRelease()
+{
+    QFETCH(int, firstRow);
+    QFETCH(int, key);
+    QFETCH(int, moves);
+    QFETCH(int, expectedRow);
+    if (expectedRow < 0)
+        expectedRow = int(m_words.size());
+    StripWindow &w = makeWindow();
+    choose(QStringLiteral("pause"));
+    QVERIFY(!w.loop().gendu());
+    QVERIFY(!m_player->isPlaying());
+    for (int i = 1; i < firstRow; ++i) {
+        sendKey(&w, QEvent::KeyPress, Qt::Key_Down, false);
+        sendKey(&w, QEvent::KeyRelease, Qt::Key_Down, false);
+    }
+    QCOMPARE(w.selectedRow(), firstRow);
+
+    const int calls = int(m_player->calls.size());
+    sendKey(&w, QEvent::KeyPress, Qt::Key(key), false);
+    for (int i = 1; i < moves; ++i) {
+        sendKey(&w, QEvent::KeyRelease, Qt::Key(key), true);
+        sendKey(&w, QEvent::KeyPress, Qt::Key(key), true);
+    }
+    QCOMPARE(opensSince(calls), 0); // nothing is read while the key is held
+    sendKey(&w, QEvent::KeyRelease, Qt::Key(key), false);
+
+    QCOMPARE(opensSince(calls), 1);
+    QCOMPARE(w.loop().curword(), expectedRow);
+    QCOMPARE(w.lineText(0), m_words[expectedRow - 1].jp);
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[expectedRow - 1].sound));
+    QVERIFY(!w.loop().gendu());
+
+    // Read once (cishu 1), then the loop stops on that word.
+    m_player->moveToEndMark();
+    w.loop().pollTick();
+    for (int i = 0; i < 5; ++i)
+        w.loop().pauseTick();
+    QVERIFY(!w.pauseTimer()->isActive());
+    QCOMPARE(w.loop().curword(), expectedRow);
+    QCOMPARE(opensSince(calls), 1);
+}
+
+void StripWindowTest::lineItemsHideAndShowTheirLine_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<int>("line");
+    QTest::newRow("不显示日语") << QStringLiteral("nojp") << 0;
+    QTest::newRow("不显示发音") << QStringLiteral("nofy") << 1;
+    QTest::newRow("不显示中文") << QStringLiteral("nocn") << 2;
+}
+
+void StripWindowTest::lineItemsHideAndShowTheirLine()
+{
+    QFETCH(QString, alias);
+    QFETCH(int, line);
+    StripWindow &w = makeWindow();
+    w.show();
+    QVERIFY(!w.menu()->GetItemIcon(alias).isNull());
+    QVERIFY(w.line(line)->isVisible());
+    QCOMPARE(w.menu()->GetItemState(alias), 0);
+
+    choose(alias);
+    QVERIFY(!w.line(line)->isVisible());
+    QCOMPARE(w.menu()->GetItemState(alias), 8);
+    for (int other = 0; other < 3; ++other) {
+        if (other != line)
+            QVERIFY(w.line(other)->isVisible());
+    }
+    // The line keeps its state across the next word and a reload of the course.
+    w.csmainbtn();
+    QVERIFY(!w.line(line)->isVisible());
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+
+    choose(alias);
+    QVERIFY(w.line(line)->isVisible());
+    QCOMPARE(w.menu()->GetItemState(alias), 0);
+}
+
+void StripWindowTest::exitClosesHalfASecondLater()
+{
+    StripWindow &w = makeWindow();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy closed(&w, &StripWindow::closed);
+    m_effects->played.clear();
+
+    choose(QStringLiteral("exit"));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.exitTimer()->isActive());
+    QVERIFY(w.exitTimer()->isSingleShot());
+    QCOMPARE(w.exitTimer()->interval(), 500);
+
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(w.menu() == nullptr);
+    QVERIFY(!m_player->isPlaying());
+    QCOMPARE(m_effects->played.size(), 1);
+    QVERIFY(m_effects->played[0].endsWith(QLatin1String("Clique.wav")));
+}
+
+void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
+{
+    QFETCH(bool, confirm);
+    const QList<Word> dext2 = wordsOf(m_tree, QStringLiteral("dext2"));
+    QVERIFY(!dext2.isEmpty());
+    StripWindow &w = makeWindow();
+    w.show();
+    choose(QStringLiteral("nocn")); // the lines keep their visibility across the change
+
+    choose(QStringLiteral("kcxz"));
+    CourseDialog *dialog = w.courseChooser();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
+    QVERIFY(!w.isEnabled());
+    QVERIFY(!w.loop().gendu());
+    QVERIFY(!m_player->isPlaying());
+    QVERIFY(!w.pollTimer()->isActive());
+    QVERIFY(!w.pauseTimer()->isActive());
+
+    // The learner clicks the course dext2 in whichever list holds it.
+    QTreeWidgetItem *course = nullptr;
+    for (QTreeWidget *list : {dialog->list1(), dialog->list2()}) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(1) == QLatin1String("dext2"))
+                course = list->topLevelItem(i);
+        }
+    }
+    QVERIFY(course);
+    QTreeWidget *list = course->treeWidget();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(course).center());
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext2"));
+
+    const int calls = int(m_player->calls.size());
+    confirm ? dialog->confirm() : dialog->cancel();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(w.isEnabled());
+    const QList<Word> &shown = confirm ? dext2 : m_words;
+    QCOMPARE(w.courseKey(), confirm ? QStringLiteral("dext2") : QStringLiteral("dext1"));
+    QCOMPARE(w.wordCount(), shown.size());
+    QCOMPARE(w.lineText(0), shown[0].jp);
+    QVERIFY(!w.line(2)->isVisible());
+    QVERIFY(w.line(0)->isVisible());
+
+    // Nothing is read until "自动跟读".
+    QCOMPARE(opensSince(calls), 0);
+    QVERIFY(!w.loop().gendu());
+    QVERIFY(!w.pollTimer()->isActive());
+    choose(QStringLiteral("play"));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(shown[0].sound));
+    QVERIFY(w.loop().gendu());
+}
+
+void StripWindowTest::emptyCourseShowsAClearLine()
+{
+    SettingsFile settings(m_tree.settingsFile());
+    QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("nosuchcourse")));
+    StripWindow &w = makeWindow();
+    QCOMPARE(w.wordCount(), 0);
+    QCOMPARE(w.lineText(0), QStringLiteral("本课没有单词"));
+    QVERIFY(w.lineText(2).contains(QStringLiteral("课程")));
+    QVERIFY(!w.loop().gendu());
+    QCOMPARE(opensSince(0), 0);
+
+    // Nothing to read: the menu's commands and the keys do nothing.
+    choose(QStringLiteral("play"));
+    sendKey(&w, QEvent::KeyPress, Qt::Key_Down, false);
+    sendKey(&w, QEvent::KeyRelease, Qt::Key_Down, false);
+    QCOMPARE(opensSince(0), 0);
+    QVERIFY(!w.pollTimer()->isActive());
+    QCOMPARE(w.lineText(0), QStringLiteral("本课没有单词"));
+}
+
+void StripWindowTest::missingRecordingDoesNotStallTheLoop()
+{
+    StripWindow &w = makeWindow();
+    m_player->failOpensOf(m_tree.recording(m_words[0].sound));
+    choose(QStringLiteral("play"));
+    QCOMPARE(w.loop().curword(), 1);
+    QVERIFY(w.lineText(2) != m_words[0].cn); // the meaning line says why nothing is heard
+    QVERIFY(!w.toolTip().isEmpty());
+
+    w.loop().pollTick(); // the failed clip counts as ended
+    QVERIFY(w.pauseTimer()->isActive());
+    w.loop().pauseTick();
+    w.loop().pauseTick();
+    QCOMPARE(w.loop().curword(), 2);
+    QCOMPARE(w.lineText(2), m_words[1].cn);
+    QVERIFY(w.toolTip().isEmpty());
+    QVERIFY(m_player->isPlaying());
+}
+
+void StripWindowTest::longTextIsElided()
+{
+    // A course of one word whose texts are far longer than a line.
+    const QString longJp = QString(60, QChar(0x8BCD)); // 词 sixty times
+    const QString longCn = QStringLiteral("很长的意思").repeated(12);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(m_tree.wordDatabase());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO study (id, jp, fy, cn, start, \"end\", sound) VALUES (?, ?, ?, ?, ?, ?, ?)")));
+        for (const QVariant &v : QVariantList{QStringLiteral("long单词"), longJp, QStringLiteral("ながい"), longCn,
+                                              QStringLiteral("0"), QStringLiteral("1"), m_words[0].sound})
+            q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    SettingsFile settings(m_tree.settingsFile());
+    QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("long")));
+
+    StripWindow &w = makeWindow();
+    QCOMPARE(w.wordCount(), 1);
+    QCOMPARE(w.lineText(0), longJp);
+    for (int i : {0, 2}) {
+        const QLabel *line = w.line(i);
+        QVERIFY(line->text().endsWith(QChar(0x2026)));
+        QVERIFY(w.lineText(i).startsWith(line->text().chopped(1))); // whole characters, from the start
+        QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->text()) <= line->width());
+    }
+    QCOMPARE(w.line(1)->text(), QStringLiteral("[ながい]"));
+}
+
+void StripWindowTest::menuOpensOnTheTextOnly()
+{
+    StripWindow &w = makeWindow();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    int opened = 0;
+    auto closeOpenMenu = [&] {
+        if (QMenu *m = w.menu()->hwnd(); m && m->isVisible()) {
+            ++opened;
+            m->close();
+        }
+    };
+    // A right press on the text area opens the menu; on the margins it does not.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, closeOpenMenu);
+    closer.start(10);
+    QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(200, 50));
+    QCOMPARE(opened, 1);
+    QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(3, 95));
+    QTest::qWait(50);
+    QCOMPARE(opened, 1);
+    // While the strip is disabled (the course chooser is open) nothing opens.
+    w.setEnabled(false);
+    QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(200, 50));
+    QTest::qWait(50);
+    QCOMPARE(opened, 1);
+}
+
+QTEST_MAIN(StripWindowTest)
+#include "test_stripwindow.moc"
