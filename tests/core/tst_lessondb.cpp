@@ -1,0 +1,256 @@
+// The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
+// stores seen by a second program at once, and clear errors for missing files and tables.
+#include "core/lessondb.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wf;
+
+namespace {
+
+// Runs statements on a file through a connection of its own.
+bool execOn(const QString &path, const QStringList &statements, QString *error = nullptr)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString &s : statements) {
+            if (ok && !q.exec(s)) {
+                ok = false;
+                if (error)
+                    *error = s + QStringLiteral(": ") + q.lastError().text();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return ok;
+}
+
+// A word database and a practice database in one file: study, kecheng and lianxi.
+QString makeLessonFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("lessons.sqlite"));
+    QString error;
+    const bool ok = execOn(path, {
+        QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, timu TEXT, daan TEXT, "
+                       "start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)"),
+        QStringLiteral("INSERT INTO study (id, idd, jp, fy, cn, start, \"end\", sound) VALUES "
+                       "('dext1单词', '1', '学生', 'がくせい', '学生', '1', '3', 'dext1'),"
+                       "('dext1基本课文', '1', '私は学生です。', 'わたしはがくせいです。', '我是学生。', '40', '44', 'dext1'),"
+                       "('dext1单词', '2', '先生', 'せんせい', NULL, '3', '5', 'dext1'),"
+                       "('dext1单词 ', '1', '空白', 'くうはく', '空白', '0', '1', 'dext1'),"
+                       "('O''Neil单词', '1', '会社員', 'かいしゃいん', '公司职员', '6', '8', 'oneil'),"
+                       "('dext1单词', '3', '医者', 'いしゃ', '医生', '8', '10', 'dext1')"),
+        QStringLiteral("CREATE TABLE kecheng (id TEXT, kecheng TEXT, kb TEXT, time TEXT)"),
+        QStringLiteral("INSERT INTO kecheng VALUES ('1', '第1课', 'dext1', '1'), ('2', '第1课 会话', 'huihua1', '1'),"
+                       "('1', '第2课', 'dext2', '2')"),
+        QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, a TEXT, b TEXT, c TEXT, d TEXT, xuanxiang TEXT, "
+                       "daan TEXT, start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)"),
+        QStringLiteral("INSERT INTO lianxi (id, idd, timu, daan, nin, shuru) VALUES "
+                       "('dext1中选日单词', '1', '学生', 'がくせい', 'a', '错误'),"
+                       "('dext1中选日单词', '2', '老师', 'せんせい', 'b', '正确'),"
+                       "('dext1中选日单词', '3', '医生', 'いしゃ', NULL, '?'),"
+                       "('dext1中选日单词', '4', '公司职员', 'かいしゃいん', 'c', '错误'),"
+                       "('dext1日选中单词', '1', '学生', '学生', 'd', '错误'),"
+                       "('dext1中选日单词', '5', '银行职员', 'ぎんこういん', NULL, NULL)"),
+    }, &error);
+    return ok ? path : error;
+}
+
+QStringList column(LessonDb &db, const QString &name)
+{
+    QStringList values;
+    for (db.moveFirst(); !db.atEnd(); db.moveNext())
+        values << db.field(name);
+    return values;
+}
+
+} // namespace
+
+class TestLessonDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Set ids are compared as exact text and reach SQL only as parameters; rows come in stored
+    // order and the cursor starts on the first.
+    void setQuery_data()
+    {
+        QTest::addColumn<QString>("setId");
+        QTest::addColumn<QStringList>("jp");
+        QTest::newRow("word set") << QStringLiteral("dext1单词") << QStringList{"学生", "先生", "医者"};
+        QTest::newRow("basic text") << QStringLiteral("dext1基本课文") << QStringList{"私は学生です。"};
+        QTest::newRow("apostrophe in the course key") << QStringLiteral("O'Neil单词") << QStringList{"会社員"};
+        QTest::newRow("key that would change a spliced query") << QStringLiteral("x' OR '1'='1") << QStringList{};
+        QTest::newRow("blank between key and set word") << QStringLiteral("dext1 单词") << QStringList{};
+        QTest::newRow("course without rows") << QStringLiteral("dext9单词") << QStringList{};
+    }
+
+    void setQuery()
+    {
+        QFETCH(QString, setId);
+        QFETCH(QStringList, jp);
+        QTemporaryDir dir;
+        const QString file = makeLessonFile(dir);
+        LessonDb db;
+        QVERIFY2(db.open(file), qPrintable(db.lastError() + file));
+        QVERIFY2(db.setQuery(QStringLiteral("study"), setId), qPrintable(db.lastError()));
+        QCOMPARE(db.atEnd(), jp.isEmpty());
+        QCOMPARE(db.field(QStringLiteral("jp")), jp.value(0));
+        QCOMPARE(column(db, QStringLiteral("jp")), jp);
+        QCOMPARE(column(db, QStringLiteral("id")), QStringList(jp.size(), setId));
+    }
+
+    // Only answers marked "错误" come back; "?", "正确" and empty are left out.
+    void wrongAndCourseQueries()
+    {
+        QTemporaryDir dir;
+        LessonDb db;
+        QVERIFY(db.open(makeLessonFile(dir)));
+        QVERIFY(db.wrongQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
+        QCOMPARE(column(db, QStringLiteral("idd")), (QStringList{"1", "4"}));
+        QVERIFY(db.courseQuery(QStringLiteral("1")));
+        QCOMPARE(column(db, QStringLiteral("kb")), (QStringList{"dext1", "dext2"}));
+        QVERIFY(db.courseQuery(QStringLiteral("2")));
+        QCOMPARE(column(db, QStringLiteral("kecheng")), QStringList{"第1课 会话"});
+    }
+
+    // Bound displays follow every move and query; after move-to-last the row count is the set's,
+    // and move-to-first puts the displays back on the first row.
+    void cursorAndBoundDisplays()
+    {
+        QTemporaryDir dir;
+        LessonDb db;
+        QVERIFY(db.open(makeLessonFile(dir)));
+        QVERIFY(db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
+        auto label = std::make_unique<QObject>();
+        QString shownJp, shownCn;
+        db.bind(label.get(), QStringLiteral("jp"), [&](const QString &t) { shownJp = t; });
+        db.bind(label.get(), QStringLiteral("cn"), [&](const QString &t) { shownCn = t; });
+        QCOMPARE(shownJp, QStringLiteral("学生"));
+
+        db.moveLast();
+        QCOMPARE(db.rowCount(), 3);
+        QCOMPARE(shownJp, QStringLiteral("医者"));
+        db.moveFirst();
+        QCOMPARE(shownJp, QStringLiteral("学生"));
+
+        QVERIFY(db.iddFind(QStringLiteral("2")));
+        QCOMPARE(shownJp, QStringLiteral("先生"));
+        QCOMPARE(shownCn, QString()); // a null field reads as empty text
+        QCOMPARE(db.field(QStringLiteral("nosuchfield")), QString());
+
+        QVERIFY(!db.iddFind(QStringLiteral("9")));
+        QVERIFY(db.atEnd());
+        QCOMPARE(shownJp, QString());
+
+        QVERIFY(db.setQuery(QStringLiteral("study"), QStringLiteral("O'Neil单词")));
+        QCOMPARE(shownJp, QStringLiteral("会社員"));
+        db.moveNext();
+        QVERIFY(db.atEnd());
+        QCOMPARE(db.field(QStringLiteral("jp")), QString());
+
+        label.reset(); // a deleted display is dropped, not called
+        db.moveFirst();
+        QCOMPARE(shownJp, QString());
+    }
+
+    // A store writes one row, at once, and a second program sees it on its next query, even while
+    // a third connection holds a read open (WAL).
+    void storeIsSeenByASecondProgram()
+    {
+        QTemporaryDir dir;
+        const QString file = makeLessonFile(dir);
+        LessonDb trainer, results;
+        QVERIFY(trainer.open(file));
+        QVERIFY(results.open(file));
+
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(file);
+        QVERIFY(reader.open());
+        {
+            QSqlQuery hold(reader);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM lianxi")) && hold.next());
+
+            QVERIFY(trainer.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
+            QString shown;
+            QObject label;
+            trainer.bind(&label, QStringLiteral("shuru"), [&](const QString &t) { shown = t; });
+            QVERIFY(trainer.iddFind(QStringLiteral("3")));
+            QVERIFY2(trainer.store({{QStringLiteral("nin"), QStringLiteral("がくせい")}, {QStringLiteral("shuru"), QStringLiteral("正确")}}),
+                     qPrintable(trainer.lastError()));
+            QCOMPARE(shown, QStringLiteral("正确"));
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+
+            QVERIFY(results.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
+            QCOMPARE(column(results, QStringLiteral("shuru")), (QStringList{"错误", "正确", "正确", "错误", ""}));
+            QCOMPARE(column(results, QStringLiteral("nin")), (QStringList{"a", "b", "がくせい", "c", ""}));
+            QVERIFY(results.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1日选中单词")));
+            QCOMPARE(column(results, QStringLiteral("nin")), QStringList{"d"});
+
+            QVERIFY(hold.exec(QStringLiteral("PRAGMA journal_mode")) && hold.next());
+            QCOMPARE(hold.value(0).toString(), QStringLiteral("wal"));
+        }
+        reader.close();
+        reader = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+
+    void storeFailures()
+    {
+        QTemporaryDir dir;
+        LessonDb db;
+        QVERIFY(db.open(makeLessonFile(dir)));
+        QVERIFY(db.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
+        QVERIFY(!db.store({{QStringLiteral("no such"), QStringLiteral("x")}}));
+        QVERIFY(db.lastError().contains(QStringLiteral("no such")));
+        db.moveLast();
+        db.moveNext();
+        QVERIFY(!db.store({{QStringLiteral("nin"), QStringLiteral("x")}}));
+        QVERIFY(!db.lastError().isEmpty());
+    }
+
+    // Missing files and tables give a message naming them, never a crash.
+    void clearErrors()
+    {
+        QTemporaryDir dir;
+        LessonDb db;
+        QVERIFY(!db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
+        QVERIFY(!db.lastError().isEmpty());
+
+        const QString missing = dir.filePath(QStringLiteral("data/lianxi.mdb"));
+        QVERIFY(!db.open(missing));
+        QVERIFY2(db.lastError().contains(QStringLiteral("lianxi.mdb")), qPrintable(db.lastError()));
+        QVERIFY(!db.isOpen());
+
+        const QString garbage = dir.filePath(QStringLiteral("dc.bmp"));
+        {
+            QFile f(garbage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("BM not a database at all");
+        }
+        QVERIFY(!db.open(garbage));
+        QVERIFY2(db.lastError().contains(QStringLiteral("dc.bmp")), qPrintable(db.lastError()));
+
+        QVERIFY(db.open(makeLessonFile(dir)));
+        QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词")));
+        QVERIFY2(db.lastError().contains(QStringLiteral("nosuchtable")), qPrintable(db.lastError()));
+        QVERIFY(db.atEnd());
+        QCOMPARE(db.field(QStringLiteral("jp")), QString());
+        QVERIFY(!db.setQuery(QStringLiteral("study; DROP TABLE study"), QStringLiteral("x")));
+        QVERIFY(db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
+        QCOMPARE(db.rowCount(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLessonDb)
+#include "tst_lessondb.moc"
