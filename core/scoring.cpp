@@ -1,0 +1,68 @@
+#include "core/scoring.h"
+
+namespace wf {
+
+int scoreValue(int right, int wrong)
+{
+    const int answered = qMax(right + wrong, 1);
+    // Exact integer rounding of right * 100 / answered, halves to even.
+    const long long num = 100LL * right;
+    long long q = num / answered;
+    const long long twiceRest = 2 * (num % answered);
+    if (twiceRest > answered || (twiceRest == answered && q % 2 != 0))
+        ++q;
+    return int(q);
+}
+
+int notAnswered(int count, int right, int wrong)
+{
+    return qMax(count - right - wrong, 0);
+}
+
+bool ScoreSheet::open(const ScoredSet &set)
+{
+    m_set = set;
+    m_error.clear();
+    if (m_db.isOpen() && m_db.path() == set.databasePath)
+        return true;
+    if (m_db.open(set.databasePath))
+        return true;
+    m_error = m_db.lastError();
+    return false;
+}
+
+bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out)
+{
+    out->clear();
+    const bool ok = wrongOnly ? m_db.wrongQuery(m_set.table, m_set.setId) : m_db.setQuery(m_set.table, m_set.setId);
+    if (!ok) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
+        out->append({m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
+                     m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru"))});
+    return true;
+}
+
+bool ScoreSheet::reset()
+{
+    m_error.clear();
+    if (!m_db.setQuery(m_set.table, m_set.setId)) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    int failed = 0;
+    QString firstError;
+    for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
+        if (!m_db.store({{QStringLiteral("shuru"), QStringLiteral("?")}, {QStringLiteral("nin"), QStringLiteral("您未做此题")}})) {
+            if (failed++ == 0)
+                firstError = m_db.lastError();
+        }
+    }
+    if (failed)
+        m_error = QStringLiteral("有 %1 条记录的答案未能清除：%2").arg(failed).arg(firstError);
+    return failed == 0;
+}
+
+} // namespace wf

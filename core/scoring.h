@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "core/lessondb.h"
+
+namespace wf {
+
+// The set a results window scores: practice and game (kind 1, table lianxi of the practice
+// database) or dictation (kind 2, table study of the word database).
+struct ScoredSet
+{
+    int kind = 0;           // `lianxikind`
+    QString databasePath;   // the file the set lives in
+    QString table;          // `scoretable`
+    QString setId;          // `scoreid`
+    int count = 0;          // number of questions, as the exercise's count label shows it
+};
+
+// `scorevalue`: right / answered * 100 rounded to a whole number, halves to the even neighbour;
+// answered = right + wrong, and 0 answered counts as 1.
+int scoreValue(int right, int wrong);
+// Questions not answered: count - right - wrong, 0 when that is negative (a dictation word can be
+// confirmed more than once).
+int notAnswered(int count, int right, int wrong);
+
+// One row of the results list.
+struct ResultRow
+{
+    QString timu;  // prompt
+    QString daan;  // right answer
+    QString nin;   // the learner's answer
+    QString shuru; // verdict
+};
+
+// The records of a scored set, read and reset through a data source of its own (the exercise's data
+// source keeps its cursor and bound displays).
+class ScoreSheet
+{
+public:
+    bool open(const ScoredSet &set);
+    const ScoredSet &set() const { return m_set; }
+
+    // The set's records in query order (`duicuosj`), or only those answered wrong (`wrongquery`).
+    bool rows(bool wrongOnly, QList<ResultRow> *out);
+    // `huanyuan` on the records: every record of the set gets nin "您未做此题" and shuru "?",
+    // asked or not. A record that cannot be written does not stop the others; false then.
+    bool reset();
+
+    QString lastError() const { return m_error; }
+
+private:
+    LessonDb m_db;
+    ScoredSet m_set;
+    QString m_error;
+};
+
+} // namespace wf

@@ -1,0 +1,490 @@
+// The question engine, the dictation and the scoring, without widgets: timers are driven by tick
+// calls, the player is the fake one, effects are recorded.
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+
+#include "core/dictation.h"
+#include "core/effects.h"
+#include "core/fakeplayer.h"
+#include "core/lessondb.h"
+#include "core/questionengine.h"
+#include "core/scoring.h"
+#include "test_exercise_fixture.h"
+
+using namespace wf;
+using wf::test::ExerciseTree;
+
+namespace {
+
+const QString kKey = QStringLiteral("k1");
+const QString kSet0 = kKey + QStringLiteral("中选日单词");
+const QString kSet2 = kKey + QStringLiteral("音选中单词");
+const QString kWords = kKey + QStringLiteral("单词");
+
+// One engine over a fixture tree, as the main window would hold it.
+struct Rig
+{
+    explicit Rig(ExerciseTree &tree)
+        : effects(DataTree(tree.root()), Effects::trainerCodes(), &sounds)
+        , shared(DataTree(tree.root()), &player, &effects)
+        , engine(shared, &practice, [this] { return key; })
+        , dictation(shared, &words, [this] { return key; })
+    {
+        effects.setSoundOn(true);
+        practice.open(tree.practiceDb());
+        words.open(tree.wordDb());
+    }
+
+    QStringList effectCodes() const
+    {
+        QStringList out;
+        for (const QString &p : sounds.played)
+            out << QFileInfo(p).fileName();
+        return out;
+    }
+
+    // Answers the current question with its right option (right) or the next one (wrong).
+    void answer(bool right)
+    {
+        const int r = QStringLiteral("abcd").indexOf(practice.field("xuanxiang"));
+        engine.answer(right ? r : (r + 1) % 4);
+    }
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            engine.tickLxtime();
+    }
+
+    // A whole run: start, answer every question right, let the automatic advance move on; the idd
+    // of every question asked, in order.
+    QStringList run()
+    {
+        QStringList asked;
+        engine.start();
+        for (int k = 0; k < shared.itemtotal; ++k) {
+            asked << shared.curidd;
+            answer(true);
+            ticks(2);
+        }
+        engine.submit();
+        return asked;
+    }
+
+    QString key = kKey;
+    RecordingEffectOutput sounds;
+    Effects effects;
+    FakePlayer player;
+    LessonDb practice;
+    LessonDb words;
+    ExerciseShared shared;
+    QuestionEngine engine;
+    Dictation dictation;
+};
+
+QStringList idds(const QList<int> &order)
+{
+    QStringList out;
+    for (int p : order)
+        out << QString::number(p);
+    return out;
+}
+
+} // namespace
+
+class TestExerciseEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        tree = std::make_unique<ExerciseTree>();
+        tree->addQuestions(kSet0, wf::test::makeQuestions(7));
+        tree->addQuestions(kSet2, wf::test::makeQuestions(3));
+        tree->addQuestions(QStringLiteral("k2中选日单词"), wf::test::makeQuestions(2));
+        rig = std::make_unique<Rig>(*tree);
+    }
+
+    void runVisitsEveryQuestionOnce_data()
+    {
+        QTest::addColumn<bool>("shuffle");
+        QTest::newRow("shuffled") << true;
+        QTest::newRow("query order") << false;
+    }
+    void runVisitsEveryQuestionOnce()
+    {
+        QFETCH(bool, shuffle);
+        rig->engine.setShuffle(shuffle);
+        rig->engine.xuanze();
+        QCOMPARE(rig->shared.itemtotal, 7);
+        const QStringList expected = shuffle ? idds(rig->shared.orderlist) : idds({1, 2, 3, 4, 5, 6, 7});
+        const QStringList asked = rig->run();
+        QCOMPARE(asked, expected); // the first question, too, is taken through the order
+        QStringList sorted = asked;
+        sorted.sort();
+        QCOMPARE(sorted, idds({1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(rig->shared.rightcount, 7);
+    }
+
+    void orderIsDrawnOnLoadNotOnStart()
+    {
+        rig->engine.setShuffle(true);
+        rig->engine.xuanze();
+        const QStringList first = rig->run();
+        QCOMPARE(rig->run(), first); // a second run without a reload asks in the same order
+        rig->engine.xuanze();
+        QVERIFY(rig->run() != first); // a reload draws a new order
+    }
+
+    // Every start of the program draws the same sequence: two fresh processes print the same first
+    // order (and a second load in one process gives another).
+    void firstOrderRepeatsAfterRestart()
+    {
+        auto firstOrders = [] {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-orders"), QStringLiteral("9")});
+            if (!p.waitForFinished(60000))
+                return QString();
+            return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        };
+        const QString a = firstOrders();
+        const QString b = firstOrders();
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a, b);
+        const QStringList draws = a.split(';');
+        QCOMPARE(draws.size(), 2);
+        QVERIFY(draws[0] != draws[1]);
+        QStringList sorted = draws[0].split(',');
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, idds({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+
+    void answerIsMarkedAndStored_data()
+    {
+        QTest::addColumn<QString>("rightLetter");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("a chosen a") << "a" << 0 << true;
+        QTest::newRow("d chosen d") << "d" << 3 << true;
+        QTest::newRow("a chosen b") << "a" << 1 << false;
+        QTest::newRow("stored as capital A") << "A" << 0 << false;
+        QTest::newRow("no letter") << "" << 0 << false;
+    }
+    void answerIsMarkedAndStored()
+    {
+        QFETCH(QString, rightLetter);
+        QFETCH(int, chosen);
+        QFETCH(bool, right);
+        auto qs = wf::test::makeQuestions(2);
+        qs[0].xuanxiang = rightLetter;
+        tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
+        rig->key = QStringLiteral("k3");
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->sounds.played.clear();
+        rig->engine.answer(chosen);
+
+        const QString option = QStringList{"甲1", "乙1", "丙1", "丁1"}[chosen];
+        const QString verdict = right ? "正确" : "错误";
+        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k3中选日单词"),
+                 QStringList({option + "|" + verdict, "您未做此题|?"}));
+        QCOMPARE(rig->shared.rightcount, right ? 1 : 0);
+        QCOMPARE(rig->shared.wrongcount, right ? 0 : 1);
+        QCOMPARE(rig->effectCodes(), QStringList{right ? "click.wav" : "wrong.wav"});
+        const PracticeView &v = rig->engine.view();
+        QVERIFY(v.markVisible);
+        QCOMPARE(v.markRight, right);
+        QCOMPARE(v.answerVisible, !right); // showanswer is on at start
+        QVERIFY(!v.optionsEnabled);
+        QVERIFY(rig->shared.timerOn(ExerciseTimer::Lxtime));
+    }
+
+    // The answer goes to the asked record, even when the data source's cursor moved meanwhile; a
+    // store that fails is said and the run goes on.
+    void answerGoesToTheAskedRecord()
+    {
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(true);
+        rig->ticks(2); // question 2
+        rig->practice.moveFirst();
+        rig->engine.answer(2); // question 2 is right with "b"
+
+        const QStringList stored = ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0);
+        QCOMPARE(stored[0], QStringLiteral("甲1|正确"));
+        QCOMPARE(stored[1], QStringLiteral("丙2|错误"));
+        QCOMPARE(stored[2], QStringLiteral("您未做此题|?"));
+
+        wf::test::execSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
+        QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
+        rig->ticks(2);
+        rig->answer(true);
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems[0][0].toString().contains("read only"));
+        QCOMPARE(rig->shared.rightcount, 2);
+        rig->ticks(2);
+        QCOMPARE(rig->shared.curno, 4);
+        QVERIFY(rig->engine.view().optionsEnabled);
+    }
+
+    void advanceComesOnTheSecondTick()
+    {
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(true);
+        rig->ticks(1);
+        QCOMPARE(rig->shared.curno, 1);
+        rig->ticks(1);
+        QCOMPARE(rig->shared.curno, 2);
+        QCOMPARE(rig->engine.view().listNo, 2);
+        QVERIFY(rig->engine.view().optionsEnabled);
+        QVERIFY(!rig->engine.view().markVisible);
+        QVERIFY(!rig->shared.timerOn(ExerciseTimer::Lxtime));
+    }
+
+    // Past the last question nothing new is asked; in direction 2 the last clip is heard once more.
+    void autoAdvanceAfterTheLastQuestion()
+    {
+        rig->engine.setDirection(2);
+        rig->engine.xuanze();
+        rig->engine.start();
+        for (int k = 0; k < 3; ++k) {
+            rig->answer(true);
+            rig->ticks(2);
+        }
+        QCOMPARE(rig->shared.curno, 4);
+        const PracticeView &v = rig->engine.view();
+        QCOMPARE(v.listNo, 3);
+        QVERIFY(!v.optionsEnabled);
+        QVERIFY(v.submitEnabled);
+        QCOMPARE(rig->practice.field("idd"), QStringLiteral("3"));
+        const QStringList plays = rig->player.calls.filter("seek");
+        QCOMPARE(plays, QStringList({"seek 1", "seek 2", "seek 3", "seek 3"}));
+        QCOMPARE(rig->player.endMark(), 4.0);
+        QCOMPARE(rig->shared.clipstart, 3);
+        QCOMPARE(rig->shared.clipend, 4);
+        QVERIFY(rig->shared.timerOn(ExerciseTimer::Playtime));
+        rig->player.moveToEndMark();
+        rig->shared.tickPlaytime();
+        QVERIFY(!rig->player.isPlaying());
+        QVERIFY(!rig->shared.timerOn(ExerciseTimer::Playtime));
+    }
+
+    void nextButtonWithoutAutomaticAdvance()
+    {
+        rig->engine.setAutoNext(false);
+        QVERIFY(rig->engine.view().nextEnabled);
+        rig->engine.setDirection(2);
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(false);
+        QVERIFY(!rig->shared.timerOn(ExerciseTimer::Lxtime));
+        rig->engine.setShowAnswer(false); // acts on later wrong answers only
+        QVERIFY(rig->engine.view().answerVisible);
+        for (int k = 0; k < 5; ++k)
+            rig->engine.next();
+        QCOMPARE(rig->shared.curno, 6);
+        QCOMPARE(rig->engine.view().listNo, 3);
+        QVERIFY(!rig->engine.view().answerVisible);
+        QCOMPARE(rig->player.calls.filter("play").size(), 1); // next plays no clip
+    }
+
+    void emptyOrUnreadableSetCannotStart_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("dropTable");
+        QTest::newRow("no questions for the course") << "nothing" << false;
+        QTest::newRow("table missing") << "k1" << true;
+    }
+    void emptyOrUnreadableSetCannotStart()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, dropTable);
+        if (dropTable)
+            wf::test::execSql(tree->practiceDb(), {"DROP TABLE lianxi"});
+        rig->key = key;
+        rig->engine.xuanze();
+        const PracticeView &v = rig->engine.view();
+        QVERIFY(!v.note.isEmpty());
+        QVERIFY(!v.startEnabled);
+        QCOMPARE(v.count, 0);
+        rig->engine.start();
+        QVERIFY(!v.optionsEnabled);
+        QVERIFY(rig->sounds.played.isEmpty());
+    }
+
+    void gameShotsAndOverlay()
+    {
+        auto qs = wf::test::makeQuestions(3);
+        qs[2].xuanxiang = "x";
+        tree->addQuestions(QStringLiteral("k4日选中单词"), qs);
+        rig->key = QStringLiteral("k4");
+        QVERIFY(!rig->engine.chooseGameType("不是类型"));
+        QVERIFY(rig->engine.chooseGameType("看单词选词义"));
+        QCOMPARE(rig->engine.direction(), 1);
+        QVERIFY(!rig->engine.view().gameSoundEnabled);
+        rig->engine.start();
+
+        rig->engine.shoot(2); // question 1, right "a": a miss
+        PracticeView v = rig->engine.view();
+        QVERIFY(!v.targetsVisible);
+        QCOMPARE(v.overlayVisible, (std::array<bool, 4>{true, false, false, false}));
+        QCOMPARE(v.overlayText[0], QStringLiteral("甲1"));
+        rig->ticks(2);
+        v = rig->engine.view();
+        QVERIFY(v.targetsVisible);
+        QCOMPARE(v.overlayVisible, (std::array<bool, 4>{}));
+
+        rig->engine.shoot(1); // question 2, right "b": a hit
+        QCOMPARE(rig->engine.view().overlayVisible, (std::array<bool, 4>{}));
+        rig->ticks(2);
+        rig->engine.shoot(0); // question 3 has no valid letter: a miss without overlay
+        QCOMPARE(rig->engine.view().overlayVisible, (std::array<bool, 4>{}));
+        QCOMPARE(rig->effectCodes().mid(1), QStringList({"tuoba.wav", "zhongba.wav", "tuoba.wav"}));
+        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k4日选中单词"),
+                 QStringList({"丙1|错误", "乙2|正确", "甲3|错误"}));
+
+        QVERIFY(rig->engine.chooseGameType("听读音选单词"));
+        QVERIFY(rig->engine.view().soundEnabled);
+        QVERIFY(rig->engine.view().gameSoundEnabled);
+        QVERIFY(rig->engine.chooseGameType("看词义选单词"));
+        QVERIFY(rig->engine.view().soundEnabled); // only gmsoundbtn is disabled
+        QVERIFY(!rig->engine.view().gameSoundEnabled);
+    }
+
+    void scoreValues_data()
+    {
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<int>("score");
+        QTest::newRow("1 of 8: 12.5 to even") << 1 << 7 << 12;
+        QTest::newRow("3 of 8: 37.5 to even") << 3 << 5 << 38;
+        QTest::newRow("2 of 3") << 2 << 1 << 67;
+        QTest::newRow("none answered") << 0 << 0 << 0;
+        QTest::newRow("all right") << 8 << 0 << 100;
+        QTest::newRow("1 of 40: 2.5 to even") << 1 << 39 << 2;
+        QTest::newRow("3 of 40: 7.5 to even") << 3 << 37 << 8;
+    }
+    void scoreValues()
+    {
+        QFETCH(int, right);
+        QFETCH(int, wrong);
+        QFETCH(int, score);
+        QCOMPARE(scoreValue(right, wrong), score);
+    }
+
+    void notAnsweredNeverNegative()
+    {
+        QCOMPARE(notAnswered(8, 3, 2), 3);
+        QCOMPARE(notAnswered(2, 2, 1), 0); // a word confirmed twice
+    }
+
+    void sheetListsAndResetsTheWholeSet()
+    {
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(true);
+        rig->ticks(2);
+        rig->answer(false);
+        ScoreSheet sheet;
+        QVERIFY(sheet.open({1, tree->practiceDb(), "lianxi", kSet0, 7}));
+        QList<ResultRow> rows;
+        QVERIFY(sheet.rows(false, &rows));
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows[1].timu, QStringLiteral("题2"));
+        QCOMPARE(rows[1].daan, QStringLiteral("乙2"));
+        QCOMPARE(rows[1].nin, QStringLiteral("丙2"));
+        QCOMPARE(rows[1].shuru, QStringLiteral("错误"));
+        QVERIFY(sheet.rows(true, &rows));
+        QCOMPARE(rows.size(), 1);
+
+        QVERIFY(sheet.reset());
+        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0), QStringList(7, "您未做此题|?"));
+        QVERIFY(sheet.rows(true, &rows));
+        QVERIFY(rows.isEmpty());
+    }
+
+    void dictationConfirm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("exact") << "ＡＢＣさくら" << true;
+        QTest::newRow("leading blank") << " ＡＢＣさくら" << false;
+        QTest::newRow("trailing blank") << "ＡＢＣさくら " << false;
+        QTest::newRow("half-width letters") << "ABCさくら" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void dictationConfirm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, right);
+        tree->addWords(kWords, {{"w1", "樱花", "さくら", "ＡＢＣさくら", "1", "2", "lesson"},
+                                {"w2", "山", "やま", "山", "2", "3", "lesson"}});
+        rig->dictation.load();
+        QCOMPARE(rig->shared.lianxikind, 2);
+        QCOMPARE(rig->dictation.view().count, 2);
+        QVERIFY(!rig->dictation.view().inputEnabled);
+        rig->dictation.start();
+        QVERIFY(rig->dictation.view().inputEnabled);
+        QCOMPARE(rig->player.calls.filter("seek"), QStringList{"seek 1"});
+        rig->dictation.confirm(typed);
+        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords),
+                 QStringList({typed + ".|" + (right ? "正确" : "错误"), "您未做此题|?"}));
+        QCOMPARE(rig->dictation.view().answerVisible, !right);
+        QCOMPARE(rig->shared.rightcount + rig->shared.wrongcount, 1);
+        QCOMPARE(rig->shared.rightcount, right ? 1 : 0);
+    }
+
+    void dictationRun()
+    {
+        tree->addWords(kWords, {{"w1", "樱花", "さくら", "桜", "1", "2", "lesson"},
+                                {"w2", "山", "やま", "山", "2", "3", "lesson"}});
+        rig->dictation.load();
+        rig->dictation.start();
+        QSignalSpy clears(&rig->dictation, &Dictation::clearInput);
+        rig->dictation.confirm("桜");
+        rig->dictation.confirm("さくら"); // the same word again: counted again, record overwritten
+        QCOMPARE(rig->shared.rightcount, 1);
+        QCOMPARE(rig->shared.wrongcount, 1);
+        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
+        for (int i = 0; i < 2; ++i)
+            rig->dictation.tickTxtime();
+        QCOMPARE(rig->shared.curno, 2);
+        QCOMPARE(rig->dictation.view().listNo, 2);
+        QCOMPARE(clears.count(), 1);
+        QCOMPARE(rig->player.calls.filter("seek"), QStringList({"seek 1", "seek 2"}));
+        rig->dictation.confirm("山");
+        rig->dictation.tickTxtime();
+        rig->dictation.tickTxtime();
+        QCOMPARE(rig->shared.curno, 3);
+        QVERIFY(!rig->dictation.view().inputEnabled);
+        QCOMPARE(rig->dictation.view().listNo, 2);
+        rig->dictation.confirm("山"); // nothing can be answered past the end
+        QCOMPARE(rig->shared.rightcount, 2);
+        QCOMPARE(notAnswered(rig->dictation.view().count, 2, 1), 0);
+    }
+
+private:
+    std::unique_ptr<ExerciseTree> tree;
+    std::unique_ptr<Rig> rig;
+};
+
+int main(int argc, char **argv)
+{
+    // A fresh process that prints the first two orders drawn for a set of n questions.
+    if (argc == 3 && qstrcmp(argv[1], "--print-orders") == 0) {
+        const int n = QByteArray(argv[2]).toInt();
+        const QString out = idds(drawOrder(n)).join(',') + ';' + idds(drawOrder(n)).join(',');
+        std::printf("%s\n", qPrintable(out));
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestExerciseEngine t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_exercise_engine.moc"
