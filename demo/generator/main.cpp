@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include "artwork.h"
@@ -43,6 +44,10 @@ bool copyFile(const QString &from, const QString &to, QString *error)
 
 int main(int argc, char **argv)
 {
+    // A build machine often has no session; a private runtime folder keeps Qt from warning about it.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QGuiApplication app(argc, argv); // fonts for the pictures
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -77,8 +82,10 @@ int main(int argc, char **argv)
             entries << &e;
         for (demo::Entry &e : c.text)
             entries << &e;
-        if (!demo::makeRecording(entries, tree.recording(c.key), work + QLatin1Char('/') + c.key, &error))
+        const QString scratch = work + QLatin1Char('/') + c.key;
+        if (!demo::makeRecording(entries, tree.recording(c.key), scratch, &error))
             return fail(error);
+        QDir(scratch).removeRecursively();
         out() << "demo course " << c.key << " (" << c.name << "): " << c.words.size() << " words, "
               << c.text.size() << " text lines, recording " << entries.last()->end + 1 << " s" << Qt::endl;
     }
@@ -89,7 +96,7 @@ int main(int argc, char **argv)
         || !copyFile(source + QStringLiteral("/help/index.html"), tree.path(QStringLiteral("help/index.html")), &error))
         return fail(error);
 
-    QDir(work).removeRecursively();
+    QDir().rmdir(work); // only when empty: nothing else of the folder is touched
     out() << "demo data tree written to " << QDir::toNativeSeparators(tree.root()) << " in "
           << clock.elapsed() << " ms" << Qt::endl;
     return 0;
