@@ -290,8 +290,8 @@ private slots:
         }
     }
 
-    // The speech of every word lies between its marks: sound inside, near-silence in the half second
-    // before the start and after the end.
+    // The speech of every row of a recording (words and text lines) lies between its marks: sound
+    // inside, near-silence in the half second before the start and after the end.
     void speechInsideMarks_data()
     {
         QTest::addColumn<QString>("key");
@@ -302,8 +302,9 @@ private slots:
     void speechInsideMarks()
     {
         QFETCH(QString, key);
-        const QList<Row> set = words(key);
-        for (const Row &w : set) {
+        const QList<Row> spoken = rows(QStringLiteral("word"), QStringLiteral("SELECT * FROM study WHERE sound = ?"), {key});
+        QVERIFY(spoken.size() >= words(key).size());
+        for (const Row &w : spoken) {
             const Pcm &pcm = recordings[w[QStringLiteral("sound")]];
             const double start = w[QStringLiteral("start")].toDouble(), end = w[QStringLiteral("end")].toDouble();
             const QByteArray what = (w[QStringLiteral("jp")] + QStringLiteral(" %1-%2").arg(start).arg(end)).toUtf8();
