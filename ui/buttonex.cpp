@@ -267,6 +267,8 @@ QRegion ButtonEx::shapeOf(const QImage &image) const
         return m_shapeCache;
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QImage mask(argb.size(), QImage::Format_Mono);
+    mask.setColor(0, qRgb(255, 255, 255)); // outside
+    mask.setColor(1, qRgb(0, 0, 0));       // inside: a bitmap's set pixels are black
     mask.fill(0);
     const bool keyed = m_transparentColor != -1;
     const QRgb key = keyRgb(m_transparentColor) | 0xFF000000u;

@@ -197,7 +197,7 @@ QHash<QString, ButtonEx *> SkinForm::placeButtons(QWidget *parent) const
         button->setObjectName(b.name);
         button->setGeometry(b.geometry);
         button->readProperties(b.properties, [this](const QString &file) { return loadImage(file); });
-        if (button->skinUp().isNull()) {
+        if (button->appearance() == 2 && button->skinUp().isNull()) {
             // Without its skin the button still works: a flat face with its label.
             button->setAppearance(0);
             button->setCaption(b.label.isEmpty() ? b.name : b.label);

@@ -1,0 +1,181 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+#include "ui/skinform.h"
+#include "ui/xpcheckbox.h"
+#include "ui/xpradiobutton.h"
+
+using wf::SkinForm;
+
+namespace {
+
+// A description that spells some keys in other cases and writes some values equal to their
+// defaults; a saved copy must keep the rest and leave the defaults out.
+const char *description = R"(# test window
+[Form]
+Name=sample
+Size=300,200
+Background=none.png
+
+[ButtonEx go]
+Left=10
+Top=20
+Width=80
+Height=30
+Tip=Start now
+Label=Go
+appearance=1
+CAPTION=&Go
+Value=1
+style=1
+forecolor=&H000000FF&
+TransparentColor=0xFF0000
+Enabled=False
+WhatsThisHelpID=7
+Font=宋体,10.5,bold
+)";
+
+QStringList keysOf(const wf::PropertyBag &bag)
+{
+    QStringList keys;
+    for (const auto &e : bag.entries())
+        keys << e.first.toLower();
+    return keys;
+}
+
+} // namespace
+
+class TestSkinForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { wf::installFontSubstitutes(); }
+
+    void buttonPropertiesRoundTrip()
+    {
+        const SkinForm form = SkinForm::fromText(QString::fromUtf8(description), QStringLiteral("."));
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        wf::ButtonEx *go = buttons.value(QStringLiteral("go"));
+        QVERIFY(go);
+        QCOMPARE(go->objectName(), QStringLiteral("go"));
+        QCOMPARE(go->geometry(), QRect(10, 20, 80, 30));
+        QCOMPARE(go->toolTip(), QStringLiteral("Start now"));
+        QCOMPARE(go->caption(), QStringLiteral("&Go"));
+        QCOMPARE(go->style(), 1);
+        QCOMPARE(go->foreColor(), 0xFF);
+        QVERIFY(!go->isEnabled());
+        QCOMPARE(go->font().pixelSize(), 14);
+
+        const wf::PropertyBag saved = go->writeProperties();
+        QCOMPARE(keysOf(saved), (QStringList{"caption", "enabled", "forecolor", "font", "style",
+                                             "whatsthishelpid"}));
+        const QString text = form.toText(buttons);
+        QVERIFY(!text.contains(QLatin1String("Appearance"), Qt::CaseInsensitive));
+        QVERIFY(!text.contains(QLatin1String("TransparentColor")));
+
+        // Reading the saved text gives the same button again.
+        const SkinForm again = SkinForm::fromText(text, QStringLiteral("."));
+        QWidget window2;
+        const auto buttons2 = again.placeButtons(&window2);
+        QCOMPARE(again.toText(buttons2), text);
+        QCOMPARE(buttons2.value(QStringLiteral("go"))->font(), go->font());
+    }
+
+    void choicePropertiesRoundTrip()
+    {
+        QWidget host;
+        wf::XpCheckBox box(&host);
+        QVERIFY(box.writeProperties().isEmpty()); // a new box holds only defaults
+        wf::PropertyBag bag;
+        bag.set(QStringLiteral("caption"), QStringLiteral("显示日语"));
+        bag.set(QStringLiteral("VALUE"), QStringLiteral("2"));
+        bag.set(QStringLiteral("CheckBoxLook"), QStringLiteral("0"));
+        bag.set(QStringLiteral("BackColor"), QStringLiteral("0x00F4EBD7"));
+        box.readProperties(bag);
+        QCOMPARE(box.value(), 2);
+        QCOMPARE(keysOf(box.writeProperties()), (QStringList{"value", "caption", "backcolor"}));
+        wf::XpCheckBox copy(&host);
+        copy.readProperties(box.writeProperties());
+        QCOMPARE(copy.caption(), box.caption());
+        QCOMPARE(copy.backColor(), qint64(0xF4EBD7));
+
+        wf::XpRadioButton radio(&host);
+        wf::PropertyBag r;
+        r.set(QStringLiteral("Group"), QStringLiteral("True"));
+        r.set(QStringLiteral("Caption"), QStringLiteral("基本课文"));
+        r.set(QStringLiteral("Enabled"), QStringLiteral("True"));
+        radio.readProperties(r);
+        QVERIFY(radio.group());
+        QCOMPARE(keysOf(radio.writeProperties()), (QStringList{"group", "caption"}));
+    }
+
+    void missingSkinStillGivesButtons()
+    {
+        QTemporaryDir empty;
+        qputenv("WORDFERN_SKIN", empty.path().toUtf8());
+        const SkinForm form = SkinForm::load(QStringLiteral("main"));
+        qunsetenv("WORDFERN_SKIN");
+        QVERIFY(form.problem().contains(QLatin1String("main.skin")));
+        QCOMPARE(form.size(), QSize(1024, 768));
+        QCOMPARE(form.background().size(), QSize(1024, 768));
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        QCOMPARE(buttons.size(), 19);
+        wf::ButtonEx *browse = buttons.value(QStringLiteral("mianbtn(0)"));
+        QVERIFY(browse);
+        QCOMPARE(browse->caption(), QStringLiteral("逐词浏览"));
+        QCOMPARE(browse->geometry(), QRect(48, 88, 71, 108));
+        QCOMPARE(browse->appearance(), 0);
+
+        const SkinForm none = SkinForm::load(QStringLiteral("no-such-window"));
+        QVERIFY(!none.problem().isEmpty());
+        QVERIFY(none.placeButtons(&window).isEmpty());
+    }
+
+    void missingPictureIsNamed()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("w.skin")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Form]\nSize=100,50\n[ButtonEx b]\nLeft=1\nTop=2\nWidth=40\nHeight=20\nLabel=OK\n"
+                "Appearance=2\nCaption=\nSkinUp=gone.png\n");
+        f.close();
+        const SkinForm form = SkinForm::loadFile(f.fileName());
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        QVERIFY(form.problem().contains(QLatin1String("gone.png")));
+        QCOMPARE(buttons.value(QStringLiteral("b"))->caption(), QStringLiteral("OK"));
+        QCOMPARE(buttons.value(QStringLiteral("b"))->size(), QSize(40, 20));
+    }
+
+    void builtSkinMatchesItsDescriptions()
+    {
+        qputenv("WORDFERN_SKIN", QByteArray(WF_BIN_DIR) + "/skin");
+        const QStringList forms = {"startfrm", "main", "ceshipic", "tingxiepic", "gamepic", "score",
+                                   "kcxz", "strip"};
+        for (const QString &name : forms) {
+            const SkinForm form = SkinForm::load(name);
+            QVERIFY2(form.problem().isEmpty(), qPrintable(form.problem()));
+            QCOMPARE(form.background().size(), form.size());
+            QWidget window;
+            const auto buttons = form.placeButtons(&window);
+            QVERIFY2(form.problem().isEmpty(), qPrintable(form.problem()));
+            for (const SkinForm::Button &b : form.buttons()) {
+                wf::ButtonEx *button = buttons.value(b.name);
+                QCOMPARE(button->geometry(), b.geometry); // the face fits the place
+                QCOMPARE(button->appearance(), 2);
+                QCOMPARE(button->cursor().hotSpot(), QPoint(6, 0));
+            }
+        }
+        qunsetenv("WORDFERN_SKIN");
+        QCOMPARE(SkinForm::load("main").pictureAt("xuanxiang1(1)"), QPoint(608, 548));
+        QCOMPARE(wf::pointingHandCursor().pixmap().size(), QSize(32, 32));
+    }
+};
+
+QTEST_MAIN(TestSkinForm)
+#include "tst_skinform.moc"
