@@ -193,7 +193,7 @@ void StripWindowTest::startsReadingTheFirstWordOfTheStoredCourse()
     // The player is set up before the first clip, and the clip is paused between open and seek.
     const QStringList calls = m_player->calls;
     QVERIFY(calls.indexOf(QStringLiteral("autostart 0")) >= 0);
-    QVERIFY(calls.indexOf(QStringLiteral("volume 100")) < calls.lastIndexOf(QRegularExpression(QStringLiteral("^open "))));
+    QVERIFY(calls.indexOf(QStringLiteral("volume 100")) < calls.lastIndexOf(QRegularExpression(QStringLiteral("open .*"))));
     QCOMPARE(calls.mid(calls.size() - 5, 3),
              (QStringList{QStringLiteral("open ") + m_player->openedPath(), QStringLiteral("pause"),
                           QStringLiteral("seek %1").arg(w.loop().clipstart())}));
@@ -491,19 +491,32 @@ void StripWindowTest::emptyCourseShowsAClearLine()
 
 void StripWindowTest::missingRecordingDoesNotStallTheLoop()
 {
+    // The demo course keeps all its words in one recording: none of them can play now.
     StripWindow &w = makeWindow();
     m_player->failOpensOf(m_tree.recording(m_words[0].sound));
     choose(QStringLiteral("play"));
     QCOMPARE(w.loop().curword(), 1);
+    QCOMPARE(w.lineText(0), m_words[0].jp);
     QVERIFY(w.lineText(2) != m_words[0].cn); // the meaning line says why nothing is heard
     QVERIFY(!w.toolTip().isEmpty());
 
-    w.loop().pollTick(); // the failed clip counts as ended
-    QVERIFY(w.pauseTimer()->isActive());
+    for (int word = 2; word <= 3; ++word) {
+        w.loop().pollTick(); // the failed clip counts as ended
+        QVERIFY(w.pauseTimer()->isActive());
+        w.loop().pauseTick();
+        w.loop().pauseTick();
+        QCOMPARE(w.loop().curword(), word);
+        QCOMPARE(w.lineText(0), m_words[word - 1].jp);
+    }
+    QVERIFY(w.lineText(2) != m_words[2].cn);
+
+    // Once the recording plays again, the next word shows its meaning and the note is gone.
+    m_player->failOpensOf(QString());
+    w.loop().pollTick();
     w.loop().pauseTick();
     w.loop().pauseTick();
-    QCOMPARE(w.loop().curword(), 2);
-    QCOMPARE(w.lineText(2), m_words[1].cn);
+    QCOMPARE(w.loop().curword(), 4);
+    QCOMPARE(w.lineText(2), m_words[3].cn);
     QVERIFY(w.toolTip().isEmpty());
     QVERIFY(m_player->isPlaying());
 }
