@@ -106,7 +106,7 @@ Palette paletteFor(Face face, const Palette &base)
     case Face::Over:
         return {base.top.lighter(112), base.bottom.lighter(112), warm, base.ink};
     case Face::Pressed:
-        return {base.bottom.darker(112), base.top.darker(104), base.border.darker(120), base.ink};
+        return {base.border.lighter(125), base.border, base.border.darker(125), Qt::white};
     case Face::Disabled:
         return {QColor(0xEC, 0xEC, 0xEA), QColor(0xDA, 0xDA, 0xD8), QColor(0xB8, 0xB8, 0xB8),
                 QColor(0x9A, 0x9A, 0x9A)};
@@ -142,7 +142,11 @@ QImage tileFace(QSize size, const QString &label, const QString &glyph, const Pa
     centred(p, badge, glyph, serif(d * 0.36, true), face == Face::Disabled ? c.ink : base.border);
     const QRectF labelBox(3, badge.bottom() + 2, size.width() - 6, size.height() - badge.bottom() - 5);
     const double pts = size.width() < 100 ? 10 : 14;
-    centred(p, labelBox, label, sans(pts, true), c.ink);
+    // Long names go on two even lines rather than breaking before the last character.
+    QString shown = label;
+    if (size.width() < 100 && label.size() > 4)
+        shown = label.left(label.size() / 2) + QLatin1Char('\n') + label.mid(label.size() / 2);
+    centred(p, labelBox, shown, sans(pts, true), c.ink);
     return img;
 }
 
@@ -295,7 +299,6 @@ QImage startBackground(QSize size)
     text(p, QPointF(22, 56), QStringLiteral("欢迎！选择今天的学习方式："), sans(11), navy);
     p.setPen(QPen(line, 1));
     p.drawLine(QPointF(20, 86), QPointF(300, 86));
-    text(p, QPointF(306, 150), QStringLiteral("新标日 · 单词"), sans(9), QColor(0x5A, 0x70, 0x80));
     return img;
 }
 
@@ -321,8 +324,8 @@ QImage mainBackground(QSize size)
     const QFont head = sans(10, true);
     const QColor headInk(0x3E, 0x62, 0x7C);
     text(p, QPointF(50, 62), QStringLiteral("记忆单词"), head, headInk);
-    text(p, QPointF(50, 350), QStringLiteral("选择练习"), head, headInk);
-    text(p, QPointF(50, 600), QStringLiteral("听写与游戏"), head, headInk);
+    text(p, QPointF(50, 350), QStringLiteral("练习与听写"), head, headInk);
+    text(p, QPointF(50, 600), QStringLiteral("游戏"), head, headInk);
     p.setPen(QPen(line, 1));
     for (double y : {80.0, 368.0, 618.0})
         p.drawLine(QPointF(48, y), QPointF(208, y));
@@ -487,8 +490,8 @@ QImage courseBackground(QSize size)
     QImage img = roundedWindow(size, 28, cream);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    text(p, QPointF(40, 26), QStringLiteral("课程选择"), serif(20, true), teal);
-    text(p, QPointF(42, 62), QStringLiteral("单击一个课程，再按“确定”。"), sans(10), QColor(0x5A, 0x70, 0x80));
+    text(p, QPointF(40, 12), QStringLiteral("课程选择"), serif(20, true), teal);
+    text(p, QPointF(42, 48), QStringLiteral("单击一个课程，再按“确定”。"), sans(10), QColor(0x5A, 0x70, 0x80));
     for (int x : {136, 424}) {
         card(p, QRectF(x - 8, 72, 249, 409), mist, line, 10);
         p.fillRect(QRect(x, 104, 233, 369), Qt::white);
