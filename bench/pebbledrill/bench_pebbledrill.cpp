@@ -91,12 +91,16 @@ std::vector<double> menuOpenTimes(int runs)
         bool done = false;
         bool eventFilter(QObject *o, QEvent *e) override
         {
-            if (e->type() == QEvent::Paint && !done) {
-                done = true;
-                times->push_back(double(clock->nsecsElapsed()) / 1e6);
-                QTimer::singleShot(0, static_cast<QMenu *>(o), &QMenu::close);
-            }
-            return false;
+            if (e->type() != QEvent::Paint || done)
+                return false;
+            // Let the menu paint itself first: the figure is the time until its items are drawn.
+            done = true;
+            o->removeEventFilter(this);
+            o->event(e);
+            o->installEventFilter(this);
+            times->push_back(double(clock->nsecsElapsed()) / 1e6);
+            QTimer::singleShot(0, static_cast<QMenu *>(o), &QMenu::close);
+            return true;
         }
     } watch;
     watch.clock = &clock;
@@ -106,6 +110,8 @@ std::vector<double> menuOpenTimes(int runs)
         watch.done = false;
         clock.start();
         menu.PopupMenu(100, 100, 0);
+        if (!watch.done)
+            out << "menu opening " << i + 1 << " painted nothing\n";
     }
     return times;
 }
