@@ -1,0 +1,187 @@
+#include "course/coursedialog.h"
+#include "core/settingsfile.h"
+#include "course/desktop.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+#include "ui/importdialog.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace wf {
+
+namespace {
+constexpr int ClickEffect = 63;
+}
+
+CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent)
+    : SkinWindow(QStringLiteral("kcxz"), QSize(800, 600), parent, Qt::Tool)
+    , m_tree(tree)
+    , m_caller(std::move(caller))
+{
+    setWindowTitle(caption);
+    setObjectName(QStringLiteral("kcxz"));
+    setRoundedOutline();
+
+    m_label1 = new QLabel(QStringLiteral("第一课"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(512, 488, 97, 17);
+    m_label1->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    m_label1->setAttribute(Qt::WA_TranslucentBackground);
+    m_label2 = new QLabel(QStringLiteral("1"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(616, 496, 73, 17);
+    m_label2->hide();
+    m_label3 = new QLabel(this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setGeometry(40, 200, 41, 9);
+    m_label3->hide();
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setGeometry(136, 506, 340, 17);
+    m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
+
+    ImportDialog progress(this);
+    if (!m_db.open(tree.wordDatabase(), progress.callback()))
+        say(m_db.lastError());
+    m_list1 = makeList(QRect(136, 104, 233, 369), QStringLiteral("1"));
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list2 = makeList(QRect(424, 104, 233, 369), QStringLiteral("2"));
+    m_list2->setObjectName(QStringLiteral("List2"));
+
+    connect(button(QStringLiteral("btn(0)"), QRect(488, 528, 97, 38), QStringLiteral("确定")), &ButtonEx::Click,
+            this, &CourseDialog::confirm);
+    connect(button(QStringLiteral("btn(1)"), QRect(584, 528, 89, 38), QStringLiteral("帮助")), &ButtonEx::Click,
+            this, &CourseDialog::help);
+    connect(button(QStringLiteral("btn(2)"), QRect(672, 528, 92, 38), QStringLiteral("取消")), &ButtonEx::Click,
+            this, &CourseDialog::cancel);
+}
+
+QTreeWidget *CourseDialog::makeList(const QRect &place, const QString &listId)
+{
+    auto *list = new QTreeWidget(this);
+    list->setGeometry(place);
+    list->setRootIsDecorated(false);
+    list->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("中文"), QStringLiteral("中文")});
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Key and number ride along in columns 2 and 3, out of view.
+    list->setColumnHidden(1, true);
+    list->setColumnHidden(2, true);
+    if (m_db.isOpen() && m_db.courseQuery(listId)) {
+        for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
+            new QTreeWidgetItem(list, {m_db.field(QStringLiteral("kecheng")), m_db.field(QStringLiteral("kb")),
+                                       m_db.field(QStringLiteral("time"))});
+    } else if (m_db.isOpen()) {
+        say(m_db.lastError());
+    }
+    connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { take(item); });
+    connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { take(item); });
+    return list;
+}
+
+void CourseDialog::take(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_label3->setText(item->text(0));
+    m_label1->setText(item->text(1));
+    m_label2->setText(item->text(2));
+    m_picked = true;
+    say({});
+}
+
+QString CourseDialog::candidateKey() const { return m_label1->text(); }
+QString CourseDialog::candidateNumber() const { return m_label2->text(); }
+QString CourseDialog::candidateName() const { return m_label3->text(); }
+QString CourseDialog::note() const { return m_note->text(); }
+
+void CourseDialog::say(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setToolTip(text);
+}
+
+void CourseDialog::showForCaller()
+{
+    if (m_caller.mainWindow)
+        m_caller.mainWindow->setEnabled(false);
+    centreOnScreen();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CourseDialog::leave()
+{
+    hide();
+    if (m_caller.mainWindow)
+        m_caller.mainWindow->setEnabled(true);
+}
+
+void CourseDialog::confirm()
+{
+    if (m_caller.effect)
+        m_caller.effect(ClickEffect);
+    // Before any course was clicked the labels hold no course: storing them would make "第一课"
+    // the course key.
+    if (!m_picked) {
+        say(QStringLiteral("请先在列表中点选一个课程，再点确定。"));
+        return;
+    }
+    SettingsFile settings(m_tree.settingsFile());
+    QString problem;
+    const bool stored = storeCourse(settings, candidateKey(), candidateNumber(), candidateName(), &problem);
+    if (m_caller.csmainbtn)
+        m_caller.csmainbtn(candidateKey(), candidateName());
+    leave();
+    if (!stored)
+        emit storeFailed(QStringLiteral("课程已切换，但无法保存到设置文件：%1").arg(problem));
+}
+
+void CourseDialog::help()
+{
+    if (m_caller.effect)
+        m_caller.effect(ClickEffect);
+    const QString file = m_tree.helpFile();
+    if (!QFileInfo::exists(file))
+        say(QStringLiteral("找不到帮助文件 %1。").arg(QFileInfo(file).fileName()));
+    else if (!openWithDesktop(QUrl::fromLocalFile(file)))
+        say(QStringLiteral("无法打开帮助文件。"));
+}
+
+void CourseDialog::cancel()
+{
+    if (m_caller.effect)
+        m_caller.effect(ClickEffect);
+    leave();
+}
+
+void CourseDialog::closeEvent(QCloseEvent *event)
+{
+    // Hiding never comes here: only the system closes the window, and that ends the program.
+    event->accept();
+    if (m_caller.mainWindow)
+        m_caller.mainWindow->setEnabled(true);
+    if (m_caller.endProgram)
+        m_caller.endProgram();
+}
+
+void CourseDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        cancel();
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        confirm();
+    else
+        SkinWindow::keyPressEvent(event);
+}
+
+} // namespace wf

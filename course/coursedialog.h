@@ -1,0 +1,76 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+#include "core/datatree.h"
+#include "core/lessondb.h"
+#include "course/skinwindow.h"
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace wf {
+
+// The course chooser (`kcxz`) of both programs: the courses of lists "1" and "2" of table kecheng;
+// a click takes a course as the candidate (Label1 key, Label2 number, Label3 name), confirming
+// stores it in the settings file and hands it to the calling window. The lists are read once, when
+// the dialog is made; afterwards it is only shown and hidden, and the candidate stays.
+class CourseDialog : public SkinWindow
+{
+    Q_OBJECT
+public:
+    // What the calling program lends the dialog.
+    struct Caller
+    {
+        QWidget *mainWindow = nullptr;     // disabled while the dialog is shown
+        std::function<void(int)> effect;   // the program's effect routine (`mo`)
+        // Puts the course key and name into the caller's holders and reloads its word list (`csmainbtn`).
+        std::function<void(const QString &key, const QString &name)> csmainbtn;
+        std::function<void()> endProgram;  // the dialog was closed by the system
+    };
+
+    // `caption`: "Wordfern－课程选择" or "Pebbledrill－课程选择".
+    CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent = nullptr);
+
+    // Shows the dialog centred and disables the caller's main window.
+    void showForCaller();
+
+    void confirm(); // btn(0)
+    void help();    // btn(1)
+    void cancel();  // btn(2)
+
+    QTreeWidget *list1() const { return m_list1; }
+    QTreeWidget *list2() const { return m_list2; }
+    QString candidateKey() const;    // Label1
+    QString candidateNumber() const; // Label2
+    QString candidateName() const;   // Label3
+    QString note() const;            // what the dialog says to the learner, empty when all is well
+
+signals:
+    // The settings file could not be written; the course still changes for this run.
+    void storeFailed(const QString &message);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QTreeWidget *makeList(const QRect &place, const QString &listId);
+    void take(QTreeWidgetItem *item);
+    void leave();
+    void say(const QString &text);
+
+    DataTree m_tree;
+    Caller m_caller;
+    LessonDb m_db; // Data1
+    QTreeWidget *m_list1 = nullptr;
+    QTreeWidget *m_list2 = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLabel *m_label3 = nullptr;
+    QLabel *m_note = nullptr;
+    bool m_picked = false;
+};
+
+} // namespace wf

@@ -1,0 +1,592 @@
+#include "trainer/mainwindow.h"
+#include "core/player.h"
+#include "core/settingsfile.h"
+#include "course/coursedialog.h"
+#include "course/desktop.h"
+#include "trainer/exercises.h"
+#include "trainer/mirror.h"
+#include "trainer/trainercontext.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+#include "ui/importdialog.h"
+#include "ui/xpcheckbox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace wf {
+
+namespace {
+
+constexpr int ClickEffect = 63;  // click.wav
+constexpr int CliqueEffect = 61; // Clique.wav
+
+// Columns of ListView1: the three texts, then the clip data out of view.
+enum Column { JpColumn, FyColumn, CnColumn, StartColumn, EndColumn, SoundColumn };
+
+const char *const ModeTitles[9] = {"逐词浏览", "单词回想", "词义回想", "发音回想", "看词义选单词",
+                                   "看单词选词义", "听读音选单词", "听写单词", "无敌枪手"};
+
+const QRect ModeButtonPlaces[9] = {{48, 88, 71, 108},  {128, 88, 71, 108}, {48, 208, 71, 108},
+                                   {128, 208, 71, 108}, {48, 376, 80, 83},  {128, 376, 80, 83},
+                                   {48, 480, 80, 100},  {128, 493, 80, 83}, {80, 632, 73, 82}};
+
+QString initialStripText(int line)
+{
+    static const char *const texts[3] = {"日文", "发音", "中文"};
+    return QString::fromUtf8(texts[line]);
+}
+
+// The small speaker in front of every word row.
+QIcon speakerIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3a, 0x6e, 0xa5));
+    p.drawRect(2, 6, 3, 4);
+    p.drawPolygon(QPolygon({QPoint(5, 6), QPoint(9, 2), QPoint(9, 14), QPoint(5, 10)}));
+    p.setPen(QPen(QColor(0x3a, 0x6e, 0xa5), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(8, 4, 5, 8), -60 * 16, 120 * 16);
+    p.drawArc(QRect(8, 2, 8, 12), -60 * 16, 120 * 16);
+    return QIcon(pm);
+}
+
+} // namespace
+
+MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
+    : SkinWindow(QStringLiteral("main"), QSize(1024, 768), parent, Qt::Tool)
+    , m_tree(tree)
+    , m_player(player)
+    , m_effects(tree, Effects::trainerCodes(), effectOutput)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Wordfern"));
+    setRoundedOutline();
+    m_effects.setSoundOn(true);
+    m_mirror = new Mirror(this);
+    connect(m_mirror, &Mirror::closed, this, &QWidget::close);
+
+    m_loop = new ReadingLoop(player, tree, &m_effects, ReadingLoop::trainerStyle(), this);
+    m_loop->setList(this);
+    new ReadingTimers(*m_loop);
+    connect(m_loop, &ReadingLoop::clipProblem, this, &MainWindow::showTip);
+
+    buildControls();
+
+    QStringList problems;
+    {
+        ImportDialog progress(this);
+        if (!m_words.open(tree.wordDatabase(), progress.callback()))
+            problems << m_words.lastError();
+        if (!m_practice.open(tree.practiceDatabase(), progress.callback()))
+            problems << m_practice.lastError();
+    }
+
+    TrainerContext ctx;
+    ctx.tree = tree;
+    ctx.words = &m_words;
+    ctx.practice = &m_practice;
+    ctx.player = &player;
+    ctx.effects = &m_effects;
+    ctx.mainWindow = this;
+    ctx.courseKey = [this] { return m_courseKey; };
+    ctx.setTitle = [this](const QString &text) { setTitle(text); };
+    ctx.showTip = [this](const QString &text) { showTip(text); };
+    m_exercises = std::make_unique<Exercises>(ctx, this);
+    for (QWidget *panel : {m_exercises->practicePanel(), m_exercises->dictationPanel(), m_exercises->gamePanel()}) {
+        if (!panel)
+            continue;
+        panel->setParent(this);
+        panel->setGeometry(240, 83, 743, 618);
+        panel->hide();
+    }
+
+    const StoredCourse course = StoredCourse::read(SettingsFile(tree.settingsFile()));
+    m_courseKey = course.key;
+    m_course->setText(course.name);
+    loadWords();
+
+    showPressed(2);
+    m_loop->halt();
+    player.setAutoStart(false);
+    player.stop();
+    player.setVolume(100);
+
+    if (!skinProblem().isEmpty())
+        problems << skinProblem();
+    if (!problems.isEmpty())
+        showTip(problems.join(QLatin1Char(' ')));
+    centreOnScreen();
+}
+
+MainWindow::~MainWindow()
+{
+    m_loop->halt();
+    delete m_courseDialog;
+    delete m_mirror;
+}
+
+void MainWindow::buildControls()
+{
+    for (int i = 0; i < 9; ++i) {
+        ButtonEx *b = button(QStringLiteral("mianbtn(%1)").arg(i), ModeButtonPlaces[i], QString::fromUtf8(ModeTitles[i]));
+        connect(b, &ButtonEx::Click, this, [this, i] { mianbtn(i); });
+        m_controls.insert(b->objectName(), b);
+    }
+    const struct { const char *name; QRect place; const char *label; } others[] = {
+        {"xuanxiang(3)", {840, 48, 60, 21}, "选择课程"}, {"xuanxiang(2)", {528, 548, 60, 21}, "听读模式"},
+        {"xuanxiang(1)", {608, 548, 60, 21}, "全文跟读"}, {"helpbtn", {921, 6, 19, 18}, "?"},
+        {"Minimize", {945, 6, 19, 18}, "_"},            {"exitbtn", {968, 6, 19, 19}, "×"},
+        {"cishubtn(1)", {784, 552, 14, 14}, "+"},       {"cishubtn(2)", {816, 552, 14, 14}, "-"},
+        {"miaoshubtn(1)", {888, 552, 14, 14}, "+"},     {"miaoshubtn(2)", {928, 552, 14, 14}, "-"},
+    };
+    for (const auto &o : others) {
+        ButtonEx *b = button(QString::fromUtf8(o.name), o.place, QString::fromUtf8(o.label));
+        m_controls.insert(b->objectName(), b);
+    }
+    for (int i = 1; i <= 3; ++i)
+        connect(control(QStringLiteral("xuanxiang(%1)").arg(i)), &ButtonEx::Click, this, [this, i] { xuanxiang(i); });
+    connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::helpbtn);
+    connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
+    connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
+    for (int i = 1; i <= 2; ++i) {
+        connect(control(QStringLiteral("cishubtn(%1)").arg(i)), &ButtonEx::Click, this, [this, i] { applySetter(true, i); });
+        connect(control(QStringLiteral("miaoshubtn(%1)").arg(i)), &ButtonEx::Click, this, [this, i] { applySetter(false, i); });
+    }
+
+    const QFont titleFont = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
+    m_title = new QLabel(QString::fromUtf8(ModeTitles[0]), this);
+    m_title->setObjectName(QStringLiteral("tsbiaotilabel"));
+    m_title->setGeometry(256, 43, 153, 25);
+    m_title->setFont(titleFont);
+    m_course = new QLabel(this);
+    m_course->setObjectName(QStringLiteral("kechenmingcheng"));
+    m_course->setGeometry(432, 48, 345, 25);
+    m_course->setFont(cjkFont(QStringLiteral("宋体"), 14.25));
+    m_tip = new QLabel(this);
+    m_tip->setObjectName(QStringLiteral("tishilabel"));
+    m_tip->setGeometry(256, 712, 681, 17);
+    m_tip->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
+
+    // Picture2 with the word list. The list fits inside its panel (a list taller than the panel
+    // would lose its last row and scroll bar end under the panel's edge).
+    m_listPanel = new QFrame(this);
+    m_listPanel->setObjectName(QStringLiteral("Picture2"));
+    m_listPanel->setGeometry(288, 128, 641, 385);
+    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
+    m_list = new QTreeWidget(m_listPanel);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setGeometry(8, 8, 627, 369);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setToolTip(QStringLiteral("单击朗读"));
+    m_list->setFont(cjkFont(QStringLiteral("宋体"), 12));
+    m_list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("fy"), QStringLiteral("中文"),
+                             QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("sound")});
+    m_list->header()->setStretchLastSection(false);
+    const int third = m_list->width() / 3;
+    m_list->setColumnWidth(JpColumn, third);
+    m_list->setColumnWidth(FyColumn, third);
+    m_list->header()->setSectionResizeMode(CnColumn, QHeaderView::Stretch);
+    // The clip data rides along beyond the visible width.
+    for (int c : {StartColumn, EndColumn, SoundColumn})
+        m_list->setColumnHidden(c, true);
+    m_list->installEventFilter(this);
+    connect(m_list, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { m_loop->clickRow(m_list->indexOfTopLevelItem(item) + 1); });
+
+    // The pressed looks of the two reading-mode buttons.
+    for (int i = 1; i <= 2; ++i) {
+        const QString name = QStringLiteral("xuanxiang1(%1)").arg(i);
+        ButtonEx *b = control(QStringLiteral("xuanxiang(%1)").arg(i));
+        auto *pressed = new QLabel(this);
+        pressed->setObjectName(name);
+        const QPixmap pm = skin().picture(name);
+        if (pm.isNull()) {
+            pressed->setText(b->caption().isEmpty() ? QString::fromUtf8(i == 1 ? "全文跟读" : "听读模式") : b->caption());
+            pressed->setAlignment(Qt::AlignCenter);
+            pressed->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            pressed->setGeometry(b->geometry());
+        } else {
+            pressed->setPixmap(pm);
+            pressed->setGeometry(QRect(b->geometry().topLeft(), pm.size()));
+        }
+        pressed->hide();
+        m_pressed[i] = pressed;
+    }
+
+    // Display check boxes: richeck governs line 0, fycheck line 1, hancheck line 2.
+    const struct { const char *name; const char *caption; int x; int line; } checks[] = {
+        {"richeck", "显示日语", 264, 0}, {"hancheck", "显示中文", 344, 2}, {"fycheck", "显示发音", 424, 1}};
+    for (const auto &c : checks) {
+        auto *box = new XpCheckBox(this);
+        box->setObjectName(QString::fromUtf8(c.name));
+        box->setCaption(QString::fromUtf8(c.caption));
+        box->setFont(cjkFont(QStringLiteral("宋体"), 9));
+        box->setGeometry(c.x, 552, 73, 17);
+        box->setValue(1);
+        const int line = c.line;
+        connect(box, &XpChoice::Click, this, [this, line] { toggleStripLine(line); });
+        m_checks[line] = box;
+    }
+
+    // controlframe(0): the repeat and pause setters.
+    auto *setters = new QFrame(this);
+    setters->setObjectName(QStringLiteral("controlframe0"));
+    setters->setGeometry(744, 552, 228, 19);
+    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
+    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
+    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 88}, {"间隔", 112}, {"秒", 200}};
+    for (const auto &l : labels) {
+        auto *label = new QLabel(QString::fromUtf8(l.text), setters);
+        label->setFont(small);
+        label->setGeometry(l.x, 0, l.x == 112 ? 30 : 24, 19);
+    }
+    auto makeBox = [&](const char *name, int x) {
+        auto *box = new QLineEdit(QStringLiteral("1"), setters);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setGeometry(x, 0, 17, 18);
+        box->setFont(small);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFrame(false);
+        box->setTextMargins(0, 0, 0, 0);
+        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
+        return box;
+    };
+    m_cishuText = makeBox("cishutext", 56);
+    m_miaoText = makeBox("miaotext", 160);
+    for (const char *name : {"cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"})
+        control(QString::fromUtf8(name))->raise();
+
+    // fayinframe: the current word, large.
+    auto *strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("fayinframe"));
+    strip->setGeometry(256, 592, 722, 105);
+    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
+    // The lines begin at 0, 32 and 72 and reach down to the next one, so that the 18 pt CJK
+    // glyphs keep their full line height.
+    const int tops[3] = {0, 32, 72}, heights[3] = {32, 40, 33};
+    for (int i = 0; i < 3; ++i) {
+        auto *line = new QLabel(initialStripText(i), strip);
+        line->setObjectName(QStringLiteral("fayintext%1").arg(i));
+        line->setGeometry(8, tops[i], 697, heights[i]);
+        line->setFont(titleFont);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_strip[i] = line;
+    }
+}
+
+ButtonEx *MainWindow::control(const QString &name) const
+{
+    return m_controls.value(name);
+}
+
+QString MainWindow::courseName() const { return m_course->text(); }
+QString MainWindow::title() const { return m_title->text(); }
+QString MainWindow::tip() const { return m_tip->text(); }
+QString MainWindow::stripText(int line) const { return m_strip.at(line)->text(); }
+bool MainWindow::stripLineShown(int line) const { return !m_strip.at(line)->isHidden(); }
+XpCheckBox *MainWindow::checkBox(int line) const { return m_checks.at(line); }
+bool MainWindow::pressedLookShown(int index) const { return !m_pressed.at(index)->isHidden(); }
+
+void MainWindow::showTip(const QString &text)
+{
+    m_tip->setText(text);
+    m_tip->setToolTip(text);
+}
+
+void MainWindow::setTitle(const QString &text)
+{
+    m_title->setText(text);
+}
+
+void MainWindow::loadWords()
+{
+    m_list->clear();
+    m_list2.clear();
+    const QString wordsetid = m_courseKey + QStringLiteral("单词");
+    const bool ok = m_words.isOpen() && m_words.setQuery(QStringLiteral("study"), wordsetid);
+    const QIcon icon = speakerIcon();
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; ok && i < m_words.rowCount(); ++i) {
+        const Texts t{m_words.fieldAt(i, QStringLiteral("jp")),
+                      QStringLiteral("【") + m_words.fieldAt(i, QStringLiteral("fy")) + QStringLiteral("】"),
+                      m_words.fieldAt(i, QStringLiteral("cn"))};
+        auto *item = new QTreeWidgetItem({t.jp, t.fy, t.cn, m_words.fieldAt(i, QStringLiteral("start")),
+                                          m_words.fieldAt(i, QStringLiteral("end")),
+                                          m_words.fieldAt(i, QStringLiteral("sound"))});
+        item->setIcon(JpColumn, icon);
+        items << item;
+        m_list2 << t;
+    }
+    m_list->addTopLevelItems(items);
+    m_index = 0;
+    m_sound.clear();
+    if (!items.isEmpty()) {
+        m_list->setCurrentItem(items.first());
+        xiantext();
+        m_sound = items.first()->text(SoundColumn);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        m_strip[i]->setText(initialStripText(i));
+    if (!m_words.isOpen())
+        return; // the tip line already says why
+    if (!ok)
+        showTip(QStringLiteral("无法读取课程单词：%1").arg(m_words.lastError()));
+    else
+        showTip(QStringLiteral("课程“%1”没有单词（课程代号 %2）。请点击『选择课程』换一个课程。")
+                    .arg(courseName(), m_courseKey));
+}
+
+void MainWindow::restoreRow(int index)
+{
+    QTreeWidgetItem *item = m_list->topLevelItem(index);
+    if (!item || index >= m_list2.size())
+        return;
+    const Texts &t = m_list2.at(index);
+    item->setText(JpColumn, t.jp);
+    item->setText(FyColumn, t.fy);
+    item->setText(CnColumn, t.cn);
+}
+
+void MainWindow::xiantext()
+{
+    QTreeWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const int index = m_list->indexOfTopLevelItem(item);
+    m_index = index + 1;
+    restoreRow(index);
+    m_strip[0]->setText(item->text(JpColumn));
+    m_strip[1]->setText(item->text(FyColumn));
+    m_strip[2]->setText(item->text(CnColumn));
+    for (QLabel *line : m_strip)
+        line->setToolTip(line->text());
+}
+
+int MainWindow::rowCount() const
+{
+    return m_list->topLevelItemCount();
+}
+
+ReadingList::Row MainWindow::row(int n) const
+{
+    const QTreeWidgetItem *item = m_list->topLevelItem(n - 1);
+    if (!item)
+        return {};
+    return {item->text(SoundColumn), item->text(StartColumn), item->text(EndColumn)};
+}
+
+void MainWindow::showRow(int n)
+{
+    QTreeWidgetItem *item = m_list->topLevelItem(n - 1);
+    if (!item)
+        return;
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item);
+    m_sound = item->text(SoundColumn);
+    xiantext();
+}
+
+void MainWindow::focusList()
+{
+    if (m_list->isEnabled() && m_list->isVisible())
+        m_list->setFocus();
+}
+
+void MainWindow::showPressed(int index)
+{
+    for (int i = 1; i <= 2; ++i) {
+        control(QStringLiteral("xuanxiang(%1)").arg(i))->setVisible(i != index);
+        m_pressed[i]->setVisible(i == index);
+    }
+}
+
+void MainWindow::mianbtn(int index)
+{
+    if (index < 0 || index > 8)
+        return;
+    m_exercises->hidePanels();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        restoreRow(i);
+    xuanxiang(2);
+
+    const int blanked[4] = {-1, JpColumn, CnColumn, FyColumn};
+    if (index <= 3) {
+        setTitle(QString::fromUtf8(ModeTitles[index]));
+        if (blanked[index] >= 0)
+            for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+                m_list->topLevelItem(i)->setText(blanked[index], QString());
+        return;
+    }
+    if (index <= 6) {
+        setTitle(QString::fromUtf8(ModeTitles[index]));
+        m_exercises->enterPractice(index - 4);
+        if (QWidget *p = m_exercises->practicePanel())
+            p->raise();
+    } else if (index == 7) {
+        setTitle(QString::fromUtf8(ModeTitles[index]));
+        m_exercises->enterDictation();
+        if (QWidget *p = m_exercises->dictationPanel())
+            p->raise();
+    } else {
+        setTitle(QString::fromUtf8(ModeTitles[index]));
+        m_exercises->enterGame(); // replaces the title by the chosen kind of game
+        if (QWidget *p = m_exercises->gamePanel())
+            p->raise();
+    }
+}
+
+void MainWindow::xuanxiang(int index)
+{
+    switch (index) {
+    case 1:
+        // The loop does the common part (click sound, everything stopped) before it starts.
+        // The tip first: a clip that cannot play says so in the tip line.
+        showPressed(0);
+        showTip(QStringLiteral("提示：『全文跟读』软件自动全文朗读，用户可跟读"));
+        m_loop->startReading();
+        showPressed(1);
+        focusList();
+        break;
+    case 2:
+        m_loop->stop();
+        showTip(QStringLiteral("提示：听读模式下可点击课文列表朗读或者键盘上下键选择朗读"));
+        showPressed(2);
+        break;
+    case 3:
+        m_loop->stop();
+        showPressed(0);
+        showTip(QStringLiteral("提示：『选择课程』可选择新标日初级的48个课程进行学习"));
+        openCourseDialog();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openCourseDialog()
+{
+    if (!m_courseDialog) {
+        CourseDialog::Caller caller;
+        caller.mainWindow = this;
+        caller.effect = [this](int code) { m_effects.play(code); };
+        caller.csmainbtn = [this](const QString &key, const QString &name) {
+            setCourse(key, name);
+            csmainbtn();
+        };
+        caller.endProgram = [this] { close(); };
+        m_courseDialog = new CourseDialog(QStringLiteral("Wordfern－课程选择"), m_tree, caller);
+        connect(m_courseDialog, &CourseDialog::storeFailed, this, &MainWindow::showTip);
+    }
+    m_courseDialog->showForCaller();
+}
+
+void MainWindow::setCourse(const QString &key, const QString &name)
+{
+    m_courseKey = key;
+    m_course->setText(name);
+}
+
+void MainWindow::csmainbtn()
+{
+    loadWords();
+    m_loop->restart();
+    mianbtn(0);
+}
+
+void MainWindow::applySetter(bool repeat, int index)
+{
+    QLineEdit *box = repeat ? m_cishuText : m_miaoText;
+    const auto value = repeat ? m_loop->cishubtn(index, box->text()) : m_loop->miaoshubtn(index, box->text());
+    if (value)
+        box->setText(QString::number(*value));
+}
+
+void MainWindow::toggleStripLine(int line)
+{
+    // The box reports the click before its value flips: 1 means it is being unchecked.
+    m_strip[line]->setVisible(m_checks[line]->value() != 1);
+}
+
+void MainWindow::helpbtn()
+{
+    const QString file = m_tree.helpFile();
+    if (!QFileInfo::exists(file))
+        showTip(QStringLiteral("找不到帮助文件 %1。").arg(QFileInfo(file).fileName()));
+    else if (!openWithDesktop(QUrl::fromLocalFile(file)))
+        showTip(QStringLiteral("无法打开帮助文件。"));
+}
+
+void MainWindow::minimizeToTaskbar()
+{
+    m_effects.play(CliqueEffect);
+    m_mirror->timer1()->start();
+    m_mirror->showMinimized();
+}
+
+void MainWindow::exitbtn()
+{
+    m_effects.play(CliqueEffect);
+    m_mirror->timer1()->stop();
+    const QString home = QStringLiteral(WF_HOME_PAGE);
+    if (!home.isEmpty())
+        openWithDesktop(QUrl(home));
+    m_loop->halt();
+    close();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    SkinWindow::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_mirror->show();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_ending)
+        return;
+    m_ending = true;
+    m_loop->halt();
+    m_mirror->timer1()->stop();
+    m_mirror->hide();
+    if (m_courseDialog)
+        m_courseDialog->hide();
+    m_exercises->hidePanels();
+    emit programEnding();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter or Space reads the selected row, as a click does; Up and Down only move the selection.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_list->currentItem()) {
+            m_loop->clickRow(m_list->indexOfTopLevelItem(m_list->currentItem()) + 1);
+            return true;
+        }
+    }
+    return SkinWindow::eventFilter(watched, event);
+}
+
+} // namespace wf

@@ -1,0 +1,130 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/datatree.h"
+#include "core/effects.h"
+#include "core/lessondb.h"
+#include "core/readingloop.h"
+#include "course/skinwindow.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+
+namespace wf {
+
+class ButtonEx;
+class CourseDialog;
+class Exercises;
+class Mirror;
+class Player;
+class XpCheckBox;
+
+// The trainer's main window (`main`): nine mode buttons, the word list `ListView1` with its
+// reading strip and reading controls, the exercise panels, the title-bar substitutes. The player
+// and the effect output are lent by the caller (libmpv in the program, fakes in tests).
+class MainWindow : public SkinWindow, private ReadingList
+{
+    Q_OBJECT
+public:
+    MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Commands of the window, as its buttons give them.
+    void mianbtn(int index);    // learning mode 0 to 8
+    void xuanxiang(int index);  // 1 follow-reading, 2 listen mode, 3 course dialog
+    void csmainbtn();           // reloads the word lists for the current course, then mode 0
+    void setCourse(const QString &key, const QString &name); // kechenglabel, kechenmingcheng
+    void helpbtn();
+    void minimizeToTaskbar();   // `Minimize`
+    void exitbtn();
+
+    QString courseKey() const { return m_courseKey; } // kechenglabel
+    QString courseName() const;                       // kechenmingcheng
+    QString title() const;                            // tsbiaotilabel
+    QString tip() const;                              // tishilabel
+    QTreeWidget *wordList() const { return m_list; }  // ListView1
+    QString stripText(int line) const;                // fayintext(0..2)
+    bool stripLineShown(int line) const;
+    XpCheckBox *checkBox(int line) const;             // the box governing strip line 0, 1 or 2
+    ButtonEx *control(const QString &name) const;     // a skinned button by its control name
+    bool pressedLookShown(int index) const;           // xuanxiang1(index), index 1 or 2
+    QLineEdit *cishuText() const { return m_cishuText; }
+    QLineEdit *miaoText() const { return m_miaoText; }
+    ReadingLoop &reading() { return *m_loop; }
+    Mirror *mirror() const { return m_mirror; }
+    CourseDialog *courseDialog() const { return m_courseDialog; }
+    Exercises *exercises() const { return m_exercises.get(); }
+    Effects &effects() { return m_effects; }
+
+    // Rows of the hidden copy list `list2`: the untouched texts of every word row.
+    struct Texts
+    {
+        QString jp, fy, cn; // fy in brackets, as shown
+    };
+    const QList<Texts> &list2() const { return m_list2; }
+
+signals:
+    // The program ends: the window was unloaded (exit, closed by the system, its proxy closed or
+    // the course dialog closed by the system).
+    void programEnding();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // ReadingList: the word list as the reading loop sees it.
+    int rowCount() const override;
+    Row row(int row) const override;
+    void showRow(int row) override; // select, scroll into view, xiantext
+    void focusList() override;
+
+    void buildControls();
+    void loadWords(); // start-up steps 10 to 12
+    void xiantext();
+    void restoreRow(int index);
+    void showTip(const QString &text);
+    void setTitle(const QString &text);
+    void showPressed(int index); // 0: no reading-mode button pressed
+    void applySetter(bool repeat, int index);
+    void toggleStripLine(int line);
+    void openCourseDialog();
+
+    DataTree m_tree;
+    Player &m_player;
+    Effects m_effects;
+    LessonDb m_words;    // Data1
+    LessonDb m_practice; // Data2
+    ReadingLoop *m_loop = nullptr;
+    std::unique_ptr<Exercises> m_exercises;
+    Mirror *m_mirror = nullptr;
+    CourseDialog *m_courseDialog = nullptr;
+
+    QString m_courseKey; // kechenglabel
+    QString m_sound;     // soundlabel
+    int m_index = 0;     // indexlabel
+    QList<Texts> m_list2;
+
+    QHash<QString, ButtonEx *> m_controls;
+    QLabel *m_title = nullptr;  // tsbiaotilabel
+    QLabel *m_course = nullptr; // kechenmingcheng
+    QLabel *m_tip = nullptr;    // tishilabel
+    QFrame *m_listPanel = nullptr; // Picture2
+    QTreeWidget *m_list = nullptr; // ListView1
+    std::array<QLabel *, 3> m_pressed{};   // xuanxiang1(1), xuanxiang1(2) at 1 and 2
+    std::array<QLabel *, 3> m_strip{};     // fayintext(0..2)
+    std::array<XpCheckBox *, 3> m_checks{}; // governing fayintext 0, 1, 2: richeck, fycheck, hancheck
+    QLineEdit *m_cishuText = nullptr;
+    QLineEdit *m_miaoText = nullptr;
+    bool m_started = false;
+    bool m_ending = false;
+};
+
+} // namespace wf

@@ -1,0 +1,57 @@
+#include "trainer/mirror.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace wf {
+
+Mirror::Mirror(QWidget *mainWindow)
+    : QWidget(nullptr, Qt::Window)
+    , m_main(mainWindow)
+    , m_timer1(new QTimer(this))
+{
+    setObjectName(QStringLiteral("mirror"));
+    setWindowTitle(QStringLiteral("Wordfern"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Never on a screen: one pixel, transparent, far above and left of every screen (X11 keeps
+    // window positions within 16 bits, so the position stays inside that range).
+    setFixedSize(1, 1);
+    setWindowOpacity(0.0);
+    move(-30000, -30000);
+    m_timer1->setInterval(1);
+    connect(m_timer1, &QTimer::timeout, this, &Mirror::tick);
+}
+
+void Mirror::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        m_timer1->start();
+    }
+}
+
+void Mirror::tick()
+{
+    if (!m_main)
+        return;
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized) {
+        m_main->showMinimized();
+        m_main->hide();
+    } else if (!(state & Qt::WindowMaximized)) {
+        m_main->showNormal();
+        m_main->raise();
+        m_main->activateWindow();
+        m_timer1->stop();
+    }
+}
+
+void Mirror::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_timer1->stop();
+    emit closed();
+}
+
+} // namespace wf

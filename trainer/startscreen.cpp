@@ -1,0 +1,82 @@
+#include "trainer/startscreen.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+
+namespace wf {
+
+namespace {
+
+bool startDetached(const QString &program, const QStringList &arguments, QString *error)
+{
+    if (!QFileInfo(program).isExecutable()) {
+        *error = QStringLiteral("找不到迷你跟读程序 %1。").arg(QFileInfo(program).fileName());
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return true;
+    *error = QStringLiteral("无法启动迷你跟读：%1").arg(process.errorString());
+    return false;
+}
+
+} // namespace
+
+StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
+    : SkinWindow(QStringLiteral("startfrm"), QSize(452, 208), parent, Qt::Tool)
+    , m_tree(tree)
+    , m_launcher(startDetached)
+{
+    setObjectName(QStringLiteral("startfrm"));
+    setWindowTitle(QStringLiteral("Wordfern"));
+    connect(button(QStringLiteral("startbtn(0)"), QRect(18, 100, 134, 94), QStringLiteral("学习单词")),
+            &ButtonEx::Click, this, [this] { startbtn(0); });
+    connect(button(QStringLiteral("startbtn(1)"), QRect(157, 100, 134, 94), QStringLiteral("迷你跟读")),
+            &ButtonEx::Click, this, [this] { startbtn(1); });
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setGeometry(300, 100, 140, 94);
+    m_note->setWordWrap(true);
+    m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
+    centreOnScreen();
+}
+
+QString StartScreen::readerProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/pebbledrill");
+}
+
+QString StartScreen::note() const
+{
+    return m_note->text();
+}
+
+void StartScreen::startbtn(int index)
+{
+    if (index == 0) {
+        emit openMain();
+    } else {
+        QString error;
+        if (!m_launcher(readerProgram(), {QStringLiteral("--data"), m_tree.root()}, &error)) {
+            m_note->setText(error);
+            return; // the start screen stays, so the learner can open the trainer instead
+        }
+    }
+    close();
+}
+
+void StartScreen::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+} // namespace wf

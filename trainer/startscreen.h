@@ -1,0 +1,41 @@
+#pragma once
+#include <QStringList>
+#include <functional>
+
+#include "core/datatree.h"
+#include "course/skinwindow.h"
+
+class QLabel;
+
+namespace wf {
+
+// The first window of the trainer (`startfrm`): startbtn(0) opens the main window, startbtn(1)
+// starts the mini reader as its own process; either then closes the start screen.
+class StartScreen : public SkinWindow
+{
+    Q_OBJECT
+public:
+    // Starts a program on its own; false with *error when it cannot be started.
+    using Launcher = std::function<bool(const QString &program, const QStringList &arguments, QString *error)>;
+
+    explicit StartScreen(const DataTree &tree, QWidget *parent = nullptr);
+
+    void startbtn(int index);
+    void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+    static QString readerProgram(); // pebbledrill beside this program
+    QString note() const;           // what the screen says when the mini reader could not start
+
+signals:
+    void openMain(); // startbtn(0): show the main window
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    DataTree m_tree;
+    Launcher m_launcher;
+    QLabel *m_note;
+};
+
+} // namespace wf
