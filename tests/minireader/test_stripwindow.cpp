@@ -3,6 +3,7 @@
 #include "core/datatree.h"
 #include "core/effects.h"
 #include "core/fakeplayer.h"
+#include "core/legacyimport.h"
 #include "core/lessondb.h"
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
@@ -91,6 +92,7 @@ private slots:
     void courseChooserShowsTheNewCourseWithoutReading();
     void emptyCourseShowsAClearLine();
     void missingRecordingDoesNotStallTheLoop();
+    void accessWordDatabaseIsImportedOnFirstUse();
     void longTextIsElided();
     void menuOpensOnTheTextOnly();
 
@@ -519,6 +521,26 @@ void StripWindowTest::missingRecordingDoesNotStallTheLoop()
     QCOMPARE(w.lineText(2), m_words[3].cn);
     QVERIFY(w.toolTip().isEmpty());
     QVERIFY(m_player->isPlaying());
+}
+
+void StripWindowTest::accessWordDatabaseIsImportedOnFirstUse()
+{
+    // A legacy Access file in place of the word database (one without the lesson tables): it is
+    // imported beside itself once, and the strip says plainly that it has no words to read.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copyTree(m_dir.path() + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")));
+    const DataTree tree(dir.path());
+    QVERIFY(QDir().mkpath(QFileInfo(tree.wordDatabase()).path()));
+    QVERIFY(QFile::copy(QStringLiteral(WF_SHARED_DIR "/fixtures/access/DateTestDatabase.mdb"), tree.wordDatabase()));
+
+    StripWindow w(tree, m_player.get(), m_effects.get());
+    QVERIFY(QFileInfo::exists(importedCopyPath(tree.wordDatabase())));
+    QCOMPARE(w.wordCount(), 0);
+    QVERIFY(!w.lineText(0).isEmpty());
+    QVERIFY(!w.toolTip().isEmpty());
+    QVERIFY(!w.loop().gendu());
+    QCOMPARE(opensSince(0), 0);
 }
 
 void StripWindowTest::longTextIsElided()
