@@ -95,6 +95,10 @@ private slots:
     void accessWordDatabaseIsImportedOnFirstUse();
     void longTextIsElided();
     void menuOpensOnTheTextOnly();
+    void leftButtonDragsOnTheMarginsOnly_data();
+    void leftButtonDragsOnTheMarginsOnly();
+    void playStartsOverAndAStoppedPauseKeepsItsCount();
+    void closingTheStripClosesTheChooser();
 
 private:
     StripWindow &makeWindow();
@@ -602,6 +606,76 @@ void StripWindowTest::menuOpensOnTheTextOnly()
     QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(200, 50));
     QTest::qWait(50);
     QCOMPARE(opened, 1);
+}
+
+void StripWindowTest::leftButtonDragsOnTheMarginsOnly_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<bool>("hideJapanese");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("left margin") << QPoint(3, 50) << false << true;
+    QTest::newRow("bottom margin") << QPoint(200, 92) << false << true;
+    QTest::newRow("text area") << QPoint(200, 50) << false << false;
+    QTest::newRow("top of the Japanese line") << QPoint(200, 12) << false << false;
+    QTest::newRow("where the hidden Japanese line was") << QPoint(200, 12) << true << true;
+}
+
+void StripWindowTest::leftButtonDragsOnTheMarginsOnly()
+{
+    QFETCH(QPoint, press);
+    QFETCH(bool, hideJapanese);
+    QFETCH(bool, drags);
+    StripWindow &w = makeWindow();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (hideJapanese)
+        choose(QStringLiteral("nojp"));
+    const QPoint before = w.pos();
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(&w, press + QPoint(30, 20));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 20));
+    QCOMPARE(w.pos(), drags ? before + QPoint(30, 20) : before);
+}
+
+void StripWindowTest::playStartsOverAndAStoppedPauseKeepsItsCount()
+{
+    StripWindow &w = makeWindow();
+    for (int word = 1; word <= 2; ++word) { // on to word 3
+        m_player->moveToEndMark();
+        w.loop().pollTick();
+        w.loop().pauseTick();
+        w.loop().pauseTick();
+    }
+    QCOMPARE(w.loop().curword(), 3);
+    m_player->moveToEndMark();
+    w.loop().pollTick();
+    w.loop().pauseTick(); // one tick of the pause after word 3, then the learner stops
+    choose(QStringLiteral("pause"));
+    QVERIFY(!w.pauseTimer()->isActive());
+    QCOMPARE(w.lineText(0), m_words[2].jp);
+
+    choose(QStringLiteral("play"));
+    QCOMPARE(w.loop().curword(), 1);
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound));
+    // The broken-off pause kept its tick: this pause ends one tick early.
+    m_player->moveToEndMark();
+    w.loop().pollTick();
+    w.loop().pauseTick();
+    QCOMPARE(w.loop().curword(), 2);
+}
+
+void StripWindowTest::closingTheStripClosesTheChooser()
+{
+    StripWindow &w = makeWindow();
+    w.show();
+    QSignalSpy closed(&w, &StripWindow::closed);
+    choose(QStringLiteral("kcxz"));
+    QVERIFY(w.courseChooser()->isVisible());
+    QVERIFY(w.close());
+    QVERIFY(!w.courseChooser()->isVisible());
+    QVERIFY(w.menu() == nullptr);
+    QCOMPARE(closed.count(), 1);
 }
 
 QTEST_MAIN(StripWindowTest)
