@@ -1,0 +1,230 @@
+#include "../trainer/windowfixture.h"
+
+#include "core/settingsfile.h"
+#include "course/coursedialog.h"
+#include "course/desktop.h"
+#include "trainer/mainwindow.h"
+#include "ui/fonts.h"
+
+#include <QSignalSpy>
+
+using namespace wf;
+using namespace wf::testing;
+
+class TestCourseDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void confirmStoresTheCourseAndSwitchesTo_data();
+    void confirmStoresTheCourseAndSwitchesTo();
+    void cancelStoresNothing();
+    void confirmWithoutACourseStoresNothing();
+    void failedSettingsWriteIsSaid();
+    void helpKeepsTheDialogOpen();
+    void closedBySystemEndsTheProgram();
+    void readerCaptionAndCallback();
+
+private:
+    CourseDialog *openDialog();
+
+    std::unique_ptr<DemoTree> m_tree;
+    std::unique_ptr<FakePlayer> m_player;
+    std::unique_ptr<RecordingEffectOutput> m_sounds;
+    std::unique_ptr<MainWindow> m_main;
+    QList<QUrl> m_opened;
+};
+
+void TestCourseDialog::initTestCase()
+{
+    installFontSubstitutes();
+    setDesktopOpener([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+}
+
+void TestCourseDialog::init()
+{
+    m_tree = std::make_unique<DemoTree>();
+    QVERIFY2(m_tree->ok, "the demo data tree is built next to the tests");
+    m_player = std::make_unique<FakePlayer>();
+    m_sounds = std::make_unique<RecordingEffectOutput>();
+    m_main = std::make_unique<MainWindow>(m_tree->tree(), *m_player, m_sounds.get());
+    m_main->show();
+    m_opened.clear();
+}
+
+void TestCourseDialog::cleanup()
+{
+    m_main.reset();
+    m_player.reset();
+    m_sounds.reset();
+    m_tree.reset();
+}
+
+CourseDialog *TestCourseDialog::openDialog()
+{
+    click(m_main->control(QStringLiteral("xuanxiang(3)")));
+    CourseDialog *dialog = m_main->courseDialog();
+    if (dialog) {
+        QTest::qWaitForWindowExposed(dialog);
+        m_sounds->played.clear();
+    }
+    return dialog;
+}
+
+void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("List2 row 1") << 2 << 0 << "dext3" << "3" << "第三课 地点和场所";
+    QTest::newRow("List1 row 2") << 1 << 1 << "dext2" << "2" << "第二课 身边的东西";
+    QTest::newRow("List1 row 1") << 1 << 0 << "dext1" << "1" << "第一课 人和国家";
+}
+
+void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
+{
+    QFETCH(int, list);
+    QFETCH(int, row);
+    QFETCH(QString, key);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!m_main->isEnabled());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Wordfern－课程选择"));
+    QCOMPARE(dialog->size(), QSize(800, 600));
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("第一课"));
+    QVERIFY(!m_player->isPlaying());
+    QVERIFY(!m_main->reading().pollOn());
+    shot(dialog, QStringLiteral("kcxz"));
+
+    clickRow(list == 1 ? dialog->list1() : dialog->list2(), row);
+    QCOMPARE(dialog->candidateKey(), key);
+    QCOMPARE(dialog->candidateNumber(), number);
+    QCOMPARE(dialog->candidateName(), name);
+    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+
+    QVERIFY(m_sounds->played.value(0).endsWith(QLatin1String("/music/click.wav")));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(m_main->isEnabled());
+    SettingsFile settings(m_tree->tree().settingsFile());
+    QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), {}), key);
+    QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechen"), {}), number);
+    QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), {}), name);
+    // Written in this order: key, number, name.
+    const QString text = m_tree->settingsText();
+    QVERIFY(text.indexOf(QLatin1String("kecheng=")) < text.indexOf(QLatin1String("kechen=")));
+    QVERIFY(text.indexOf(QLatin1String("kechen=")) < text.indexOf(QLatin1String("kechenmingcheng=")));
+
+    // The window switched at once, in browsing mode.
+    QCOMPARE(m_main->courseKey(), key);
+    QCOMPARE(m_main->courseName(), name);
+    QCOMPARE(m_main->title(), QStringLiteral("逐词浏览"));
+    QCOMPARE(m_main->wordList()->topLevelItem(0)->text(5), key);
+    QCOMPARE(m_main->stripText(0), m_main->wordList()->topLevelItem(0)->text(0));
+
+    // The next start opens the stored course.
+    m_main.reset();
+    MainWindow again(m_tree->tree(), *m_player, m_sounds.get());
+    QCOMPARE(again.courseKey(), key);
+    QCOMPARE(again.courseName(), name);
+    QCOMPARE(again.wordList()->topLevelItem(0)->text(5), key);
+}
+
+void TestCourseDialog::cancelStoresNothing()
+{
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    clickRow(dialog->list2(), 0);
+    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(2)")));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(m_main->isEnabled());
+    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
+    QCOMPARE(m_main->courseKey(), QStringLiteral("dext1"));
+    QCOMPARE(m_main->wordList()->topLevelItem(0)->text(5), QStringLiteral("dext1"));
+
+    // The next showing still has the clicked course as candidate; the lists were read once.
+    QCOMPARE(openDialog(), dialog);
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext3"));
+    QCOMPARE(dialog->list1()->topLevelItemCount(), 2);
+    QCOMPARE(dialog->list2()->topLevelItemCount(), 1);
+}
+
+void TestCourseDialog::confirmWithoutACourseStoresNothing()
+{
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->note().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
+    QCOMPARE(m_main->courseKey(), QStringLiteral("dext1"));
+    shot(dialog, QStringLiteral("kcxz-no-course"));
+}
+
+void TestCourseDialog::failedSettingsWriteIsSaid()
+{
+    // A folder where the settings file should be: the write fails.
+    QVERIFY(QDir().mkpath(m_tree->tree().settingsFile()));
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    clickRow(dialog->list1(), 1);
+    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_main->courseKey(), QStringLiteral("dext2")); // the course changes for this run
+    QVERIFY2(m_main->tip().contains(QStringLiteral("无法保存")), qPrintable(m_main->tip()));
+}
+
+void TestCourseDialog::helpKeepsTheDialogOpen()
+{
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(1)")));
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_opened.at(0).toLocalFile(), m_tree->tree().helpFile());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!m_main->isEnabled());
+}
+
+void TestCourseDialog::closedBySystemEndsTheProgram()
+{
+    QSignalSpy ending(m_main.get(), &MainWindow::programEnding);
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->close();
+    QCOMPARE(ending.size(), 1);
+    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
+}
+
+void TestCourseDialog::readerCaptionAndCallback()
+{
+    // The mini reader lends its own caption, effect routine and reload.
+    QWidget strip;
+    QList<int> effects;
+    QStringList changes;
+    CourseDialog::Caller caller;
+    caller.mainWindow = &strip;
+    caller.effect = [&](int code) { effects << code; };
+    caller.csmainbtn = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
+    CourseDialog dialog(QStringLiteral("Pebbledrill－课程选择"), m_tree->tree(), caller);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
+    dialog.showForCaller();
+    QVERIFY(!strip.isEnabled());
+    clickRow(dialog.list2(), 0);
+    dialog.confirm();
+    QCOMPARE(effects, QList<int>{63});
+    QCOMPARE(changes, QStringList{QStringLiteral("dext3|第三课 地点和场所")});
+    QVERIFY(strip.isEnabled());
+}
+
+QTEST_MAIN(TestCourseDialog)
+#include "test_coursedialog.moc"
