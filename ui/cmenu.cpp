@@ -54,7 +54,10 @@ public:
     int itemsHeight() const;
 };
 
-// Sizes and paints the items from the table; zero margins and frame so that the items start at (0, 0).
+// Width of the line around the menu. Items are painted as if they started at (0, 0).
+constexpr int frameWidth = 1;
+
+// Sizes and paints the items from the table; no margins inside the frame.
 class MenuItemStyle : public QProxyStyle {
 public:
     MenuItemStyle() : QProxyStyle(QApplication::style()->name()) {}
@@ -63,6 +66,7 @@ public:
     {
         switch (metric) {
         case PM_MenuPanelWidth:
+            return frameWidth;
         case PM_MenuHMargin:
         case PM_MenuVMargin:
         case PM_MenuTearoffHeight:
@@ -93,8 +97,12 @@ public:
         if (element == CE_MenuItem) {
             if (const MenuItem *item = itemOf(option)) {
                 const MenuHost &host = MenuHost::instance();
-                paintMenuItem(*painter, *item, option->rect, option->state & State_Selected, host.itemsHeight(),
+                painter->save();
+                const QRect r = option->rect.translated(-frameWidth, -frameWidth);
+                painter->translate(frameWidth, frameWidth);   // the menu's clip keeps the item to its place
+                paintMenuItem(*painter, *item, r, option->state & State_Selected, host.itemsHeight(),
                               host.style);
+                painter->restore();
                 return;
             }
         }
@@ -111,8 +119,14 @@ public:
             painter->fillRect(option->rect, MenuSystemColours::current().menu);
             return;
         }
-        if (element == PE_FrameMenu)
+        if (element == PE_FrameMenu) {
+            painter->save();
+            painter->setPen(QApplication::palette().color(QPalette::Active, QPalette::Dark));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
             return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 

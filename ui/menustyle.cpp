@@ -111,7 +111,7 @@ QColor menuGradientColour(const QColor &s, const QColor &e, double t)
 
 QFont menuFont(int menuBarHeight)
 {
-    QFont f = cjkFont(QStringLiteral("宋体"), 9);
+    QFont f = cjkFont(QStringLiteral("黑体"), 9);
     f.setPixelSize(qMax(8, menuBarHeight - 7));
     return f;
 }

@@ -13,15 +13,11 @@ class QPalette;
 namespace wf {
 
 // Item types and state bits of the self-drawn popup menu.
-enum : int {
-    MenuItemNormal = 0,
-    MenuItemCheck = 512,
-    MenuItemSeparator = 2048,
-};
-enum : int {
-    MenuStateDisabled = 2,
-    MenuStateChecked = 8,
-};
+inline constexpr int MenuItemNormal = 0;
+inline constexpr int MenuItemCheck = 512;
+inline constexpr int MenuItemSeparator = 2048;
+inline constexpr int MenuStateDisabled = 2;
+inline constexpr int MenuStateChecked = 8;
 
 // One entry of the menu's item table. A null icon means "no icon".
 struct MenuItem {
