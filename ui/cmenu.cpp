@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QScreen>
 #include <QStyleOptionMenuItem>
 
 namespace wf {

@@ -78,8 +78,9 @@ QSize measureMenuItem(const MenuItem &item, const MenuStyle &style, int menuBarH
 void paintMenuItem(QPainter &p, const MenuItem &item, const QRect &r, bool selected,
                    int menuHeight, const MenuStyle &style);
 
-// The caption font for a given menu-bar height (12 pixels for the usual 19). paintMenuItem draws
-// captions in the painter's font; the menu sets this one.
+// The caption font for a given menu-bar height (12 pixels for the usual 19), the sans-serif CJK face
+// once installFontSubstitutes() has run. paintMenuItem draws captions in the painter's font; the menu
+// sets this one on itself.
 QFont menuFont(int menuBarHeight);
 
 // Whole number nearest to v, halves to the even neighbour.
