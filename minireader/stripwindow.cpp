@@ -7,18 +7,13 @@
 #include "ui/cmenu.h"
 #include "ui/fonts.h"
 #include "ui/importdialog.h"
-#include "ui/skinform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QWindow>
 
 namespace wf {
 
@@ -30,17 +25,14 @@ const QString EmptySetLine2 = QStringLiteral("右击这里选择其他课程");
 } // namespace
 
 StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : SkinWindow(QStringLiteral("strip"), QSize(Width, Height), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::readerCodes(), effectOutput)
     , m_loop(*player, tree, &m_effects, ReadingLoop::readerStyle())
 {
     setWindowTitle(QStringLiteral("Pebbledrill"));
-    setFixedSize(Width, Height);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_QuitOnClose);
-    m_background = SkinForm::load(QStringLiteral("strip")).background();
 
     const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
     for (int i = 0; i < 3; ++i) {
@@ -71,11 +63,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     });
     m_loop.setList(this);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnScreen();
 
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
@@ -255,13 +243,7 @@ void StripWindow::menuCommand(int id)
     }
 }
 
-// ---- painting, mouse and keys -------------------------------------------------------------
-
-void StripWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(rect(), m_background);
-}
+// ---- mouse and keys -------------------------------------------------------------
 
 bool StripWindow::onMargin(const QPoint &pos) const
 {
@@ -286,24 +268,8 @@ void StripWindow::mousePressEvent(QMouseEvent *event)
         }
         return;
     }
-    if (event->button() != Qt::LeftButton || !onMargin(pos))
-        return;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void StripWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
-}
-
-void StripWindow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (onMargin(pos))
+        SkinWindow::mousePressEvent(event); // the left button drags the strip
 }
 
 void StripWindow::keyPressEvent(QKeyEvent *event)

@@ -1,10 +1,7 @@
 #pragma once
-#include <QPixmap>
-#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "core/effects.h"
 #include "core/lessondb.h"
 #include "core/readingloop.h"
+#include "course/skinwindow.h"
 
 class QLabel;
 
@@ -26,7 +24,7 @@ class Player;
 // It shows one word of the current course on three lines and reads the course's vocabulary aloud
 // word after word; a right press on the text opens its menu, a left press on the margins drags it,
 // Up and Down step through the words while reading is stopped.
-class StripWindow : public QWidget, private ReadingList
+class StripWindow : public SkinWindow, private ReadingList
 {
     Q_OBJECT
 public:
@@ -70,10 +68,7 @@ signals:
     void closed(); // the strip has closed: the program ends
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -111,7 +106,6 @@ private:
 
     std::array<QLabel *, 3> m_lines{};
     std::array<QString, 3> m_lineTexts;
-    QPixmap m_background;
 
     QString m_courseKey;  // `kechenglabel`
     QString m_courseName; // `kechenmingcheng`
@@ -119,9 +113,6 @@ private:
     QString m_dbProblem;
     std::vector<Word> m_words;
     int m_selected = 0;
-
-    bool m_dragging = false;
-    QPoint m_dragOffset;
 };
 
 } // namespace wf
