@@ -1,0 +1,419 @@
+// The exercise panels and the results window as a learner uses them: real windows offscreen on a
+// copy of the demo data tree, driven by mouse clicks and typed keys; the database is checked after
+// each step. Set WF_SHOTS_DIR to a folder to get pictures of the panels during the runs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "core/effects.h"
+#include "core/fakeplayer.h"
+#include "core/lessondb.h"
+#include "core/questionengine.h"
+#include "trainer/dictationpanel.h"
+#include "trainer/exercises.h"
+#include "trainer/gamepanel.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+using namespace wf;
+
+namespace {
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir src(from);
+    if (!src.exists())
+        return false;
+    QDir().mkpath(to);
+    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + '/' + fi.fileName();
+        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// A stand-in for the main window: the exercises on a 1024 x 768 window with their panels at their
+// place, over a copy of the demo tree, with the fake player and recorded effects.
+struct Host
+{
+    Host()
+    {
+        root = dir.path();
+        const QString demo = QStringLiteral(WF_BIN_DIR);
+        ok = copyTree(demo + "/data", root + "/data") && copyTree(demo + "/pic", root + "/pic");
+        tree = DataTree(root);
+        effects = std::make_unique<Effects>(tree, Effects::trainerCodes(), &sounds);
+        effects->setSoundOn(true);
+        ok = ok && words.open(tree.wordDatabase()) && practice.open(tree.practiceDatabase());
+        window.resize(1024, 768);
+        TrainerContext ctx;
+        ctx.tree = tree;
+        ctx.words = &words;
+        ctx.practice = &practice;
+        ctx.player = &player;
+        ctx.effects = effects.get();
+        ctx.mainWindow = &window;
+        ctx.courseKey = [] { return QStringLiteral("dext1"); };
+        ctx.setTitle = [this](const QString &t) { title = t; };
+        ctx.showTip = [this](const QString &t) { tips << t; };
+        exercises = new Exercises(ctx, &window);
+        for (QWidget *panel : {exercises->practicePanel(), exercises->dictationPanel(), exercises->gamePanel()})
+            panel->setGeometry(240, 83, 743, 618);
+        window.show();
+    }
+
+    QStringList effectFiles() const
+    {
+        QStringList out;
+        for (const QString &p : sounds.played)
+            out << QFileInfo(p).fileName();
+        return out;
+    }
+
+    // "nin|shuru" of the record with this idd, read from the file through a connection of its own.
+    QString stored(const QString &file, const QString &table, const QString &setId, const QString &idd) const
+    {
+        QString out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery q(db);
+            q.prepare(QString("SELECT nin, shuru FROM %1 WHERE id = ? AND idd = ?").arg(table));
+            q.addBindValue(setId);
+            q.addBindValue(idd);
+            if (q.exec() && q.next())
+                out = q.value(0).toString() + "|" + q.value(1).toString();
+        }
+        QSqlDatabase::removeDatabase("check");
+        return out;
+    }
+
+    QStringList distinctAnswers(const QString &file, const QString &table, const QString &setId) const
+    {
+        QStringList out;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery q(db);
+            q.prepare(QString("SELECT DISTINCT nin || '|' || shuru FROM %1 WHERE id = ?").arg(table));
+            q.addBindValue(setId);
+            q.exec();
+            while (q.next())
+                out << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("check");
+        return out;
+    }
+
+    void shot(QWidget *w, const QString &name) const
+    {
+        const QString shots = qEnvironmentVariable("WF_SHOTS_DIR");
+        if (!shots.isEmpty())
+            w->grab().save(shots + '/' + name + ".png");
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    bool ok = false;
+    DataTree tree;
+    RecordingEffectOutput sounds;
+    std::unique_ptr<Effects> effects;
+    FakePlayer player;
+    LessonDb words;
+    LessonDb practice;
+    QWidget window;
+    Exercises *exercises = nullptr;
+    QString title;
+    QStringList tips;
+};
+
+void click(QWidget *w)
+{
+    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName() + " cannot be clicked"));
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Japanese text reaches the box as an input method's commit, as it does from a desktop input method.
+void commitText(QWidget *w, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(w, &commit);
+}
+
+int rightIndex(LessonDb &db)
+{
+    return QStringLiteral("abcd").indexOf(db.field("xuanxiang"));
+}
+
+} // namespace
+
+class TestExercisePanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        host = std::make_unique<Host>();
+        QVERIFY2(host->ok, "the demo data tree is missing next to the tests");
+        QVERIFY(QTest::qWaitForWindowExposed(&host->window));
+    }
+    void cleanup() { host.reset(); }
+
+    void practiceRunToResultsAndBack()
+    {
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString set = "dext1中选日单词";
+        const QString db = host->tree.practiceDatabase();
+        ex.hidePanels();
+        ex.enterPractice(0);
+        QVERIFY(p.isVisible());
+        QCOMPARE(p.lxcountlabel->text(), "24");
+        QCOMPARE(p.lxlistlabel->text(), "1");
+        QVERIFY(!p.xuantext[0]->isEnabled());
+        QVERIFY(!p.jiaojuanbtn->isEnabled());
+        QVERIFY(!p.nextbtn->isEnabled());
+        QVERIFY(!p.soundbtn->isEnabled());
+        QCOMPARE(p.timutext->text(), host->practice.field("timu"));
+        QCOMPARE(p.xuantext[0]->cursor().shape(), Qt::BitmapCursor);
+
+        click(p.startbtn);
+        QVERIFY(p.xuantext[0]->isEnabled());
+        QVERIFY(!p.startbtn->isEnabled());
+        QVERIFY(!p.luancheck->isVisible());
+        host->shot(&p, "practice-question");
+
+        // Question 1 right; the automatic advance comes from the real timer.
+        const QString idd1 = host->practice.field("idd");
+        const int r1 = rightIndex(host->practice);
+        const QString right1 = p.xuantext[r1]->text();
+        click(p.xuantext[r1]);
+        QVERIFY(p.duicuomag1->isVisible());
+        QVERIFY(!p.duicuomag1->pixmap().isNull());
+        QVERIFY(!p.xuantext[0]->isEnabled());
+        QCOMPARE(host->stored(db, "lianxi", set, idd1), right1 + "|正确");
+        QTRY_COMPARE(p.lxlistlabel->text(), QString("2"));
+        QVERIFY(!p.duicuomag1->isVisible());
+
+        // Question 2 wrong: the right answer shows in red.
+        const QString idd2 = host->practice.field("idd");
+        const int wrong2 = (rightIndex(host->practice) + 1) % 4;
+        const QString chosen2 = p.xuantext[wrong2]->text();
+        click(p.xuantext[wrong2]);
+        QVERIFY(p.zhengdalabel->isVisible());
+        QCOMPARE(p.zhengdalabel->text(), host->practice.field("daan"));
+        QCOMPARE(host->stored(db, "lianxi", set, idd2), chosen2 + "|错误");
+        host->shot(&p, "practice-wrong");
+
+        // Automatic advance off: the next button moves on.
+        click(p.xuanzecheck2);
+        QVERIFY(p.nextbtn->isEnabled());
+        click(p.nextbtn);
+        QCOMPARE(p.lxlistlabel->text(), "3");
+        QVERIFY(!p.zhengdalabel->isVisible());
+        const QString idd3 = host->practice.field("idd");
+        click(p.xuantext[rightIndex(host->practice)]);
+        QVERIFY(!ex.engine().view().optionsEnabled);
+
+        click(p.jiaojuanbtn);
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QVERIFY(!host->window.isEnabled());
+        QCOMPARE(r.countlabel->text(), "24");
+        QCOMPARE(r.zdtslabel->text(), "2");
+        QCOMPARE(r.zctslabel->text(), "1");
+        QCOMPARE(r.weizuolabel->text(), "21");
+        QCOMPARE(r.scorevalue(), 67);
+        QVERIFY(r.scoremag[0]->isVisible() && r.scoremag[1]->isVisible() && !r.scoremag[2]->isVisible());
+        QVERIFY(!r.scoremag[0]->pixmap().isNull());
+        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
+        const QTreeWidgetItem *first = r.ListView1->topLevelItem(0);
+        QCOMPARE(first->text(0), host->practice.fieldAt(0, "timu")); // query order, not the asked order
+        host->shot(&r, "results");
+
+        click(r.cuocheck);
+        QCOMPARE(r.ListView1->topLevelItemCount(), 1);
+        QCOMPARE(r.ListView1->topLevelItem(0)->text(2), chosen2);
+        click(r.cuocheck);
+        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
+
+        click(r.guanbibtn);
+        QVERIFY(!r.isVisible());
+        QVERIFY(host->window.isEnabled());
+        QCOMPARE(host->distinctAnswers(db, "lianxi", set), QStringList{"您未做此题|?"});
+        QCOMPARE(host->stored(db, "lianxi", set, idd3), "您未做此题|?");
+        QCOMPARE(p.lxlistlabel->text(), "1");
+        QVERIFY(p.startbtn->isEnabled());
+        QVERIFY(!p.xuantext[0]->isEnabled());
+        QVERIFY(p.luancheck->isVisible());
+        QCOMPARE(host->effectFiles().last(), "Clique.wav");
+        QVERIFY(host->tips.isEmpty());
+    }
+
+    void listeningPracticePlaysTheClip()
+    {
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        ex.hidePanels();
+        ex.enterPractice(2);
+        QVERIFY(p.soundbtn->isEnabled());
+        click(p.startbtn);
+        QCOMPARE(host->player.openedPath(), host->tree.path("music/dext1.mp3"));
+        QVERIFY(host->player.isPlaying());
+        host->player.moveToEndMark();
+        QTRY_VERIFY(!host->player.isPlaying()); // playtime stops it at the end mark
+        click(p.soundbtn);
+        QVERIFY(host->player.isPlaying());
+        ex.hidePanels();
+        QVERIFY(!p.isVisible());
+        QVERIFY(!p.soundbtn->isEnabled());
+    }
+
+    void dictationTypedRun()
+    {
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        const QString set = "dext1单词";
+        const QString db = host->tree.wordDatabase();
+        ex.hidePanels();
+        ex.enterDictation();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.lcountlabel->text(), "24");
+        QVERIFY(!d.shurutext->isEnabled());
+        QVERIFY(!d.tingnextbtn->isEnabled());
+        click(d.lstartbtn);
+        QVERIFY(d.shurutext->isEnabled());
+        QTRY_VERIFY(d.shurutext->hasFocus());
+        QCOMPARE(d.cnlabel->text(), host->words.field("timu"));
+        QCOMPARE(d.duyinlabel->text(), host->words.field("fy"));
+        QVERIFY(host->player.isPlaying());
+        QVERIFY(!d.jplabel->isVisible());
+
+        // Word 1 through the input method: an Enter while the composition is open confirms nothing.
+        const QString idd1 = host->words.field("idd");
+        const QString answer1 = host->words.field("daan");
+        QInputMethodEvent compose(host->words.field("fy"), {});
+        QApplication::sendEvent(d.shurutext, &compose);
+        QVERIFY(d.shurutext->composing());
+        QTest::keyClick(d.shurutext, Qt::Key_Return);
+        QVERIFY(!d.duicuomag->isVisible());
+        QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
+        commitText(d.shurutext, answer1);
+        QCOMPARE(d.shurutext->text(), answer1);
+        QVERIFY(host->effectFiles().contains("WordRight.wav"));
+        host->shot(&d, "dictation-typing");
+        QTest::keyClick(d.shurutext, Qt::Key_Return);
+        QVERIFY(d.duicuomag->isVisible());
+        QCOMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
+        QCOMPARE(d.shurutext->text(), answer1); // no line break entered
+        QTRY_COMPARE_WITH_TIMEOUT(d.llistlabel->text(), QString("2"), 10000);
+        QCOMPARE(d.shurutext->text(), QString());
+        QVERIFY(d.shurutext->hasFocus());
+
+        // Word 2 typed with a leading blank: wrong, the expected word shows; Enter again counts again.
+        const QString idd2 = host->words.field("idd");
+        QTest::keyClick(d.shurutext, Qt::Key_Space);
+        commitText(d.shurutext, host->words.field("daan"));
+        QTest::keyClick(d.shurutext, Qt::Key_Enter);
+        QVERIFY(d.jplabel->isVisible());
+        QCOMPARE(d.jplabel->text(), host->words.field("daan"));
+        QTest::keyClick(d.shurutext, Qt::Key_Return);
+        QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + ".|错误");
+        host->shot(&d, "dictation-wrong");
+
+        click(d.ljiaojuanbtn);
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QCOMPARE(r.zdtslabel->text(), "1");
+        QCOMPARE(r.zctslabel->text(), "2");
+        QCOMPARE(r.weizuolabel->text(), "21");
+        QCOMPARE(r.scorevalue(), 33);
+        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
+        QVERIFY(!d.shurutext->isEnabled());
+        click(r.guanbibtn);
+        QCOMPARE(host->distinctAnswers(db, "study", set), QStringList{"您未做此题|?"});
+        QCOMPARE(d.llistlabel->text(), "1");
+        QVERIFY(d.lstartbtn->isEnabled());
+        QVERIFY(host->window.isEnabled());
+    }
+
+    void gameHitAndMiss()
+    {
+        Exercises &ex = *host->exercises;
+        GamePanel &g = *ex.game();
+        const QString set = "dext1中选日单词";
+        ex.hidePanels();
+        ex.enterGame();
+        QVERIFY(g.isVisible());
+        QCOMPARE(g.gamecom->currentText(), "看词义选单词");
+        QCOMPARE(host->title, "看词义选单词");
+        QCOMPARE(g.gmcountlabel->text(), "24");
+        QVERIFY(!g.gmsoundbtn->isEnabled());
+        click(g.gamestartbtn);
+        QCOMPARE(g.gmtimutxt->text(), host->practice.field("timu"));
+        host->shot(&g, "game-range");
+
+        click(g.gmxuantext[rightIndex(host->practice)]);
+        QCOMPARE(host->effectFiles().last(), "zhongba.wav");
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!g.gmxuantext[i]->isVisible() && !g.gmxianshi[i]->isVisible());
+        QTRY_VERIFY(g.gmxuantext[0]->isVisible());
+        QCOMPARE(g.gmlistlabel->text(), "2");
+
+        const QString idd2 = host->practice.field("idd");
+        const int r2 = rightIndex(host->practice);
+        const QString right2 = g.gmxuantext[r2]->text();
+        const QString missed = g.gmxuantext[(r2 + 1) % 4]->text();
+        click(g.gmxuantext[(r2 + 1) % 4]);
+        QCOMPARE(host->effectFiles().last(), "tuoba.wav");
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(!g.gmxuantext[i]->isVisible());
+            QCOMPARE(g.gmxianshi[i]->isVisible(), i == r2);
+        }
+        QCOMPARE(g.gmxianshi[r2]->text(), right2);
+        QCOMPARE(g.gmxianshi[r2]->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", set, idd2), missed + "|错误");
+        host->shot(&g, "game-miss");
+        QTRY_VERIFY(g.gmxuantext[0]->isVisible());
+        QVERIFY(!g.gmxianshi[r2]->isVisible());
+
+        // The third type enables both sound buttons and plays its clips.
+        g.gamecom->setFocus();
+        QTest::keyClick(g.gamecom, Qt::Key_End);
+        QCOMPARE(g.gamecom->currentText(), "听读音选单词");
+        QCOMPARE(host->title, "听读音选单词");
+        QVERIFY(g.gmsoundbtn->isEnabled());
+        QVERIFY(ex.practice()->soundbtn->isEnabled());
+        QVERIFY(g.gamestartbtn->isEnabled());
+        QVERIFY(!g.gameendbtn->isEnabled());
+    }
+
+private:
+    std::unique_ptr<Host> host;
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    installFontSubstitutes();
+    TestExercisePanels t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_exercise_panels.moc"

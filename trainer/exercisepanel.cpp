@@ -1,0 +1,103 @@
+#include "trainer/exercisepanel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+namespace wf {
+
+ClickLabel::ClickLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setCursor(pointingHandCursor());
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
+    : QWidget(parent)
+    , m_skin(SkinForm::load(formName))
+{
+    setObjectName(formName);
+    setFixedSize(size);
+    const QPixmap background = m_skin.background();
+    m_background = background.size() == size ? background : background.scaled(size);
+    m_buttons = m_skin.placeButtons(this);
+}
+
+ButtonEx *SkinnedPanel::button(const QString &name, const QRect &place, const QString &label)
+{
+    if (ButtonEx *b = m_buttons.value(name))
+        return b;
+    auto *b = new ButtonEx(this);
+    b->setObjectName(name);
+    b->setAppearance(0);
+    b->setCaption(label);
+    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    b->setGeometry(place);
+    b->setCursor(pointingHandCursor());
+    m_buttons.insert(name, b);
+    return b;
+}
+
+QLabel *SkinnedPanel::label(const QRect &place, const QFont &font, const QColor &color, const QString &text)
+{
+    auto *l = new QLabel(text, this);
+    l->setGeometry(place);
+    l->setFont(font);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    if (color.isValid()) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, color);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+QCheckBox *SkinnedPanel::checkBox(const QPoint &at, const QString &caption, bool ticked, const QColor &background,
+                                  const QFont &font)
+{
+    auto *box = new QCheckBox(caption, this);
+    box->setFont(font);
+    box->setChecked(ticked);
+    box->setCursor(pointingHandCursor());
+    if (background.isValid()) {
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, background);
+        box->setPalette(pal);
+    }
+    box->adjustSize();
+    box->move(at);
+    return box;
+}
+
+QPixmap SkinnedPanel::dataPicture(const QString &path, const std::function<void(const QString &)> &report)
+{
+    auto it = m_pictures.constFind(path);
+    if (it != m_pictures.constEnd())
+        return *it;
+    QPixmap picture(path);
+    if (picture.isNull() && report)
+        report(QStringLiteral("图片 %1 无法读取。").arg(QDir::toNativeSeparators(path)));
+    m_pictures.insert(path, picture);
+    return picture;
+}
+
+void SkinnedPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_background);
+}
+
+} // namespace wf

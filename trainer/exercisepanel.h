@@ -1,0 +1,62 @@
+#pragma once
+#include <QHash>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+#include "ui/skinform.h"
+
+class QCheckBox;
+
+namespace wf {
+
+class ButtonEx;
+
+// A label that takes clicks (the options and targets of the exercises), with the pointing cursor.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget *parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// The common make-up of the exercise panels and the results window: the skin's background picture
+// (which carries the static texts), the skin's buttons, and helpers to place the other controls at
+// their pixel places.
+class SkinnedPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    SkinnedPanel(const QString &formName, QSize size, QWidget *parent = nullptr);
+
+    const SkinForm &skin() const { return m_skin; }
+    // A button of the skin by its control name; when the skin lacks it, a plain button with
+    // `label` at `place`, so that the panel stays usable.
+    ButtonEx *button(const QString &name, const QRect &place, const QString &label);
+
+    QLabel *label(const QRect &place, const QFont &font, const QColor &color = {}, const QString &text = {});
+    QCheckBox *checkBox(const QPoint &at, const QString &caption, bool ticked, const QColor &background,
+                        const QFont &font);
+
+    // A picture of the data tree; a missing or unreadable file gives a null pixmap and a message
+    // through `report` (once per file).
+    QPixmap dataPicture(const QString &path, const std::function<void(const QString &)> &report);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SkinForm m_skin;
+    QPixmap m_background;
+    QHash<QString, ButtonEx *> m_buttons;
+    QHash<QString, QPixmap> m_pictures;
+};
+
+} // namespace wf

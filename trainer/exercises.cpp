@@ -1,0 +1,142 @@
+#include "trainer/exercises.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+#include "core/dictation.h"
+#include "core/lessondb.h"
+#include "core/questionengine.h"
+#include "core/scoring.h"
+#include "trainer/dictationpanel.h"
+#include "trainer/gamepanel.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
+
+namespace wf {
+
+Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
+    : QObject(host)
+    , m_ctx(ctx)
+    , m_shared(std::make_unique<ExerciseShared>(ctx.tree, ctx.player, ctx.effects))
+    , m_engine(std::make_unique<QuestionEngine>(*m_shared, ctx.practice, ctx.courseKey))
+    , m_dictation(std::make_unique<Dictation>(*m_shared, ctx.words, ctx.courseKey))
+{
+    const auto report = [this](const QString &message) { showProblem(message); };
+    m_practice = new PracticePanel(*m_engine, ctx.practice, ctx.tree, report, host);
+    m_dictationPanel = new DictationPanel(*m_dictation, ctx.words, ctx.tree, report, host);
+    m_game = new GamePanel(*m_engine, ctx.practice, host);
+    for (QWidget *panel : {practicePanel(), dictationPanel(), gamePanel()})
+        panel->hide();
+    m_results = new ResultsWindow(ctx.tree, ctx.effects, ctx.mainWindow);
+    m_results->hide();
+
+    auto makeTimer = [this](ExerciseTimer which, auto tick) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(timerPeriodMs(which));
+        connect(timer, &QTimer::timeout, this, tick);
+        return timer;
+    };
+    m_lxtime = makeTimer(ExerciseTimer::Lxtime, [this] { m_engine->tickLxtime(); });
+    m_txtime = makeTimer(ExerciseTimer::Txtime, [this] { m_dictation->tickTxtime(); });
+    m_playtime = makeTimer(ExerciseTimer::Playtime, [this] { m_shared->tickPlaytime(); });
+    connect(m_shared.get(), &ExerciseShared::timerSwitched, this, [this](ExerciseTimer which, bool on) {
+        QTimer *timer = which == ExerciseTimer::Lxtime ? m_lxtime : which == ExerciseTimer::Txtime ? m_txtime : m_playtime;
+        if (on)
+            timer->start();
+        else
+            timer->stop();
+    });
+    connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
+    connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
+    connect(m_engine.get(), &QuestionEngine::submitted, this, &Exercises::openscore);
+    connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
+    connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
+    connect(m_game, &GamePanel::typeChosen, this, [this](const QString &text) {
+        if (QuestionEngine::gameTypes().contains(text) && m_ctx.setTitle)
+            m_ctx.setTitle(text);
+        m_engine->chooseGameType(text);
+    });
+}
+
+Exercises::~Exercises()
+{
+    delete m_results;
+}
+
+QWidget *Exercises::practicePanel() { return m_practice; }
+QWidget *Exercises::dictationPanel() { return m_dictationPanel; }
+QWidget *Exercises::gamePanel() { return m_game; }
+ResultsWindow *Exercises::results() { return m_results; }
+QuestionEngine &Exercises::engine() { return *m_engine; }
+Dictation &Exercises::dictation() { return *m_dictation; }
+PracticePanel *Exercises::practice() { return m_practice; }
+DictationPanel *Exercises::dictationView() { return m_dictationPanel; }
+GamePanel *Exercises::game() { return m_game; }
+
+void Exercises::hidePanels()
+{
+    for (QWidget *panel : {practicePanel(), dictationPanel(), gamePanel()})
+        panel->hide();
+    m_engine->enableSoundButtons(false, false);
+    m_shared->stopTimers();
+}
+
+void Exercises::enterPractice(int direction)
+{
+    m_practice->show();
+    m_practice->raise();
+    m_engine->setDirection(direction);
+    if (direction == 2)
+        m_engine->enableSoundButtons(true, m_engine->view().gameSoundEnabled);
+    m_engine->xuanze();
+}
+
+void Exercises::enterDictation()
+{
+    m_dictationPanel->show();
+    m_dictationPanel->raise();
+    m_dictation->load();
+}
+
+void Exercises::enterGame()
+{
+    m_game->show();
+    m_game->raise();
+    emit m_game->typeChosen(m_game->gamecom->currentText());
+}
+
+void Exercises::openscore()
+{
+    ScoredSet set;
+    set.kind = m_shared->lianxikind;
+    if (set.kind == 2) {
+        set.databasePath = m_ctx.tree.wordDatabase();
+        set.table = QStringLiteral("study");
+        set.setId = m_dictation->tingxieid();
+        set.count = m_dictation->view().count;
+    } else {
+        set.databasePath = m_ctx.tree.practiceDatabase();
+        set.table = QStringLiteral("lianxi");
+        set.setId = m_engine->lianxiid();
+        set.count = m_engine->view().count;
+    }
+    m_results->openScore(set, m_shared->rightcount, m_shared->wrongcount);
+}
+
+void Exercises::resultsClosed()
+{
+    m_shared->rightcount = 0;
+    m_shared->wrongcount = 0;
+    if (m_shared->lianxikind == 2)
+        m_dictation->resultsClosed();
+    else
+        m_engine->resultsClosed();
+}
+
+void Exercises::showProblem(const QString &message)
+{
+    if (m_ctx.showTip)
+        m_ctx.showTip(message);
+}
+
+} // namespace wf

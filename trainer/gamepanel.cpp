@@ -1,0 +1,121 @@
+#include "trainer/gamepanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "core/lessondb.h"
+#include "core/questionengine.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+namespace wf {
+
+GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent)
+    : SkinnedPanel(QStringLiteral("gamepic"), QSize(743, 618), parent)
+    , m_engine(engine)
+{
+    const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
+
+    gmtimutxt = new QLineEdit(this);
+    gmtimutxt->setObjectName(QStringLiteral("gmtimutxt"));
+    gmtimutxt->setReadOnly(true);
+    gmtimutxt->setFrame(false);
+    gmtimutxt->setFocusPolicy(Qt::NoFocus);
+    gmtimutxt->setAlignment(Qt::AlignCenter);
+    gmtimutxt->setGeometry(224, 24, 289, 19);
+    gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
+    gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
+
+    gmlxcheck = checkBox(QPoint(592, 24), QStringLiteral("打乱顺序"), false, Qt::black, song12);
+    gmlxcheck->setObjectName(QStringLiteral("gmlxcheck"));
+    gmlxcheck->setFixedSize(97, 25);
+    gmlxcheck->setStyleSheet(QStringLiteral("QCheckBox { background: black; color: palette(highlighted-text); }"));
+    connect(gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
+
+    const int targetX[4] = {88, 240, 392, 536};
+    for (int i = 0; i < 4; ++i) {
+        const QRect place(targetX[i], 200, 121, 105);
+        auto *target = new ClickLabel(this);
+        target->setObjectName(QStringLiteral("gmxuantext(%1)").arg(i));
+        target->setGeometry(place);
+        target->setFont(song12);
+        // The text stands on the dark plate at the top of the target picture.
+        target->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        target->setContentsMargins(2, 5, 2, 0);
+        target->setWordWrap(true);
+        target->setAttribute(Qt::WA_TranslucentBackground);
+        target->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+        connect(target, &ClickLabel::clicked, this, [this, i] { m_engine.shoot(i); });
+        gmxuantext[size_t(i)] = target;
+        practice->bind(target, QuestionEngine::optionField(i), [target](const QString &t) { target->setText(t); });
+
+        // The right answer in red where its target stood, on a light plate (the plate of the
+        // target picture is dark).
+        auto *overlay = new QLabel(this);
+        overlay->setGeometry(place.x() + 2, place.y(), place.width() - 4, 28);
+        overlay->setFont(song12);
+        overlay->setObjectName(QStringLiteral("gmxianshi(%1)").arg(i));
+        overlay->setAlignment(Qt::AlignCenter);
+        overlay->setAutoFillBackground(true);
+        QPalette pal = overlay->palette();
+        pal.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        pal.setColor(QPalette::Window, QColor(255, 255, 255, 230));
+        overlay->setPalette(pal);
+        overlay->hide();
+        gmxianshi[size_t(i)] = overlay;
+    }
+    practice->bind(gmtimutxt, QStringLiteral("timu"), [this](const QString &t) {
+        gmtimutxt->setText(t);
+        gmtimutxt->setCursorPosition(0);
+    });
+
+    gamecom = new QComboBox(this);
+    gamecom->setObjectName(QStringLiteral("gamecom"));
+    gamecom->setGeometry(32, 536, 113, 20);
+    gamecom->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    gamecom->addItems(QuestionEngine::gameTypes());
+    gamecom->setCurrentIndex(0);
+    connect(gamecom, &QComboBox::activated, this, [this] { emit typeChosen(gamecom->currentText()); });
+
+    label(QRect(32, 560, 65, 17), song12, Qt::white, QStringLiteral("击靶数："));
+    gmlistlabel = label(QRect(96, 560, 49, 17), song12, Qt::white);
+    gmlistlabel->setObjectName(QStringLiteral("gmlistlabel"));
+    label(QRect(32, 576, 65, 17), song12, Qt::white, QStringLiteral("总靶数："));
+    gmcountlabel = label(QRect(96, 576, 49, 17), song12, Qt::white);
+    gmcountlabel->setObjectName(QStringLiteral("gmcountlabel"));
+    note = label(QRect(168, 120, 420, 60), cjkFont(QStringLiteral("宋体"), 10.5), QColor(255, 200, 200));
+    note->setObjectName(QStringLiteral("note"));
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+
+    gmsoundbtn = button(QStringLiteral("gmsoundbtn"), QRect(488, 520, 30, 26), QStringLiteral("听"));
+    gamestartbtn = button(QStringLiteral("gamestartbtn"), QRect(420, 538, 59, 59), QStringLiteral("开始"));
+    gameendbtn = button(QStringLiteral("gameendbtn"), QRect(526, 538, 59, 59), QStringLiteral("结束"));
+    connect(gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
+    connect(gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
+
+    connect(&m_engine, &QuestionEngine::changed, this, &GamePanel::refresh);
+    refresh();
+}
+
+void GamePanel::refresh()
+{
+    const PracticeView &v = m_engine.view();
+    for (int i = 0; i < 4; ++i) {
+        gmxuantext[size_t(i)]->setEnabled(v.optionsEnabled);
+        gmxuantext[size_t(i)]->setVisible(v.targetsVisible);
+        gmxianshi[size_t(i)]->setText(v.overlayText[size_t(i)]);
+        gmxianshi[size_t(i)]->setVisible(v.overlayVisible[size_t(i)]);
+    }
+    gamestartbtn->setEnabled(v.startEnabled);
+    gameendbtn->setEnabled(v.submitEnabled);
+    gmsoundbtn->setEnabled(v.gameSoundEnabled);
+    gmlistlabel->setText(QString::number(v.gameListNo));
+    gmcountlabel->setText(QString::number(v.count));
+    note->setText(v.note);
+    note->setVisible(!v.note.isEmpty());
+}
+
+} // namespace wf

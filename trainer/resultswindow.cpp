@@ -1,0 +1,171 @@
+#include "trainer/resultswindow.h"
+
+#include <QBitmap>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "core/effects.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+namespace wf {
+
+ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow)
+    : SkinnedPanel(QStringLiteral("score"), QSize(640, 480), nullptr)
+    , m_tree(std::move(tree))
+    , m_effects(effects)
+    , m_mainWindow(mainWindow)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Tidequest－同步练习"));
+
+    // Rounded outline (8 x 8 corner ellipses); the key colour RGB(255,0,255) of the skin is see-through.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, width(), height()), 4, 4);
+    QRegion shape(outline.toFillPolygon().toPolygon());
+    const QPixmap back = skin().background();
+    const QBitmap keyed = back.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor);
+    shape -= QRegion(keyed);
+    setMask(shape);
+
+    const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
+    countlabel = label(QRect(104, 100, 33, 17), song105);
+    zdtslabel = label(QRect(192, 100, 33, 17), song105);
+    zctslabel = label(QRect(250, 100, 33, 17), song105);
+    weizuolabel = label(QRect(307, 100, 33, 17), song105);
+    countlabel->setObjectName(QStringLiteral("countlabel"));
+    zdtslabel->setObjectName(QStringLiteral("zdtslabel"));
+    zctslabel->setObjectName(QStringLiteral("zctslabel"));
+    weizuolabel->setObjectName(QStringLiteral("weizuolabel"));
+    for (int i = 0; i < 3; ++i) {
+        QLabel *digit = label(QRect(496 + 24 * i, 32, 22, 33), song105);
+        digit->setObjectName(QStringLiteral("scoremag(%1)").arg(i + 1));
+        digit->setScaledContents(true);
+        digit->hide();
+        scoremag[size_t(i)] = digit;
+    }
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(24, 144, 593, 289);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    ListView1->setHeaderLabels({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"),
+                                QStringLiteral("结果")});
+    const int w = ListView1->width();
+    ListView1->setColumnWidth(0, int(w / 2.5));
+    ListView1->setColumnWidth(1, int(w / 3.5));
+    ListView1->setColumnWidth(2, w / 6);
+    ListView1->setColumnWidth(3, w / 7);
+
+    cuocheck = checkBox(QPoint(173, 444), QString(), false, {}, song105);
+    cuocheck->setObjectName(QStringLiteral("cuocheck"));
+    connect(cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
+
+    note = label(QRect(24, 120, 593, 20), song105, QColor(192, 0, 0));
+    note->setObjectName(QStringLiteral("note"));
+    note->hide();
+
+    guanbibtn = button(QStringLiteral("guanbibtn"), QRect(560, 440, 52, 23), QStringLiteral("关闭"));
+    connect(guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
+}
+
+void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)
+{
+    note->hide();
+    if (m_mainWindow) {
+        const QRect main = m_mainWindow->frameGeometry();
+        move(main.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+    zdtslabel->setText(QString::number(right));
+    zctslabel->setText(QString::number(wrong));
+    ListView1->clear();
+    countlabel->setText(QString::number(set.count));
+    weizuolabel->setText(QString::number(notAnswered(set.count, right, wrong)));
+    if (m_sheet.open(set))
+        duicuosj();
+    else
+        say(m_sheet.lastError());
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(false);
+
+    m_scorevalue = scoreValue(right, wrong);
+    const QString digits = QString::number(m_scorevalue);
+    for (int i = 0; i < digits.size() && i < 3; ++i) {
+        QLabel *mag = scoremag[size_t(i)];
+        const QString file = m_tree.scoreDigit(digits[i].digitValue());
+        const QPixmap picture(file);
+        if (picture.isNull()) {
+            mag->setPixmap({});
+            mag->setText(digits.mid(i, 1)); // the digit as text when its picture is missing
+            say(QStringLiteral("图片 %1 无法读取。").arg(file));
+        } else {
+            mag->setPixmap(picture);
+        }
+        mag->show();
+    }
+}
+
+void ResultsWindow::duicuosj()
+{
+    ListView1->clear();
+    QList<ResultRow> rows;
+    if (!m_sheet.rows(cuocheck->isChecked(), &rows)) {
+        say(m_sheet.lastError());
+        return;
+    }
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const ResultRow &r : rows)
+        items << new QTreeWidgetItem(QStringList{r.timu, r.daan, r.nin, r.shuru});
+    ListView1->addTopLevelItems(items);
+}
+
+void ResultsWindow::closeScore()
+{
+    if (m_effects)
+        m_effects->play(61);
+    if (!m_sheet.reset())
+        say(m_sheet.lastError());
+    weizuolabel->setText(QStringLiteral("0"));
+    hide();
+    if (m_mainWindow)
+        m_mainWindow->setEnabled(true);
+    emit closed();
+    for (QLabel *mag : scoremag)
+        mag->hide();
+}
+
+void ResultsWindow::say(const QString &message)
+{
+    note->setText(message);
+    note->show();
+    emit problem(message);
+}
+
+void ResultsWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The keyboard closes the window as the close button does.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        closeScore();
+    else
+        SkinnedPanel::keyPressEvent(event);
+}
+
+void ResultsWindow::mousePressEvent(QMouseEvent *event)
+{
+    // The borderless window is moved by dragging its background.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    SkinnedPanel::mousePressEvent(event);
+}
+
+} // namespace wf
