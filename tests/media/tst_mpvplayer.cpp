@@ -1,0 +1,233 @@
+// The libmpv player and effect output on real MP3 files made at test time. "pcm" runs write what
+// is heard to a raw file (faster than real time), "null" runs play silently in real time.
+#include "core/clip.h"
+#include "core/clippoll.h"
+#include "core/datatree.h"
+#include "core/effects.h"
+#include "core/mpveffects.h"
+#include "core/mpvplayer.h"
+#include "tonefile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace wf;
+
+namespace {
+
+constexpr int kSeconds = 10; // length of the generated recordings
+constexpr int kWait = 20000; // ms; generous, only to end a broken run
+
+MpvOptions pcmTo(const QString &file)
+{
+    MpvOptions options;
+    options.audioOutput = QStringLiteral("pcm");
+    options.pcmFile = file;
+    options.extra = {{"audio-format", "s16"}, {"audio-channels", "mono"}, {"audio-samplerate", "44100"}};
+    return options;
+}
+
+MpvOptions silent()
+{
+    MpvOptions options;
+    options.audioOutput = QStringLiteral("null");
+    return options;
+}
+
+// Lets the poll tick (with events in between) until it finds the end of the clip.
+bool pollUntilEnd(ClipPoll &poll)
+{
+    const QDeadlineTimer deadline(kWait);
+    while (!deadline.hasExpired()) {
+        if (poll.tick())
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+} // namespace
+
+class MpvPlayerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void heardIsExactlyBetweenTheMarks_data();
+    void heardIsExactlyBetweenTheMarks();
+    void pollSeesTheEnd_data();
+    void pollSeesTheEnd();
+    void unplayableClipEndsAndSaysWhy_data();
+    void unplayableClipEndsAndSaysWhy();
+    void effectsSoundAndMissingFilesStaySilent();
+
+private:
+    QTemporaryDir m_dir;
+    DataTree m_tree;
+};
+
+void MpvPlayerTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("music")));
+    m_tree = DataTree(m_dir.path());
+    const QString music = m_tree.path(QStringLiteral("music"));
+    for (const bool vbr : {false, true}) {
+        QString error;
+        QVERIFY2(!tone::makeMp3(music, vbr ? QStringLiteral("vbr") : QStringLiteral("cbr"), kSeconds, vbr, &error).isEmpty(),
+                 qPrintable(error));
+    }
+    QFile garbage(m_tree.recording(QStringLiteral("garbage")));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("this is not a recording\n").repeated(200));
+    garbage.close();
+    QVERIFY(tone::writeWave(m_tree.effectFile(QStringLiteral("Clique.wav")), 1));
+}
+
+void MpvPlayerTest::heardIsExactlyBetweenTheMarks_data()
+{
+    QTest::addColumn<QString>("recording");
+    QTest::newRow("constant bit rate") << QStringLiteral("cbr");
+    QTest::newRow("variable bit rate") << QStringLiteral("vbr");
+}
+
+// The first clip loads the recording; the second one on the same recording seeks in it. Both must
+// sound exactly from their start mark to their end mark: no garbage before, nothing after.
+void MpvPlayerTest::heardIsExactlyBetweenTheMarks()
+{
+    QFETCH(QString, recording);
+    const QString pcm = m_dir.filePath(recording + QStringLiteral(".pcm"));
+    const QList<QPair<int, int>> clips{{2, 4}, {6, 9}, {3, 5}};
+    int loads = 0;
+    {
+        MpvPlayer player(pcmTo(pcm));
+        QVERIFY(player.isAvailable());
+        ClipPoll poll(player);
+        QSignalSpy failed(&player, &Player::clipFailed);
+        for (const auto &[start, end] : clips) {
+            playClip(player, m_tree, recording, start, end, true);
+            poll.start(end);
+            QVERIFY(pollUntilEnd(poll));
+            QCOMPARE(player.position(), double(end));
+        }
+        QCOMPARE(failed.count(), 0);
+        loads = player.recordingLoads();
+    } // closing the player writes out the last samples
+    QCOMPARE(loads, 1);
+
+    const QVector<float> heard = tone::readPcm(pcm);
+    const QList<tone::Heard> found = tone::heardClips(heard, clips);
+    QCOMPARE(found.size(), clips.size());
+    qint64 at = 0;
+    for (int i = 0; i < clips.size(); ++i) {
+        const auto [start, end] = clips[i];
+        const QString where = QStringLiteral("clip %1-%2: heard %3-%4, worst 10 ms %5")
+                                  .arg(start).arg(end).arg(found[i].start, 0, 'f', 4).arg(found[i].end, 0, 'f', 4)
+                                  .arg(found[i].worstWindow, 0, 'f', 3);
+        QVERIFY2(std::abs(found[i].start - start) <= 0.005, qPrintable(where));
+        QVERIFY2(std::abs(found[i].end - end) <= 0.005, qPrintable(where));
+        QVERIFY2(found[i].worstWindow < 0.2, qPrintable(where));
+        // Every 10 ms window well inside a second carries that second's tone and little else.
+        const qint64 window = tone::kRate / 100;
+        for (int second = start; second < end; ++second) {
+            const qint64 from = at + qint64(second - start) * tone::kRate;
+            for (qint64 p = from + window; p + 2 * window <= from + tone::kRate; p += window) {
+                const tone::Dominant d = tone::dominant(heard.constData() + p, int(window));
+                QVERIFY2(d.second == second % tone::distinctTones() && d.share > 0.95,
+                         qPrintable(where + QStringLiteral(", second %1").arg(second)));
+            }
+        }
+        at += qint64(std::lround((found[i].end - found[i].start) * tone::kRate));
+    }
+}
+
+void MpvPlayerTest::pollSeesTheEnd_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("end mark inside") << 1 << 2;
+    QTest::newRow("end mark beyond the recording") << kSeconds - 1 << kSeconds + 5;
+}
+
+// In real time: the poll decides once the player reached the end mark, and the player then counts
+// as at that mark.
+void MpvPlayerTest::pollSeesTheEnd()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    MpvPlayer player(silent());
+    ClipPoll poll(player);
+    QSignalSpy started(&player, &MpvPlayer::clipStarted);
+    QSignalSpy failed(&player, &Player::clipFailed);
+    playClip(player, m_tree, QStringLiteral("cbr"), start, end, false);
+    poll.start(end);
+    QCOMPARE(player.position(), double(start));
+    QVERIFY(!poll.tick());
+    QVERIFY(pollUntilEnd(poll));
+    QVERIFY(!poll.isOn());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(player.position() >= end);
+}
+
+void MpvPlayerTest::unplayableClipEndsAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("missing file") << QStringLiteral("missing") << 1 << QStringLiteral("找不到录音文件");
+    QTest::newRow("not a recording") << QStringLiteral("garbage") << 1 << QStringLiteral("无法");
+    QTest::newRow("start beyond the end") << QStringLiteral("cbr") << kSeconds + 20 << QStringLiteral("超出");
+    QTest::newRow("name leaving the music folder") << QStringLiteral("../cbr") << 1 << QStringLiteral("没有");
+}
+
+void MpvPlayerTest::unplayableClipEndsAndSaysWhy()
+{
+    QFETCH(QString, sound);
+    QFETCH(int, start);
+    QFETCH(QString, saying);
+    MpvPlayer player(silent());
+    ClipPoll poll(player);
+    QSignalSpy failed(&player, &Player::clipFailed);
+    playClip(player, m_tree, sound, start, start + 2, false);
+    poll.start(start + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
+    QVERIFY2(failed.first().first().toString().contains(saying), qPrintable(failed.first().first().toString()));
+    QVERIFY(std::isinf(player.position()));
+    QVERIFY(poll.tick());
+
+    // The next clip plays normally again.
+    playClip(player, m_tree, QStringLiteral("cbr"), 1, 2, false);
+    QCOMPARE(player.position(), 1.0);
+    poll.start(2);
+    QVERIFY(pollUntilEnd(poll));
+    QCOMPARE(failed.count(), 1);
+}
+
+void MpvPlayerTest::effectsSoundAndMissingFilesStaySilent()
+{
+    const QString pcm = m_dir.filePath(QStringLiteral("effects.pcm"));
+    {
+        MpvEffectOutput output(pcmTo(pcm));
+        Effects effects(m_tree, Effects::trainerCodes(), &output);
+        effects.setSoundOn(true);
+        effects.play(62); // wrong.wav is missing: nothing happens
+        QCOMPARE(output.started(), 0);
+        effects.play(61);
+        QCOMPARE(output.started(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pcm).size() >= tone::kRate, kWait); // half a second written
+    }
+    const QVector<float> heard = tone::readPcm(pcm);
+    QVERIFY(heard.size() >= tone::kRate / 2);
+    QCOMPARE(tone::dominant(heard.constData() + tone::kRate / 4, tone::kRate / 100).second, 0);
+}
+
+QTEST_GUILESS_MAIN(MpvPlayerTest)
+#include "tst_mpvplayer.moc"
