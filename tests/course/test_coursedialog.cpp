@@ -5,6 +5,9 @@
 #include "course/desktop.h"
 #include "trainer/mainwindow.h"
 #include "ui/fonts.h"
+#include "ui/importdialog.h"
+
+#include <QProgressDialog>
 
 #include <QSignalSpy>
 
@@ -26,6 +29,7 @@ private slots:
     void helpKeepsTheDialogOpen();
     void closedBySystemEndsTheProgram();
     void readerCaptionAndCallback();
+    void importProgressAppearsOnlyForAnImport();
 
 private:
     CourseDialog *openDialog();
@@ -224,6 +228,24 @@ void TestCourseDialog::readerCaptionAndCallback()
     QCOMPARE(effects, QList<int>{63});
     QCOMPARE(changes, QStringList{QStringLiteral("dext3|第三课 地点和场所")});
     QVERIFY(strip.isEnabled());
+}
+
+void TestCourseDialog::importProgressAppearsOnlyForAnImport()
+{
+    QWidget owner;
+    {
+        ImportDialog progress(&owner);
+        const ImportProgress report = progress.callback();
+        QVERIFY(!progress.wasShown());
+        QVERIFY(!owner.findChild<QProgressDialog *>());
+        report(QStringLiteral("study"), 3000000000LL, 6000000000LL); // beyond an int
+        QVERIFY(progress.wasShown());
+        auto *bar = owner.findChild<QProgressDialog *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->value() * 2, bar->maximum());
+        QVERIFY(bar->labelText().contains(QLatin1String("study")));
+    }
+    QVERIFY(!owner.findChild<QProgressDialog *>()); // gone with the import
 }
 
 QTEST_MAIN(TestCourseDialog)

@@ -362,6 +362,10 @@ void TestMainWindow::dragsOnlyWithTheLeftButton()
     QTest::mouseMove(m_main.get(), onBackground + QPoint(40, 25));
     QTest::mouseRelease(m_main.get(), Qt::RightButton, {}, onBackground + QPoint(40, 25));
     QCOMPARE(m_main->pos(), before);
+    QTest::mousePress(m_main.get(), Qt::LeftButton, {}, onBackground);
+    QTest::mouseMove(m_main.get(), onBackground + QPoint(40, 25));
+    QTest::mouseRelease(m_main.get(), Qt::LeftButton, {}, onBackground + QPoint(40, 25));
+    QCOMPARE(m_main->pos(), before + QPoint(40, 25));
 
     // Help opens the help file with the desktop.
     click(m_main->control(QStringLiteral("helpbtn")));
