@@ -120,7 +120,8 @@ void StripWindow::csmainbtn()
     if (m_words.empty()) {
         const QString problem = m_dbProblem.isEmpty() ? m_db.lastError() : m_dbProblem;
         setLineText(0, problem.isEmpty() ? EmptySetLine0 : QStringLiteral("无法读取单词库"));
-        setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem);
+        // A message keeps its start and its end (the reason) in view.
+        setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem, Qt::ElideMiddle);
         setLineText(2, EmptySetLine2);
         setToolTip(problem);
     }
@@ -151,13 +152,13 @@ void StripWindow::focusList()
         setFocus(Qt::OtherFocusReason);
 }
 
-void StripWindow::setLineText(int line, const QString &text)
+void StripWindow::setLineText(int line, const QString &text, Qt::TextElideMode elide)
 {
     m_lineTexts[line] = text;
     QLabel *label = m_lines[line];
     setLineColour(line, Qt::black);
-    // A text longer than its line ends in an ellipsis, cut between characters.
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, label->width()));
+    // A text longer than its line is shortened by an ellipsis, cut between characters.
+    label->setText(QFontMetrics(label->font()).elidedText(text, elide, label->width()));
 }
 
 void StripWindow::setLineColour(int line, const QColor &colour)
@@ -172,7 +173,7 @@ void StripWindow::showNote(const QString &message)
     // Say it on the meaning line until the next word is shown; the strip's tooltip keeps the whole
     // message. A clip that cannot play counts as ended, so the reading goes on.
     setToolTip(message);
-    setLineText(2, message);
+    setLineText(2, message, Qt::ElideMiddle);
     setLineColour(2, QColor(0xa0, 0, 0));
 }
 

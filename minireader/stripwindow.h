@@ -87,7 +87,7 @@ private:
 
     void openWordDatabase();
     void caidanjia();
-    void setLineText(int line, const QString &text);
+    void setLineText(int line, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
     void setLineColour(int line, const QColor &colour);
     void showNote(const QString &message);
     bool onMargin(const QPoint &pos) const;
