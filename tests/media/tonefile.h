@@ -31,7 +31,8 @@ int distinctTones();
 
 // What was heard of each clip, found by aligning the output sample-exactly with the recording:
 // the output is taken as the clips one after another (start, end marks in whole seconds, each at
-// least 2 s long); each clip's heard start and end are in seconds of the recording.
+// least 2 s long, the next one not starting where the tones would have gone on: end - next start
+// not a multiple of distinctTones()); each clip's heard start and end are in seconds of the recording.
 struct Heard
 {
     double start = 0;
