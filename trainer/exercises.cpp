@@ -1,10 +1,12 @@
 #include "trainer/exercises.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/dictation.h"
 #include "core/lessondb.h"
+#include "core/player.h"
 #include "core/questionengine.h"
 #include "core/scoring.h"
 #include "trainer/dictationpanel.h"
@@ -48,6 +50,13 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
     });
     connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
     connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
+    if (ctx.player) {
+        // A clip of an exercise that cannot play is said; the reading of the word list says its own.
+        connect(ctx.player, &Player::clipFailed, this, [this](const QString &message) {
+            if (m_practice->isVisible() || m_dictationPanel->isVisible() || m_game->isVisible())
+                showProblem(message);
+        });
+    }
     connect(m_engine.get(), &QuestionEngine::submitted, this, &Exercises::openscore);
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
     connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
@@ -60,6 +69,10 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
 
 Exercises::~Exercises()
 {
+    // The panels hold references to the engine and the dictation: they go first.
+    for (QPointer<QWidget> panel : {QPointer<QWidget>(m_practice), QPointer<QWidget>(m_dictationPanel),
+                                    QPointer<QWidget>(m_game)})
+        delete panel.data();
     delete m_results;
 }
 

@@ -82,26 +82,9 @@ struct Host
         return out;
     }
 
-    // "nin|shuru" of the record with this idd, read from the file through a connection of its own.
-    QString stored(const QString &file, const QString &table, const QString &setId, const QString &idd) const
-    {
-        QString out;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            q.prepare(QString("SELECT nin, shuru FROM %1 WHERE id = ? AND idd = ?").arg(table));
-            q.addBindValue(setId);
-            q.addBindValue(idd);
-            if (q.exec() && q.next())
-                out = q.value(0).toString() + "|" + q.value(1).toString();
-        }
-        QSqlDatabase::removeDatabase("check");
-        return out;
-    }
-
-    QStringList distinctAnswers(const QString &file, const QString &table, const QString &setId) const
+    // "nin|shuru" of the records of a set (all, or the one with this idd), read from the file
+    // through a connection of its own.
+    QStringList answers(const QString &file, const QString &table, const QString &setId, const QString &idd = {}) const
     {
         QStringList out;
         {
@@ -109,14 +92,26 @@ struct Host
             db.setDatabaseName(file);
             db.open();
             QSqlQuery q(db);
-            q.prepare(QString("SELECT DISTINCT nin || '|' || shuru FROM %1 WHERE id = ?").arg(table));
+            q.prepare(QString("SELECT nin || '|' || shuru FROM %1 WHERE id = ? AND (? = '' OR idd = ?)").arg(table));
             q.addBindValue(setId);
+            q.addBindValue(QString(idd.isNull() ? "" : idd));
+            q.addBindValue(idd);
             q.exec();
             while (q.next())
                 out << q.value(0).toString();
         }
         QSqlDatabase::removeDatabase("check");
         return out;
+    }
+    QString stored(const QString &file, const QString &table, const QString &setId, const QString &idd) const
+    {
+        return answers(file, table, setId, idd).value(0);
+    }
+    QStringList distinctAnswers(const QString &file, const QString &table, const QString &setId) const
+    {
+        QStringList all = answers(file, table, setId);
+        all.removeDuplicates();
+        return all;
     }
 
     void shot(QWidget *w, const QString &name) const
