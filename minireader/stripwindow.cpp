@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace wf {
 
@@ -216,7 +217,7 @@ void StripWindow::openCourseChooser()
 
 void StripWindow::toggleLine(int line)
 {
-    m_lines[line]->setVisible(!m_lines[line]->isVisible());
+    m_lines[line]->setHidden(!m_lines[line]->isHidden());
 }
 
 void StripWindow::beginExit()
@@ -244,7 +245,7 @@ void StripWindow::menuCommand(int id)
     }
 }
 
-// ---- mouse and keys -------------------------------------------------------------
+// ---- mouse and keys -----------------------------------------------------------------------
 
 bool StripWindow::onMargin(const QPoint &pos) const
 {
@@ -253,7 +254,7 @@ bool StripWindow::onMargin(const QPoint &pos) const
     if (textArea().contains(pos))
         return false;
     for (int i = 0; i < 3; ++i) {
-        if (m_lines[i]->isVisible() && m_lines[i]->geometry().contains(pos))
+        if (!m_lines[i]->isHidden() && m_lines[i]->geometry().contains(pos))
             return false;
     }
     return true;
