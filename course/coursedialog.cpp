@@ -6,7 +6,6 @@
 #include "ui/importdialog.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,11 +149,7 @@ void CourseDialog::help()
 {
     if (m_caller.effect)
         m_caller.effect(ClickEffect);
-    const QString file = m_tree.helpFile();
-    if (!QFileInfo::exists(file))
-        say(QStringLiteral("找不到帮助文件 %1。").arg(QFileInfo(file).fileName()));
-    else if (!openWithDesktop(QUrl::fromLocalFile(file)))
-        say(QStringLiteral("无法打开帮助文件。"));
+    say(openHelpFile(m_tree));
 }
 
 void CourseDialog::cancel()

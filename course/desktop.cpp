@@ -1,6 +1,7 @@
 #include "course/desktop.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace wf {
 
@@ -22,6 +23,16 @@ bool openWithDesktop(const QUrl &url)
 void setDesktopOpener(std::function<bool(const QUrl &)> f)
 {
     opener() = std::move(f);
+}
+
+QString openHelpFile(const DataTree &tree)
+{
+    const QString file = tree.helpFile();
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("找不到帮助文件 %1。").arg(QFileInfo(file).fileName());
+    if (!openWithDesktop(QUrl::fromLocalFile(file)))
+        return QStringLiteral("无法打开帮助文件。");
+    return {};
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #include "course/skinwindow.h"
 #include "ui/buttonex.h"
+#include "ui/fonts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -29,8 +30,9 @@ ButtonEx *SkinWindow::button(const QString &name, const QRect &place, const QStr
     b->setObjectName(name);
     b->setAppearance(0);
     b->setCaption(label);
+    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
     b->setGeometry(place);
-    b->setCursor(Qt::PointingHandCursor);
+    b->setCursor(pointingHandCursor());
     m_buttons.insert(name, b);
     return b;
 }

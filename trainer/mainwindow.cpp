@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -527,11 +526,8 @@ void MainWindow::toggleStripLine(int line)
 
 void MainWindow::helpbtn()
 {
-    const QString file = m_tree.helpFile();
-    if (!QFileInfo::exists(file))
-        showTip(QStringLiteral("找不到帮助文件 %1。").arg(QFileInfo(file).fileName()));
-    else if (!openWithDesktop(QUrl::fromLocalFile(file)))
-        showTip(QStringLiteral("无法打开帮助文件。"));
+    if (const QString problem = openHelpFile(m_tree); !problem.isEmpty())
+        showTip(problem);
 }
 
 void MainWindow::minimizeToTaskbar()

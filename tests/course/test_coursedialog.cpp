@@ -2,9 +2,6 @@
 
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
-#include "course/desktop.h"
-#include "trainer/mainwindow.h"
-#include "ui/fonts.h"
 #include "ui/importdialog.h"
 
 #include <QProgressDialog>
@@ -34,48 +31,33 @@ private slots:
 private:
     CourseDialog *openDialog();
 
-    std::unique_ptr<DemoTree> m_tree;
-    std::unique_ptr<FakePlayer> m_player;
-    std::unique_ptr<RecordingEffectOutput> m_sounds;
-    std::unique_ptr<MainWindow> m_main;
-    QList<QUrl> m_opened;
+    std::unique_ptr<TrainerRig> m_rig;
 };
 
 void TestCourseDialog::initTestCase()
 {
-    installFontSubstitutes();
-    setDesktopOpener([this](const QUrl &url) {
-        m_opened << url;
-        return true;
-    });
+    prepareWindowTests();
 }
 
 void TestCourseDialog::init()
 {
-    m_tree = std::make_unique<DemoTree>();
-    QVERIFY2(m_tree->ok, "the demo data tree is built next to the tests");
-    m_player = std::make_unique<FakePlayer>();
-    m_sounds = std::make_unique<RecordingEffectOutput>();
-    m_main = std::make_unique<MainWindow>(m_tree->tree(), *m_player, m_sounds.get());
-    m_main->show();
-    m_opened.clear();
+    m_rig = std::make_unique<TrainerRig>();
+    QVERIFY2(m_rig->tree.ok, "the demo data tree is built next to the tests");
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->main.get()));
 }
 
 void TestCourseDialog::cleanup()
 {
-    m_main.reset();
-    m_player.reset();
-    m_sounds.reset();
-    m_tree.reset();
+    m_rig.reset();
 }
 
 CourseDialog *TestCourseDialog::openDialog()
 {
-    click(m_main->control(QStringLiteral("xuanxiang(3)")));
-    CourseDialog *dialog = m_main->courseDialog();
+    click(m_rig->main->control(QStringLiteral("xuanxiang(3)")));
+    CourseDialog *dialog = m_rig->main->courseDialog();
     if (dialog) {
         QTest::qWaitForWindowExposed(dialog);
-        m_sounds->played.clear();
+        m_rig->sounds.played.clear();
     }
     return dialog;
 }
@@ -103,12 +85,12 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QVERIFY(!m_main->isEnabled());
+    QVERIFY(!m_rig->main->isEnabled());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Wordfern－课程选择"));
     QCOMPARE(dialog->size(), QSize(800, 600));
     QCOMPARE(dialog->candidateKey(), QStringLiteral("第一课"));
-    QVERIFY(!m_player->isPlaying());
-    QVERIFY(!m_main->reading().pollOn());
+    QVERIFY(!m_rig->player.isPlaying());
+    QVERIFY(!m_rig->main->reading().pollOn());
     shot(dialog, QStringLiteral("kcxz"));
 
     clickRow(list == 1 ? dialog->list1() : dialog->list2(), row);
@@ -117,28 +99,28 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(dialog->candidateName(), name);
     click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
 
-    QVERIFY(m_sounds->played.value(0).endsWith(QLatin1String("/music/click.wav")));
+    QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/click.wav")));
     QVERIFY(!dialog->isVisible());
-    QVERIFY(m_main->isEnabled());
-    SettingsFile settings(m_tree->tree().settingsFile());
+    QVERIFY(m_rig->main->isEnabled());
+    SettingsFile settings(m_rig->tree.tree().settingsFile());
     QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), {}), key);
     QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechen"), {}), number);
     QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), {}), name);
     // Written in this order: key, number, name.
-    const QString text = m_tree->settingsText();
+    const QString text = m_rig->tree.settingsText();
     QVERIFY(text.indexOf(QLatin1String("kecheng=")) < text.indexOf(QLatin1String("kechen=")));
     QVERIFY(text.indexOf(QLatin1String("kechen=")) < text.indexOf(QLatin1String("kechenmingcheng=")));
 
     // The window switched at once, in browsing mode.
-    QCOMPARE(m_main->courseKey(), key);
-    QCOMPARE(m_main->courseName(), name);
-    QCOMPARE(m_main->title(), QStringLiteral("逐词浏览"));
-    QCOMPARE(m_main->wordList()->topLevelItem(0)->text(5), key);
-    QCOMPARE(m_main->stripText(0), m_main->wordList()->topLevelItem(0)->text(0));
+    QCOMPARE(m_rig->main->courseKey(), key);
+    QCOMPARE(m_rig->main->courseName(), name);
+    QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
+    QCOMPARE(m_rig->main->wordList()->topLevelItem(0)->text(5), key);
+    QCOMPARE(m_rig->main->stripText(0), m_rig->main->wordList()->topLevelItem(0)->text(0));
 
     // The next start opens the stored course.
-    m_main.reset();
-    MainWindow again(m_tree->tree(), *m_player, m_sounds.get());
+    m_rig->main.reset();
+    MainWindow again(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     QCOMPARE(again.courseKey(), key);
     QCOMPARE(again.courseName(), name);
     QCOMPARE(again.wordList()->topLevelItem(0)->text(5), key);
@@ -151,10 +133,10 @@ void TestCourseDialog::cancelStoresNothing()
     clickRow(dialog->list2(), 0);
     click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(2)")));
     QVERIFY(!dialog->isVisible());
-    QVERIFY(m_main->isEnabled());
-    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
-    QCOMPARE(m_main->courseKey(), QStringLiteral("dext1"));
-    QCOMPARE(m_main->wordList()->topLevelItem(0)->text(5), QStringLiteral("dext1"));
+    QVERIFY(m_rig->main->isEnabled());
+    QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
+    QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
+    QCOMPARE(m_rig->main->wordList()->topLevelItem(0)->text(5), QStringLiteral("dext1"));
 
     // The next showing still has the clicked course as candidate; the lists were read once.
     QCOMPARE(openDialog(), dialog);
@@ -170,22 +152,22 @@ void TestCourseDialog::confirmWithoutACourseStoresNothing()
     click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->note().isEmpty());
-    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
-    QCOMPARE(m_main->courseKey(), QStringLiteral("dext1"));
+    QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
+    QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
     shot(dialog, QStringLiteral("kcxz-no-course"));
 }
 
 void TestCourseDialog::failedSettingsWriteIsSaid()
 {
     // A folder where the settings file should be: the write fails.
-    QVERIFY(QDir().mkpath(m_tree->tree().settingsFile()));
+    QVERIFY(QDir().mkpath(m_rig->tree.tree().settingsFile()));
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     clickRow(dialog->list1(), 1);
     click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(m_main->courseKey(), QStringLiteral("dext2")); // the course changes for this run
-    QVERIFY2(m_main->tip().contains(QStringLiteral("无法保存")), qPrintable(m_main->tip()));
+    QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext2")); // the course changes for this run
+    QVERIFY2(m_rig->main->tip().contains(QStringLiteral("无法保存")), qPrintable(m_rig->main->tip()));
 }
 
 void TestCourseDialog::helpKeepsTheDialogOpen()
@@ -193,20 +175,20 @@ void TestCourseDialog::helpKeepsTheDialogOpen()
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(1)")));
-    QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(m_opened.at(0).toLocalFile(), m_tree->tree().helpFile());
+    QCOMPARE(openedUrls().size(), 1);
+    QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
     QVERIFY(dialog->isVisible());
-    QVERIFY(!m_main->isEnabled());
+    QVERIFY(!m_rig->main->isEnabled());
 }
 
 void TestCourseDialog::closedBySystemEndsTheProgram()
 {
-    QSignalSpy ending(m_main.get(), &MainWindow::programEnding);
+    QSignalSpy ending(m_rig->main.get(), &MainWindow::programEnding);
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     dialog->close();
     QCOMPARE(ending.size(), 1);
-    QVERIFY(!QFileInfo::exists(m_tree->tree().settingsFile()));
+    QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
 }
 
 void TestCourseDialog::readerCaptionAndCallback()
@@ -219,7 +201,7 @@ void TestCourseDialog::readerCaptionAndCallback()
     caller.mainWindow = &strip;
     caller.effect = [&](int code) { effects << code; };
     caller.csmainbtn = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
-    CourseDialog dialog(QStringLiteral("Pebbledrill－课程选择"), m_tree->tree(), caller);
+    CourseDialog dialog(QStringLiteral("Pebbledrill－课程选择"), m_rig->tree.tree(), caller);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
     dialog.showForCaller();
     QVERIFY(!strip.isEnabled());

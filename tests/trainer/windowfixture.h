@@ -4,6 +4,9 @@
 #include "core/datatree.h"
 #include "core/effects.h"
 #include "core/fakeplayer.h"
+#include "course/desktop.h"
+#include "trainer/mainwindow.h"
+#include "ui/fonts.h"
 #include "ui/buttonex.h"
 
 #include <QDir>
@@ -50,6 +53,40 @@ struct DemoTree
     }
     QTemporaryDir dir;
     bool ok = false;
+};
+
+// What the windows asked the desktop to open (help file, home page), instead of opening it.
+inline QList<QUrl> &openedUrls()
+{
+    static QList<QUrl> urls;
+    return urls;
+}
+
+// Once per test program: fonts as the programs install them, the desktop replaced by a recorder.
+inline void prepareWindowTests()
+{
+    installFontSubstitutes();
+    setDesktopOpener([](const QUrl &url) {
+        openedUrls() << url;
+        return true;
+    });
+}
+
+// A shown main window on a private demo tree, with a fake player and recorded effects.
+struct TrainerRig
+{
+    TrainerRig()
+    {
+        openedUrls().clear();
+        if (tree.ok) {
+            main = std::make_unique<MainWindow>(tree.tree(), player, &sounds);
+            main->show();
+        }
+    }
+    DemoTree tree;
+    FakePlayer player;
+    RecordingEffectOutput sounds;
+    std::unique_ptr<MainWindow> main;
 };
 
 inline void click(QWidget *w)
