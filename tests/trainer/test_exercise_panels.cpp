@@ -280,6 +280,25 @@ private slots:
         QVERIFY(!p.soundbtn->isEnabled());
     }
 
+    // A mark picture that cannot be read is said on the tip line; the answer is stored all the same.
+    void missingMarkPictureIsSaid()
+    {
+        QVERIFY(QFile::remove(host->tree.rightMark()));
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        ex.hidePanels();
+        ex.enterPractice(1);
+        click(p.startbtn);
+        const QString idd = host->practice.field("idd");
+        const int r = rightIndex(host->practice);
+        const QString option = p.xuantext[r]->text();
+        click(p.xuantext[r]);
+        QCOMPARE(host->tips.size(), 1);
+        QVERIFY(host->tips[0].contains(QDir::toNativeSeparators(host->tree.rightMark())));
+        QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", "dext1日选中单词", idd), option + "|正确");
+        QTRY_COMPARE(p.lxlistlabel->text(), QString("2"));
+    }
+
     void dictationTypedRun()
     {
         Exercises &ex = *host->exercises;
