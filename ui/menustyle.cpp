@@ -8,20 +8,10 @@
 #include <cmath>
 
 #include "core/codepage.h"
+#include "ui/controlvalues.h"
 #include "ui/fonts.h"
 
 namespace wf {
-
-int roundHalfEven(double v)
-{
-    const double f = std::floor(v);
-    const double d = v - f;
-    if (d > 0.5)
-        return int(f) + 1;
-    if (d < 0.5)
-        return int(f);
-    return std::fmod(f, 2.0) == 0.0 ? int(f) : int(f) + 1;
-}
 
 MenuSystemColours MenuSystemColours::fromPalette(const QPalette &pal)
 {

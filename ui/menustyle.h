@@ -83,7 +83,4 @@ void paintMenuItem(QPainter &p, const MenuItem &item, const QRect &r, bool selec
 // sets this one on itself.
 QFont menuFont(int menuBarHeight);
 
-// Whole number nearest to v, halves to the even neighbour.
-int roundHalfEven(double v);
-
 } // namespace wf
