@@ -1,10 +1,7 @@
 #include "course/skinwindow.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
@@ -12,29 +9,8 @@
 namespace wf {
 
 SkinWindow::SkinWindow(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags extraFlags)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
-    , m_skin(SkinForm::load(formName))
+    : SkinnedWidget(formName, size, parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
 {
-    setFixedSize(size);
-    m_background = m_skin.background();
-    if (!m_background.isNull() && m_background.size() != size)
-        m_background = m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_buttons = m_skin.placeButtons(this);
-}
-
-ButtonEx *SkinWindow::button(const QString &name, const QRect &place, const QString &label)
-{
-    if (ButtonEx *b = m_buttons.value(name))
-        return b;
-    auto *b = new ButtonEx(this);
-    b->setObjectName(name);
-    b->setAppearance(0);
-    b->setCaption(label);
-    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
-    b->setGeometry(place);
-    b->setCursor(pointingHandCursor());
-    m_buttons.insert(name, b);
-    return b;
 }
 
 void SkinWindow::setRoundedOutline()
@@ -57,15 +33,6 @@ void SkinWindow::centreOnScreen()
         return;
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
-}
-
-void SkinWindow::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (m_background.isNull())
-        p.fillRect(rect(), palette().window());
-    else
-        p.drawPixmap(0, 0, m_background);
 }
 
 void SkinWindow::mousePressEvent(QMouseEvent *event)

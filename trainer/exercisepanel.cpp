@@ -25,29 +25,8 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
-    : QWidget(parent)
-    , m_skin(SkinForm::load(formName))
+    : SkinnedWidget(formName, size, parent)
 {
-    setObjectName(formName);
-    setFixedSize(size);
-    const QPixmap background = m_skin.background();
-    m_background = background.size() == size ? background : background.scaled(size);
-    m_buttons = m_skin.placeButtons(this);
-}
-
-ButtonEx *SkinnedPanel::button(const QString &name, const QRect &place, const QString &label)
-{
-    if (ButtonEx *b = m_buttons.value(name))
-        return b;
-    auto *b = new ButtonEx(this);
-    b->setObjectName(name);
-    b->setAppearance(0);
-    b->setCaption(label);
-    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
-    b->setGeometry(place);
-    b->setCursor(pointingHandCursor());
-    m_buttons.insert(name, b);
-    return b;
 }
 
 QLabel *SkinnedPanel::label(const QRect &place, const QFont &font, const QColor &color, const QString &text)
@@ -92,12 +71,6 @@ QPixmap SkinnedPanel::dataPicture(const QString &path, const std::function<void(
         report(QStringLiteral("图片 %1 无法读取。").arg(QDir::toNativeSeparators(path)));
     m_pictures.insert(path, picture);
     return picture;
-}
-
-void SkinnedPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_background);
 }
 
 } // namespace wf

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/skinform.h"
+#include "ui/skinnedwidget.h"
 
 class QCheckBox;
 
@@ -30,16 +30,11 @@ protected:
 // The common make-up of the exercise panels and the results window: the skin's background picture
 // (which carries the static texts), the skin's buttons, and helpers to place the other controls at
 // their pixel places.
-class SkinnedPanel : public QWidget
+class SkinnedPanel : public SkinnedWidget
 {
     Q_OBJECT
 public:
     SkinnedPanel(const QString &formName, QSize size, QWidget *parent = nullptr);
-
-    const SkinForm &skin() const { return m_skin; }
-    // A button of the skin by its control name; when the skin lacks it, a plain button with
-    // `label` at `place`, so that the panel stays usable.
-    ButtonEx *button(const QString &name, const QRect &place, const QString &label);
 
     QLabel *label(const QRect &place, const QFont &font, const QColor &color = {}, const QString &text = {});
     QCheckBox *checkBox(const QPoint &at, const QString &caption, bool ticked, const QColor &background,
@@ -49,13 +44,7 @@ public:
     // through `report` (once per file).
     QPixmap dataPicture(const QString &path, const std::function<void(const QString &)> &report);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    SkinForm m_skin;
-    QPixmap m_background;
-    QHash<QString, ButtonEx *> m_buttons;
     QHash<QString, QPixmap> m_pictures;
 };
 

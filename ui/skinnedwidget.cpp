@@ -1,0 +1,45 @@
+#include "ui/skinnedwidget.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+
+#include <QPainter>
+
+namespace wf {
+
+SkinnedWidget::SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , m_skin(SkinForm::load(formName))
+{
+    setObjectName(formName);
+    setFixedSize(size);
+    m_background = m_skin.background();
+    if (!m_background.isNull() && m_background.size() != size)
+        m_background = m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_buttons = m_skin.placeButtons(this);
+}
+
+ButtonEx *SkinnedWidget::button(const QString &name, const QRect &place, const QString &label)
+{
+    if (ButtonEx *b = m_buttons.value(name))
+        return b;
+    auto *b = new ButtonEx(this);
+    b->setObjectName(name);
+    b->setAppearance(0);
+    b->setCaption(label);
+    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    b->setGeometry(place);
+    b->setCursor(pointingHandCursor());
+    m_buttons.insert(name, b);
+    return b;
+}
+
+void SkinnedWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_background.isNull())
+        p.fillRect(rect(), palette().window());
+    else
+        p.drawPixmap(0, 0, m_background);
+}
+
+} // namespace wf

@@ -1,0 +1,36 @@
+#pragma once
+#include <QHash>
+#include <QPixmap>
+#include <QWidget>
+
+#include "ui/skinform.h"
+
+namespace wf {
+
+class ButtonEx;
+
+// A widget drawn by a skin form: the form's background picture (which carries the static texts)
+// and its skinned buttons, placed from the description. The base of the skinned windows and panels.
+class SkinnedWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    const SkinForm &skin() const { return m_skin; }
+    QString skinProblem() const { return m_skin.problem(); }
+
+    // The skin's button of that name, or, when the skin has none, a plain button with `label` at
+    // `place`, so that the widget stays usable without its pictures.
+    ButtonEx *button(const QString &name, const QRect &place, const QString &label);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SkinForm m_skin;
+    QPixmap m_background;
+    QHash<QString, ButtonEx *> m_buttons;
+};
+
+} // namespace wf
