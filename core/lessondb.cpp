@@ -107,6 +107,8 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
         m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
     } else if (!isPlainName(table)) {
         m_error = QStringLiteral("表名“%1”无效。").arg(table);
+    } else if (!QSqlDatabase::database(m_connection).tables().contains(table, Qt::CaseInsensitive)) {
+        m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
     } else {
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);

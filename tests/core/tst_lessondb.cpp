@@ -244,6 +244,7 @@ private slots:
         QVERIFY(db.open(makeLessonFile(dir)));
         QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词")));
         QVERIFY2(db.lastError().contains(QStringLiteral("nosuchtable")), qPrintable(db.lastError()));
+        QVERIFY2(db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
         QVERIFY(db.atEnd());
         QCOMPARE(db.field(QStringLiteral("jp")), QString());
         QVERIFY(!db.setQuery(QStringLiteral("study; DROP TABLE study"), QStringLiteral("x")));
