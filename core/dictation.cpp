@@ -132,6 +132,7 @@ void Dictation::submit()
 {
     if (!m_view.submitEnabled)
         return;
+    m_shared.setTimer(ExerciseTimer::Txtime, false); // a pending advance must not play the next word
     m_view.startEnabled = true;
     m_view.submitEnabled = false;
     m_view.shuffleBoxVisible = true;

@@ -238,6 +238,8 @@ void QuestionEngine::start()
     m_view.markVisible = false;
     m_view.answerVisible = false; // the right answer of the last run must not show on question 1
     m_view.shuffleBoxVisible = false;
+    m_view.targetsVisible = true; // a shot of an earlier run must not leave the range empty
+    m_view.overlayVisible = {};
     m_shared.curno = 1;
     m_shared.selectQuestion(*m_db, 1, m_luanflag);
     m_view.listNo = m_view.gameListNo = m_shared.curno;
@@ -335,6 +337,7 @@ void QuestionEngine::submit()
     if (!m_view.submitEnabled)
         return;
     m_shared.effect(61);
+    m_shared.setTimer(ExerciseTimer::Lxtime, false); // a pending advance must not reopen the options
     m_view.optionsEnabled = false;
     m_view.startEnabled = true;
     m_view.submitEnabled = false;

@@ -348,6 +348,19 @@ private slots:
         QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k4日选中单词"),
                  QStringList({"丙1|错误", "乙2|正确", "甲3|错误"}));
 
+        // Handing in right after a shot: the pending advance is dropped, and the next start brings
+        // the targets back with the options closed until then.
+        rig->engine.start();
+        rig->engine.shoot(1);
+        QVERIFY(!rig->engine.view().targetsVisible);
+        rig->engine.submit();
+        QVERIFY(!rig->shared.timerOn(ExerciseTimer::Lxtime));
+        rig->ticks(2);
+        QVERIFY(!rig->engine.view().optionsEnabled);
+        rig->engine.start();
+        QVERIFY(rig->engine.view().targetsVisible);
+        QCOMPARE(rig->engine.view().overlayVisible, (std::array<bool, 4>{}));
+
         QVERIFY(rig->engine.chooseGameType("听读音选单词"));
         QVERIFY(rig->engine.view().soundEnabled);
         QVERIFY(rig->engine.view().gameSoundEnabled);
