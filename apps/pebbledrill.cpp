@@ -1,31 +1,22 @@
-#include "core/commandline.h"
 #include "core/datatree.h"
 #include "core/mpveffects.h"
 #include "core/mpvplayer.h"
 #include "minireader/stripwindow.h"
-#include "ui/fonts.h"
+#include "ui/programstart.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
+    const QString name = QStringLiteral("pebbledrill"), displayName = QStringLiteral("Pebbledrill");
+    wf::CommandLine cl;
+    if (const auto exitCode = wf::readCommandLine(argc, argv, name, displayName, false, &cl))
+        return *exitCode;
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("pebbledrill"));
-    app.setApplicationDisplayName(QStringLiteral("Pebbledrill"));
-    app.setApplicationVersion(QStringLiteral(WF_VERSION));
-    const wf::CommandLine cl = wf::parseCommandLine(app, QStringLiteral("Pebbledrill"), false);
-    if (cl.exitNow)
-        return cl.exitCode;
-    if (cl.importOnly)
-        return wf::runImport(cl.dataRoot);
-    wf::installFontSubstitutes();
+    if (const auto exitCode = wf::prepareWindows(cl, name, displayName))
+        return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
-    if (const QString problem = tree.problem(); !problem.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Pebbledrill"), problem);
-        return 1;
-    }
 
     wf::MpvPlayer player;
     wf::MpvEffectOutput effects;

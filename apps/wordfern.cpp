@@ -1,13 +1,11 @@
-#include "core/commandline.h"
 #include "core/datatree.h"
 #include "core/mpveffects.h"
 #include "core/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/startscreen.h"
-#include "ui/fonts.h"
+#include "ui/programstart.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -15,21 +13,14 @@
 
 int main(int argc, char *argv[])
 {
+    const QString name = QStringLiteral("wordfern"), displayName = QStringLiteral("Wordfern");
+    wf::CommandLine cl;
+    if (const auto exitCode = wf::readCommandLine(argc, argv, name, displayName, true, &cl))
+        return *exitCode;
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("wordfern"));
-    app.setApplicationDisplayName(QStringLiteral("Wordfern"));
-    app.setApplicationVersion(QStringLiteral(WF_VERSION));
-    const wf::CommandLine cl = wf::parseCommandLine(app, QStringLiteral("Wordfern"), true);
-    if (cl.exitNow)
-        return cl.exitCode;
-    if (cl.importOnly)
-        return wf::runImport(cl.dataRoot);
-    wf::installFontSubstitutes();
+    if (const auto exitCode = wf::prepareWindows(cl, name, displayName))
+        return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
-    if (const QString problem = tree.problem(); !problem.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Wordfern"), problem);
-        return 1;
-    }
     // The program ends when its main window ends it, or when the start screen closes alone.
     app.setQuitOnLastWindowClosed(false);
 
