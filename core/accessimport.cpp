@@ -16,7 +16,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstdio>
@@ -198,20 +197,27 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
         tables.push_back(std::move(table));
     }
 
-    // The copy is written under a temporary name beside its final place.
-    const QFileInfo target(sqlitePath);
-    QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.part"));
-    if (!part.open())
-        return fail(QStringLiteral("无法在 %1 中写入导入的数据库：%2")
-                        .arg(QDir::toNativeSeparators(target.absolutePath()), part.errorString()));
-    part.close();
+    // The copy is written under a temporary name beside its final place, made by SQLite itself so
+    // that it gets the mode the umask gives. It goes again unless it becomes the copy.
+    const QString part = importPartPath(sqlitePath);
+    QFile::remove(part);
+    struct PartRemover
+    {
+        QString path;
+        bool keep = false;
+        ~PartRemover()
+        {
+            if (!keep)
+                QFile::remove(path);
+        }
+    } partRemover{part};
 
     static QAtomicInt connectionCounter;
     const QString connection = QStringLiteral("accessimport-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     QString problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(part.fileName());
+        db.setDatabaseName(part);
         [&] {
             if (!db.open()) {
                 problem = db.lastError().text();
@@ -317,9 +323,9 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
     // Another program may have finished the same import meanwhile: keep its copy, it may be in use.
     if (detectFormat(sqlitePath) == DbFormat::Sqlite)
         return true;
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(sqlitePath).constData()) != 0)
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(sqlitePath).constData()) != 0)
         return fail(QStringLiteral("导入的数据库无法改名为 %1。").arg(QDir::toNativeSeparators(sqlitePath)));
-    part.setAutoRemove(false);
+    partRemover.keep = true;
     return true;
 }
 

@@ -1,16 +1,121 @@
 #include "core/legacyimport.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 namespace wf {
+namespace {
+
+// What SQLite says of a file, asked through a connection of its own. SQLite shares one open file
+// per database among all connections of a process, so this never disturbs the locks that another
+// connection of this process holds on the same file (closing a second descriptor of our own would).
+enum class SqliteAnswer { Database, NotADatabase, Unsure };
+
+SqliteAnswer askSqlite(const QString &path)
+{
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("detect-%1").arg(counter.fetchAndAddRelaxed(1));
+    SqliteAnswer answer = SqliteAnswer::Unsure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA schema_version")))
+                answer = SqliteAnswer::Database;
+            else if (q.lastError().nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
+                answer = SqliteAnswer::NotADatabase;
+            else if (q.lastError().nativeErrorCode() == QLatin1String("5")) // SQLITE_BUSY: it is one
+                answer = SqliteAnswer::Database;
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return answer;
+}
+
+// The import helper program: beside the running program, or where an installation puts it.
+QString importWorker()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {here + QStringLiteral("/wordfern-import"),
+                                     here + QStringLiteral("/../libexec/wordfern/wordfern-import")}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    }
+    return {};
+}
+
+// Runs the import in the helper program, so that a damaged file that makes libmdb crash or read
+// out of bounds ends that process only. Its progress lines are handed on as they come.
+bool importInWorker(const QString &worker, const QString &accessPath, const QString &sqlitePath,
+                    const ImportProgress &progress, QString *error)
+{
+    QProcess process;
+    process.setProgram(worker);
+    process.setArguments({QStringLiteral("--progress"), accessPath, sqlitePath});
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(10000)) {
+        if (error)
+            *error = QStringLiteral("无法启动导入程序 %1：%2").arg(QDir::toNativeSeparators(worker), process.errorString());
+        return false;
+    }
+    QByteArray pending;
+    auto readProgress = [&] {
+        pending += process.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> fields = pending.left(nl).split('\t');
+            pending.remove(0, nl + 1);
+            if (progress && fields.size() == 3)
+                progress(QString::fromUtf8(fields[2]), fields[0].toLongLong(), fields[1].toLongLong());
+        }
+    };
+    while (!process.waitForFinished(50))
+        readProgress();
+    readProgress();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    if (error) {
+        // The reason is the helper's last line; the Access reader may have warned before it.
+        const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
+        *error = process.exitStatus() == QProcess::NormalExit && !said.isEmpty()
+                     ? said
+                     : QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。")
+                           .arg(QDir::toNativeSeparators(accessPath));
+    }
+    return false;
+}
+
+} // namespace
 
 DbFormat detectFormat(const QString &path)
 {
-    QFile f(path);
-    if (!f.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return DbFormat::Missing;
+    if (!info.isFile() || info.size() == 0) // SQLite would take an empty file for an empty database
+        return DbFormat::Unknown;
+    const SqliteAnswer answer = askSqlite(path);
+    if (answer == SqliteAnswer::Database)
+        return DbFormat::Sqlite;
+    // Not a database SQLite can read: no connection of ours has it open, so reading its first bytes
+    // is safe.
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return DbFormat::Unknown;
     const QByteArray head = f.read(32);
@@ -19,6 +124,29 @@ DbFormat detectFormat(const QString &path)
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
         return DbFormat::Access;
     return DbFormat::Unknown;
+}
+
+QString importPartPath(const QString &sqlitePath, qint64 pid)
+{
+    return sqlitePath + QLatin1Char('.') + QString::number(pid < 0 ? QCoreApplication::applicationPid() : pid)
+           + QStringLiteral(".part");
+}
+
+void removeStaleImportParts(const QString &sqlitePath)
+{
+    const QFileInfo target(sqlitePath);
+    const QRegularExpression partName(QLatin1Char('^') + QRegularExpression::escape(target.fileName())
+                                      + QStringLiteral("\\.(\\d+)\\.part$"));
+    const QDir dir = target.absoluteDir();
+    for (const QString &name : dir.entryList({target.fileName() + QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = partName.match(name);
+        if (!m.hasMatch())
+            continue;
+        // The writer's process id is in the name: a part whose writer is gone is left from a crash.
+        const pid_t writer = pid_t(m.captured(1).toLongLong());
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 QString workingDatabase(const QString &path, const ImportProgress &progress, QString *error)
@@ -41,9 +169,12 @@ QString workingDatabase(const QString &path, const ImportProgress &progress, QSt
     const QString copy = importedCopyPath(path);
     if (detectFormat(copy) == DbFormat::Sqlite)
         return copy;
-    if (!importAccess(path, copy, progress, error))
-        return {};
-    return copy;
+    removeStaleImportParts(copy);
+    const QString worker = importWorker();
+    const bool imported = worker.isEmpty() ? importAccess(path, copy, progress, error)
+                                           : importInWorker(worker, path, copy, progress, error);
+    removeStaleImportParts(copy);
+    return imported ? copy : QString();
 }
 
 } // namespace wf

@@ -2,11 +2,16 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <unistd.h>
 
 namespace wf {
 namespace {
@@ -42,20 +47,56 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress)
     close();
     m_path = path;
     m_error.clear();
+    m_readOnly = false;
     const QString working = workingDatabase(path, progress, &m_error);
     if (working.isEmpty())
         return false;
+    // A file or folder that cannot be written (a read-only tree or medium) is read without writing:
+    // SQLite would otherwise fail even to read a WAL database whose shared-memory file it cannot make.
+    const QFileInfo info(working);
+    m_readOnly = ::access(QFile::encodeName(working).constData(), W_OK) != 0
+                 || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
+    QString reason;
+    if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
+        || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
+        return true;
+    m_error = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+    return false;
+}
+
+bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *reason)
+{
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(working);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            m_error = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), db.lastError().text());
-        } else {
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        db.setDatabaseName(file);
+        if (mode != OpenMode::ReadWrite)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (mode == OpenMode::Immutable) {
+            // Nobody can write the file: read it as it stands, without locks or a shared-memory file.
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+            QUrl url = QUrl::fromLocalFile(file);
+            url.setQuery(QStringLiteral("immutable=1"));
+            db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        }
+        db.setConnectOptions(options);
+        if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            return true;
+            // Reading the schema tells a damaged or unreadable file at once, with SQLite's reason.
+            const bool readable = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            if (!readable)
+                *reason = q.lastError().databaseText();
+            q.finish();
+            if (readable) {
+                if (mode == OpenMode::ReadWrite) {
+                    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+                    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+                }
+                return true;
+            }
+            db.close();
+        } else {
+            *reason = db.lastError().databaseText();
         }
     }
     QSqlDatabase::removeDatabase(m_connection);
@@ -107,8 +148,9 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
         m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
     } else if (!isPlainName(table)) {
         m_error = QStringLiteral("表名“%1”无效。").arg(table);
-    } else if (!QSqlDatabase::database(m_connection).tables().contains(table, Qt::CaseInsensitive)) {
-        m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
+    } else if (!hasTable(table)) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
     } else {
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);
@@ -135,6 +177,18 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     }
     notify();
     return ok;
+}
+
+bool LessonDb::hasTable(const QString &table)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+    q.addBindValue(table);
+    if (!q.exec()) {
+        m_error = QStringLiteral("数据库 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().databaseText());
+        return false;
+    }
+    return q.next();
 }
 
 void LessonDb::moveFirst()
@@ -211,7 +265,9 @@ bool LessonDb::store(const QList<QPair<QString, QString>> &values)
         q.addBindValue(v.second);
     q.addBindValue(m_rowIds[size_t(m_pos)]);
     if (!q.exec() || q.numRowsAffected() != 1) {
-        m_error = QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().text());
+        const QString reason = q.lastError().isValid() ? q.lastError().databaseText()
+                                                       : QStringLiteral("记录已不在数据库中");
+        m_error = QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason);
         return false;
     }
     for (int i = 0; i < values.size(); ++i)

@@ -33,6 +33,8 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }      // the path given to open()
     QString lastError() const { return m_error; } // a message to show, empty after success
+    // The file or its folder cannot be written: rows are read, every store fails.
+    bool isReadOnly() const { return m_readOnly; }
 
     // All rows of `table` whose id equals setId (setquery).
     bool setQuery(const QString &table, const QString &setId);
@@ -70,6 +72,9 @@ signals:
     void currentChanged();
 
 private:
+    enum class OpenMode { ReadWrite, ReadOnly, Immutable };
+    bool tryOpen(const QString &file, OpenMode mode, QString *reason);
+    bool hasTable(const QString &table);
     bool runQuery(const QString &table, const QString &where, const QVariantList &params);
     void notify();
 
@@ -84,6 +89,7 @@ private:
     QString m_path;
     QString m_table;
     QString m_error;
+    bool m_readOnly = false;
     QStringList m_columns;
     std::vector<qint64> m_rowIds;
     std::vector<QStringList> m_rows;

@@ -222,7 +222,25 @@ void QuestionEngine::xuanze()
     else if (total == 0)
         m_view.note = QStringLiteral("本课没有“%1”的练习题（%2）。").arg(directionTitle(m_direction), m_lianxiid);
     m_view.startEnabled = m_view.note.isEmpty();
+    if (ok)
+        sayUnanswerableQuestions();
     emit changed();
+}
+
+void QuestionEngine::sayUnanswerableQuestions()
+{
+    // A right letter other than a to d matches no option: such a question is always marked wrong.
+    QStringList idds;
+    for (int row = 0; row < m_db->rowCount(); ++row) {
+        const QString right = m_db->fieldAt(row, QStringLiteral("xuanxiang"));
+        if (right.size() != 1 || !QStringLiteral("abcd").contains(right))
+            idds << m_db->fieldAt(row, QStringLiteral("idd"));
+    }
+    if (!idds.isEmpty())
+        m_shared.problem(QStringLiteral("练习题 %1 中有 %2 道题的正确答案不是 a、b、c、d 之一（题号 %3），这些题无法答对。")
+                             .arg(m_lianxiid)
+                             .arg(idds.size())
+                             .arg(idds.mid(0, 5).join(QStringLiteral("、")) + (idds.size() > 5 ? QStringLiteral("…") : QString())));
 }
 
 void QuestionEngine::start()

@@ -157,6 +157,7 @@ signals:
 
 private:
     void mark(int i, bool game);
+    void sayUnanswerableQuestions();
 
     ExerciseShared &m_shared;
     LessonDb *m_db;

@@ -1,11 +1,13 @@
 #include "core/settingsfile.h"
+#include "core/atomicfile.h"
 #include "core/codepage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+
+#include <unistd.h>
 
 namespace wf {
 namespace {
@@ -15,28 +17,33 @@ constexpr int MaxValueBytes = 255;
 struct Line
 {
     QByteArray text;   // without the line end
-    QByteArray ending; // "\r\n", "\n" or empty for a last line without newline
+    QByteArray ending; // "\r\n", "\n", a lone "\r", or empty for a last line without one
 };
 
-QList<Line> splitLines(const QByteArray &data)
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// Lines end in LF, CRLF or a lone CR (files saved by old editors). A UTF-8 byte order mark
+// before the first line is not part of it: it goes to *bom when that is given.
+QList<Line> splitLines(QByteArray data, QByteArray *bom = nullptr)
 {
+    if (data.startsWith(Utf8Bom)) {
+        data.remove(0, Utf8Bom.size());
+        if (bom)
+            *bom = Utf8Bom;
+    }
     QList<Line> lines;
     qsizetype start = 0;
     while (start < data.size()) {
-        qsizetype nl = data.indexOf('\n', start);
-        Line line;
-        if (nl < 0) {
-            line.text = data.mid(start);
-            start = data.size();
-        } else {
-            line.text = data.mid(start, nl - start);
-            line.ending = "\n";
-            start = nl + 1;
+        qsizetype end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        Line line{data.mid(start, end - start), {}};
+        if (end < data.size()) {
+            const bool crlf = data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n';
+            line.ending = crlf ? QByteArray("\r\n") : QByteArray(1, data[end]);
+            end += line.ending.size();
         }
-        if (line.text.endsWith('\r')) {
-            line.text.chop(1);
-            line.ending.prepend('\r');
-        }
+        start = end;
         lines.append(line);
     }
     return lines;
@@ -84,8 +91,12 @@ QString SettingsFile::read(const QString &section, const QString &key, const QSt
 {
     m_problem.clear();
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            m_problem = QStringLiteral("无法读取设置文件 %1：%2，已使用默认值。")
+                            .arg(QDir::toNativeSeparators(m_path), file.errorString());
         return defaultValue;
+    }
     const QByteArray wantedSection = toCp936(section);
     const QByteArray wantedKey = toCp936(key);
     bool inSection = false;
@@ -128,7 +139,8 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
         data = in.readAll();
         in.close();
     }
-    QList<Line> lines = splitLines(data);
+    QByteArray bom;
+    QList<Line> lines = splitLines(data, &bom);
     const QByteArray eol = (lines.isEmpty() || lines.first().ending != "\n") ? QByteArray("\r\n") : QByteArray("\n");
     const QByteArray wantedSection = toCp936(section);
     const QByteArray wantedKey = toCp936(key);
@@ -165,30 +177,45 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
         lines.append(Line{'[' + wantedSection + ']', eol});
         lines.append(Line{newLine, eol});
     }
-    // A last line without newline gets one only when something now follows it.
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].ending.isEmpty())
+    // A last line without newline gets one only when something now follows it; a lone CR becomes a
+    // whole line end, so that no reader joins it with the line after it.
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if ((lines[i].ending.isEmpty() && i + 1 < lines.size()) || lines[i].ending == "\r")
             lines[i].ending = eol;
-    QByteArray out;
+    QByteArray out = bom;
     for (const Line &line : lines)
         out += line.text + line.ending;
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile save(m_path);
-    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) {
-        m_problem = QStringLiteral("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(m_path), save.errorString());
+    QString reason;
+    if (!replaceFileContent(m_path, out, &reason)) {
+        m_problem = QStringLiteral("设置没有保存。") + reason;
         return false;
     }
     return true;
 }
 
+bool SettingsFile::isWritable() const
+{
+    QDir folder = QFileInfo(m_path).absoluteDir();
+    while (!folder.exists() && !folder.isRoot())
+        folder.setPath(QFileInfo(folder.absolutePath()).absolutePath());
+    return ::access(QFile::encodeName(folder.absolutePath()).constData(), W_OK) == 0;
+}
+
 StoredCourse StoredCourse::read(const SettingsFile &settings)
 {
     StoredCourse c;
+    QStringList problems;
     c.key = settings.read(QString::fromLatin1(SettingsFile::StudySection),
                           QString::fromLatin1(SettingsFile::CourseKeyEntry), QStringLiteral("dext1"));
+    problems << settings.lastProblem();
     c.name = settings.read(QString::fromLatin1(SettingsFile::SettingSection),
                            QString::fromLatin1(SettingsFile::CourseNameEntry), QStringLiteral("1"));
+    problems << settings.lastProblem();
+    problems.removeAll(QString());
+    problems.removeDuplicates();
+    c.problem = problems.join(QLatin1Char(' '));
     return c;
 }
 

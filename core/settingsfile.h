@@ -26,6 +26,10 @@ public:
 
     QString lastProblem() const { return m_problem; }
 
+    // Whether write() can replace the file: its folder (or the nearest one that exists) can be
+    // written to.
+    bool isWritable() const;
+
     // The entries of this system.
     static constexpr const char *StudySection = "study";
     static constexpr const char *SettingSection = "setting";
@@ -44,6 +48,7 @@ struct StoredCourse
 {
     QString key;  // course key, such as "dext1"
     QString name; // course name shown as the title
+    QString problem; // what went wrong reading them (defaults were used), empty when nothing did
     static StoredCourse read(const SettingsFile &settings);
 };
 

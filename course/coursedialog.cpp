@@ -1,4 +1,5 @@
 #include "course/coursedialog.h"
+#include "ui/plaintext.h"
 #include "core/settingsfile.h"
 #include "course/desktop.h"
 #include "ui/buttonex.h"
@@ -26,20 +27,20 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     setObjectName(QStringLiteral("kcxz"));
     setRoundedOutline();
 
-    m_label1 = new QLabel(QStringLiteral("第一课"), this);
+    m_label1 = plainLabel(new QLabel(QStringLiteral("第一课"), this));
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(512, 488, 97, 17);
     m_label1->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     m_label1->setAttribute(Qt::WA_TranslucentBackground);
-    m_label2 = new QLabel(QStringLiteral("1"), this);
+    m_label2 = plainLabel(new QLabel(QStringLiteral("1"), this));
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(616, 496, 73, 17);
     m_label2->hide();
-    m_label3 = new QLabel(this);
+    m_label3 = plainLabel(new QLabel(this));
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(40, 200, 41, 9);
     m_label3->hide();
-    m_note = new QLabel(this);
+    m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setGeometry(136, 506, 340, 17);
     m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
@@ -105,7 +106,7 @@ QString CourseDialog::note() const { return m_note->text(); }
 void CourseDialog::say(const QString &text)
 {
     m_note->setText(text);
-    m_note->setToolTip(text);
+    m_note->setToolTip(plainToolTip(text));
 }
 
 void CourseDialog::showForCaller()

@@ -1,4 +1,5 @@
 #include "minireader/stripwindow.h"
+#include "ui/plaintext.h"
 
 #include "core/player.h"
 #include "core/settingsfile.h"
@@ -76,6 +77,8 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     m_player->setAutoStart(false);
     m_player->stop();
     csmainbtn();
+    if (!course.problem.isEmpty())
+        showNote(course.problem);
     caidanjia();
     m_player->setVolume(100);
     startReading();
@@ -124,7 +127,7 @@ void StripWindow::csmainbtn()
         // A message keeps its start and its end (the reason) in view.
         setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem, Qt::ElideMiddle);
         setLineText(2, EmptySetLine2);
-        setToolTip(problem);
+        setToolTip(plainToolTip(problem));
     }
     m_loop.restart();
     focusList();
@@ -173,7 +176,7 @@ void StripWindow::showNote(const QString &message)
 {
     // Say it on the meaning line until the next word is shown; the strip's tooltip keeps the whole
     // message. A clip that cannot play counts as ended, so the reading goes on.
-    setToolTip(message);
+    setToolTip(plainToolTip(message));
     setLineText(2, message, Qt::ElideMiddle);
     setLineColour(2, QColor(0xa0, 0, 0));
 }

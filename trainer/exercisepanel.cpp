@@ -1,4 +1,5 @@
 #include "trainer/exercisepanel.h"
+#include "ui/plaintext.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@ namespace wf {
 ClickLabel::ClickLabel(QWidget *parent)
     : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     setCursor(pointingHandCursor());
 }
 
@@ -31,7 +33,7 @@ SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
 
 QLabel *SkinnedPanel::label(const QRect &place, const QFont &font, const QColor &color, const QString &text)
 {
-    auto *l = new QLabel(text, this);
+    auto *l = plainLabel(new QLabel(text, this));
     l->setGeometry(place);
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);

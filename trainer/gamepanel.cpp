@@ -1,4 +1,5 @@
 #include "trainer/gamepanel.h"
+#include "ui/plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
 
         // The right answer in red where its target stood, on a light plate (the plate of the
         // target picture is dark).
-        auto *overlay = new QLabel(this);
+        auto *overlay = plainLabel(new QLabel(this));
         overlay->setGeometry(place.x() + 2, place.y(), place.width() - 4, 28);
         overlay->setFont(song12);
         overlay->setObjectName(QStringLiteral("gmxianshi(%1)").arg(i));

@@ -1,4 +1,5 @@
 #include "trainer/mainwindow.h"
+#include "ui/plaintext.h"
 #include "core/player.h"
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
@@ -113,9 +114,14 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
         panel->hide();
     }
 
-    const StoredCourse course = StoredCourse::read(SettingsFile(tree.settingsFile()));
+    const SettingsFile settings(tree.settingsFile());
+    if (m_practice.isReadOnly() || m_words.isReadOnly() || !settings.isWritable())
+        problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
+    const StoredCourse course = StoredCourse::read(settings);
     m_courseKey = course.key;
     m_course->setText(course.name);
+    if (!course.problem.isEmpty())
+        problems << course.problem;
     loadWords();
 
     showPressed(2);
@@ -167,15 +173,15 @@ void MainWindow::buildControls()
     }
 
     const QFont titleFont = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
-    m_title = new QLabel(QString::fromUtf8(ModeTitles[0]), this);
+    m_title = plainLabel(new QLabel(QString::fromUtf8(ModeTitles[0]), this));
     m_title->setObjectName(QStringLiteral("tsbiaotilabel"));
     m_title->setGeometry(256, 43, 153, 25);
     m_title->setFont(titleFont);
-    m_course = new QLabel(this);
+    m_course = plainLabel(new QLabel(this));
     m_course->setObjectName(QStringLiteral("kechenmingcheng"));
     m_course->setGeometry(432, 48, 345, 25);
     m_course->setFont(cjkFont(QStringLiteral("宋体"), 14.25));
-    m_tip = new QLabel(this);
+    m_tip = plainLabel(new QLabel(this));
     m_tip->setObjectName(QStringLiteral("tishilabel"));
     m_tip->setGeometry(256, 712, 681, 17);
     m_tip->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
@@ -281,7 +287,7 @@ void MainWindow::buildControls()
     // glyphs keep their full line height.
     const int tops[3] = {0, 32, 72}, heights[3] = {32, 40, 33};
     for (int i = 0; i < 3; ++i) {
-        auto *line = new QLabel(initialStripText(i), strip);
+        auto *line = plainLabel(new QLabel(initialStripText(i), strip));
         line->setObjectName(QStringLiteral("fayintext%1").arg(i));
         line->setGeometry(8, tops[i], 697, heights[i]);
         line->setFont(titleFont);
@@ -306,7 +312,7 @@ bool MainWindow::pressedLookShown(int index) const { return !m_pressed.at(index)
 void MainWindow::showTip(const QString &text)
 {
     m_tip->setText(text);
-    m_tip->setToolTip(text);
+    m_tip->setToolTip(plainToolTip(text));
 }
 
 void MainWindow::setTitle(const QString &text)
@@ -376,7 +382,7 @@ void MainWindow::xiantext()
     m_strip[1]->setText(item->text(FyColumn));
     m_strip[2]->setText(item->text(CnColumn));
     for (QLabel *line : m_strip)
-        line->setToolTip(line->text());
+        line->setToolTip(plainToolTip(line->text()));
 }
 
 int MainWindow::rowCount() const

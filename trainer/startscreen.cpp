@@ -1,4 +1,5 @@
 #include "trainer/startscreen.h"
+#include "ui/plaintext.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 
@@ -40,7 +41,7 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
             &ButtonEx::Click, this, [this] { startbtn(0); });
     connect(button(QStringLiteral("startbtn(1)"), QRect(157, 100, 134, 94), QStringLiteral("迷你跟读")),
             &ButtonEx::Click, this, [this] { startbtn(1); });
-    m_note = new QLabel(this);
+    m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setGeometry(300, 100, 140, 94);
     m_note->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "ui/skinform.h"
+#include "core/atomicfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QWidget>
 
@@ -244,13 +244,9 @@ QString SkinForm::toText(const QHash<QString, ButtonEx *> &live) const
     return out;
 }
 
-bool SkinForm::save(const QString &path, const QHash<QString, ButtonEx *> &live) const
+bool SkinForm::save(const QString &path, const QHash<QString, ButtonEx *> &live, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(toText(live).toUtf8());
-    return file.commit();
+    return replaceFileContent(path, toText(live).toUtf8(), error);
 }
 
 QImage pointingHandImage()

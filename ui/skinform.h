@@ -64,7 +64,8 @@ public:
     // The description as text. For a button found in `live` (by name) its present properties are
     // written (each value equal to its default left out), else the properties as read.
     QString toText(const QHash<QString, ButtonEx *> &live = {}) const;
-    bool save(const QString &path, const QHash<QString, ButtonEx *> &live = {}) const;
+    // Replaces the file at path with toText(live); on failure the old file stays and *error says why.
+    bool save(const QString &path, const QHash<QString, ButtonEx *> &live = {}, QString *error = nullptr) const;
 
 private:
     QImage loadImage(const QString &file) const;

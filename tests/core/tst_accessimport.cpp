@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace wf;
 
 namespace {
@@ -365,6 +367,53 @@ private slots:
         QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error), first);
         QCOMPARE(calls, 0);
         QCOMPARE(workingDatabase(first, {}, &error), first); // an SQLite file is worked on directly
+    }
+
+    // Files that make the Access reader crash or read out of bounds are imported in a helper
+    // process: the crash is reported as a damaged file. Nothing is left behind, also not the part of
+    // an earlier import that crashed; the copy of a sound file gets the umask's mode.
+    void importSurvivesACrashingReader_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("catalogue byte changed: the reader crashes") << true;
+        QTest::newRow("sound file") << false;
+    }
+
+    void importSurvivesACrashingReader()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        if (damaged) {
+            QFile f(access);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(8247));
+            QVERIFY(f.write("\x20", 1) == 1);
+        }
+        const QString copy = importedCopyPath(access);
+        const QString stale = importPartPath(copy, 999999999); // no such process
+        const QString living = importPartPath(copy);           // this process: an import under way
+        for (const QString &part : {stale, living}) {
+            QFile f(part);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const mode_t oldMask = umask(022);
+        QString error;
+        const QString working = workingDatabase(access, {}, &error);
+        umask(oldMask);
+        QStringList expected{QFileInfo(access).fileName(), QFileInfo(living).fileName()};
+        if (damaged) {
+            QVERIFY(working.isEmpty());
+            QVERIFY2(error.contains(QStringLiteral("已损坏或不完整")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("DateTestDatabase.mdb")), qPrintable(error));
+        } else {
+            QCOMPARE(working, copy);
+            QCOMPARE(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::ReadGroup | QFile::ReadOther);
+            expected << QFileInfo(copy).fileName();
+        }
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
     // Days since 1899-12-30 with the time of day as fraction, also before that day.

@@ -113,16 +113,30 @@ private slots:
         QCOMPARE(r.out.count(QStringLiteral("already imported")), 2);
     }
 
-    // A garbage database fails the import with a message naming it; the good one is still imported.
+    // A garbage or damaged database fails the import with a message naming it and exit status 1,
+    // also when it makes the Access reader crash; the good one is still imported.
+    void importGarbage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Jet header, then garbage")
+            << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(5000, '\x5a');
+        QFile f(accessFixture(QStringLiteral("DateTestDatabase.mdb")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray crashing = f.readAll();
+        crashing[8247] = '\x20';
+        QTest::newRow("damaged catalogue that crashes the reader") << crashing;
+    }
+
     void importGarbage()
     {
+        QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const DataTree tree(dir.path());
         QVERIFY(QDir().mkpath(QFileInfo(tree.wordDatabase()).absolutePath()));
         {
             QFile f(tree.wordDatabase());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(5000, '\x5a'));
+            f.write(bytes);
         }
         QVERIFY(place(accessFixture(QStringLiteral("DateTestDatabase.mdb")), tree.practiceDatabase()));
 

@@ -3,6 +3,8 @@
 #include "core/lessondb.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -203,6 +205,68 @@ private slots:
         reader.close();
         reader = {};
         QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+
+    // Another program on the same file (here the sqlite3 shell, in a process of its own) may end its
+    // connection after this program reopened the file: every answer of both must still be there.
+    void answersSurviveAnotherProgramAfterAReopen()
+    {
+        QTemporaryDir dir;
+        const QString file = makeLessonFile(dir);
+        const QString set = QStringLiteral("dext1中选日单词");
+        auto shell = [&](const QString &sql) {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), file, sql});
+            if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+
+        LessonDb trainer;
+        QVERIFY(trainer.open(file));
+        QVERIFY(trainer.setQuery(QStringLiteral("lianxi"), set));
+        auto answer = [&](const QString &idd, const QString &nin) {
+            return trainer.iddFind(idd) && trainer.store({{QStringLiteral("nin"), nin}});
+        };
+        QVERIFY(answer(QStringLiteral("1"), QStringLiteral("first")));
+        {
+            LessonDb results; // the results window opens the same file and closes it again
+            QVERIFY(results.open(file));
+        }
+        QCOMPARE(shell(QStringLiteral("SELECT 1")), QStringLiteral("1"));
+        QVERIFY2(answer(QStringLiteral("2"), QStringLiteral("second")), qPrintable(trainer.lastError()));
+        QCOMPARE(shell(QStringLiteral("UPDATE lianxi SET nin = 'other' WHERE idd = '3' AND id = '%1'; SELECT changes()").arg(set)),
+                 QStringLiteral("1"));
+        QVERIFY2(answer(QStringLiteral("4"), QStringLiteral("fourth")), qPrintable(trainer.lastError()));
+        QCOMPARE(shell(QStringLiteral("SELECT 1")), QStringLiteral("1"));
+
+        QCOMPARE(shell(QStringLiteral("SELECT group_concat(nin, ',') FROM (SELECT nin FROM lianxi WHERE id = '%1' ORDER BY idd)").arg(set)),
+                 QStringLiteral("first,second,other,fourth"));
+        trainer.close();
+        LessonDb again;
+        QVERIFY(again.open(file));
+        QVERIFY(again.setQuery(QStringLiteral("lianxi"), set));
+        QCOMPARE(column(again, QStringLiteral("nin")).mid(0, 4), (QStringList{"first", "second", "other", "fourth"}));
+    }
+
+    // A file SQLite cannot read is reported with SQLite's own reason, not as a missing table.
+    void damagedFileGivesSqlitesReason()
+    {
+        QTemporaryDir dir;
+        const QString file = makeLessonFile(dir);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100); // the table of the first page, which lists the tables
+            f.write(QByteArray(200, '\xff'));
+        }
+        LessonDb db;
+        const bool opened = db.open(file) && db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"));
+        QVERIFY(!opened);
+        QVERIFY2(db.lastError().contains(QStringLiteral("malformed")), qPrintable(db.lastError()));
+        QVERIFY2(!db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
     }
 
     void storeFailures()

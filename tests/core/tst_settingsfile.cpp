@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -65,6 +67,9 @@ private slots:
             << QByteArray("; kecheng=dext8\r\n[study]\r\n;kecheng=dext9\r\nkecheng=dext2\r\n") << study << kecheng << "dext2";
         QTest::newRow("LF line ends") << QByteArray("[study]\nkecheng=dext2\n") << study << kecheng << "dext2";
         QTest::newRow("no final newline") << QByteArray("[study]\r\nkecheng=dext2") << study << kecheng << "dext2";
+        QTest::newRow("CR-only line ends") << QByteArray("[setting]\rkechen=1\r[study]\rkecheng=dext2\r") << study << kecheng << "dext2";
+        QTest::newRow("UTF-8 byte order mark before the first section")
+            << QByteArray("\xEF\xBB\xBF[study]\r\nkecheng=dext2\r\n") << study << kecheng << "dext2";
         QTest::newRow("same key in another section")
             << QByteArray("[setting]\r\nkecheng=dext9\r\n[study]\r\nkecheng=dext2") << study << kecheng << "dext2";
         QTest::newRow("empty value") << QByteArray("[study]\r\nkecheng=\r\n") << study << kecheng << "";
@@ -128,6 +133,10 @@ private slots:
         QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")),
                  QStringLiteral("dext3"));
         QVERIFY(settings.lastProblem().isEmpty());
+        // What both programs read at start carries the problem, for them to say.
+        const StoredCourse course = StoredCourse::read(settings);
+        QCOMPARE(course.name, QStringLiteral("1"));
+        QVERIFY(course.problem.contains(QStringLiteral("kechenmingcheng")));
     }
 
     // A write changes one line (or adds one) and keeps every other byte.
@@ -153,6 +162,15 @@ private slots:
         QTest::newRow("add a section after a last line without newline")
             << QByteArray("[study]\nkecheng=a") << "setting" << "kechen" << "5"
             << QByteArray("[study]\nkecheng=a\n[setting]\nkechen=5\n");
+        QTest::newRow("a last line ending in a lone CR is completed before the new section")
+            << QByteArray("[study]\r\nkecheng=a\r") << "setting" << "kechen" << "5"
+            << QByteArray("[study]\r\nkecheng=a\r\n[setting]\r\nkechen=5\r\n");
+        QTest::newRow("CR-only file: every line end completed")
+            << QByteArray("[study]\rkecheng=a\r[setting]\rkechen=1") << "study" << "kecheng" << "b"
+            << QByteArray("[study]\r\nkecheng=b\r\n[setting]\r\nkechen=1");
+        QTest::newRow("byte order mark kept, its section found")
+            << QByteArray("\xEF\xBB\xBF[study]\nkecheng=a\n") << "study" << "kecheng" << "b"
+            << QByteArray("\xEF\xBB\xBF[study]\nkecheng=b\n");
         QTest::newRow("new file") << QByteArray() << "study" << "kecheng" << "dext2"
                                   << QByteArray("[study]\r\nkecheng=dext2\r\n");
         QTest::newRow("Chinese value written in code page 936")
@@ -201,10 +219,13 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("readOnlyFolder");
         QTest::addColumn<bool>("folderIsAFile");
-        QTest::newRow("text code page 936 cannot hold") << QStringLiteral("ok 😀") << false << false;
-        QTest::newRow("line break in the value") << QStringLiteral("a\r\n[study]") << false << false;
-        QTest::newRow("folder cannot be created") << QStringLiteral("dext2") << false << true;
-        QTest::newRow("read-only folder") << QStringLiteral("dext2") << true << false;
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("text code page 936 cannot hold") << QStringLiteral("ok 😀") << false << false << false;
+        QTest::newRow("line break in the value") << QStringLiteral("a\r\n[study]") << false << false << false;
+        QTest::newRow("folder cannot be created") << QStringLiteral("dext2") << false << true << false;
+        QTest::newRow("read-only folder") << QStringLiteral("dext2") << true << false << false;
+        // A file size limit makes the write itself fail, as a full disk does.
+        QTest::newRow("write fails half way") << QStringLiteral("dext2") << false << false << true;
     }
 
     void failedWrites()
@@ -212,6 +233,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, readOnlyFolder);
         QFETCH(bool, folderIsAFile);
+        QFETCH(bool, writeFails);
         if (readOnlyFolder && geteuid() == 0)
             QSKIP("permissions do not stop the superuser");
         QTemporaryDir dir;
@@ -224,7 +246,15 @@ private slots:
         if (readOnlyFolder)
             QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("setting")), QFile::ReadOwner | QFile::ExeOwner));
         SettingsFile settings(path);
+        struct rlimit saved = {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (writeFails) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit small = {8, saved.rlim_max};
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
         const bool written = settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), value);
+        setrlimit(RLIMIT_FSIZE, &saved);
         QFile::setPermissions(dir.filePath(QStringLiteral("setting")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written);
         QVERIFY(!settings.lastProblem().isEmpty());
