@@ -293,6 +293,25 @@ private slots:
         QCOMPARE(rig->player.calls.filter("play").size(), 1); // next plays no clip
     }
 
+    // Right letters other than a to d can never be answered right: said once when the set loads,
+    // not at every answer.
+    void unanswerableQuestionsAreSaidOnce()
+    {
+        QList<wf::test::Question> qs = wf::test::makeQuestions(4);
+        qs[1].xuanxiang = QStringLiteral("B");
+        qs[3].xuanxiang = QStringLiteral("e");
+        tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
+        rig->key = QStringLiteral("k3");
+        QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
+        rig->engine.xuanze();
+        QCOMPARE(problems.count(), 1);
+        const QString said = problems[0][0].toString();
+        QVERIFY2(said.contains(QStringLiteral("2 道题")) && said.contains(QStringLiteral("2、4")), qPrintable(said));
+        QVERIFY(rig->engine.view().startEnabled);
+        rig->run();
+        QCOMPARE(problems.count(), 1);
+    }
+
     void emptyOrUnreadableSetCannotStart_data()
     {
         QTest::addColumn<QString>("key");
