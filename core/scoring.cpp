@@ -41,7 +41,9 @@ bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out)
     }
     for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
         out->append({m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
-                     m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru"))});
+                     m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru")),
+                     m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("start")),
+                     m_db.field(QStringLiteral("end"))});
     return true;
 }
 

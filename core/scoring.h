@@ -31,6 +31,7 @@ struct ResultRow
     QString daan;  // right answer
     QString nin;   // the learner's answer
     QString shuru; // verdict
+    QString sound, start, end; // the question's clip
 };
 
 // The records of a scored set, read and reset through a data source of its own (the exercise's data

@@ -5,12 +5,14 @@
 #include <QTimer>
 
 #include "core/dictation.h"
+#include "core/history.h"
 #include "core/lessondb.h"
 #include "core/player.h"
 #include "core/questionengine.h"
 #include "core/scoring.h"
 #include "trainer/dictationpanel.h"
 #include "trainer/gamepanel.h"
+#include "trainer/historywindow.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
 
@@ -60,6 +62,7 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
     connect(m_engine.get(), &QuestionEngine::submitted, this, &Exercises::openscore);
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
     connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
+    connect(m_results, &ResultsWindow::historyRequested, this, [this] { openHistory(m_results); });
     connect(m_game, &GamePanel::typeChosen, this, [this](const QString &text) {
         if (QuestionEngine::gameTypes().contains(text) && m_ctx.setTitle)
             m_ctx.setTitle(text);
@@ -133,7 +136,48 @@ void Exercises::openscore()
         set.setId = m_engine->lianxiid();
         set.count = m_engine->view().count;
     }
+    recordRun(set);
     m_results->openScore(set, m_shared->rightcount, m_shared->wrongcount);
+}
+
+HistoryStore &Exercises::history()
+{
+    if (!m_history)
+        m_history = std::make_unique<HistoryStore>(m_ctx.tree.historyDatabase());
+    return *m_history;
+}
+
+void Exercises::recordRun(const ScoredSet &set)
+{
+    HistoryRun run;
+    run.courseKey = m_ctx.courseKey ? m_ctx.courseKey() : QString();
+    run.courseName = m_ctx.courseName ? m_ctx.courseName() : QString();
+    if (set.kind == 2) {
+        run.kind = HistoryRun::Dictation;
+    } else {
+        run.kind = m_game && m_game->isVisible() ? HistoryRun::Game : HistoryRun::Choice;
+        run.direction = m_engine->direction();
+    }
+    QString error;
+    if (captureRun(set, m_shared->rightcount, m_shared->wrongcount, &run, &error) && history().append(&run, &error))
+        return;
+    // The run goes on as without a history; the learner hears of it once.
+    if (!m_historyProblemSaid) {
+        m_historyProblemSaid = true;
+        showProblem(QStringLiteral("本次成绩没有记入历史：%1").arg(error));
+    }
+}
+
+void Exercises::openHistory(QWidget *owner)
+{
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<HistoryWindow>(history(), [this](const MissedWord &w) {
+            m_shared->playClip(w.sound, w.start, w.end);
+        });
+        connect(m_historyWindow.get(), &HistoryWindow::problem, this, &Exercises::showProblem);
+    }
+    m_historyWindow->showCourse(m_ctx.courseKey ? m_ctx.courseKey() : QString(),
+                                m_ctx.courseName ? m_ctx.courseName() : QString(), owner ? owner : m_ctx.mainWindow);
 }
 
 void Exercises::resultsClosed()

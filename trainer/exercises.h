@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/scoring.h"
 #include "trainer/trainercontext.h"
 
 class QTimer;
@@ -11,6 +12,8 @@ class QWidget;
 namespace wf {
 
 class Dictation;
+class HistoryStore;
+class HistoryWindow;
 class DictationPanel;
 class ExerciseShared;
 class GamePanel;
@@ -53,6 +56,10 @@ public:
 
     ResultsWindow *results(); // `score`, created hidden
 
+    // The history of the current course's handed-in runs, above `owner` (the main window when null).
+    void openHistory(QWidget *owner = nullptr);
+    HistoryWindow *historyWindow() const { return m_historyWindow.get(); } // null until first opened
+
     // For tests and tools.
     QuestionEngine &engine();
     Dictation &dictation();
@@ -62,6 +69,8 @@ public:
 
 private:
     void openscore();
+    void recordRun(const ScoredSet &set);
+    HistoryStore &history();
     void resultsClosed();
     void showProblem(const QString &message);
 
@@ -76,6 +85,9 @@ private:
     QTimer *m_lxtime = nullptr;
     QTimer *m_txtime = nullptr;
     QTimer *m_playtime = nullptr;
+    std::unique_ptr<HistoryStore> m_history;         // opened on the first hand-in or view
+    std::unique_ptr<HistoryWindow> m_historyWindow;  // made when first opened
+    bool m_historyProblemSaid = false;               // a history that cannot be written is said once
 };
 
 } // namespace wf

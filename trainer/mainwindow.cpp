@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -103,9 +104,13 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.effects = &m_effects;
     ctx.mainWindow = this;
     ctx.courseKey = [this] { return m_courseKey; };
+    ctx.courseName = [this] { return m_course->text(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
     m_exercises = std::make_unique<Exercises>(ctx, this);
+    // Ctrl+H: the history of handed-in runs of the course.
+    auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
     for (QWidget *panel : {m_exercises->practicePanel(), m_exercises->dictationPanel(), m_exercises->gamePanel()}) {
         if (!panel)
             continue;

@@ -73,6 +73,8 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
 
     guanbibtn = button(QStringLiteral("guanbibtn"), QRect(560, 440, 52, 23), QStringLiteral("关闭"));
     connect(guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
+    lishibtn = button(QStringLiteral("lishibtn"), QRect(468, 440, 80, 23), QStringLiteral("历史记录"));
+    connect(lishibtn, &ButtonEx::Click, this, &ResultsWindow::historyRequested);
 }
 
 void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)

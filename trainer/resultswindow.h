@@ -39,11 +39,13 @@ public:
     QTreeWidget *ListView1;
     QCheckBox *cuocheck; // wrong answers only
     ButtonEx *guanbibtn;
+    ButtonEx *lishibtn;  // opens the history of handed-in runs
     QLabel *note;        // a database or picture problem
 
 signals:
     void closed();
     void problem(const QString &message);
+    void historyRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -25,6 +25,7 @@ struct TrainerContext
     QWidget *mainWindow = nullptr; // disabled while the results window is open
 
     std::function<QString()> courseKey;              // kechenglabel
+    std::function<QString()> courseName;             // kechenmingcheng
     std::function<void(const QString &)> setTitle;   // tsbiaotilabel
     std::function<void(const QString &)> showTip;    // tishilabel: notes for the learner
 };

@@ -485,6 +485,25 @@ QImage scoreBackground(QSize size)
     return img;
 }
 
+QImage historyBackground(QSize size)
+{
+    QImage img = roundedWindow(size, 8, paper);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    text(p, QPointF(24, 18), QStringLiteral("历史记录"), serif(18, true), teal);
+    card(p, QRectF(24, 60, 752, 236), Qt::white, line, 8);
+    const QFont heading = sans(11, true);
+    text(p, QPointF(26, 306), QStringLiteral("最近的练习"), heading, navy);
+    text(p, QPointF(514, 306), QStringLiteral("最常答错的词"), heading, navy);
+    text(p, QPointF(634, 309), QStringLiteral("单击朗读"), sans(9), QColor(0x5A, 0x70, 0x80));
+    p.setPen(QPen(line, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(23.5, 329.5, 473, 219));
+    p.drawRect(QRectF(511.5, 329.5, 265, 219));
+    fernSprig(p, QPointF(26, 584), 44, 72, QColor(0x5F, 0xA3, 0x9E, 90));
+    return img;
+}
+
 QImage courseBackground(QSize size)
 {
     QImage img = roundedWindow(size, 28, cream);
@@ -525,7 +544,8 @@ QImage drawBackground(const QString &form, QSize size)
         {QStringLiteral("startfrm"), startBackground},     {QStringLiteral("main"), mainBackground},
         {QStringLiteral("ceshipic"), practiceBackground},  {QStringLiteral("tingxiepic"), dictationBackground},
         {QStringLiteral("gamepic"), gameBackground},       {QStringLiteral("score"), scoreBackground},
-        {QStringLiteral("kcxz"), courseBackground},        {QStringLiteral("strip"), stripBackground}};
+        {QStringLiteral("kcxz"), courseBackground},        {QStringLiteral("strip"), stripBackground},
+        {QStringLiteral("history"), historyBackground}};
     return drawers.contains(form) ? drawers.value(form)(size) : canvas(size, cream);
 }
 

@@ -1,0 +1,206 @@
+// The history of handed-in runs: storing a run with its answers in one transaction, the runs and
+// the most missed questions of a course, the CSV table, and reading a handed-in set back.
+#include "core/history.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wf;
+
+namespace {
+
+QVariant scalar(const QString &file, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(sql) && q.next())
+            value = q.value(0);
+        else
+            value = QStringLiteral("<failed: %1>").arg(sql);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return value;
+}
+
+// A run on `day` (days after 2026-11-01, at hour:00 UTC) whose answers are "word=verdict".
+HistoryRun makeRun(const QString &course, int day, int hour, HistoryRun::Kind kind, int direction, const QStringList &answers)
+{
+    HistoryRun r;
+    r.finished = QDateTime(QDate(2026, 11, 1).addDays(day), QTime(hour, 0), Qt::UTC);
+    r.courseKey = course;
+    r.courseName = QStringLiteral("课程 ") + course;
+    r.kind = kind;
+    r.direction = direction;
+    for (const QString &a : answers) {
+        const QString word = a.section(QLatin1Char('='), 0, 0), verdict = a.section(QLatin1Char('='), 1);
+        r.answers.append({word, word + QStringLiteral("の答え"), verdict == QStringLiteral("正确") ? word : QStringLiteral("x"),
+                          verdict, QStringLiteral("dext1"), QStringLiteral("1"), QStringLiteral("2")});
+        r.questions++;
+        r.right += verdict == QStringLiteral("正确");
+        r.wrong += verdict == QStringLiteral("错误");
+    }
+    r.unanswered = r.questions - r.right - r.wrong;
+    r.score = scoreValue(r.right, r.wrong);
+    return r;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Runs come back per course, newest first, with every count; the file is made on first use.
+    void appendAndReadPerCourse()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data/history.sqlite"));
+        HistoryStore store(file);
+        QList<HistoryRun> written{makeRun("dext1", 0, 9, HistoryRun::Choice, 0, {"a=正确", "b=错误", "c=?"}),
+                                  makeRun("dext2", 1, 9, HistoryRun::Dictation, -1, {"a=正确"}),
+                                  makeRun("dext1", 2, 9, HistoryRun::Game, 2, {"a=正确", "b=正确"})};
+        for (HistoryRun &r : written) {
+            QString error;
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+            QVERIFY(r.id > 0);
+        }
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(scalar(file, "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+        QCOMPARE(scalar(file, "SELECT count(*) FROM answers").toInt(), 6);
+
+        QString error;
+        const QList<HistoryRun> runs = store.runs(QStringLiteral("dext1"), 0, &error);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(runs.size(), 2);
+        const HistoryRun &game = runs[0], &choice = runs[1];
+        QCOMPARE(game.kind, HistoryRun::Game);
+        QCOMPARE(game.kindTitle(), QStringLiteral("无敌枪手·音选中"));
+        QCOMPARE(game.finished, written[2].finished);
+        QCOMPARE(choice.kindTitle(), QStringLiteral("看词义选单词"));
+        QCOMPARE(choice.courseName, QStringLiteral("课程 dext1"));
+        QCOMPARE((QList<int>{choice.questions, choice.right, choice.wrong, choice.unanswered, choice.score}),
+                 (QList<int>{3, 1, 1, 1, 50}));
+        QVERIFY(choice.answers.isEmpty()); // summaries only
+        QCOMPARE(store.runs(QStringLiteral("dext1"), 1, &error).size(), 1);
+        const QList<HistoryRun> dictation = store.runs(QStringLiteral("dext2"), 0, &error);
+        QCOMPARE(dictation.size(), 1);
+        QCOMPARE(dictation[0].kindTitle(), QStringLiteral("听写单词"));
+        QCOMPARE(dictation[0].direction, -1);
+        QVERIFY(store.runs(QStringLiteral("nothing"), 0, &error).isEmpty());
+    }
+
+    // Missed most often first; on a tie the one missed last; answers right or not given, and other
+    // courses, do not count; at most the limit.
+    void mostMissedRanking()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+        QList<HistoryRun> runs{makeRun("dext1", 0, 8, HistoryRun::Choice, 0, {"猫=错误", "犬=错误", "鳥=正确", "魚=?"}),
+                               makeRun("dext1", 1, 8, HistoryRun::Choice, 0, {"猫=错误", "鳥=错误", "魚=?"}),
+                               makeRun("dext1", 2, 8, HistoryRun::Choice, 0, {"猫=错误", "犬=正确", "鳥=错误"}),
+                               makeRun("dext1", 3, 8, HistoryRun::Choice, 0, {"犬=错误"}),
+                               makeRun("dext2", 3, 9, HistoryRun::Choice, 0, {"魚=错误", "魚=错误", "魚=错误", "魚=错误"})};
+        QString error;
+        for (HistoryRun &r : runs)
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+        const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error);
+        QVERIFY(error.isEmpty());
+        QStringList order;
+        for (const MissedWord &m : missed)
+            order << QStringLiteral("%1:%2").arg(m.prompt).arg(m.count);
+        QCOMPARE(order, (QStringList{"猫:3", "犬:2", "鳥:2"})); // 犬 was missed last on day 3
+        QCOMPARE(missed[0].rightAnswer, QStringLiteral("猫の答え"));
+        QCOMPARE(missed[0].sound, QStringLiteral("dext1"));
+        QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 2, &error).size(), 2);
+    }
+
+    // A write that fails half way leaves nothing of the run; a history that cannot be made says why.
+    void failedWritesLeaveNoPartialRun()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        HistoryStore store(file);
+        HistoryRun first = makeRun("dext1", 0, 8, HistoryRun::Choice, 1, {"a=正确"});
+        QString error;
+        QVERIFY(store.append(&first, &error));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trap"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON answers WHEN NEW.position = 3 "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trap"));
+        HistoryRun second = makeRun("dext1", 1, 8, HistoryRun::Choice, 1, {"a=正确", "b=错误", "c=错误", "d=正确"});
+        QVERIFY(!store.append(&second, &error));
+        QVERIFY2(error.contains(QStringLiteral("disk is full")), qPrintable(error));
+        QCOMPARE(second.id, 0);
+        QCOMPARE(scalar(file, "SELECT count(*) FROM runs").toInt(), 1);
+        QCOMPARE(scalar(file, "SELECT count(*) FROM answers").toInt(), 1);
+
+        QFile blocker(dir.filePath(QStringLiteral("data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        HistoryStore nowhere(dir.filePath(QStringLiteral("data/history.sqlite")));
+        error.clear();
+        QVERIFY(!nowhere.append(&first, &error));
+        QVERIFY2(error.contains(QStringLiteral("history.sqlite")), qPrintable(error));
+    }
+
+    // The run table for spreadsheet programs: byte order mark, header, one line per run, quoting.
+    void csvTable()
+    {
+        HistoryRun r = makeRun("dext1", 0, 8, HistoryRun::Choice, 0, {"a=正确", "b=错误"});
+        r.courseName = QStringLiteral("第1课, \"会话\"");
+        const QByteArray csv = runsAsCsv({r});
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3); // header, run, and the empty text after the last line end
+        QCOMPARE(lines[0], QStringLiteral("时间(UTC),课程,课程代号,练习,题目总数,正确,错误,未做,得分"));
+        QCOMPARE(lines[1], QStringLiteral("2026-11-01 08:00:00,\"第1课, \"\"会话\"\"\",dext1,看词义选单词,2,1,1,0,50"));
+    }
+
+    // A handed-in set is read back through a data source of its own, answers and clips included.
+    void captureReadsTheSet()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("lianxi.mdb"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, daan TEXT, nin TEXT, shuru TEXT, "
+                                          "sound TEXT, start TEXT, \"end\" TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO lianxi VALUES ('s', '1', '猫', 'ねこ', 'ねこ', '正确', 'l1', '1', '2'), "
+                                          "('s', '2', '犬', 'いぬ', 'ねこ', '错误', 'l1', '3', '4'), "
+                                          "('s', '3', '鳥', 'とり', '您未做此题', '?', 'l1', '5', '6'), "
+                                          "('other', '1', 'x', 'x', 'x', '正确', '', '', '')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("set"));
+        HistoryRun run;
+        QString error;
+        QVERIFY2(captureRun({1, file, QStringLiteral("lianxi"), QStringLiteral("s"), 3}, 1, 1, &run, &error), qPrintable(error));
+        QCOMPARE(run.answers.size(), 3);
+        QCOMPARE(run.answers[1].prompt, QStringLiteral("犬"));
+        QCOMPARE(run.answers[1].given, QStringLiteral("ねこ"));
+        QCOMPARE(run.answers[1].verdict, QStringLiteral("错误"));
+        QCOMPARE(run.answers[1].start, QStringLiteral("3"));
+        QCOMPARE((QList<int>{run.questions, run.right, run.wrong, run.unanswered, run.score}), (QList<int>{3, 1, 1, 1, 50}));
+        QVERIFY(run.finished.isValid());
+        QVERIFY(!captureRun({1, dir.filePath(QStringLiteral("missing.mdb")), QStringLiteral("lianxi"), QStringLiteral("s"), 3},
+                            0, 0, &run, &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"

@@ -1,0 +1,171 @@
+#include "trainer/historywindow.h"
+#include "trainer/scoreplot.h"
+#include "core/atomicfile.h"
+#include "ui/buttonex.h"
+#include "ui/fonts.h"
+#include "ui/plaintext.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QWindow>
+
+namespace wf {
+namespace {
+
+QTreeWidget *table(QWidget *parent, const QRect &place, const QStringList &headers)
+{
+    auto *t = new QTreeWidget(parent);
+    t->setGeometry(place);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    t->setAllColumnsShowFocus(true);
+    t->setFrameShape(QFrame::NoFrame);
+    t->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    t->setHeaderLabels(headers);
+    t->header()->setStretchLastSection(false);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return t;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
+    : SkinWindow(QStringLiteral("history"), QSize(800, 600), nullptr, Qt::Tool)
+    , m_store(store)
+    , m_play(std::move(play))
+{
+    setWindowTitle(QStringLiteral("历史记录"));
+    setRoundedOutline();
+
+    courseLabel = plainLabel(new QLabel(this));
+    courseLabel->setObjectName(QStringLiteral("courseLabel"));
+    courseLabel->setGeometry(150, 24, 520, 24);
+    courseLabel->setFont(cjkFont(QStringLiteral("宋体"), 12));
+
+    plot = new ScorePlot(this);
+    plot->setObjectName(QStringLiteral("plot"));
+    plot->setGeometry(32, 66, 736, 224);
+    emptyNote = plainLabel(new QLabel(this));
+    emptyNote->setObjectName(QStringLiteral("emptyNote"));
+    emptyNote->setGeometry(60, 120, 680, 110);
+    emptyNote->setAlignment(Qt::AlignCenter);
+    emptyNote->setWordWrap(true);
+    emptyNote->setFont(cjkFont(QStringLiteral("宋体"), 12));
+    emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
+
+    runList = table(this, QRect(24, 330, 472, 218),
+                    {QStringLiteral("时间"), QStringLiteral("练习"), QStringLiteral("题数"), QStringLiteral("正确"),
+                     QStringLiteral("错误"), QStringLiteral("未做"), QStringLiteral("得分")});
+    runList->setObjectName(QStringLiteral("runList"));
+    const int runWidths[] = {104, 132, 42, 42, 42, 42, 50};
+    for (int c = 0; c < 7; ++c)
+        runList->setColumnWidth(c, runWidths[c]);
+
+    missedList = table(this, QRect(512, 330, 264, 218),
+                       {QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("错")});
+    missedList->setObjectName(QStringLiteral("missedList"));
+    missedList->setColumnWidth(0, 108);
+    missedList->setColumnWidth(1, 112);
+    missedList->setColumnWidth(2, 28);
+    missedList->setToolTip(QStringLiteral("单击朗读"));
+    missedList->setCursor(pointingHandCursor());
+    connect(missedList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        const int row = missedList->indexOfTopLevelItem(item);
+        if (row >= 0 && row < m_missed.size() && m_play)
+            m_play(m_missed[row]);
+    });
+
+    daochubtn = button(QStringLiteral("daochubtn"), QRect(604, 562, 84, 23), QStringLiteral("导出表格"));
+    connect(daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
+    guanbibtn = button(QStringLiteral("guanbibtn"), QRect(700, 562, 76, 23), QStringLiteral("关闭"));
+    connect(guanbibtn, &ButtonEx::Click, this, &QWidget::close);
+}
+
+void HistoryWindow::showCourse(const QString &courseKey, const QString &courseName, QWidget *owner)
+{
+    m_courseKey = courseKey;
+    courseLabel->setText(courseName.isEmpty() ? courseKey : QStringLiteral("%1（%2）").arg(courseName, courseKey));
+    QString error;
+    m_runs = m_store.runs(courseKey, 0, &error);
+    if (error.isEmpty())
+        m_missed = m_store.mostMissed(courseKey, MissedWords, &error);
+    if (!error.isEmpty())
+        emit problem(error);
+
+    plot->setRuns(m_runs);
+    plot->setVisible(!m_runs.isEmpty());
+    emptyNote->setVisible(m_runs.isEmpty());
+    daochubtn->setEnabled(!m_runs.isEmpty());
+
+    runList->clear();
+    QList<QTreeWidgetItem *> rows;
+    for (const HistoryRun &r : m_runs.mid(0, TableRuns)) {
+        auto *item = new QTreeWidgetItem({r.finished.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                          r.kindTitle(), QString::number(r.questions), QString::number(r.right),
+                                          QString::number(r.wrong), QString::number(r.unanswered), QString::number(r.score)});
+        for (int c = 2; c < 7; ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        rows << item;
+    }
+    runList->addTopLevelItems(rows);
+
+    missedList->clear();
+    rows.clear();
+    for (const MissedWord &m : m_missed) {
+        auto *item = new QTreeWidgetItem({m.prompt, m.rightAnswer, QString::number(m.count)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, plainToolTip(m.prompt));
+        item->setToolTip(1, plainToolTip(m.rightAnswer));
+        rows << item;
+    }
+    missedList->addTopLevelItems(rows);
+
+    if (owner) {
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        winId();
+        if (QWindow *w = windowHandle())
+            w->setTransientParent(owner->window()->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+bool HistoryWindow::exportCsv(const QString &path, QString *error)
+{
+    QString why;
+    const QList<HistoryRun> all = m_store.runs(m_courseKey, 0, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return replaceFileContent(path, runsAsCsv(all), error);
+}
+
+void HistoryWindow::exportAsked()
+{
+    const QString suggested = QDir::home().filePath(QStringLiteral("成绩-%1.csv").arg(m_courseKey));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出成绩表"), suggested,
+                                                      QStringLiteral("CSV 表格 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!exportCsv(path, &error))
+        emit problem(error);
+}
+
+void HistoryWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    SkinWindow::keyPressEvent(event);
+}
+
+} // namespace wf

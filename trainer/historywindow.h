@@ -1,0 +1,57 @@
+#pragma once
+#include <functional>
+
+#include "core/history.h"
+#include "course/skinwindow.h"
+
+class QLabel;
+class QTreeWidget;
+
+namespace wf {
+
+class ButtonEx;
+class ScorePlot;
+
+// The learner's progress in one course: the score of every handed-in run over time (one line per
+// kind of exercise), the latest runs as a table, and the 20 questions answered wrong most often; a
+// click on one of those plays its clip. The run table can be saved as CSV.
+class HistoryWindow : public SkinWindow
+{
+    Q_OBJECT
+public:
+    using ClipPlayer = std::function<void(const MissedWord &)>;
+    HistoryWindow(HistoryStore &store, ClipPlayer play);
+
+    // Reads the course's history and shows the window above `owner`.
+    void showCourse(const QString &courseKey, const QString &courseName, QWidget *owner);
+    // Writes every run of the shown course; false with *error when the file cannot be written.
+    bool exportCsv(const QString &path, QString *error);
+
+    static constexpr int TableRuns = 100;  // runs in the table; the plot shows them all
+    static constexpr int MissedWords = 20;
+
+    QLabel *courseLabel;
+    ScorePlot *plot;
+    QLabel *emptyNote;     // in place of the plot when the course has no runs
+    QTreeWidget *runList;
+    QTreeWidget *missedList;
+    ButtonEx *daochubtn;   // export
+    ButtonEx *guanbibtn;   // close
+
+signals:
+    void problem(const QString &message);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void exportAsked();
+
+    HistoryStore &m_store;
+    ClipPlayer m_play;
+    QString m_courseKey;
+    QList<HistoryRun> m_runs; // newest first
+    QList<MissedWord> m_missed;
+};
+
+} // namespace wf

@@ -1,0 +1,131 @@
+#include "trainer/scoreplot.h"
+#include "ui/fonts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace wf {
+namespace {
+
+const QColor SeriesColours[] = {QColor(0x2F, 0x74, 0x78), QColor(0xD0, 0x7A, 0x22), QColor(0x4A, 0x78, 0xA8),
+                                QColor(0xA0, 0x30, 0x28), QColor(0x6A, 0x8E, 0x3A), QColor(0x7A, 0x4E, 0x9A),
+                                QColor(0x24, 0x41, 0x5A)};
+const QColor Grid(0xE2, 0xE8, 0xE6), Axis(0x9A, 0xAE, 0xB4), Ink(0x24, 0x41, 0x5A);
+
+} // namespace
+
+ScorePlot::ScorePlot(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ScorePlot::setRuns(const QList<HistoryRun> &runs)
+{
+    m_series.clear();
+    QList<HistoryRun> sorted = runs;
+    std::sort(sorted.begin(), sorted.end(), [](const HistoryRun &a, const HistoryRun &b) {
+        return a.finished != b.finished ? a.finished < b.finished : a.id < b.id;
+    });
+    for (const HistoryRun &r : sorted) {
+        const QString title = r.kindTitle();
+        auto it = std::find_if(m_series.begin(), m_series.end(), [&](const Series &s) { return s.title == title; });
+        if (it == m_series.end()) {
+            m_series.append({title, {}});
+            it = m_series.end() - 1;
+        }
+        it->points.append({r.finished.toSecsSinceEpoch(), r.score});
+    }
+    m_first = sorted.isEmpty() ? 0 : sorted.first().finished.toSecsSinceEpoch();
+    m_last = sorted.isEmpty() ? 0 : sorted.last().finished.toSecsSinceEpoch();
+    update();
+}
+
+QStringList ScorePlot::seriesTitles() const
+{
+    QStringList titles;
+    for (const Series &s : m_series)
+        titles << s.title;
+    return titles;
+}
+
+void ScorePlot::paintEvent(QPaintEvent *)
+{
+    if (m_series.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
+    p.setFont(small);
+    const QFontMetrics fm(small);
+    int legendWidth = 0;
+    for (const Series &s : m_series)
+        legendWidth = std::max(legendWidth, fm.horizontalAdvance(s.title));
+    legendWidth += 30;
+    const QRectF area(fm.horizontalAdvance(QStringLiteral("100")) + 12, 10,
+                      width() - legendWidth - fm.horizontalAdvance(QStringLiteral("100")) - 30, height() - 20 - fm.height());
+
+    // Scores from 0 to 100, a line every 25.
+    for (int score = 0; score <= 100; score += 25) {
+        const double y = area.bottom() - area.height() * score / 100.0;
+        p.setPen(QPen(score == 0 ? Axis : Grid, 1));
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+        p.setPen(Ink);
+        p.drawText(QRectF(0, y - fm.height() / 2.0, area.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(score));
+    }
+
+    // Time: a single moment is placed in the middle of a day around it.
+    qint64 first = m_first, last = m_last;
+    if (last - first < 60) {
+        first -= 43200;
+        last += 43200;
+    }
+    const double span = double(last - first);
+    auto xOf = [&](qint64 t) { return area.left() + area.width() * double(t - first) / span; };
+    const bool days = last - first > 2 * 86400;
+    const int ticks = std::max(2, std::min(6, int(area.width() / 110)));
+    p.setPen(Ink);
+    for (int i = 0; i < ticks; ++i) {
+        const qint64 t = first + qint64(span * i / (ticks - 1));
+        const QString label = QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(days ? QStringLiteral("MM-dd")
+                                                                                           : QStringLiteral("MM-dd HH:mm"));
+        const double x = xOf(t);
+        const double w = fm.horizontalAdvance(label);
+        const double left = std::clamp(x - w / 2, 0.0, double(width() - legendWidth) - w);
+        p.drawText(QPointF(left, area.bottom() + 6 + fm.ascent()), label);
+        p.setPen(QPen(Axis, 1));
+        p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
+        p.setPen(Ink);
+    }
+
+    for (int i = 0; i < m_series.size(); ++i) {
+        const Series &s = m_series[i];
+        const QColor colour = SeriesColours[i % std::size(SeriesColours)];
+        QPainterPath path;
+        for (int k = 0; k < s.points.size(); ++k) {
+            const QPointF pt(xOf(s.points[k].first), area.bottom() - area.height() * s.points[k].second / 100.0);
+            if (k == 0)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
+        }
+        p.setPen(QPen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(colour);
+        for (const auto &pt : s.points)
+            p.drawEllipse(QPointF(xOf(pt.first), area.bottom() - area.height() * pt.second / 100.0), 3.5, 3.5);
+
+        const double ly = area.top() + 4 + i * (fm.height() + 6);
+        const double lx = width() - legendWidth + 8;
+        p.setPen(QPen(colour, 2));
+        p.drawLine(QPointF(lx, ly + fm.height() / 2.0), QPointF(lx + 16, ly + fm.height() / 2.0));
+        p.setPen(Ink);
+        p.drawText(QPointF(lx + 22, ly + fm.ascent()), s.title);
+    }
+}
+
+} // namespace wf
