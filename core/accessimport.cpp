@@ -144,59 +144,206 @@ bool createLessonIndexes(const QSqlDatabase &db, QString *error)
     return true;
 }
 
-bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
-                  QString *error)
-{
-    const QString shown = QDir::toNativeSeparators(accessPath);
-    auto fail = [&](const QString &message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-    const QString damaged = QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入").arg(shown);
+namespace {
 
-    // Open read-only; text comes out as UTF-8 whatever the environment says.
-    MdbPtr mdb;
+// One import: the Access file read with libmdb, copied into the SQLite file at `part`.
+class AccessImport
+{
+public:
+    AccessImport(const QString &accessPath, const ImportProgress &progress)
+        : m_accessPath(accessPath)
+        , m_shown(QDir::toNativeSeparators(accessPath))
+        , m_damaged(QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入").arg(m_shown))
+        , m_progress(progress)
+    {
+    }
+
+    // Opens the file read-only; text comes out as UTF-8 whatever the environment says.
+    bool open()
     {
         EnvOverride env;
         env.set("MDBICONV", "UTF-8");
         env.set("MDB_JET3_CHARSET", "CP1252");
-        if (!QFileInfo(accessPath).isReadable())
-            return fail(QStringLiteral("无法读取 Access 数据库 %1。").arg(shown));
-        mdb.reset(mdb_open(QFile::encodeName(accessPath).constData(), MDB_NOFLAGS));
-        if (!mdb)
-            return fail(QStringLiteral("%1 不是可以读取的 Access 数据库，无法导入。").arg(shown));
-        if (IS_JET3(mdb.get())) {
-            const QByteArray charset = jet3Charset(mdb->f->code_page);
+        if (!QFileInfo(m_accessPath).isReadable())
+            return fail(QStringLiteral("无法读取 Access 数据库 %1。").arg(m_shown));
+        m_mdb.reset(mdb_open(QFile::encodeName(m_accessPath).constData(), MDB_NOFLAGS));
+        if (!m_mdb)
+            return fail(QStringLiteral("%1 不是可以读取的 Access 数据库，无法导入。").arg(m_shown));
+        if (IS_JET3(m_mdb.get())) {
+            const QByteArray charset = jet3Charset(m_mdb->f->code_page);
             if (charset != "CP1252") {
                 env.set("MDB_JET3_CHARSET", charset);
-                mdb_iconv_close(mdb.get());
-                mdb_iconv_init(mdb.get());
+                mdb_iconv_close(m_mdb.get());
+                mdb_iconv_init(m_mdb.get());
             }
         }
-    }
-    // A file cut short is no longer a whole number of pages.
-    if (mdb->fmt->pg_size <= 0 || QFileInfo(accessPath).size() % mdb->fmt->pg_size != 0)
-        return fail(damaged + QStringLiteral("（文件长度不是完整的页数）。"));
-    mdb_set_bind_size(mdb.get(), BindSize);
-    mdb_set_boolean_fmt_numbers(mdb.get());
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE) || mdb->num_catalog == 0)
-        return fail(damaged + QStringLiteral("（读不出表目录）。"));
-
-    // Every user table with its columns, and the rows of all of them.
-    std::vector<TablePtr> tables;
-    qint64 rowsTotal = 0;
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (!mdb_is_user_table(entry))
-            continue;
-        TablePtr table(mdb_read_table(entry));
-        if (!table || !mdb_read_columns(table.get()))
-            return fail(damaged + QStringLiteral("（表 %1 读不出来）。").arg(QString::fromUtf8(entry->object_name)));
-        rowsTotal += table->num_rows;
-        tables.push_back(std::move(table));
+        // A file cut short is no longer a whole number of pages.
+        if (m_mdb->fmt->pg_size <= 0 || QFileInfo(m_accessPath).size() % m_mdb->fmt->pg_size != 0)
+            return fail(m_damaged + QStringLiteral("（文件长度不是完整的页数）。"));
+        mdb_set_bind_size(m_mdb.get(), BindSize);
+        mdb_set_boolean_fmt_numbers(m_mdb.get());
+        return true;
     }
 
+    // Every user table with its columns, and the number of rows of all of them.
+    bool readCatalogue()
+    {
+        if (!mdb_read_catalog(m_mdb.get(), MDB_TABLE) || m_mdb->num_catalog == 0)
+            return fail(m_damaged + QStringLiteral("（读不出表目录）。"));
+        for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
+            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
+            if (!mdb_is_user_table(entry))
+                continue;
+            TablePtr table(mdb_read_table(entry));
+            if (!table || !mdb_read_columns(table.get()))
+                return fail(m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(QString::fromUtf8(entry->object_name)));
+            m_rowsTotal += table->num_rows;
+            m_tables.push_back(std::move(table));
+        }
+        return true;
+    }
+
+    // Every table into the SQLite file, in one transaction, with the lesson indexes.
+    bool copyInto(const QString &part, const QString &sqlitePath)
+    {
+        static QAtomicInt connectionCounter;
+        const QString connection = QStringLiteral("accessimport-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+        QString problem;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(part);
+            if (!db.open()) {
+                problem = db.lastError().text();
+            } else if (!QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=MEMORY")) || !db.transaction()) {
+                problem = db.lastError().text();
+            } else {
+                if (m_progress)
+                    m_progress(m_tables.empty() ? QString() : QString::fromUtf8(m_tables.front()->name), 0, m_rowsTotal);
+                for (const TablePtr &table : m_tables)
+                    if (!copyTable(db, table.get(), &problem))
+                        break;
+                if (problem.isEmpty())
+                    createLessonIndexes(db, &problem);
+                if (problem.isEmpty() && !db.commit())
+                    problem = db.lastError().text();
+            }
+            if (!problem.isEmpty() && db.isOpen())
+                db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (problem.isEmpty())
+            return true;
+        return fail(problem.startsWith(m_damaged) ? problem
+                                                  : QStringLiteral("导入 %1 时写入 %2 失败：%3")
+                                                        .arg(m_shown, QDir::toNativeSeparators(sqlitePath), problem));
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool fail(const QString &message)
+    {
+        m_error = message;
+        return false;
+    }
+
+    // One table: its columns as TEXT, then every row.
+    bool copyTable(QSqlDatabase &db, MdbTableDef *table, QString *problem)
+    {
+        const QString tableName = QString::fromUtf8(table->name);
+        QStringList columnNames, marks;
+        std::vector<MdbColumn *> columns(table->num_cols);
+        std::vector<QByteArray> buffers(table->num_cols);
+        std::vector<int> lengths(table->num_cols);
+        for (unsigned c = 0; c < table->num_cols; ++c) {
+            columns[c] = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, c));
+            columnNames << quoted(QString::fromUtf8(columns[c]->name)) + QStringLiteral(" TEXT");
+            marks << QStringLiteral("?");
+            buffers[c].resize(BindSize + 1);
+            mdb_bind_column(table, int(c + 1), buffers[c].data(), &lengths[c]);
+        }
+        QSqlQuery create(db);
+        if (!create.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(tableName), columnNames.join(QStringLiteral(", "))))) {
+            *problem = create.lastError().text();
+            return false;
+        }
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(tableName), marks.join(QLatin1Char(','))))) {
+            *problem = insert.lastError().text();
+            return false;
+        }
+        mdb_rewind_table(table);
+        qint64 rowsRead = 0;
+        while (mdb_fetch_row(table)) {
+            ++rowsRead;
+            for (unsigned c = 0; c < table->num_cols; ++c)
+                insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c]));
+            if (!insert.exec()) {
+                *problem = insert.lastError().text();
+                return false;
+            }
+            ++m_rowsDone;
+            if (m_progress && m_rowsDone % ProgressStep == 0)
+                m_progress(tableName, m_rowsDone, m_rowsTotal);
+        }
+        if (rowsRead != qint64(table->num_rows)) {
+            *problem = m_damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。").arg(tableName).arg(table->num_rows).arg(rowsRead);
+            return false;
+        }
+        if (m_progress)
+            m_progress(tableName, m_rowsDone, m_rowsTotal);
+        return true;
+    }
+
+    // The value of one cell of the row just fetched, as the file comment at the top says.
+    QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length)
+    {
+        QVariant value;
+        if (length > 0 || col->col_type == MDB_BOOL) {
+            switch (col->col_type) {
+            case MDB_DATETIME:
+                // The stored double is still in the page buffer the row was read from.
+                value = jetDateText(mdb_get_double(m_mdb->pg_buf, col->cur_value_start));
+                break;
+            case MDB_OLE: {
+                size_t size = 0;
+                void *data = mdb_ole_read_full(m_mdb.get(), col, &size);
+                value = QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size)).toHex().toUpper());
+                free(data);
+                break;
+            }
+            case MDB_BINARY:
+                value = QString::fromLatin1(QByteArray(buffer.constData(), length).toHex().toUpper());
+                break;
+            default:
+                value = QString::fromUtf8(buffer.constData(), length);
+            }
+        }
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : value;
+    }
+
+    QString m_accessPath, m_shown, m_damaged;
+    ImportProgress m_progress;
+    MdbPtr m_mdb;
+    std::vector<TablePtr> m_tables;
+    qint64 m_rowsTotal = 0, m_rowsDone = 0;
+    QString m_error;
+};
+
+} // namespace
+
+bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
+                  QString *error)
+{
+    AccessImport import(accessPath, progress);
+    auto fail = [&] {
+        if (error)
+            *error = import.error();
+        return false;
+    };
+    if (!import.open() || !import.readCatalogue())
+        return fail();
     // The copy is written under a temporary name beside its final place, made by SQLite itself so
     // that it gets the mode the umask gives. It goes again unless it becomes the copy.
     const QString part = importPartPath(sqlitePath);
@@ -211,120 +358,16 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
                 QFile::remove(path);
         }
     } partRemover{part};
-
-    static QAtomicInt connectionCounter;
-    const QString connection = QStringLiteral("accessimport-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(part);
-        [&] {
-            if (!db.open()) {
-                problem = db.lastError().text();
-                return;
-            }
-            QSqlQuery q(db);
-            auto exec = [&](const QString &sql) {
-                if (q.exec(sql))
-                    return true;
-                problem = q.lastError().text();
-                return false;
-            };
-            if (!exec(QStringLiteral("PRAGMA journal_mode=MEMORY")) || !db.transaction()) {
-                if (problem.isEmpty())
-                    problem = db.lastError().text();
-                return;
-            }
-            qint64 rowsDone = 0;
-            if (progress)
-                progress(tables.empty() ? QString() : QString::fromUtf8(tables.front()->name), 0, rowsTotal);
-            for (const TablePtr &table : tables) {
-                const QString tableName = QString::fromUtf8(table->name);
-                QStringList columnNames, marks;
-                std::vector<MdbColumn *> columns(table->num_cols);
-                std::vector<QByteArray> buffers(table->num_cols);
-                std::vector<int> lengths(table->num_cols);
-                for (unsigned c = 0; c < table->num_cols; ++c) {
-                    columns[c] = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, c));
-                    columnNames << quoted(QString::fromUtf8(columns[c]->name)) + QStringLiteral(" TEXT");
-                    marks << QStringLiteral("?");
-                    buffers[c].resize(BindSize + 1);
-                    mdb_bind_column(table.get(), int(c + 1), buffers[c].data(), &lengths[c]);
-                }
-                if (!exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(tableName), columnNames.join(QStringLiteral(", ")))))
-                    return;
-                QSqlQuery insert(db);
-                if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(tableName), marks.join(QLatin1Char(','))))) {
-                    problem = insert.lastError().text();
-                    return;
-                }
-                mdb_rewind_table(table.get());
-                qint64 rowsRead = 0;
-                while (mdb_fetch_row(table.get())) {
-                    ++rowsRead;
-                    for (unsigned c = 0; c < table->num_cols; ++c) {
-                        const MdbColumn *col = columns[c];
-                        QVariant value;
-                        if (lengths[c] > 0 || col->col_type == MDB_BOOL) {
-                            switch (col->col_type) {
-                            case MDB_DATETIME:
-                                // The stored double is still in the page buffer the row was read from.
-                                value = jetDateText(mdb_get_double(mdb->pg_buf, col->cur_value_start));
-                                break;
-                            case MDB_OLE: {
-                                size_t size = 0;
-                                void *data = mdb_ole_read_full(mdb.get(), columns[c], &size);
-                                value = QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size)).toHex().toUpper());
-                                free(data);
-                                break;
-                            }
-                            case MDB_BINARY:
-                                value = QString::fromLatin1(QByteArray(buffers[c].constData(), lengths[c]).toHex().toUpper());
-                                break;
-                            default:
-                                value = QString::fromUtf8(buffers[c].constData(), lengths[c]);
-                            }
-                        }
-                        if (value.isNull())
-                            value = QVariant(QMetaType::fromType<QString>());
-                        insert.bindValue(int(c), value);
-                    }
-                    if (!insert.exec()) {
-                        problem = insert.lastError().text();
-                        return;
-                    }
-                    ++rowsDone;
-                    if (progress && rowsDone % ProgressStep == 0)
-                        progress(tableName, rowsDone, rowsTotal);
-                }
-                if (rowsRead != qint64(table->num_rows)) {
-                    problem = damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。")
-                                            .arg(tableName).arg(table->num_rows).arg(rowsRead);
-                    return;
-                }
-                if (progress)
-                    progress(tableName, rowsDone, rowsTotal);
-            }
-            if (!createLessonIndexes(db, &problem))
-                return;
-            if (!db.commit())
-                problem = db.lastError().text();
-        }();
-        if (!problem.isEmpty() && db.isOpen())
-            db.rollback();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!problem.isEmpty())
-        return fail(problem.startsWith(damaged) ? problem
-                                                : QStringLiteral("导入 %1 时写入 %2 失败：%3")
-                                                      .arg(shown, QDir::toNativeSeparators(sqlitePath), problem));
-
+    if (!import.copyInto(part, sqlitePath))
+        return fail();
     // Another program may have finished the same import meanwhile: keep its copy, it may be in use.
     if (detectFormat(sqlitePath) == DbFormat::Sqlite)
         return true;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(sqlitePath).constData()) != 0)
-        return fail(QStringLiteral("导入的数据库无法改名为 %1。").arg(QDir::toNativeSeparators(sqlitePath)));
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(sqlitePath).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("导入的数据库无法改名为 %1。").arg(QDir::toNativeSeparators(sqlitePath));
+        return false;
+    }
     partRemover.keep = true;
     return true;
 }
