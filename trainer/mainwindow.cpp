@@ -250,7 +250,7 @@ void MainWindow::buildControls()
     setters->setGeometry(744, 552, 228, 19);
     setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
     const QFont small = cjkFont(QStringLiteral("宋体"), 9);
-    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 88}, {"间隔", 112}, {"秒", 200}};
+    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 91}, {"间隔", 112}, {"秒", 200}};
     for (const auto &l : labels) {
         auto *label = new QLabel(QString::fromUtf8(l.text), setters);
         label->setFont(small);

@@ -1,6 +1,8 @@
 #include "ui/windowhints.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -44,16 +46,50 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t w)
     return root;
 }
 
+// A click on a disabled owner makes the window manager activate it; the owned window that keeps it
+// disabled takes the activation over, so that the keyboard (Escape, Alt+F4) reaches that window.
+class OwnerActivation : public QObject
+{
+public:
+    OwnerActivation(QWidget *owned, QWidget *owner)
+        : QObject(owned)
+        , m_owned(owned)
+        , m_owner(owner)
+    {
+        owner->installEventFilter(this);
+    }
+    bool watches(const QWidget *owner) const { return m_owner == owner; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched == m_owner && m_owned && !m_owner->isEnabled()
+            && m_owned->isVisible()) {
+            m_owned->raise();
+            m_owned->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owned;
+    QPointer<QWidget> m_owner;
+};
+
 } // namespace
 
 void ownWindow(QWidget *window, QWidget *owner)
 {
     if (!window || !owner)
         return;
+    owner = owner->window();
     window->winId();
-    owner->window()->winId();
+    owner->winId();
     if (QWindow *handle = window->windowHandle())
-        handle->setTransientParent(owner->window()->windowHandle());
+        handle->setTransientParent(owner->windowHandle());
+    const auto watchers = window->findChildren<OwnerActivation *>(Qt::FindDirectChildrenOnly);
+    if (std::none_of(watchers.begin(), watchers.end(), [owner](const OwnerActivation *w) { return w->watches(owner); }))
+        new OwnerActivation(window, owner);
 }
 
 void keepOffTaskbar(QWidget *window)

@@ -9,7 +9,8 @@ namespace wf {
 // carries over has an effect.
 
 // Makes `window` owned by `owner`'s window (WM_TRANSIENT_FOR under X11), so that the window manager
-// keeps it above its owner, also after a click on the owner. Call before each showing.
+// keeps it above its owner, also after a click on the owner; while the owner is disabled, activating
+// it activates the window instead. Call before each showing.
 void ownWindow(QWidget *window, QWidget *owner);
 
 // Keeps `window` out of the taskbar and the pager (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER).

@@ -118,11 +118,12 @@ void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
     QTest::qWait(300);
     QTRY_VERIFY(stackIndex(&r) > stackIndex(&main));
     QVERIFY(stackIndex(&main) >= 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &r); // the keyboard goes to the results
 
-    // Closed by the window manager: as its close button, the main window works again and the
-    // answers of the set are reset.
+    // Closed by the window manager (Alt+F4 on the active window): as its close button, the main
+    // window works again and the answers of the set are reset.
     QSignalSpy closed(&r, &ResultsWindow::closed);
-    session->closeByWindowManager(xid(&r));
+    QVERIFY(session->xdotool({"key", "alt+F4"}));
     QTRY_VERIFY(!r.isVisible());
     QCOMPARE(closed.count(), 1);
     QVERIFY(main.isEnabled());
