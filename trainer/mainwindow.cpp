@@ -256,7 +256,7 @@ void MainWindow::buildControls()
         label->setFont(small);
         label->setGeometry(l.x, 0, l.x == 112 ? 30 : 24, 19);
     }
-    // The +/- buttons sit centred on the row (two pixels down) and clear of the boxes.
+    // The boxes leave room for the +/- buttons, which sit centred on the row.
     auto makeBox = [&](const char *name, int x, int width) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));

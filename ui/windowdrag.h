@@ -18,11 +18,8 @@ public:
     bool move(QWidget *window, const QMouseEvent *event);
     bool release(const QMouseEvent *event);
 
-    bool pending() const { return m_state == Pressed; } // pressed, not moved far enough yet
-    bool following() const { return m_state == Following; }
-
 private:
-    enum State { Idle, Pressed, Following };
+    enum State { Idle, Pressed, Following }; // Pressed: not moved beyond the drag distance yet
     State m_state = Idle;
     QPoint m_pressAt; // global position of the press
     QPoint m_offset;  // from the window's top-left corner to the pointer

@@ -4,7 +4,6 @@
 #include "../trainer/windowfixture.h"
 #include "desktopsession.h"
 
-#include "core/settingsfile.h"
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
 #include "trainer/exercises.h"
@@ -14,7 +13,6 @@
 #include "ui/programstart.h"
 
 #include <QApplication>
-#include <QBitmap>
 
 using namespace wf;
 using namespace wf::testing;
