@@ -40,8 +40,12 @@ void Mirror::tick()
         return;
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized) {
-        m_main->showMinimized();
-        m_main->hide();
+        // Once hidden the main window stays as it is: minimising it again would map it (iconic)
+        // every millisecond, and a window manager could still be iconifying it when it is restored.
+        if (m_main->isVisible()) {
+            m_main->showMinimized();
+            m_main->hide();
+        }
     } else if (!(state & Qt::WindowMaximized)) {
         m_main->showNormal();
         m_main->raise();

@@ -252,6 +252,18 @@ void DesktopTest::taskbarProxyIsInvisibleButListed()
     // Invisible: neither the window nor the frame the window manager put around it has a pixel.
     QCOMPARE(session->shapeRectangles(xid(proxy)), 0);
     QTRY_COMPARE(session->shapeRectangles(session->frameOf(xid(proxy))), 0);
+
+    // Minimised to the taskbar and brought back from it (as a taskbar does: _NET_ACTIVE_WINDOW), twice.
+    for (int round = 0; round < 2; ++round) {
+        main.minimizeToTaskbar();
+        QTRY_VERIFY(!session->isViewable(xid(&main)));
+        QTRY_VERIFY(!session->isViewable(xid(proxy)));
+        QTest::qWait(300);
+        QVERIFY(session->xdotool({"windowactivate", QString::number(xid(proxy))}));
+        QTRY_VERIFY(session->isViewable(xid(&main)));
+        QTRY_VERIFY(!proxy->timer1()->isActive());
+        QCOMPARE(session->shapeRectangles(session->frameOf(xid(proxy))), 0);
+    }
 }
 
 int main(int argc, char **argv)
