@@ -5,6 +5,7 @@
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/importdialog.h"
+#include "ui/windowhints.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -91,6 +92,10 @@ void CourseDialog::take(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    // One candidate at a time: the other list's row no longer looks chosen.
+    QTreeWidget *other = item->treeWidget() == m_list1 ? m_list2 : m_list1;
+    other->clearSelection();
+    other->setCurrentItem(nullptr);
     m_label3->setText(item->text(0));
     m_label1->setText(item->text(1));
     m_label2->setText(item->text(2));
@@ -111,8 +116,11 @@ void CourseDialog::say(const QString &text)
 
 void CourseDialog::showForCaller()
 {
-    if (m_caller.mainWindow)
+    if (m_caller.mainWindow) {
         m_caller.mainWindow->setEnabled(false);
+        // Owned by the window it disables, so that it stays above it.
+        ownWindow(this, m_caller.mainWindow);
+    }
     centreOnScreen();
     show();
     raise();
@@ -162,7 +170,14 @@ void CourseDialog::cancel()
 
 void CourseDialog::closeEvent(QCloseEvent *event)
 {
-    // Hiding never comes here: only the system closes the window, and that ends the program.
+    // The window manager's close (its close button, Alt+F4) is the dialog's own close: cancel.
+    if (event->spontaneous()) {
+        event->ignore();
+        if (isVisible())
+            cancel();
+        return;
+    }
+    // Hiding never comes here: the program closes the window when it ends.
     event->accept();
     if (m_caller.mainWindow)
         m_caller.mainWindow->setEnabled(true);

@@ -1,10 +1,9 @@
 #include "course/skinwindow.h"
+#include "ui/windowhints.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QRegion>
 #include <QScreen>
-#include <QWindow>
 
 namespace wf {
 
@@ -37,26 +36,23 @@ void SkinWindow::centreOnScreen()
 
 void SkinWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    // The window manager moves the window as if its title bar were dragged; where it cannot, the
-    // window follows the pointer itself.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_drag.press(this, event);
 }
 
 void SkinWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    m_drag.move(this, event);
 }
 
 void SkinWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.release(event);
+}
+
+void SkinWindow::showEvent(QShowEvent *event)
+{
+    keepOffTaskbar(this);
+    SkinnedWidget::showEvent(event);
 }
 
 } // namespace wf

@@ -1,14 +1,15 @@
 #pragma once
-#include <QPoint>
 #include <QString>
 
 #include "ui/skinnedwidget.h"
+#include "ui/windowdrag.h"
 
 namespace wf {
 
 // A borderless window drawn by its skin form (background picture, skinned buttons), optionally
 // with the rounded outline of the trainer's windows (a 28 x 28 corner ellipse). The left mouse
-// button on the background drags the window; other buttons do nothing.
+// button on the background drags the window; other buttons do nothing. Like every window of the
+// programs but the taskbar proxy, it has no taskbar or pager entry.
 class SkinWindow : public SkinnedWidget
 {
     Q_OBJECT
@@ -23,10 +24,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    WindowDrag m_drag;
 };
 
 } // namespace wf

@@ -49,6 +49,16 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
         setLineColour(i, Qt::black);
     }
 
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setGeometry(statusRect());
+    m_status->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette statusPalette = m_status->palette();
+    statusPalette.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
+    m_status->setPalette(statusPalette);
+
     m_wmptime.setInterval(m_loop.style().pollPeriodMs);
     m_jishitime.setInterval(ReadingLoop::PausePeriodMs);
     m_exittime.setInterval(500);
@@ -148,6 +158,7 @@ void StripWindow::showRow(int row)
     setLineText(1, QLatin1Char('[') + w.fy + QLatin1Char(']'));
     setLineText(2, w.cn);
     setToolTip({});
+    m_status->clear();
 }
 
 void StripWindow::focusList()
@@ -174,11 +185,16 @@ void StripWindow::setLineColour(int line, const QColor &colour)
 
 void StripWindow::showNote(const QString &message)
 {
-    // Say it on the meaning line until the next word is shown; the strip's tooltip keeps the whole
-    // message. A clip that cannot play counts as ended, so the reading goes on.
+    // Said on the status line below the word, which stays in view, until the next word is shown;
+    // the strip's tooltip keeps the whole message. A clip that cannot play counts as ended, so the
+    // reading goes on.
     setToolTip(plainToolTip(message));
-    setLineText(2, message, Qt::ElideMiddle);
-    setLineColour(2, QColor(0xa0, 0, 0));
+    m_status->setText(QFontMetrics(m_status->font()).elidedText(message, Qt::ElideMiddle, m_status->width()));
+}
+
+QString StripWindow::status() const
+{
+    return m_status->text();
 }
 
 // ---- operations ---------------------------------------------------------------------------

@@ -49,6 +49,7 @@ public:
     ReadingLoop &loop() { return m_loop; }
     cMenu *menu() const { return m_menu.get(); }
     QLabel *line(int line) const { return m_lines.at(line); }
+    QString status() const;        // what the status line says (a clip that cannot play), else empty
     QString lineText(int line) const { return m_lineTexts.at(line); } // before eliding
     QString courseKey() const { return m_courseKey; }
     QString courseName() const { return m_courseName; }
@@ -63,6 +64,7 @@ public:
     // Places of the elements.
     static QRect lineRect(int line) { return {8, 8 + 24 * line, 385, 25}; }
     static QRect textArea() { return {8, 16, 385, 65}; } // `mainlabel`: the right press opens the menu
+    static QRect statusRect() { return {8, 82, 385, 15}; } // below the three lines
 
 signals:
     void closed(); // the strip has closed: the program ends
@@ -106,6 +108,7 @@ private:
 
     std::array<QLabel *, 3> m_lines{};
     std::array<QString, 3> m_lineTexts;
+    QLabel *m_status = nullptr;
 
     QString m_courseKey;  // `kechenglabel`
     QString m_courseName; // `kechenmingcheng`

@@ -52,12 +52,15 @@ QCheckBox *SkinnedPanel::checkBox(const QPoint &at, const QString &caption, bool
     box->setFont(font);
     box->setChecked(ticked);
     box->setCursor(pointingHandCursor());
-    if (background.isValid()) {
-        box->setAutoFillBackground(true);
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::Window, background);
-        box->setPalette(pal);
-    }
+    // The panel's picture shows through around the box; on a dark one the caption is light. The
+    // box itself keeps its light face, so that it is seen ticked and clear alike.
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = box->palette();
+    if (background.isValid() && background.lightness() < 128)
+        pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
     box->adjustSize();
     box->move(at);
     return box;

@@ -37,6 +37,7 @@ public:
     SkinnedPanel(const QString &formName, QSize size, QWidget *parent = nullptr);
 
     QLabel *label(const QRect &place, const QFont &font, const QColor &color = {}, const QString &text = {});
+    // A check box on the panel's picture; `background`: the colour of the picture behind it.
     QCheckBox *checkBox(const QPoint &at, const QString &caption, bool ticked, const QColor &background,
                         const QFont &font);
 

@@ -111,6 +111,8 @@ void Exercises::enterDictation()
 {
     m_dictationPanel->show();
     m_dictationPanel->raise();
+    // A new load starts a new run (perhaps of another course): nothing typed before stays.
+    m_dictationPanel->shurutext->clear();
     m_dictation->load();
 }
 

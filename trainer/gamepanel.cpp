@@ -31,7 +31,6 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     gmlxcheck = checkBox(QPoint(592, 24), QStringLiteral("打乱顺序"), false, Qt::black, song12);
     gmlxcheck->setObjectName(QStringLiteral("gmlxcheck"));
     gmlxcheck->setFixedSize(97, 25);
-    gmlxcheck->setStyleSheet(QStringLiteral("QCheckBox { background: black; color: palette(highlighted-text); }"));
     connect(gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
     const int targetX[4] = {88, 240, 392, 536};

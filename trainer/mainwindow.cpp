@@ -160,8 +160,8 @@ void MainWindow::buildControls()
         {"xuanxiang(3)", {840, 48, 60, 21}, "选择课程"}, {"xuanxiang(2)", {528, 548, 60, 21}, "听读模式"},
         {"xuanxiang(1)", {608, 548, 60, 21}, "全文跟读"}, {"helpbtn", {921, 6, 19, 18}, "?"},
         {"Minimize", {945, 6, 19, 18}, "_"},            {"exitbtn", {968, 6, 19, 19}, "×"},
-        {"cishubtn(1)", {784, 552, 14, 14}, "+"},       {"cishubtn(2)", {816, 552, 14, 14}, "-"},
-        {"miaoshubtn(1)", {888, 552, 14, 14}, "+"},     {"miaoshubtn(2)", {928, 552, 14, 14}, "-"},
+        {"cishubtn(1)", {784, 554, 14, 14}, "+"},       {"cishubtn(2)", {818, 554, 14, 14}, "-"},
+        {"miaoshubtn(1)", {888, 554, 14, 14}, "+"},     {"miaoshubtn(2)", {928, 554, 14, 14}, "-"},
     };
     for (const auto &o : others) {
         ButtonEx *b = button(QString::fromUtf8(o.name), o.place, QString::fromUtf8(o.label));
@@ -261,16 +261,17 @@ void MainWindow::buildControls()
     setters->setGeometry(744, 552, 228, 19);
     setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
     const QFont small = cjkFont(QStringLiteral("宋体"), 9);
-    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 88}, {"间隔", 112}, {"秒", 200}};
+    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 91}, {"间隔", 112}, {"秒", 200}};
     for (const auto &l : labels) {
         auto *label = new QLabel(QString::fromUtf8(l.text), setters);
         label->setFont(small);
         label->setGeometry(l.x, 0, l.x == 112 ? 30 : 24, 19);
     }
-    auto makeBox = [&](const char *name, int x) {
+    // The boxes leave room for the +/- buttons, which sit centred on the row.
+    auto makeBox = [&](const char *name, int x, int width) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));
-        box->setGeometry(x, 0, 17, 18);
+        box->setGeometry(x, 0, width, 18);
         box->setFont(small);
         box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
@@ -278,8 +279,8 @@ void MainWindow::buildControls()
         box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
         return box;
     };
-    m_cishuText = makeBox("cishutext", 56);
-    m_miaoText = makeBox("miaotext", 160);
+    m_cishuText = makeBox("cishutext", 56, 16);
+    m_miaoText = makeBox("miaotext", 160, 17);
     for (const char *name : {"cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"})
         control(QString::fromUtf8(name))->raise();
 

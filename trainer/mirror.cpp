@@ -3,27 +3,30 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "ui/windowhints.h"
+
 namespace wf {
 
 Mirror::Mirror(QWidget *mainWindow)
-    : QWidget(nullptr, Qt::Window)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , m_main(mainWindow)
     , m_timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("mirror"));
     setWindowTitle(QStringLiteral("Wordfern"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // Never on a screen: one pixel, transparent, far above and left of every screen (X11 keeps
-    // window positions within 16 bits, so the position stays inside that range).
+    // Never seen: one pixel, undecorated, with an empty shape (see showEvent) and fully transparent
+    // where a compositor honours opacity. A place far off the screens would not do: window
+    // managers move such a window back into view.
     setFixedSize(1, 1);
     setWindowOpacity(0.0);
-    move(-30000, -30000);
     m_timer1->setInterval(1);
     connect(m_timer1, &QTimer::timeout, this, &Mirror::tick);
 }
 
 void Mirror::showEvent(QShowEvent *event)
 {
+    makeInvisible(this);
     QWidget::showEvent(event);
     if (!m_loaded) {
         m_loaded = true;
@@ -37,8 +40,12 @@ void Mirror::tick()
         return;
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized) {
-        m_main->showMinimized();
-        m_main->hide();
+        // Once hidden the main window stays as it is: minimising it again would map it (iconic)
+        // every millisecond, and a window manager could still be iconifying it when it is restored.
+        if (m_main->isVisible()) {
+            m_main->showMinimized();
+            m_main->hide();
+        }
     } else if (!(state & Qt::WindowMaximized)) {
         m_main->showNormal();
         m_main->raise();

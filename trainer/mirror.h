@@ -6,9 +6,9 @@ class QTimer;
 namespace wf {
 
 // The main window's stand-in in the taskbar (`mirror`): an ordinary top-level window that is never
-// seen on a screen (a tiny, fully transparent window placed far off the screens) while its taskbar
-// entry is. Minimising it minimises and hides the main window; restoring it brings the main window
-// back and switches `Timer1` off. Closing it ends the program.
+// seen on a screen (one undecorated pixel with an empty shape) while its taskbar entry is.
+// Minimising it minimises and hides the main window; restoring it brings the main window back and
+// switches `Timer1` off. Closing it ends the program.
 class Mirror : public QWidget
 {
     Q_OBJECT

@@ -2,15 +2,16 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include "core/effects.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
+#include "ui/windowhints.h"
 
 namespace wf {
 
@@ -83,6 +84,7 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)
     if (m_mainWindow) {
         const QRect main = m_mainWindow->frameGeometry();
         move(main.center() - QPoint(width() / 2, height() / 2));
+        ownWindow(this, m_mainWindow);
     }
     show();
     raise();
@@ -165,9 +167,37 @@ void ResultsWindow::keyPressEvent(QKeyEvent *event)
 void ResultsWindow::mousePressEvent(QMouseEvent *event)
 {
     // The borderless window is moved by dragging its background.
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    m_drag.press(this, event);
     SkinnedPanel::mousePressEvent(event);
+}
+
+void ResultsWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event);
+    SkinnedPanel::mouseMoveEvent(event);
+}
+
+void ResultsWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release(event);
+    SkinnedPanel::mouseReleaseEvent(event);
+}
+
+void ResultsWindow::showEvent(QShowEvent *event)
+{
+    keepOffTaskbar(this);
+    SkinnedPanel::showEvent(event);
+}
+
+void ResultsWindow::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close (its close button, Alt+F4) does what the close button does.
+    if (event->spontaneous() && isVisible()) {
+        event->ignore();
+        closeScore();
+        return;
+    }
+    SkinnedPanel::closeEvent(event);
 }
 
 } // namespace wf

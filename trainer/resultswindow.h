@@ -4,6 +4,7 @@
 #include "core/datatree.h"
 #include "core/scoring.h"
 #include "trainer/exercisepanel.h"
+#include "ui/windowdrag.h"
 
 class QCheckBox;
 class QTreeWidget;
@@ -15,8 +16,8 @@ class Effects;
 
 // The results window `score`: the counts of the run, the score drawn with digit pictures, the list
 // of the set's records (all, or the wrong answers only) and, on closing, the reset of every answer of
-// the set. Borderless with rounded corners, not in the taskbar; the main window is disabled while it
-// is shown.
+// the set. Borderless with rounded corners, not in the taskbar; owned by the main window, which is
+// disabled while it is shown. A close by the window manager is a click on the close button.
 class ResultsWindow : public SkinnedPanel
 {
     Q_OBJECT
@@ -50,6 +51,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void duicuosj(); // fill the list from the set or the wrong-answer query
@@ -59,6 +64,7 @@ private:
     Effects *m_effects;
     QWidget *m_mainWindow;
     ScoreSheet m_sheet;
+    WindowDrag m_drag;
     int m_scorevalue = 0;
 };
 

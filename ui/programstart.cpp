@@ -9,6 +9,8 @@
 namespace wf {
 namespace {
 
+// No application display name is set: Qt would add it to every window title, and the titles
+// already name their program.
 void nameApplication(const QString &name)
 {
     QCoreApplication::setApplicationName(name);
@@ -33,7 +35,6 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
 std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName)
 {
     nameApplication(name);
-    QGuiApplication::setApplicationDisplayName(displayName);
     installFontSubstitutes();
     if (const QString problem = DataTree(commandLine.dataRoot).problem(); !problem.isEmpty()) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;

@@ -21,6 +21,7 @@ private slots:
     void confirmStoresTheCourseAndSwitchesTo_data();
     void confirmStoresTheCourseAndSwitchesTo();
     void cancelStoresNothing();
+    void onlyTheCandidateLooksChosen();
     void confirmWithoutACourseStoresNothing();
     void failedSettingsWriteIsSaid();
     void helpKeepsTheDialogOpen();
@@ -143,6 +144,20 @@ void TestCourseDialog::cancelStoresNothing()
     QCOMPARE(dialog->candidateKey(), QStringLiteral("dext3"));
     QCOMPARE(dialog->list1()->topLevelItemCount(), 2);
     QCOMPARE(dialog->list2()->topLevelItemCount(), 1);
+}
+
+void TestCourseDialog::onlyTheCandidateLooksChosen()
+{
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    clickRow(dialog->list1(), 1);
+    QCOMPARE(dialog->list1()->selectedItems().size(), 1);
+    clickRow(dialog->list2(), 0);
+    QCOMPARE(dialog->list2()->selectedItems().size(), 1);
+    QVERIFY(dialog->list1()->selectedItems().isEmpty());
+    clickRow(dialog->list1(), 0);
+    QVERIFY(dialog->list2()->selectedItems().isEmpty());
+    QCOMPARE(dialog->candidateName(), dialog->list1()->topLevelItem(0)->text(0));
 }
 
 void TestCourseDialog::confirmWithoutACourseStoresNothing()

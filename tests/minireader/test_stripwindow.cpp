@@ -503,7 +503,9 @@ void StripWindowTest::missingRecordingDoesNotStallTheLoop()
     choose(QStringLiteral("play"));
     QCOMPARE(w.loop().curword(), 1);
     QCOMPARE(w.lineText(0), m_words[0].jp);
-    QVERIFY(w.lineText(2) != m_words[0].cn); // the meaning line says why nothing is heard
+    // The word keeps its three lines; the status line below them says why nothing is heard.
+    QCOMPARE(w.lineText(2), m_words[0].cn);
+    QVERIFY(!w.status().isEmpty());
     QVERIFY(!w.toolTip().isEmpty());
 
     for (int word = 2; word <= 3; ++word) {
@@ -514,15 +516,17 @@ void StripWindowTest::missingRecordingDoesNotStallTheLoop()
         QCOMPARE(w.loop().curword(), word);
         QCOMPARE(w.lineText(0), m_words[word - 1].jp);
     }
-    QVERIFY(w.lineText(2) != m_words[2].cn);
+    QCOMPARE(w.lineText(2), m_words[2].cn);
+    QVERIFY(!w.status().isEmpty());
 
-    // Once the recording plays again, the next word shows its meaning and the note is gone.
+    // Once the recording plays again, the next word comes without the note.
     m_player->failOpensOf(QString());
     w.loop().pollTick();
     w.loop().pauseTick();
     w.loop().pauseTick();
     QCOMPARE(w.loop().curword(), 4);
     QCOMPARE(w.lineText(2), m_words[3].cn);
+    QVERIFY(w.status().isEmpty());
     QVERIFY(w.toolTip().isEmpty());
     QVERIFY(m_player->isPlaying());
 }

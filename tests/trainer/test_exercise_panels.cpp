@@ -365,6 +365,12 @@ private slots:
         QCOMPARE(d.llistlabel->text(), "1");
         QVERIFY(d.lstartbtn->isEnabled());
         QVERIFY(host->window.isEnabled());
+
+        // Text left in the box (a run left half-way, another course) is gone at the next loading.
+        d.shurutext->setText(QStringLiteral("かいしゃいん"));
+        ex.hidePanels();
+        ex.enterDictation();
+        QCOMPARE(d.shurutext->text(), QString());
     }
 
     void gameHitAndMiss()

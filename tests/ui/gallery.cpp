@@ -1,7 +1,8 @@
 // Writes a screenshot of every window skin (background with its buttons placed from the
 // description, and the extra pictures) into the folder given on the command line:
 //   skin_gallery <output folder>
-// Also shows a row of every check box look and the radio button images.
+// Also shows a row of every check box look and the radio button images, the strip with a word on
+// its three lines, and sample Japanese and Chinese text in every font the windows use.
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +47,15 @@ int main(int argc, char **argv)
             label->move(label->pos() + QPoint(0, 26));
         }
         form.placeButtons(&window);
+        if (name == QLatin1String("strip")) {
+            // A word on the strip's three lines, where the strip window puts them.
+            const char *lines[] = {"勉強します", "[べんきょうします]", "学习"};
+            for (int i = 0; i < 3; ++i) {
+                auto *line = new QLabel(QString::fromUtf8(lines[i]), &window);
+                line->setFont(wf::cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
+                line->setGeometry(8, 8 + 24 * i, 385, 25);
+            }
+        }
         if (!form.problem().isEmpty()) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(form.problem()));
             ++problems;
@@ -94,5 +104,22 @@ int main(int argc, char **argv)
         radio->setValue(i == 1);
     }
     panel.grab().save(out + QStringLiteral("/controls.png"));
+
+    // Every font of the windows with Japanese (kanji and kana) and Chinese text.
+    QWidget fonts;
+    fonts.setFixedSize(640, 4 * 34 + 8);
+    fonts.setAutoFillBackground(true);
+    const struct { const char *family; double points; bool bold; } faces[] = {
+        {"宋体", 10.5, false}, {"宋体", 12, true}, {"仿宋_GB2312", 14.25, true}, {"黑体", 12, false}};
+    for (int i = 0; i < 4; ++i) {
+        const auto &f = faces[i];
+        auto *sample = new QLabel(&fonts);
+        sample->setFont(wf::cjkFont(QString::fromUtf8(f.family), f.points, f.bold));
+        sample->setText(QStringLiteral("%1 %2pt：私は学生です【わたしはがくせいです】我是学生")
+                            .arg(QString::fromUtf8(f.family))
+                            .arg(f.points));
+        sample->setGeometry(8, 8 + 34 * i, 624, 30);
+    }
+    fonts.grab().save(out + QStringLiteral("/fonts.png"));
     return problems == 0 ? 0 : 1;
 }

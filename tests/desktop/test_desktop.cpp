@@ -1,0 +1,289 @@
+// The windows under a real window manager (Xvfb + openbox, started by the test itself): owned
+// dialogs above their disabled owner, closing by the window manager, no drag after a quick click,
+// taskbar and pager hints, the invisible taskbar proxy.
+#include "../trainer/windowfixture.h"
+#include "desktopsession.h"
+
+#include "course/coursedialog.h"
+#include "minireader/stripwindow.h"
+#include "trainer/exercises.h"
+#include "trainer/mirror.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
+#include "ui/programstart.h"
+
+#include <QApplication>
+
+using namespace wf;
+using namespace wf::testing;
+
+namespace {
+
+DesktopSession *session = nullptr;
+
+xcb_window_t xid(QWidget *w)
+{
+    return xcb_window_t(w->winId());
+}
+
+// The window manager has mapped the window and the program has drawn it.
+bool shownByWindowManager(QWidget *w)
+{
+    return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([w] { return session->isViewable(xid(w)); }, 5000);
+}
+
+int stackIndex(QWidget *w)
+{
+    return int(session->stacking().indexOf(xid(w)));
+}
+
+// A point of `w`'s background (no child there, inside its shape), in its own coordinates.
+QPoint backgroundPoint(QWidget *w)
+{
+    for (int y = 40; y < w->height() - 40; y += 7) {
+        for (int x = 40; x < w->width() - 40; x += 7) {
+            if (!w->childAt(x, y) && (w->mask().isEmpty() || w->mask().contains(QPoint(x, y))))
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+// A press and release with no time between them at `at` (global), then the pointer moves away
+// with no button held: the window must stay where it was.
+void quickClickThenMove(QWidget *window, QPoint at)
+{
+    const QPoint before = window->frameGeometry().topLeft();
+    const QRect xBefore = session->geometryOnScreen(xid(window));
+    QVERIFY(session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1", "mouseup", "1"}));
+    QTest::qWait(300); // the press and the release reach the program
+    QVERIFY(session->xdotool({"mousemove", QString::number(at.x() + 150), QString::number(at.y() + 90)}));
+    QTest::qWait(400);
+    QCOMPARE(session->geometryOnScreen(xid(window)), xBefore);
+    QCOMPARE(window->frameGeometry().topLeft(), before);
+}
+
+} // namespace
+
+class DesktopTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        prepareWindowTests();
+        // The display name as the programs set it: it must not be repeated in the window titles.
+        CommandLine commandLine;
+        commandLine.dataRoot = m_tree.dir.path();
+        QVERIFY(m_tree.ok);
+        QVERIFY(!prepareWindows(commandLine, QStringLiteral("pebbledrill"), QStringLiteral("Pebbledrill")).has_value());
+    }
+
+    void resultsWindowStaysAboveItsOwnerAndClosesByWindowManager();
+    void courseDialogsAreOwnedAndKeptOffTheTaskbar();
+    void quickClickDoesNotDrag();
+    void taskbarProxyIsInvisibleButListed();
+
+private:
+    DemoTree m_tree;
+};
+
+void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
+{
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+
+    // Hand in a practice run with one answer.
+    main.mianbtn(4);
+    PracticePanel &p = *main.exercises()->practice();
+    click(p.startbtn);
+    QVERIFY(p.xuantext[0]->isEnabled());
+    click(p.xuantext[0]);
+    click(p.jiaojuanbtn);
+    ResultsWindow &r = *main.exercises()->results();
+    QVERIFY(shownByWindowManager(&r));
+    QVERIFY(!main.isEnabled());
+    QCOMPARE(session->transientFor(xid(&r)), xid(&main));
+    QVERIFY(session->netWmState(xid(&r)).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+
+    // A click on the disabled main window, beside the results: the results stay on top.
+    const QPoint beside = main.mapToGlobal(QPoint(60, main.height() / 2));
+    QVERIFY(!r.frameGeometry().contains(beside));
+    QVERIFY(session->xdotool({"mousemove", QString::number(beside.x()), QString::number(beside.y()), "click", "1"}));
+    QTest::qWait(300);
+    QTRY_VERIFY(stackIndex(&r) > stackIndex(&main));
+    QVERIFY(stackIndex(&main) >= 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &r); // the keyboard goes to the results
+
+    // Closed by the window manager (Alt+F4 on the active window): as its close button, the main
+    // window works again and the answers of the set are reset.
+    QSignalSpy closed(&r, &ResultsWindow::closed);
+    QVERIFY(session->xdotool({"key", "alt+F4"}));
+    QTRY_VERIFY(!r.isVisible());
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(main.isEnabled());
+    QVERIFY(main.isVisible());
+    QCOMPARE(r.weizuolabel->text(), QStringLiteral("0"));
+}
+
+void DesktopTest::courseDialogsAreOwnedAndKeptOffTheTaskbar()
+{
+    // From the trainer.
+    {
+        TrainerRig rig;
+        QVERIFY(rig.main);
+        MainWindow &main = *rig.main;
+        QVERIFY(shownByWindowManager(&main));
+        main.xuanxiang(3);
+        CourseDialog *dialog = nullptr; // a top-level window of its own
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<CourseDialog *>(w); d && d->isVisible())
+                dialog = d;
+        }
+        QVERIFY(dialog);
+        QVERIFY(shownByWindowManager(dialog));
+        QCOMPARE(session->transientFor(xid(dialog)), xid(&main));
+        QCOMPARE(session->netWmName(xid(dialog)), QStringLiteral("Wordfern－课程选择"));
+        const QPoint beside = main.mapToGlobal(QPoint(60, main.height() / 2));
+        QVERIFY(session->xdotool({"mousemove", QString::number(beside.x()), QString::number(beside.y()), "click", "1"}));
+        QTest::qWait(300);
+        QTRY_VERIFY(stackIndex(dialog) > stackIndex(&main));
+
+        // The window manager's close is the dialog's cancel: the trainer goes on.
+        session->closeByWindowManager(xid(dialog));
+        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY(main.isEnabled());
+        QVERIFY(main.isVisible());
+    }
+
+    // From the strip, shown twice (a window manager drops the hints when a window is hidden).
+    FakePlayer player;
+    RecordingEffectOutput sounds;
+    StripWindow strip(m_tree.tree(), &player, &sounds);
+    strip.show();
+    QVERIFY(shownByWindowManager(&strip));
+    QTRY_VERIFY(session->netWmState(xid(&strip)).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(session->netWmState(xid(&strip)).contains("_NET_WM_STATE_SKIP_PAGER"));
+    QVERIFY(session->netWmState(xid(&strip)).contains("_NET_WM_STATE_ABOVE"));
+    for (int showing = 0; showing < 2; ++showing) {
+        strip.openCourseChooser();
+        CourseDialog *dialog = strip.courseChooser();
+        QVERIFY(shownByWindowManager(dialog));
+        QCOMPARE(session->transientFor(xid(dialog)), xid(&strip));
+        QCOMPARE(session->netWmName(xid(dialog)), QStringLiteral("Pebbledrill－课程选择"));
+        QTRY_VERIFY(session->netWmState(xid(dialog)).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        QVERIFY(session->netWmState(xid(dialog)).contains("_NET_WM_STATE_SKIP_PAGER"));
+        QTRY_VERIFY(stackIndex(dialog) > stackIndex(&strip));
+        dialog->cancel();
+        QTRY_VERIFY(!session->isViewable(xid(dialog)));
+        QVERIFY(strip.isEnabled());
+    }
+}
+
+void DesktopTest::quickClickDoesNotDrag()
+{
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+
+    // On the main window's background.
+    const QPoint back = backgroundPoint(&main);
+    QVERIFY(back.x() >= 0);
+    quickClickThenMove(&main, main.mapToGlobal(back));
+
+    // On the see-through corner of a mode button, which belongs to the background.
+    ButtonEx *mode = main.control(QStringLiteral("mianbtn(0)"));
+    QVERIFY(mode);
+    QPoint corner(-1, -1);
+    const QRegion shape = mode->mask();
+    for (int y = 0; y < mode->height() && corner.x() < 0; ++y) {
+        for (int x = 0; x < mode->width(); ++x) {
+            const QPoint inMain = mode->mapTo(&main, QPoint(x, y));
+            if (!shape.isEmpty() && !shape.contains(QPoint(x, y)) && main.childAt(inMain) == nullptr) {
+                corner = inMain;
+                break;
+            }
+        }
+    }
+    if (corner.x() >= 0)
+        quickClickThenMove(&main, main.mapToGlobal(corner));
+    else
+        qWarning("mianbtn(0) has no see-through corner in this skin");
+
+    // A real drag still moves the window: press, move with the button held, release.
+    const QRect before = session->geometryOnScreen(xid(&main));
+    const QPoint at = main.mapToGlobal(back);
+    QVERIFY(session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"}));
+    QTest::qWait(200);
+    for (int step = 1; step <= 6; ++step) {
+        QVERIFY(session->xdotool({"mousemove", QString::number(at.x() + 10 * step), QString::number(at.y() + 6 * step)}));
+        QTest::qWait(60);
+    }
+    QVERIFY(session->xdotool({"mouseup", "1"}));
+    QTRY_VERIFY(session->geometryOnScreen(xid(&main)).topLeft() != before.topLeft());
+
+    // On the strip's margin.
+    FakePlayer player;
+    RecordingEffectOutput sounds;
+    StripWindow strip(m_tree.tree(), &player, &sounds);
+    strip.show();
+    QVERIFY(shownByWindowManager(&strip));
+    quickClickThenMove(&strip, strip.mapToGlobal(QPoint(3, StripWindow::Height - 2)));
+}
+
+void DesktopTest::taskbarProxyIsInvisibleButListed()
+{
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+    QVERIFY(session->netWmState(xid(&main)).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+
+    Mirror *proxy = main.mirror();
+    QTRY_VERIFY(session->isViewable(xid(proxy)));
+    // Listed: an ordinary window with its title, not kept off the taskbar.
+    QVERIFY(session->stacking().contains(xid(proxy)));
+    QVERIFY(!session->netWmState(xid(proxy)).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    QCOMPARE(session->netWmName(xid(proxy)), QStringLiteral("Wordfern"));
+    // Invisible: neither the window nor the frame the window manager put around it has a pixel.
+    QCOMPARE(session->shapeRectangles(xid(proxy)), 0);
+    QTRY_COMPARE(session->shapeRectangles(session->frameOf(xid(proxy))), 0);
+
+    // Minimised to the taskbar and brought back from it (as a taskbar does: _NET_ACTIVE_WINDOW), twice.
+    for (int round = 0; round < 2; ++round) {
+        main.minimizeToTaskbar();
+        QTRY_VERIFY(!session->isViewable(xid(&main)));
+        QTRY_VERIFY(!session->isViewable(xid(proxy)));
+        QTest::qWait(300);
+        QVERIFY(session->xdotool({"windowactivate", QString::number(xid(proxy))}));
+        QTRY_VERIFY(session->isViewable(xid(&main)));
+        QTRY_VERIFY(!proxy->timer1()->isActive());
+        QCOMPARE(session->shapeRectangles(session->frameOf(xid(proxy))), 0);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    DesktopSession desktop;
+    if (!desktop.start()) {
+        fprintf(stderr, "No desktop for the test: %s\n", qPrintable(desktop.error()));
+        return 1;
+    }
+    session = &desktop;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        DesktopTest test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    session = nullptr;
+    return rc;
+}
+
+#include "test_desktop.moc"
