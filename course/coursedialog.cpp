@@ -170,14 +170,8 @@ void CourseDialog::cancel()
 
 void CourseDialog::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close (its close button, Alt+F4) is the dialog's own close: cancel.
-    if (event->spontaneous()) {
-        event->ignore();
-        if (isVisible())
-            cancel();
-        return;
-    }
-    // Hiding never comes here: the program closes the window when it ends.
+    // Hiding never comes here: only the system closes the window (the window manager's close
+    // button, Alt+F4, the end of the session), and that ends the program.
     event->accept();
     if (m_caller.mainWindow)
         m_caller.mainWindow->setEnabled(true);

@@ -27,7 +27,7 @@ public:
         std::function<void(int)> effect;   // the program's effect routine (`mo`)
         // Puts the course key and name into the caller's holders and reloads its word list (`csmainbtn`).
         std::function<void(const QString &key, const QString &name)> csmainbtn;
-        std::function<void()> endProgram;  // the dialog was closed other than by hiding it
+        std::function<void()> endProgram;  // the dialog was closed by the system, not hidden
     };
 
     // `caption`: "Wordfern－课程选择" or "Pebbledrill－课程选择".

@@ -40,11 +40,11 @@ void Mirror::tick()
         return;
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized) {
-        // Once hidden the main window stays as it is: minimising it again would map it (iconic)
-        // every millisecond, and a window manager could still be iconifying it when it is restored.
+        // Hidden first, then marked minimised: minimising a shown window maps it iconic, and a
+        // window manager could still be iconifying it when it is restored (it would stay away).
         if (m_main->isVisible()) {
-            m_main->showMinimized();
             m_main->hide();
+            m_main->setWindowState(m_main->windowState() | Qt::WindowMinimized);
         }
     } else if (!(state & Qt::WindowMaximized)) {
         m_main->showNormal();

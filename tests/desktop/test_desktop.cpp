@@ -152,11 +152,10 @@ void DesktopTest::courseDialogsAreOwnedAndKeptOffTheTaskbar()
         QTest::qWait(300);
         QTRY_VERIFY(stackIndex(dialog) > stackIndex(&main));
 
-        // The window manager's close is the dialog's cancel: the trainer goes on.
+        // Closed by the window manager rather than hidden, the dialog ends the program.
+        QSignalSpy ending(&main, &MainWindow::programEnding);
         session->closeByWindowManager(xid(dialog));
-        QTRY_VERIFY(!dialog->isVisible());
-        QVERIFY(main.isEnabled());
-        QVERIFY(main.isVisible());
+        QTRY_COMPARE(ending.count(), 1);
     }
 
     // From the strip, shown twice (a window manager drops the hints when a window is hidden).
