@@ -16,7 +16,7 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption data(QStringList{QStringLiteral("data")},
-                                  QStringLiteral("Use the data tree in <dir> (default: $WORDFERN_DATA, else the program's folder)."),
+                                  QStringLiteral("Use the data tree in <dir> (default: $WORDFERN_DATA, else the program's folder, else ~/.local/share/wordfern)."),
                                   QStringLiteral("dir"));
     const QCommandLineOption import(QStringList{QStringLiteral("import")},
                                     QStringLiteral("Import the data tree's Access database files into SQLite, then exit."));
@@ -51,7 +51,7 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
         cl.exitCode = 2;
         return cl;
     }
-    cl.dataRoot = DataTree::defaultRoot(parser.value(data));
+    cl.dataRoot = DataTree::prepareRoot(parser.value(data));
     cl.importOnly = parser.isSet(import);
     cl.mainAtOnce = trainer && parser.isSet(mainAtOnce);
     return cl;

@@ -6,7 +6,7 @@ class QCoreApplication;
 namespace wf {
 
 // The command line both programs share:
-//   --data DIR   the data tree to use (else $WORDFERN_DATA, else the program's folder)
+//   --data DIR   the data tree to use (else $WORDFERN_DATA, else the program's folder or the per-user tree)
 //   --import     import the data tree's legacy Access files into SQLite, print progress and exit
 //   --main       (wordfern only) open the main window at once, skipping the start screen
 //   --help, --version

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
+
+#include <unistd.h>
 
 namespace wf {
 
@@ -13,12 +18,37 @@ DataTree::DataTree(QString root)
 
 QString DataTree::defaultRoot(const QString &fromCommandLine)
 {
-    if (!fromCommandLine.isEmpty())
-        return QDir(fromCommandLine).absolutePath();
-    const QString env = qEnvironmentVariable("WORDFERN_DATA");
-    if (!env.isEmpty())
-        return QDir(env).absolutePath();
-    return QCoreApplication::applicationDirPath();
+    return DataRootPlaces::current(fromCommandLine).choose();
+}
+
+QString DataTree::prepareRoot(const QString &fromCommandLine)
+{
+    const DataRootPlaces places = DataRootPlaces::current(fromCommandLine);
+    bool perUser = false;
+    const QString root = places.choose(&perUser);
+    if (!perUser || DataTree(root).problem().isEmpty())
+        return root;
+
+    // The installed demo tree; a program folder whose tree the user may only read will do as well.
+    QString source;
+    for (const QString &candidate : {places.installedTree, places.programFolder}) {
+        if (!candidate.isEmpty() && DataTree(candidate).problem().isEmpty()) {
+            source = candidate;
+            break;
+        }
+    }
+    QTextStream err(stderr);
+    const QString name = QCoreApplication::applicationName();
+    const QString shown = QDir::toNativeSeparators(root);
+    QString error;
+    if (source.isEmpty())
+        err << name << ": cannot make your data tree " << shown << ": no installed demo tree in "
+            << QDir::toNativeSeparators(places.installedTree) << Qt::endl;
+    else if (copyMissingFiles(source, root, &error) < 0)
+        err << name << ": cannot make your data tree " << shown << ": " << error << Qt::endl;
+    else
+        err << name << ": made your data tree " << shown << " from " << QDir::toNativeSeparators(source) << Qt::endl;
+    return root;
 }
 
 QString DataTree::path(const QString &relative) const
@@ -69,12 +99,114 @@ QString DataTree::problem() const
     return {};
 }
 
+DataRootPlaces DataRootPlaces::current(const QString &fromCommandLine)
+{
+    DataRootPlaces places;
+    places.commandLine = fromCommandLine;
+    places.environment = qEnvironmentVariable("WORDFERN_DATA");
+    places.programFolder = QCoreApplication::applicationDirPath();
+    // The XDG rule: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    places.userFolder = QDir::cleanPath(dataHome + QStringLiteral("/wordfern"));
+    places.installedTree = QDir::cleanPath(places.programFolder + QStringLiteral("/../share/wordfern/demo"));
+    return places;
+}
+
+QString DataRootPlaces::choose(bool *perUser) const
+{
+    if (perUser)
+        *perUser = false;
+    if (!commandLine.isEmpty())
+        return QDir(commandLine).absolutePath();
+    if (!environment.isEmpty())
+        return QDir(environment).absolutePath();
+    if (!programFolder.isEmpty()) {
+        const DataTree program(programFolder);
+        if (program.problem().isEmpty() && treeWritable(program))
+            return program.root();
+    }
+    if (perUser)
+        *perUser = true;
+    return QDir::cleanPath(userFolder);
+}
+
+bool treeWritable(const DataTree &tree)
+{
+    const auto writable = [](const QString &path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    };
+    if (!writable(tree.root()))
+        return false;
+    // SQLite writes a journal beside each database and the import its copy; the settings file may
+    // not exist yet.
+    for (const QString &file : {tree.wordDatabase(), tree.practiceDatabase(), tree.settingsFile()}) {
+        const QFileInfo info(file);
+        if ((info.exists() && !writable(file)) || (info.dir().exists() && !writable(info.path())))
+            return false;
+    }
+    return true;
+}
+
+int copyMissingFiles(const QString &source, const QString &target, QString *error)
+{
+    const QDir from(source);
+    if (!from.exists()) {
+        *error = QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(source));
+        return -1;
+    }
+    if (!QDir().mkpath(target)) {
+        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(target));
+        return -1;
+    }
+    int copied = 0;
+    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString fromPath = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString to = target + QLatin1Char('/') + from.relativeFilePath(fromPath);
+        if (info.isDir()) {
+            if (!QDir().mkpath(to)) {
+                *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(to));
+                return -1;
+            }
+            continue;
+        }
+        const QFileInfo existing(to);
+        if (existing.exists() || existing.isSymLink())
+            continue;
+        QDir().mkpath(existing.path());
+        const QString part = to + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+        QFile::remove(part);
+        if (!QFile::copy(fromPath, part)) {
+            QFile::remove(part);
+            *error = QStringLiteral("cannot copy %1 to %2").arg(QDir::toNativeSeparators(fromPath),
+                                                               QDir::toNativeSeparators(existing.path()));
+            return -1;
+        }
+        QFile::setPermissions(part, QFile::permissions(part) | QFile::ReadOwner | QFile::WriteOwner);
+        if (!QFile::rename(part, to)) {
+            QFile::remove(part);
+            if (!QFileInfo::exists(to)) { // else another start of the programs copied it meanwhile
+                *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(to));
+                return -1;
+            }
+            continue;
+        }
+        ++copied;
+    }
+    return copied;
+}
+
 QString skinDir()
 {
     const QString env = qEnvironmentVariable("WORDFERN_SKIN");
     if (!env.isEmpty())
         return env;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/wordfern/skin"));
+    return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
 }
 
 } // namespace wf

@@ -10,8 +10,13 @@ class DataTree
 public:
     explicit DataTree(QString root = {});
 
-    // The data root: --data DIR, else $WORDFERN_DATA, else the running program's folder.
+    // The data root: --data DIR, else $WORDFERN_DATA, else the running program's folder when it
+    // holds a writable data tree, else the per-user tree (see DataRootPlaces). Makes nothing.
     static QString defaultRoot(const QString &fromCommandLine = {});
+
+    // The data root as defaultRoot() chooses it; a per-user root without a data tree is first made
+    // from the installed demo tree, with one line on stderr saying where (or why it failed).
+    static QString prepareRoot(const QString &fromCommandLine = {});
 
     QString root() const { return m_root; }
     QString path(const QString &relative) const; // root + "/" + relative
@@ -43,7 +48,34 @@ private:
     QString m_root;
 };
 
-// The program folder's skin/ (pictures and window descriptions); $WORDFERN_SKIN overrides it.
+// Every place a data root may come from, in the order they are tried.
+struct DataRootPlaces
+{
+    QString commandLine;   // --data DIR: used as it is, never copied or made
+    QString environment;   // $WORDFERN_DATA: likewise
+    QString programFolder; // used when it holds a data tree the user may write
+    QString userFolder;    // else $XDG_DATA_HOME/wordfern (default ~/.local/share/wordfern) ...
+    QString installedTree; // ... made from the installed demo tree, ../share/wordfern/demo from the program
+
+    // The places of the running program; needs a QCoreApplication.
+    static DataRootPlaces current(const QString &fromCommandLine = {});
+
+    // The chosen root; *perUser tells whether it is userFolder.
+    QString choose(bool *perUser = nullptr) const;
+};
+
+// True when every data file of the tree and the folders that hold them may be written by this
+// process (a real access check: root on a read-only file system is refused too).
+bool treeWritable(const DataTree &tree);
+
+// Fills `target` with every file of `source` that `target` lacks; a file already there is kept as it
+// is. Copies are real files (never links) that their owner may write, each written under a temporary
+// name and renamed into place, so an interrupted copy is completed by the next call. Returns the
+// number of files copied, or -1 with *error set.
+int copyMissingFiles(const QString &source, const QString &target, QString *error);
+
+// The skin (pictures and window descriptions): $WORDFERN_SKIN, else skin/ in the program's folder,
+// else the installed ../share/wordfern/skin.
 QString skinDir();
 
 } // namespace wf

@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
                     qPrintable(queryPlan(path)));
     }
 
-    const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(WF_SHARED_DIR "/fixtures/access/nwind.mdb");
+    const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(WF_FIXTURE_DIR "/access/nwind.mdb");
     const QString access = dir.filePath(QStringLiteral("import.mdb"));
     if (!QFile::copy(source, access)) {
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));

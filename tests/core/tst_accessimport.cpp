@@ -21,7 +21,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(WF_SHARED_DIR "/fixtures/access/") + name;
+    return QStringLiteral(WF_FIXTURE_DIR "/access/") + name;
 }
 
 // Copies a read-only fixture into dir, writable like a learner's own file.

@@ -51,7 +51,7 @@ bool place(const QString &from, const QString &to)
 
 QString accessFixture(const QString &name)
 {
-    return QStringLiteral(WF_SHARED_DIR "/fixtures/access/") + name;
+    return QStringLiteral(WF_FIXTURE_DIR "/access/") + name;
 }
 
 } // namespace

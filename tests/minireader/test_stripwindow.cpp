@@ -540,7 +540,7 @@ void StripWindowTest::accessWordDatabaseIsImportedOnFirstUse()
     QVERIFY(copyTree(m_dir.path() + QStringLiteral("/data"), dir.path() + QStringLiteral("/data")));
     const DataTree tree(dir.path());
     QVERIFY(QDir().mkpath(QFileInfo(tree.wordDatabase()).path()));
-    QVERIFY(QFile::copy(QStringLiteral(WF_SHARED_DIR "/fixtures/access/DateTestDatabase.mdb"), tree.wordDatabase()));
+    QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), tree.wordDatabase()));
 
     StripWindow w(tree, m_player.get(), m_effects.get());
     QVERIFY(QFileInfo::exists(importedCopyPath(tree.wordDatabase())));

@@ -142,7 +142,7 @@ private slots:
     {
         DemoTree demo;
         QVERIFY(demo.ok);
-        QFile fixture(QStringLiteral(WF_SHARED_DIR "/fixtures/access/DateTestDatabase.mdb"));
+        QFile fixture(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         QByteArray bytes = fixture.readAll();
         bytes[8247] = '\x20';
