@@ -60,7 +60,7 @@ void Dictation::start()
 
 void Dictation::textChanged()
 {
-    m_shared.effect(64);
+    m_shared.effect(Effect::WordRight);
 }
 
 void Dictation::confirm(const QString &typed)
@@ -72,10 +72,10 @@ void Dictation::confirm(const QString &typed)
     m_view.markVisible = true;
     if (right) {
         m_shared.rightcount++;
-        m_shared.effect(63);
+        m_shared.effect(Effect::Click);
     } else {
         m_shared.wrongcount++;
-        m_shared.effect(62);
+        m_shared.effect(Effect::Wrong);
         m_view.answerVisible = m_showanswer2;
     }
     m_txtick = 0; // the advance always comes on the second tick after this answer
@@ -118,7 +118,7 @@ void Dictation::next()
 {
     if (!m_view.nextEnabled)
         return;
-    m_shared.effect(61);
+    m_shared.effect(Effect::Clique);
     luanxuan2();
     if (m_shared.curno <= m_view.count) {
         emit focusInput();

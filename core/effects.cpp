@@ -11,15 +11,15 @@ Effects::Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output)
 
 QString Effects::fileFor(int code)
 {
-    switch (code) {
-    case 61: return QStringLiteral("Clique.wav");
-    case 62: return QStringLiteral("wrong.wav");
-    case 63: return QStringLiteral("click.wav");
-    case 64: return QStringLiteral("WordRight.wav");
-    case 65: return QStringLiteral("tuoba.wav");
-    case 66: return QStringLiteral("zhongba.wav");
-    default: return {};
+    switch (Effect(code)) {
+    case Effect::Clique: return QStringLiteral("Clique.wav");
+    case Effect::Wrong: return QStringLiteral("wrong.wav");
+    case Effect::Click: return QStringLiteral("click.wav");
+    case Effect::WordRight: return QStringLiteral("WordRight.wav");
+    case Effect::Miss: return QStringLiteral("tuoba.wav");
+    case Effect::Hit: return QStringLiteral("zhongba.wav");
     }
+    return {};
 }
 
 void Effects::play(int code)

@@ -16,8 +16,17 @@ public:
     virtual void playFile(const QString &path) = 0;
 };
 
+// The effect codes: each value is the code the effect routine knows the sound by.
+enum class Effect : int {
+    Clique = 61,    // Clique.wav: minimise, exit, start, next, hand in, closing the results
+    Wrong = 62,     // wrong.wav: a wrong answer
+    Click = 63,     // click.wav: a right answer, a click in the word list or the course dialog
+    WordRight = 64, // WordRight.wav: a dictated word found right
+    Miss = 65,      // tuoba.wav: a shot beside the right target
+    Hit = 66,       // zhongba.wav: the right target hit
+};
+
 // The effect routine (`mo`): plays a short sound by its code, fire and forget.
-//   61 Clique.wav, 62 wrong.wav, 63 click.wav, 64 WordRight.wav, 65 tuoba.wav, 66 zhongba.wav
 // Each program knows a set of codes (the trainer 61 to 66, the mini reader 61 to 63); other codes
 // and everything while the switch `soundon` is off play nothing. A missing file simply does not sound.
 class Effects
@@ -25,13 +34,14 @@ class Effects
 public:
     Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output);
 
-    static QSet<int> trainerCodes() { return {61, 62, 63, 64, 65, 66}; }
-    static QSet<int> readerCodes() { return {61, 62, 63}; }
+    static QSet<int> trainerCodes() { return {61, 62, 63, 64, 65, 66}; } // every Effect
+    static QSet<int> readerCodes() { return {61, 62, 63}; }               // Clique, Wrong, Click
     static QString fileFor(int code); // empty for an unknown code
 
     void setSoundOn(bool on) { m_soundOn = on; } // `soundon`
     bool soundOn() const { return m_soundOn; }
     void play(int code);
+    void play(Effect effect) { play(int(effect)); }
 
 private:
     DataTree m_tree;

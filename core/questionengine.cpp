@@ -138,10 +138,10 @@ void ExerciseShared::tickPlaytime()
         setTimer(ExerciseTimer::Playtime, false);
 }
 
-void ExerciseShared::effect(int code)
+void ExerciseShared::effect(Effect effect)
 {
     if (m_effects)
-        m_effects->play(code);
+        m_effects->play(effect);
 }
 
 void ExerciseShared::setTimer(ExerciseTimer timer, bool on)
@@ -247,7 +247,7 @@ void QuestionEngine::start()
 {
     if (!m_view.startEnabled || m_shared.itemtotal <= 0)
         return;
-    m_shared.effect(61);
+    m_shared.effect(Effect::Clique);
     m_shared.rightcount = 0;
     m_shared.wrongcount = 0;
     m_view.optionsEnabled = true;
@@ -286,11 +286,11 @@ void QuestionEngine::mark(int i, bool game)
     const bool isRight = right == letter; // exact: "A" is not "a"
     m_view.markRight = isRight;
     if (isRight) {
-        m_shared.effect(game ? 66 : 63);
+        m_shared.effect(game ? Effect::Hit : Effect::Click);
         m_shared.rightcount++;
     } else {
         m_shared.wrongcount++;
-        m_shared.effect(game ? 65 : 62);
+        m_shared.effect(game ? Effect::Miss : Effect::Wrong);
         m_view.answerVisible = m_showanswer;
         if (game) {
             const int r = right.size() == 1 ? QStringLiteral("abcd").indexOf(right) : -1;
@@ -346,7 +346,7 @@ void QuestionEngine::next()
 {
     if (!m_view.nextEnabled)
         return;
-    m_shared.effect(61);
+    m_shared.effect(Effect::Clique);
     luanxuan();
 }
 
@@ -354,7 +354,7 @@ void QuestionEngine::submit()
 {
     if (!m_view.submitEnabled)
         return;
-    m_shared.effect(61);
+    m_shared.effect(Effect::Clique);
     m_shared.setTimer(ExerciseTimer::Lxtime, false); // a pending advance must not reopen the options
     m_view.optionsEnabled = false;
     m_view.startEnabled = true;
@@ -375,7 +375,7 @@ void QuestionEngine::tingdu()
 
 void QuestionEngine::setShowAnswer(bool ticked)
 {
-    m_shared.effect(61);
+    m_shared.effect(Effect::Clique);
     m_showanswer = ticked;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "core/effects.h"
 #include "core/clippoll.h"
 #include "core/datatree.h"
 
@@ -69,7 +70,7 @@ public:
     void playClip(const QString &sound, const QString &start, const QString &end);
     void tickPlaytime();
 
-    void effect(int code);
+    void effect(Effect effect);
     void setTimer(ExerciseTimer timer, bool on);
     bool timerOn(ExerciseTimer timer) const { return m_timerOn[int(timer)]; }
     void stopTimers();

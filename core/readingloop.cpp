@@ -52,10 +52,10 @@ std::optional<int> ReadingLoop::miaoshubtn(int index, const QString &holderText)
     return value;
 }
 
-void ReadingLoop::effect(int code)
+void ReadingLoop::effect(Effect effect)
 {
-    if (m_effects && code)
-        m_effects->play(code);
+    if (m_effects)
+        m_effects->play(effect);
 }
 
 void ReadingLoop::setPause(bool on)
@@ -123,7 +123,7 @@ void ReadingLoop::halt()
 
 void ReadingLoop::stop()
 {
-    effect(ClickEffect);
+    effect(Effect::Click);
     halt();
 }
 
@@ -131,7 +131,8 @@ void ReadingLoop::startReading()
 {
     stop();
     m_gendu = true;
-    effect(m_style.startEffect);
+    if (m_style.startEffect)
+        effect(*m_style.startEffect);
     setPause(false);
     m_player.stop();
     m_curword = 1;

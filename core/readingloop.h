@@ -5,12 +5,12 @@
 
 #include "core/clippoll.h"
 #include "core/datatree.h"
+#include "core/effects.h"
 
 class QTimer;
 
 namespace wf {
 
-class Effects;
 class Player;
 
 // The list a reading loop reads: the trainer's word list or the mini reader's. Rows are 1-based.
@@ -51,12 +51,11 @@ public:
     {
         int pollPeriodMs = 15;         // `wmptime`
         bool pauseOnEveryPlay = false; // pause the player between open and seek on every play, not only on a click
-        int startEffect = 0;           // effect played by startReading() after the click sound (0: none)
+        std::optional<Effect> startEffect; // played by startReading() after the click sound
     };
-    static Style trainerStyle() { return {15, false, 0}; }
-    static Style readerStyle() { return {20, true, 61}; }
+    static Style trainerStyle() { return {15, false, std::nullopt}; }
+    static Style readerStyle() { return {20, true, Effect::Clique}; }
     static constexpr int PausePeriodMs = 500; // `jishitime`
-    static constexpr int ClickEffect = 63;
 
     ReadingLoop(Player &player, DataTree tree, Effects *effects, Style style, QObject *parent = nullptr);
 
@@ -116,7 +115,7 @@ private:
     void genduplay();
     void setPause(bool on);
     void stopPoll();
-    void effect(int code);
+    void effect(Effect effect);
 
     Player &m_player;
     DataTree m_tree;

@@ -16,7 +16,6 @@
 namespace wf {
 
 namespace {
-constexpr int ClickEffect = 63;
 }
 
 CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent)
@@ -137,7 +136,7 @@ void CourseDialog::leave()
 void CourseDialog::confirm()
 {
     if (m_caller.effect)
-        m_caller.effect(ClickEffect);
+        m_caller.effect(Effect::Click);
     // Before any course was clicked the labels hold no course: storing them would make "第一课"
     // the course key.
     if (!m_picked) {
@@ -157,14 +156,14 @@ void CourseDialog::confirm()
 void CourseDialog::help()
 {
     if (m_caller.effect)
-        m_caller.effect(ClickEffect);
+        m_caller.effect(Effect::Click);
     say(openHelpFile(m_tree));
 }
 
 void CourseDialog::cancel()
 {
     if (m_caller.effect)
-        m_caller.effect(ClickEffect);
+        m_caller.effect(Effect::Click);
     leave();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/datatree.h"
+#include "core/effects.h"
 #include "core/lessondb.h"
 #include "course/skinwindow.h"
 
@@ -24,7 +25,7 @@ public:
     struct Caller
     {
         QWidget *mainWindow = nullptr;     // disabled while the dialog is shown
-        std::function<void(int)> effect;   // the program's effect routine (`mo`)
+        std::function<void(Effect)> effect; // the program's effect routine (`mo`)
         // Puts the course key and name into the caller's holders and reloads its word list (`csmainbtn`).
         std::function<void(const QString &key, const QString &name)> csmainbtn;
         std::function<void()> endProgram;  // the dialog was closed by the system, not hidden

@@ -69,7 +69,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     connect(&m_loop, &ReadingLoop::pauseTimerChanged, this, [this](bool on) { on ? m_jishitime.start() : m_jishitime.stop(); });
     connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
     connect(&m_exittime, &QTimer::timeout, this, [this] {
-        m_effects.play(61);
+        m_effects.play(Effect::Clique);
         m_player->stop();
         close();
     });
@@ -119,7 +119,7 @@ void StripWindow::caidanjia()
 
 void StripWindow::csmainbtn()
 {
-    m_effects.play(61);
+    m_effects.play(Effect::Clique);
     m_loop.halt();
     m_wordsetid = m_courseKey + QStringLiteral("单词");
     m_words.clear();
@@ -218,7 +218,7 @@ void StripWindow::openCourseChooser()
     if (!m_chooser) {
         CourseDialog::Caller caller;
         caller.mainWindow = this;
-        caller.effect = [this](int code) { m_effects.play(code); };
+        caller.effect = [this](Effect effect) { m_effects.play(effect); };
         caller.csmainbtn = [this](const QString &key, const QString &name) {
             m_courseKey = key;
             m_courseName = name;

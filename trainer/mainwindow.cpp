@@ -28,8 +28,6 @@ namespace wf {
 
 namespace {
 
-constexpr int ClickEffect = 63;  // click.wav
-constexpr int CliqueEffect = 61; // Clique.wav
 
 // Columns of ListView1: the three texts, then the clip data out of view.
 enum Column { JpColumn, FyColumn, CnColumn, StartColumn, EndColumn, SoundColumn };
@@ -497,7 +495,7 @@ void MainWindow::openCourseDialog()
     if (!m_courseDialog) {
         CourseDialog::Caller caller;
         caller.mainWindow = this;
-        caller.effect = [this](int code) { m_effects.play(code); };
+        caller.effect = [this](Effect effect) { m_effects.play(effect); };
         caller.csmainbtn = [this](const QString &key, const QString &name) {
             setCourse(key, name);
             csmainbtn();
@@ -544,14 +542,14 @@ void MainWindow::helpbtn()
 
 void MainWindow::minimizeToTaskbar()
 {
-    m_effects.play(CliqueEffect);
+    m_effects.play(Effect::Clique);
     m_mirror->timer1()->start();
     m_mirror->showMinimized();
 }
 
 void MainWindow::exitbtn()
 {
-    m_effects.play(CliqueEffect);
+    m_effects.play(Effect::Clique);
     m_mirror->timer1()->stop();
     const QString home = QStringLiteral(WF_HOME_PAGE);
     if (!home.isEmpty())

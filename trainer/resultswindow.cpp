@@ -136,7 +136,7 @@ void ResultsWindow::duicuosj()
 void ResultsWindow::closeScore()
 {
     if (m_effects)
-        m_effects->play(61);
+        m_effects->play(Effect::Clique);
     if (!m_sheet.reset())
         say(m_sheet.lastError());
     weizuolabel->setText(QStringLiteral("0"));
