@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
         main = std::make_unique<wf::MainWindow>(tree, player, &effectOutput);
         QObject::connect(main.get(), &wf::MainWindow::programEnding, &app, &QApplication::quit, Qt::QueuedConnection);
         main->show();
+        wf::loadSoundAfterShown(main.get());
         if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
             // For the start-up benchmark: once the shown window's events are handled, with its list filled.
             QTimer::singleShot(0, main.get(), [&] {
@@ -51,6 +52,13 @@ int main(int argc, char *argv[])
                 QCoreApplication::quit();
         }, Qt::QueuedConnection);
         start->show();
+        wf::loadSoundAfterShown(start.get());
     }
+    wf::endOnTerminationSignals([&] {
+        if (main)
+            main->close();
+        else if (start)
+            start->close();
+    });
     return app.exec();
 }
