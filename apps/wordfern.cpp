@@ -3,11 +3,11 @@
 #include "core/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/startscreen.h"
+#include "trainer/wordlistmodel.h"
 #include "ui/programstart.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
             // For the start-up benchmark: once the shown window's events are handled, with its list filled.
             QTimer::singleShot(0, main.get(), [&] {
-                std::printf("ready %d\n", main->wordList()->topLevelItemCount());
+                std::printf("ready %d\n", main->words().rowCount());
                 std::fflush(stdout);
             });
         }
