@@ -53,6 +53,12 @@ int main(int argc, char *argv[])
         }, Qt::QueuedConnection);
         start->show();
         wf::loadSoundAfterShown(start.get());
+        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
+            QTimer::singleShot(0, start.get(), [] {
+                std::printf("ready start screen\n");
+                std::fflush(stdout);
+            });
+        }
     }
     wf::endOnTerminationSignals([&] {
         if (main)
