@@ -30,7 +30,9 @@ struct MpvOptions
 
     // The outputs tried in turn by default. SDL is not among them: its audio start takes over
     // SIGINT and SIGTERM, and its device watcher can block libmpv on machines without a sound server.
-    static QByteArray defaultAudioOutputs() { return "pipewire,pulse,alsa,jack,null"; }
+    // Nor is JACK: two handles opening a JACK client at the same time without a JACK server can
+    // deadlock inside libjack (desktops with JACK run PipeWire or reach it through ALSA).
+    static QByteArray defaultAudioOutputs() { return "pipewire,pulse,alsa,null"; }
 };
 
 // One libmpv handle for audio only, started on first use. Requests are asynchronous; libmpv's
