@@ -35,5 +35,7 @@ int main(int argc, char *argv[])
     strip.show();
     strip.raise();
     strip.activateWindow();
+    wf::loadSoundAfterShown(&strip);
+    wf::endOnTerminationSignals([&strip] { strip.close(); });
     return app.exec();
 }

@@ -3,11 +3,11 @@
 #include "core/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/startscreen.h"
+#include "trainer/wordlistmodel.h"
 #include "ui/programstart.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 
@@ -31,10 +31,11 @@ int main(int argc, char *argv[])
         main = std::make_unique<wf::MainWindow>(tree, player, &effectOutput);
         QObject::connect(main.get(), &wf::MainWindow::programEnding, &app, &QApplication::quit, Qt::QueuedConnection);
         main->show();
+        wf::loadSoundAfterShown(main.get());
         if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
             // For the start-up benchmark: once the shown window's events are handled, with its list filled.
             QTimer::singleShot(0, main.get(), [&] {
-                std::printf("ready %d\n", main->wordList()->topLevelItemCount());
+                std::printf("ready %d\n", main->words().rowCount());
                 std::fflush(stdout);
             });
         }
@@ -51,6 +52,19 @@ int main(int argc, char *argv[])
                 QCoreApplication::quit();
         }, Qt::QueuedConnection);
         start->show();
+        wf::loadSoundAfterShown(start.get());
+        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
+            QTimer::singleShot(0, start.get(), [] {
+                std::printf("ready start screen\n");
+                std::fflush(stdout);
+            });
+        }
     }
+    wf::endOnTerminationSignals([&] {
+        if (main)
+            main->close();
+        else if (start)
+            start->close();
+    });
     return app.exec();
 }

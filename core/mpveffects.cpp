@@ -18,7 +18,7 @@ MpvEffectOutput::~MpvEffectOutput() = default;
 void MpvEffectOutput::playFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!m_mpv->isValid() || !info.isFile())
+    if (m_mpv->isUnavailable() || !info.isFile())
         return;
     ++m_started;
     m_mpv->command({"loadfile", QFile::encodeName(info.absoluteFilePath()), "replace"});

@@ -18,6 +18,7 @@ public:
 
     void playFile(const QString &path) override;
     int started() const { return m_started; } // effects handed to libmpv
+    bool isAvailable() const { return !m_mpv->isUnavailable(); } // libmpv not (yet) found missing
 
 private:
     std::unique_ptr<MpvHandle> m_mpv;

@@ -55,14 +55,16 @@ MpvPlayer::MpvPlayer(const MpvOptions &options, QObject *parent)
             {"keep-open", "yes"},             // a clip's end pauses the player; the file stays loaded
             {"hr-seek", "yes"},               // start exactly at the mark
             {"hr-seek-demuxer-offset", "0.3"}, // no garbage after a seek in a VBR file
+            {"pause", "yes"},
         },
-        [this](const mpv_event &event) { handleEvent(event); });
-    if (m_mpv->isValid()) {
-        mpv_observe_property(m_mpv->get(), TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-        mpv_observe_property(m_mpv->get(), Pause, "pause", MPV_FORMAT_FLAG);
-        mpv_observe_property(m_mpv->get(), IdleActive, "idle-active", MPV_FORMAT_FLAG);
-        m_mpv->set("pause", "yes");
-    }
+        [this](const mpv_event &event) { handleEvent(event); },
+        [this] {
+            if (m_state == State::Starting || m_state == State::Playing)
+                failUnavailable();
+        });
+    m_mpv->observe(TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_mpv->observe(Pause, "pause", MPV_FORMAT_FLAG);
+    m_mpv->observe(IdleActive, "idle-active", MPV_FORMAT_FLAG);
 }
 
 MpvPlayer::~MpvPlayer() = default;
@@ -159,8 +161,8 @@ void MpvPlayer::startClip()
     m_seekWanted = false;
     const double start = std::max(0.0, m_start);
     m_timePos = start;
-    if (!m_mpv->isValid())
-        return fail(QStringLiteral("无法启动声音播放（libmpv），录音不能播放。"));
+    if (m_mpv->isUnavailable())
+        return failUnavailable();
     if (m_path.isEmpty())
         return fail(QStringLiteral("没有要播放的录音文件。"));
     const QFileInfo info(m_path);
@@ -209,6 +211,18 @@ void MpvPlayer::fail(const QString &message)
     emit clipFailed(message);
 }
 
+// Without libmpv every clip ends at once; the reason is said with the first one only.
+void MpvPlayer::failUnavailable()
+{
+    static bool told = false;
+    if (!told) {
+        told = true;
+        return fail(m_mpv->problem());
+    }
+    ++m_generation;
+    m_state = State::Failed;
+}
+
 void MpvPlayer::silence()
 {
     m_mpv->set("pause", "yes");
@@ -225,7 +239,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (replyGeneration != m_generation || m_state != State::Starting)
             break;
         if (event.error < 0)
-            fail(QStringLiteral("录音 %1 无法播放（%2）。").arg(shown(m_path), QString::fromUtf8(mpv_error_string(event.error))));
+            fail(QStringLiteral("录音 %1 无法播放（%2）。").arg(shown(m_path), MpvHandle::errorString(event.error)));
         else
             m_fenced = true;
         break;
@@ -235,8 +249,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED:
         if (m_loaded.entry >= 0 && m_currentEntry == m_loaded.entry) {
             m_loaded.ready = true;
-            mpv_get_property_async(m_mpv->get(), (quint64(m_loaded.entry) << 3) | DurationReply, "duration",
-                                   MPV_FORMAT_DOUBLE);
+            m_mpv->getAsync((quint64(m_loaded.entry) << 3) | DurationReply, "duration", MPV_FORMAT_DOUBLE);
         }
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY: {
@@ -257,7 +270,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             break;
         if (ended->reason == MPV_END_FILE_REASON_ERROR) {
             fail(QStringLiteral("录音文件 %1 无法解码播放（%2）。")
-                     .arg(shown(m_path), QString::fromUtf8(mpv_error_string(ended->error))));
+                     .arg(shown(m_path), MpvHandle::errorString(ended->error)));
         } else {
             m_state = State::Ended;
             emit clipEnded();

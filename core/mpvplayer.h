@@ -14,6 +14,8 @@ namespace wf {
 // recording is still loaded and unchanged on disk, play() seeks in it instead of loading it again
 // (the end mark is set on the loaded file), which is much faster and sounds the same.
 //
+// libmpv starts with the first clip (see MpvHandle); a clip asked for meanwhile waits for it.
+// Without libmpv every clip fails at once, and only the first says why.
 // Nothing here waits for libmpv: the position, the pause state and the end of a clip arrive as
 // events on the owner's thread. position() reports:
 //   - the start mark from play() until libmpv runs the clip's audio there;
@@ -39,7 +41,7 @@ public:
     void setAutoStart(bool on) override;
     void setVolume(int volume) override;
 
-    bool isAvailable() const { return m_mpv->isValid(); } // libmpv could be started
+    bool isAvailable() const { return !m_mpv->isUnavailable(); } // libmpv not (yet) found missing
     int recordingLoads() const { return m_loads; }       // how often a recording was loaded (not sought)
 
 signals:
@@ -61,6 +63,7 @@ private:
 
     void startClip();
     void fail(const QString &message);
+    void failUnavailable();
     void silence();
     void handleEvent(const mpv_event &event);
     void checkStartInside();

@@ -18,22 +18,15 @@
 
 namespace wf {
 
-Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
+Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace)
     : QObject(host)
     , m_ctx(ctx)
+    , m_host(host)
+    , m_panelPlace(panelPlace)
     , m_shared(std::make_unique<ExerciseShared>(ctx.tree, ctx.player, ctx.effects))
     , m_engine(std::make_unique<QuestionEngine>(*m_shared, ctx.practice, ctx.courseKey))
     , m_dictation(std::make_unique<Dictation>(*m_shared, ctx.words, ctx.courseKey))
 {
-    const auto report = [this](const QString &message) { showProblem(message); };
-    m_practice = new PracticePanel(*m_engine, ctx.practice, ctx.tree, report, host);
-    m_dictationPanel = new DictationPanel(*m_dictation, ctx.words, ctx.tree, report, host);
-    m_game = new GamePanel(*m_engine, ctx.practice, host);
-    for (QWidget *panel : {practicePanel(), dictationPanel(), gamePanel()})
-        panel->hide();
-    m_results = new ResultsWindow(ctx.tree, ctx.effects, ctx.mainWindow);
-    m_results->hide();
-
     auto makeTimer = [this](ExerciseTimer which, auto tick) {
         auto *timer = new QTimer(this);
         timer->setInterval(timerPeriodMs(which));
@@ -51,23 +44,17 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host)
             timer->stop();
     });
     connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
-    connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
     if (ctx.player) {
         // A clip of an exercise that cannot play is said; the reading of the word list says its own.
         connect(ctx.player, &Player::clipFailed, this, [this](const QString &message) {
-            if (m_practice->isVisible() || m_dictationPanel->isVisible() || m_game->isVisible())
-                showProblem(message);
+            for (QWidget *panel : builtPanels()) {
+                if (panel->isVisible())
+                    return showProblem(message);
+            }
         });
     }
     connect(m_engine.get(), &QuestionEngine::submitted, this, &Exercises::openscore);
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
-    connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
-    connect(m_results, &ResultsWindow::historyRequested, this, [this] { openHistory(m_results); });
-    connect(m_game, &GamePanel::typeChosen, this, [this](const QString &text) {
-        if (QuestionEngine::gameTypes().contains(text) && m_ctx.setTitle)
-            m_ctx.setTitle(text);
-        m_engine->chooseGameType(text);
-    });
 }
 
 Exercises::~Exercises()
@@ -79,19 +66,75 @@ Exercises::~Exercises()
     delete m_results;
 }
 
-QWidget *Exercises::practicePanel() { return m_practice; }
-QWidget *Exercises::dictationPanel() { return m_dictationPanel; }
-QWidget *Exercises::gamePanel() { return m_game; }
-ResultsWindow *Exercises::results() { return m_results; }
+QWidget *Exercises::practicePanel() { return practice(); }
+QWidget *Exercises::dictationPanel() { return dictationView(); }
+QWidget *Exercises::gamePanel() { return game(); }
 QuestionEngine &Exercises::engine() { return *m_engine; }
 Dictation &Exercises::dictation() { return *m_dictation; }
-PracticePanel *Exercises::practice() { return m_practice; }
-DictationPanel *Exercises::dictationView() { return m_dictationPanel; }
-GamePanel *Exercises::game() { return m_game; }
+
+QList<QWidget *> Exercises::builtPanels() const
+{
+    QList<QWidget *> built;
+    for (QWidget *panel : {static_cast<QWidget *>(m_practice), static_cast<QWidget *>(m_dictationPanel),
+                           static_cast<QWidget *>(m_game)}) {
+        if (panel)
+            built << panel;
+    }
+    return built;
+}
+
+template<typename Panel>
+Panel *Exercises::placed(Panel *panel)
+{
+    panel->setGeometry(m_panelPlace);
+    panel->hide();
+    return panel;
+}
+
+PracticePanel *Exercises::practice()
+{
+    if (!m_practice)
+        m_practice = placed(new PracticePanel(*m_engine, m_ctx.practice, m_ctx.tree,
+                                              [this](const QString &message) { showProblem(message); }, m_host));
+    return m_practice;
+}
+
+DictationPanel *Exercises::dictationView()
+{
+    if (!m_dictationPanel)
+        m_dictationPanel = placed(new DictationPanel(*m_dictation, m_ctx.words, m_ctx.tree,
+                                                     [this](const QString &message) { showProblem(message); }, m_host));
+    return m_dictationPanel;
+}
+
+GamePanel *Exercises::game()
+{
+    if (!m_game) {
+        m_game = placed(new GamePanel(*m_engine, m_ctx.practice, m_host));
+        connect(m_game, &GamePanel::typeChosen, this, [this](const QString &text) {
+            if (QuestionEngine::gameTypes().contains(text) && m_ctx.setTitle)
+                m_ctx.setTitle(text);
+            m_engine->chooseGameType(text);
+        });
+    }
+    return m_game;
+}
+
+ResultsWindow *Exercises::results()
+{
+    if (!m_results) {
+        m_results = new ResultsWindow(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
+        m_results->hide();
+        connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
+        connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
+        connect(m_results, &ResultsWindow::historyRequested, this, [this] { openHistory(m_results); });
+    }
+    return m_results;
+}
 
 void Exercises::hidePanels()
 {
-    for (QWidget *panel : {practicePanel(), dictationPanel(), gamePanel()})
+    for (QWidget *panel : builtPanels())
         panel->hide();
     m_engine->enableSoundButtons(false, false);
     m_shared->stopTimers();
@@ -99,7 +142,7 @@ void Exercises::hidePanels()
 
 void Exercises::enterPractice(int direction)
 {
-    m_practice->show();
+    practice()->show();
     m_practice->raise();
     m_engine->setDirection(direction);
     if (direction == 2)
@@ -109,7 +152,7 @@ void Exercises::enterPractice(int direction)
 
 void Exercises::enterDictation()
 {
-    m_dictationPanel->show();
+    dictationView()->show();
     m_dictationPanel->raise();
     // A new load starts a new run (perhaps of another course): nothing typed before stays.
     m_dictationPanel->shurutext->clear();
@@ -118,7 +161,7 @@ void Exercises::enterDictation()
 
 void Exercises::enterGame()
 {
-    m_game->show();
+    game()->show();
     m_game->raise();
     emit m_game->typeChosen(m_game->gamecom->currentText());
 }
@@ -139,7 +182,7 @@ void Exercises::openscore()
         set.count = m_engine->view().count;
     }
     recordRun(set);
-    m_results->openScore(set, m_shared->rightcount, m_shared->wrongcount);
+    results()->openScore(set, m_shared->rightcount, m_shared->wrongcount);
 }
 
 HistoryStore &Exercises::history()

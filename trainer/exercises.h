@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -25,7 +27,8 @@ class ResultsWindow;
 // dictation (`tingxiepic`, mode 7), the target-shooting game (`gamepic`, mode 8) and the results
 // window (`score`). It owns the three panels (children of `host`, hidden, 743 x 618; the main window
 // places them), the results window, the question engine, the dictation and the exercise timers
-// `lxtime`, `txtime` and `playtime`.
+// `lxtime`, `txtime` and `playtime`. Each panel and the results window is built when first asked
+// for (opening a mode or a test), so that the main window starts without them.
 //
 // The main window calls, for every mode button, hidePanels() first; then, for modes 4 to 8, sets the
 // title and calls enterPractice(direction), enterDictation() or enterGame().
@@ -34,9 +37,9 @@ class Exercises : public QObject
     Q_OBJECT
 public:
     // Does the main window's start-up steps that belong to the exercises: the practice and the
-    // dictation at their initial state, the question list, the results window created hidden with
-    // its columns, the game's three types.
-    Exercises(const TrainerContext &ctx, QWidget *host);
+    // dictation at their initial state, the question list. The panels, once built, are children
+    // of `host` at `panelPlace`.
+    Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace);
     ~Exercises() override;
 
     QWidget *practicePanel();  // ceshipic
@@ -54,7 +57,7 @@ public:
     // the title to the type and loads its set.
     void enterGame();
 
-    ResultsWindow *results(); // `score`, created hidden
+    ResultsWindow *results(); // `score`, built hidden with its columns
 
     // The history of the current course's handed-in runs, above `owner` (the main window when null).
     void openHistory(QWidget *owner = nullptr);
@@ -68,6 +71,9 @@ public:
     GamePanel *game();
 
 private:
+    template<typename Panel>
+    Panel *placed(Panel *panel);
+    QList<QWidget *> builtPanels() const;
     void openscore();
     void recordRun(const ScoredSet &set);
     HistoryStore &history();
@@ -75,6 +81,8 @@ private:
     void showProblem(const QString &message);
 
     TrainerContext m_ctx;
+    QWidget *m_host;
+    QRect m_panelPlace;
     std::unique_ptr<ExerciseShared> m_shared;
     std::unique_ptr<QuestionEngine> m_engine;
     std::unique_ptr<Dictation> m_dictation;

@@ -7,6 +7,7 @@
 #include "trainer/exercises.h"
 #include "trainer/mirror.h"
 #include "trainer/trainercontext.h"
+#include "trainer/wordlistmodel.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/importdialog.h"
@@ -19,10 +20,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QShortcut>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace wf {
 
@@ -30,7 +30,10 @@ namespace {
 
 
 // Columns of ListView1: the three texts, then the clip data out of view.
-enum Column { JpColumn, FyColumn, CnColumn, StartColumn, EndColumn, SoundColumn };
+using Column = WordListModel::Column;
+constexpr Column JpColumn = WordListModel::JpColumn, FyColumn = WordListModel::FyColumn,
+                 CnColumn = WordListModel::CnColumn, StartColumn = WordListModel::StartColumn,
+                 EndColumn = WordListModel::EndColumn, SoundColumn = WordListModel::SoundColumn;
 
 const char *const ModeTitles[9] = {"逐词浏览", "单词回想", "词义回想", "发音回想", "看词义选单词",
                                    "看单词选词义", "听读音选单词", "听写单词", "无敌枪手"};
@@ -43,24 +46,6 @@ QString initialStripText(int line)
 {
     static const char *const texts[3] = {"日文", "发音", "中文"};
     return QString::fromUtf8(texts[line]);
-}
-
-// The small speaker in front of every word row.
-QIcon speakerIcon()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x3a, 0x6e, 0xa5));
-    p.drawRect(2, 6, 3, 4);
-    p.drawPolygon(QPolygon({QPoint(5, 6), QPoint(9, 2), QPoint(9, 14), QPoint(5, 10)}));
-    p.setPen(QPen(QColor(0x3a, 0x6e, 0xa5), 1.2));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRect(8, 4, 5, 8), -60 * 16, 120 * 16);
-    p.drawArc(QRect(8, 2, 8, 12), -60 * 16, 120 * 16);
-    return QIcon(pm);
 }
 
 } // namespace
@@ -105,17 +90,10 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.courseName = [this] { return m_course->text(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
-    m_exercises = std::make_unique<Exercises>(ctx, this);
+    m_exercises = std::make_unique<Exercises>(ctx, this, QRect(240, 83, 743, 618));
     // Ctrl+H: the history of handed-in runs of the course.
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
-    for (QWidget *panel : {m_exercises->practicePanel(), m_exercises->dictationPanel(), m_exercises->gamePanel()}) {
-        if (!panel)
-            continue;
-        panel->setParent(this);
-        panel->setGeometry(240, 83, 743, 618);
-        panel->hide();
-    }
 
     const SettingsFile settings(tree.settingsFile());
     if (m_practice.isReadOnly() || m_words.isReadOnly() || !settings.isWritable())
@@ -195,8 +173,13 @@ void MainWindow::buildControls()
     m_listPanel->setObjectName(QStringLiteral("Picture2"));
     m_listPanel->setGeometry(288, 128, 641, 385);
     m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
-    m_list = new QTreeWidget(m_listPanel);
+    m_model = new WordListModel(this);
+    m_list = new QTreeView(m_listPanel);
     m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setModel(m_model);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setGeometry(8, 8, 627, 369);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -204,8 +187,6 @@ void MainWindow::buildControls()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setToolTip(QStringLiteral("单击朗读"));
     m_list->setFont(cjkFont(QStringLiteral("宋体"), 12));
-    m_list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("fy"), QStringLiteral("中文"),
-                             QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("sound")});
     m_list->header()->setStretchLastSection(false);
     const int third = m_list->width() / 3;
     m_list->setColumnWidth(JpColumn, third);
@@ -215,8 +196,7 @@ void MainWindow::buildControls()
     for (int c : {StartColumn, EndColumn, SoundColumn})
         m_list->setColumnHidden(c, true);
     m_list->installEventFilter(this);
-    connect(m_list, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item) { m_loop->clickRow(m_list->indexOfTopLevelItem(item) + 1); });
+    connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) { m_loop->clickRow(index.row() + 1); });
 
     // The pressed looks of the two reading-mode buttons.
     for (int i = 1; i <= 2; ++i) {
@@ -326,30 +306,24 @@ void MainWindow::setTitle(const QString &text)
 
 void MainWindow::loadWords()
 {
-    m_list->clear();
-    m_list2.clear();
     const QString wordsetid = m_courseKey + QStringLiteral("单词");
     const bool ok = m_words.isOpen() && m_words.setQuery(QStringLiteral("study"), wordsetid);
-    const QIcon icon = speakerIcon();
-    QList<QTreeWidgetItem *> items;
-    for (int i = 0; ok && i < m_words.rowCount(); ++i) {
-        const Texts t{m_words.fieldAt(i, QStringLiteral("jp")),
-                      QStringLiteral("【") + m_words.fieldAt(i, QStringLiteral("fy")) + QStringLiteral("】"),
-                      m_words.fieldAt(i, QStringLiteral("cn"))};
-        auto *item = new QTreeWidgetItem({t.jp, t.fy, t.cn, m_words.fieldAt(i, QStringLiteral("start")),
-                                          m_words.fieldAt(i, QStringLiteral("end")),
-                                          m_words.fieldAt(i, QStringLiteral("sound"))});
-        item->setIcon(JpColumn, icon);
-        items << item;
-        m_list2 << t;
+    std::vector<WordListModel::Word> words;
+    if (ok) {
+        auto field = [this](int i, const QString &name) { return m_words.fieldAt(i, name); };
+        const QString jp = QStringLiteral("jp"), fy = QStringLiteral("fy"), cn = QStringLiteral("cn"),
+                      start = QStringLiteral("start"), end = QStringLiteral("end"), sound = QStringLiteral("sound");
+        words.reserve(size_t(m_words.rowCount()));
+        for (int i = 0; i < m_words.rowCount(); ++i)
+            words.push_back({field(i, jp), field(i, fy), field(i, cn), field(i, start), field(i, end), field(i, sound)});
     }
-    m_list->addTopLevelItems(items);
+    m_model->setWords(std::move(words));
     m_index = 0;
     m_sound.clear();
-    if (!items.isEmpty()) {
-        m_list->setCurrentItem(items.first());
+    if (m_model->rowCount() > 0) {
+        m_list->setCurrentIndex(m_model->index(0, JpColumn));
         xiantext();
-        m_sound = items.first()->text(SoundColumn);
+        m_sound = m_model->text(0, SoundColumn);
         return;
     }
     for (int i = 0; i < 3; ++i)
@@ -363,53 +337,45 @@ void MainWindow::loadWords()
                     .arg(courseName(), m_courseKey));
 }
 
-void MainWindow::restoreRow(int index)
+int MainWindow::currentRow() const
 {
-    QTreeWidgetItem *item = m_list->topLevelItem(index);
-    if (!item || index >= m_list2.size())
-        return;
-    const Texts &t = m_list2.at(index);
-    item->setText(JpColumn, t.jp);
-    item->setText(FyColumn, t.fy);
-    item->setText(CnColumn, t.cn);
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 void MainWindow::xiantext()
 {
-    QTreeWidgetItem *item = m_list->currentItem();
-    if (!item)
+    const int index = currentRow();
+    if (index < 0)
         return;
-    const int index = m_list->indexOfTopLevelItem(item);
     m_index = index + 1;
-    restoreRow(index);
-    m_strip[0]->setText(item->text(JpColumn));
-    m_strip[1]->setText(item->text(FyColumn));
-    m_strip[2]->setText(item->text(CnColumn));
-    for (QLabel *line : m_strip)
-        line->setToolTip(plainToolTip(line->text()));
+    m_model->restoreRow(index);
+    for (int line = 0; line < 3; ++line) {
+        m_strip[line]->setText(m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
+        m_strip[line]->setToolTip(plainToolTip(m_strip[line]->text()));
+    }
 }
 
 int MainWindow::rowCount() const
 {
-    return m_list->topLevelItemCount();
+    return m_model->rowCount();
 }
 
 ReadingList::Row MainWindow::row(int n) const
 {
-    const QTreeWidgetItem *item = m_list->topLevelItem(n - 1);
-    if (!item)
+    if (n < 1 || n > m_model->rowCount())
         return {};
-    return {item->text(SoundColumn), item->text(StartColumn), item->text(EndColumn)};
+    return {m_model->text(n - 1, SoundColumn), m_model->text(n - 1, StartColumn), m_model->text(n - 1, EndColumn)};
 }
 
 void MainWindow::showRow(int n)
 {
-    QTreeWidgetItem *item = m_list->topLevelItem(n - 1);
-    if (!item)
+    if (n < 1 || n > m_model->rowCount())
         return;
-    m_list->setCurrentItem(item);
-    m_list->scrollToItem(item);
-    m_sound = item->text(SoundColumn);
+    const QModelIndex index = m_model->index(n - 1, JpColumn);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    m_sound = m_model->text(n - 1, SoundColumn);
     xiantext();
 }
 
@@ -432,16 +398,13 @@ void MainWindow::mianbtn(int index)
     if (index < 0 || index > 8)
         return;
     m_exercises->hidePanels();
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        restoreRow(i);
+    m_model->blankColumn(-1);
     xuanxiang(2);
 
     const int blanked[4] = {-1, JpColumn, CnColumn, FyColumn};
     if (index <= 3) {
         setTitle(QString::fromUtf8(ModeTitles[index]));
-        if (blanked[index] >= 0)
-            for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-                m_list->topLevelItem(i)->setText(blanked[index], QString());
+        m_model->blankColumn(blanked[index]);
         return;
     }
     if (index <= 6) {
@@ -587,8 +550,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // Enter or Space reads the selected row, as a click does; Up and Down only move the selection.
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_list->currentItem()) {
-            m_loop->clickRow(m_list->indexOfTopLevelItem(m_list->currentItem()) + 1);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentRow() >= 0) {
+            m_loop->clickRow(currentRow() + 1);
             return true;
         }
     }

@@ -14,7 +14,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace wf {
 
@@ -23,6 +23,7 @@ class CourseDialog;
 class Exercises;
 class Mirror;
 class Player;
+class WordListModel;
 class XpCheckBox;
 
 // The trainer's main window (`main`): nine mode buttons, the word list `ListView1` with its
@@ -48,7 +49,8 @@ public:
     QString courseName() const;                       // kechenmingcheng
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
-    QTreeWidget *wordList() const { return m_list; }  // ListView1
+    QTreeView *wordList() const { return m_list; }    // ListView1
+    const WordListModel &words() const { return *m_model; } // its rows, with the untouched texts (`list2`)
     QString stripText(int line) const;                // fayintext(0..2)
     bool stripLineShown(int line) const;
     XpCheckBox *checkBox(int line) const;             // the box governing strip line 0, 1 or 2
@@ -61,13 +63,6 @@ public:
     CourseDialog *courseDialog() const { return m_courseDialog; }
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
-
-    // Rows of the hidden copy list `list2`: the untouched texts of every word row.
-    struct Texts
-    {
-        QString jp, fy, cn; // fy in brackets, as shown
-    };
-    const QList<Texts> &list2() const { return m_list2; }
 
 signals:
     // The program ends: the window was unloaded (exit, closed by the system, its proxy closed or
@@ -89,7 +84,7 @@ private:
     void buildControls();
     void loadWords(); // start-up steps 10 to 12
     void xiantext();
-    void restoreRow(int index);
+    int currentRow() const; // 0-based, -1 without one
     void showTip(const QString &text);
     void setTitle(const QString &text);
     void showPressed(int index); // 0: no reading-mode button pressed
@@ -110,14 +105,14 @@ private:
     QString m_courseKey; // kechenglabel
     QString m_sound;     // soundlabel
     int m_index = 0;     // indexlabel
-    QList<Texts> m_list2;
 
     QHash<QString, ButtonEx *> m_controls;
     QLabel *m_title = nullptr;  // tsbiaotilabel
     QLabel *m_course = nullptr; // kechenmingcheng
     QLabel *m_tip = nullptr;    // tishilabel
     QFrame *m_listPanel = nullptr; // Picture2
-    QTreeWidget *m_list = nullptr; // ListView1
+    QTreeView *m_list = nullptr; // ListView1
+    WordListModel *m_model = nullptr;
     std::array<QLabel *, 3> m_pressed{};   // xuanxiang1(1), xuanxiang1(2) at 1 and 2
     std::array<QLabel *, 3> m_strip{};     // fayintext(0..2)
     std::array<XpCheckBox *, 3> m_checks{}; // governing fayintext 0, 1, 2: richeck, fycheck, hancheck

@@ -1,10 +1,20 @@
 #include "ui/programstart.h"
 #include "core/datatree.h"
+#include "core/mpvlibrary.h"
 #include "ui/fonts.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wf {
 namespace {
@@ -17,7 +27,68 @@ void nameApplication(const QString &name)
     QCoreApplication::setApplicationVersion(QStringLiteral(WF_VERSION));
 }
 
+int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
+
+void onTerminationSignal(int signal)
+{
+    if (signalled) { // the first one did not end the program: end it now
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    signalled = 1;
+    const int saved = errno;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Starts opening the sound library once the watched window has been shown and painted.
+class SoundLoader : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [] { MpvLibrary::preload(); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void endOnTerminationSignals(std::function<void()> close)
+{
+    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, close = std::move(close)] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        close();
+        // Whatever is still open (a message box, a menu) does not keep the program: the event loop
+        // ends once the close has been handled.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    });
+    struct sigaction action = {};
+    action.sa_handler = &onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void loadSoundAfterShown(QWidget *window)
+{
+    window->installEventFilter(new SoundLoader(window));
+}
 
 std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, const QString &displayName,
                                    bool trainer, CommandLine *commandLine)

@@ -1,8 +1,11 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/commandline.h"
+
+class QWidget;
 
 namespace wf {
 
@@ -17,5 +20,14 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
 // prepareWindows, once the QApplication exists: names it, installs the CJK font substitutes and
 // checks the data tree, saying a problem on stderr and in a message box (exit code 1).
 std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName);
+
+// SIGTERM and SIGINT end the program as its close button does: `close` runs on the interface thread
+// (it closes the program's windows, which then end the event loop), and the program returns
+// normally. A second signal while that runs ends the process at once.
+void endOnTerminationSignals(std::function<void()> close);
+
+// Opens the sound library in the background once `window` is first shown (it is needed only for
+// the first sound, and opening it costs more than starting the window).
+void loadSoundAfterShown(QWidget *window);
 
 } // namespace wf

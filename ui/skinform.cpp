@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
@@ -13,6 +12,7 @@
 #include "core/datatree.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
+#include "ui/picturecache.h"
 
 namespace wf {
 
@@ -139,11 +139,11 @@ QImage SkinForm::loadImage(const QString &file) const
     if (file.isEmpty())
         return {};
     const QString path = m_dir + QLatin1Char('/') + file;
-    QImageReader reader(path);
-    QImage image = reader.read();
+    QString error;
+    const QImage image = PictureCache::image(path, &error);
     if (image.isNull()) {
         const QString message = QStringLiteral("Missing skin picture %1 (%2)")
-                                    .arg(QDir::toNativeSeparators(path), reader.errorString());
+                                    .arg(QDir::toNativeSeparators(path), error);
         if (!m_problems.contains(message))
             m_problems << message;
     }
@@ -281,7 +281,8 @@ QImage pointingHandImage()
 
 QCursor pointingHandCursor()
 {
-    return QCursor(QPixmap::fromImage(pointingHandImage()), 6, 0);
+    static const QImage hand = pointingHandImage(); // drawn once per process
+    return QCursor(QPixmap::fromImage(hand), 6, 0);
 }
 
 } // namespace wf

@@ -1,11 +1,16 @@
-// Start-up time and memory of the trainer's main window.
+// Start-up time and memory of both programs, interleaved in one run.
 //
 //   bench_wordfern [runs]
 //
-// Starts `wordfern --main` (beside this program) on a copy of the demo data tree and on a copy with
-// a course of 5,000 words; the program prints "ready" once its window is shown with the list
-// filled (WORDFERN_BENCH_READY=1). The baseline is this program itself showing a plain window with
-// a 5,000-row list. Runs offscreen with silent audio unless QT_QPA_PLATFORM / WORDFERN_AO say else.
+// Starts, from beside this program, on a copy of the demo data tree (and on a copy with a course of
+// 50,000 words): `wordfern --main` until its main window is shown with the list filled, `wordfern`
+// until its start screen is shown (both print "ready" with WORDFERN_BENCH_READY=1), and
+// pebbledrill until its first clip sounds (PEBBLEDRILL_BENCH_READY=1). The baseline is this program
+// itself showing a plain window with a 5,000-row list. Each round runs every case once, so that
+// the machine's load falls on all of them alike; medians are printed. Resident memory is read at
+// "ready" (before any sound in wordfern) and once more 1 s later (the sound library is opened in
+// the background after the first window). Runs offscreen with silent audio unless
+// QT_QPA_PLATFORM / WORDFERN_AO say else.
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -24,7 +29,8 @@
 
 namespace {
 
-constexpr int BigCourse = 5000;
+constexpr int BaselineRows = 5000;
+constexpr int BigCourse = 50000;
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -93,7 +99,8 @@ long residentKb(qint64 pid)
 struct Figure
 {
     double ms = -1;
-    long kb = -1;
+    long kb = -1;      // at "ready"
+    long laterKb = -1; // 1 s later
     QByteArray ready;
 };
 
@@ -103,6 +110,7 @@ Figure measure(const QString &program, const QStringList &arguments)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WORDFERN_BENCH_READY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PEBBLEDRILL_BENCH_READY"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!env.contains(QStringLiteral("WORDFERN_AO")))
@@ -118,8 +126,9 @@ Figure measure(const QString &program, const QStringList &arguments)
         if (out.contains("ready")) {
             f.ms = clock.nsecsElapsed() / 1e6;
             f.ready = out.trimmed();
-            QThread::msleep(200); // let the start settle before the memory is read
             f.kb = residentKb(p.processId());
+            QThread::msleep(1000);
+            f.laterKb = residentKb(p.processId());
             break;
         }
     }
@@ -128,11 +137,22 @@ Figure measure(const QString &program, const QStringList &arguments)
     return f;
 }
 
+// The median of each figure on its own.
 Figure median(const QList<Figure> &runs)
 {
-    QList<Figure> sorted = runs;
-    std::sort(sorted.begin(), sorted.end(), [](const Figure &a, const Figure &b) { return a.ms < b.ms; });
-    return sorted.value(sorted.size() / 2);
+    auto middle = [&](auto field) {
+        QList<double> values;
+        for (const Figure &f : runs)
+            values << double(f.*field);
+        std::sort(values.begin(), values.end());
+        return values.value(values.size() / 2, -1);
+    };
+    Figure m;
+    m.ms = middle(&Figure::ms);
+    m.kb = long(middle(&Figure::kb));
+    m.laterKb = long(middle(&Figure::laterKb));
+    m.ready = runs.isEmpty() ? QByteArray() : runs.last().ready;
+    return m;
 }
 
 int baseline(int argc, char *argv[])
@@ -141,14 +161,14 @@ int baseline(int argc, char *argv[])
     QTreeWidget list;
     list.setHeaderLabels({QStringLiteral("日文"), QStringLiteral("fy"), QStringLiteral("中文")});
     QList<QTreeWidgetItem *> items;
-    for (int i = 0; i < BigCourse; ++i)
+    for (int i = 0; i < BaselineRows; ++i)
         items << new QTreeWidgetItem({QStringLiteral("単語%1").arg(i + 1), QStringLiteral("【たんご%1】").arg(i + 1),
                                       QStringLiteral("单词%1").arg(i + 1)});
     list.addTopLevelItems(items);
     list.resize(627, 369);
     list.show();
     QTimer::singleShot(0, [] {
-        std::printf("ready %d\n", BigCourse);
+        std::printf("ready %d\n", BaselineRows);
         std::fflush(stdout);
     });
     return app.exec();
@@ -171,28 +191,38 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString pebbledrill = bin + QStringLiteral("/pebbledrill");
     struct Case
     {
         const char *name;
         QString program;
         QStringList arguments;
-    } cases[] = {
+    };
+    const QList<Case> cases = {
         {"wordfern --main, demo course (24 words)", wordfern, {QStringLiteral("--main"), QStringLiteral("--data"), demo.path()}},
-        {"wordfern --main, course of 5,000 words", wordfern, {QStringLiteral("--main"), QStringLiteral("--data"), big.path()}},
+        {"wordfern --main, course of 50,000 words", wordfern, {QStringLiteral("--main"), QStringLiteral("--data"), big.path()}},
+        {"wordfern start screen, demo tree", wordfern, {QStringLiteral("--data"), demo.path()}},
+        {"pebbledrill to first clip, demo course", pebbledrill, {QStringLiteral("--data"), demo.path()}},
         {"baseline: plain Qt window, 5,000-row list", QCoreApplication::applicationFilePath(), {QStringLiteral("--baseline")}},
     };
-    QList<Figure> results;
-    std::printf("%-46s %12s %12s   (median of %d runs)\n", "case", "start ms", "RSS MiB", runs);
-    for (const Case &c : cases) {
-        QList<Figure> figures;
-        for (int i = 0; i < runs; ++i)
-            figures << measure(c.program, c.arguments);
-        const Figure m = median(figures);
-        results << m;
-        std::printf("%-46s %12.1f %12.1f   %s\n", c.name, m.ms, m.kb / 1024.0, m.ready.constData());
+    enum { Demo, Big, Start, Strip, Baseline };
+    QList<QList<Figure>> figures(cases.size());
+    for (int i = 0; i < runs; ++i) {
+        for (int c = 0; c < cases.size(); ++c)
+            figures[c] << measure(cases[c].program, cases[c].arguments);
     }
-    if (results[1].ms > 0 && results[2].ms > 0)
-        std::printf("ratio 5,000 words / baseline: start %.2f, memory %.2f\n", results[1].ms / results[2].ms,
-                    double(results[1].kb) / double(results[2].kb));
+    QList<Figure> results;
+    std::printf("%-44s %9s %9s %11s   (medians of %d interleaved runs)\n", "case", "start ms", "RSS MiB",
+                "RSS +1s MiB", runs);
+    for (int c = 0; c < cases.size(); ++c) {
+        const Figure m = median(figures[c]);
+        results << m;
+        std::printf("%-44s %9.1f %9.1f %11.1f   %s\n", cases[c].name, m.ms, m.kb / 1024.0, m.laterKb / 1024.0,
+                    m.ready.constData());
+    }
+    auto ratio = [&](int a, int b) { return results[b].ms > 0 ? results[a].ms / results[b].ms : -1; };
+    std::printf("wordfern --main (demo) / baseline: start %.2f (must be <= 1.5)\n", ratio(Demo, Baseline));
+    std::printf("50,000 words / demo course: start %.2f (must be <= 1.3), memory %+.1f MiB (must be <= +30)\n",
+                ratio(Big, Demo), (results[Big].kb - results[Demo].kb) / 1024.0);
     return 0;
 }

@@ -1,53 +1,117 @@
 // The two real programs, started as a learner starts them, on a copy of the demo data tree with the
-// real libmpv player (silent output): each gets as far as a filled word list or a word being read.
+// real libmpv player: each gets as far as a filled word list or a word being read, and ends on
+// SIGTERM or SIGINT as on its close button.
 #include "../trainer/windowfixture.h"
 
 #include <QProcess>
 #include <QtTest>
 
-class TestPrograms : public QObject
-{
-    Q_OBJECT
-private slots:
-    void startsOnTheDemoTree_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("readyVariable");
-        QTest::newRow("wordfern --main") << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY";
-        QTest::newRow("pebbledrill") << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY";
-    }
-    void startsOnTheDemoTree()
-    {
-        QFETCH(QString, program);
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, readyVariable);
-        wf::testing::DemoTree demo;
-        QVERIFY(demo.ok);
+#include <csignal>
 
-        QProcess process;
+namespace {
+
+// One program run on a copy of the demo tree, until it prints "ready" (see the programs' main()).
+struct ProgramRun
+{
+    wf::testing::DemoTree demo;
+    QProcess process;
+    QByteArray out;
+
+    // `audioOutput` empty: the programs' default audio output.
+    bool startUntilReady(const QString &program, const QStringList &arguments, const QString &readyVariable,
+                         const QString &audioOutput)
+    {
+        if (!demo.ok)
+            return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("WORDFERN_AO"), QStringLiteral("null"));
+        if (audioOutput.isEmpty())
+            env.remove(QStringLiteral("WORDFERN_AO"));
+        else
+            env.insert(QStringLiteral("WORDFERN_AO"), audioOutput);
         env.insert(readyVariable, QStringLiteral("1"));
         env.remove(QStringLiteral("WORDFERN_DATA"));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(WF_BIN_DIR "/") + program,
                       arguments + QStringList{QStringLiteral("--data"), demo.dir.path()});
-        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-
-        QByteArray out;
+        if (!process.waitForStarted())
+            return false;
         QDeadlineTimer deadline(60000);
         while (!out.contains("ready") && process.state() == QProcess::Running && !deadline.hasExpired()) {
             process.waitForReadyRead(500);
             out += process.readAllStandardOutput();
         }
-        const QByteArray err = process.readAllStandardError();
-        process.kill();
-        process.waitForFinished();
-        QVERIFY2(out.contains("ready"), (out + err).constData());
+        return out.contains("ready");
+    }
+    QByteArray said() { return out + process.readAllStandardOutput() + process.readAllStandardError(); }
+};
+
+void programRows()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("readyVariable");
+    QTest::newRow("wordfern --main") << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY";
+    QTest::newRow("pebbledrill") << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY";
+}
+
+} // namespace
+
+class TestPrograms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsOnTheDemoTree_data() { programRows(); }
+    void startsOnTheDemoTree()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
         // Nothing was written into the tree but the database journal: no settings file appears.
-        QVERIFY(!QFileInfo::exists(demo.dir.path() + QStringLiteral("/setting/system.ini")));
+        QVERIFY(!QFileInfo::exists(run.demo.dir.path() + QStringLiteral("/setting/system.ini")));
+    }
+
+    // With the default audio output (on a machine without a sound server libmpv falls back to a
+    // silent one), the signal ends the program through its close button's path, with status 0 and
+    // without hanging. The deadline only catches a hang; the usual end takes a fraction of a second.
+    void endsOnTerminationSignal_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("readyVariable");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("wordfern --main, SIGTERM") << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY" << SIGTERM;
+        QTest::newRow("wordfern --main, SIGINT") << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY" << SIGINT;
+        QTest::newRow("pebbledrill, SIGTERM") << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY" << SIGTERM;
+        QTest::newRow("pebbledrill, SIGINT") << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY" << SIGINT;
+    }
+    void endsOnTerminationSignal()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        QFETCH(int, signal);
+        ProgramRun run;
+        if (!run.startUntilReady(program, arguments, readyVariable, QString())) {
+            run.process.kill();
+            run.process.waitForFinished();
+            QFAIL(run.said().constData());
+        }
+        QTest::qWait(500); // the sound library is opened once the window is shown
+        ::kill(pid_t(run.process.processId()), signal);
+        const bool ended = run.process.waitForFinished(3000);
+        if (!ended) {
+            run.process.kill();
+            run.process.waitForFinished();
+        }
+        QVERIFY2(ended, run.said().constData());
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
     }
 };
 

@@ -116,15 +116,15 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(m_rig->main->courseKey(), key);
     QCOMPARE(m_rig->main->courseName(), name);
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QCOMPARE(m_rig->main->wordList()->topLevelItem(0)->text(5), key);
-    QCOMPARE(m_rig->main->stripText(0), m_rig->main->wordList()->topLevelItem(0)->text(0));
+    QCOMPARE(cellText(m_rig->main->wordList(), 0, 5), key);
+    QCOMPARE(m_rig->main->stripText(0), cellText(m_rig->main->wordList(), 0, 0));
 
     // The next start opens the stored course.
     m_rig->main.reset();
     MainWindow again(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     QCOMPARE(again.courseKey(), key);
     QCOMPARE(again.courseName(), name);
-    QCOMPARE(again.wordList()->topLevelItem(0)->text(5), key);
+    QCOMPARE(cellText(again.wordList(), 0, 5), key);
 }
 
 void TestCourseDialog::cancelStoresNothing()
@@ -137,7 +137,7 @@ void TestCourseDialog::cancelStoresNothing()
     QVERIFY(m_rig->main->isEnabled());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
-    QCOMPARE(m_rig->main->wordList()->topLevelItem(0)->text(5), QStringLiteral("dext1"));
+    QCOMPARE(cellText(m_rig->main->wordList(), 0, 5), QStringLiteral("dext1"));
 
     // The next showing still has the clicked course as candidate; the lists were read once.
     QCOMPARE(openDialog(), dialog);

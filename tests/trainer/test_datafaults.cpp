@@ -155,7 +155,7 @@ private slots:
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
         QVERIFY2(t.main->tip().contains(QStringLiteral("已损坏或不完整")), qPrintable(t.main->tip()));
-        QCOMPARE(t.main->wordList()->topLevelItemCount(), 0);
+        QCOMPARE(t.main->wordList()->model()->rowCount(), 0);
         QCOMPARE(QDir(QFileInfo(words).absolutePath()).entryList({QStringLiteral("*.part"), QStringLiteral("*.sqlite")}, QDir::Files),
                  QStringList());
     }
@@ -173,7 +173,7 @@ private slots:
         {
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-            QCOMPARE(t.main->wordList()->topLevelItemCount(), 24);
+            QCOMPARE(t.main->wordList()->model()->rowCount(), 24);
             QVERIFY2(t.main->tip().contains(QStringLiteral("不会保存")), qPrintable(t.main->tip()));
 
             click(t.main->control(QStringLiteral("mianbtn(4)")));

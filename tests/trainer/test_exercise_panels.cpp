@@ -68,9 +68,7 @@ struct Host
         ctx.courseKey = [] { return QStringLiteral("dext1"); };
         ctx.setTitle = [this](const QString &t) { title = t; };
         ctx.showTip = [this](const QString &t) { tips << t; };
-        exercises = new Exercises(ctx, &window);
-        for (QWidget *panel : {exercises->practicePanel(), exercises->dictationPanel(), exercises->gamePanel()})
-            panel->setGeometry(240, 83, 743, 618);
+        exercises = new Exercises(ctx, &window, QRect(240, 83, 743, 618));
         window.show();
     }
 

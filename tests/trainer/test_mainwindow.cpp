@@ -2,8 +2,12 @@
 
 #include "core/readingloop.h"
 #include "core/settingsfile.h"
+#include "trainer/exercises.h"
 #include "trainer/mirror.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
 #include "trainer/startscreen.h"
+#include "trainer/wordlistmodel.h"
 #include "ui/xpcheckbox.h"
 
 #include <QLineEdit>
@@ -21,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void startsOnTheDefaultCourse();
+    void exerciseWindowsAreBuiltWhenFirstOpened();
     void recallModesBlankAndRestore_data();
     void recallModesBlankAndRestore();
     void everyModeButtonStopsTheReading_data();
@@ -63,12 +68,12 @@ void TestMainWindow::startsOnTheDefaultCourse()
     QCOMPARE(m_rig->main->courseName(), QStringLiteral("1"));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QTreeWidget *list = m_rig->main->wordList();
-    QCOMPARE(list->topLevelItemCount(), 24);
-    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("私"));
-    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("【わたし】"));
-    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("我"));
-    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QTreeView *list = m_rig->main->wordList();
+    QCOMPARE(list->model()->rowCount(), 24);
+    QCOMPARE(cellText(list, 0, 0), QStringLiteral("私"));
+    QCOMPARE(cellText(list, 0, 1), QStringLiteral("【わたし】"));
+    QCOMPARE(cellText(list, 0, 2), QStringLiteral("我"));
+    QCOMPARE(list->currentIndex().row(), 0);
     QCOMPARE(m_rig->main->stripText(0), QStringLiteral("私"));
     QCOMPARE(m_rig->main->stripText(1), QStringLiteral("【わたし】"));
     QCOMPARE(m_rig->main->stripText(2), QStringLiteral("我"));
@@ -80,9 +85,41 @@ void TestMainWindow::startsOnTheDefaultCourse()
     // Only the three texts are in view; the clip data rides along.
     for (int c = 3; c < 6; ++c)
         QVERIFY(list->isColumnHidden(c));
-    QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("dext1"));
+    QCOMPARE(cellText(list, 0, 5), QStringLiteral("dext1"));
     QCOMPARE(list->toolTip(), QStringLiteral("单击朗读"));
+    QVERIFY(!list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull()); // the speaker
+    QCOMPARE(list->selectionModel()->selectedRows(), QModelIndexList{list->model()->index(0, 0)});
     shot(m_rig->main.get(), QStringLiteral("main-mode0"));
+}
+
+// The exercise panels and the results window cost nothing until a learner opens them.
+void TestMainWindow::exerciseWindowsAreBuiltWhenFirstOpened()
+{
+    MainWindow &main = *m_rig->main;
+    auto resultsWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<ResultsWindow *>(w) != nullptr;
+        return n;
+    };
+    QVERIFY(main.findChildren<SkinnedPanel *>().isEmpty());
+    QCOMPARE(resultsWindows(), 0);
+
+    click(main.control(QStringLiteral("mianbtn(4)")));
+    QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 1);
+    PracticePanel *practice = main.findChild<PracticePanel *>();
+    QVERIFY(practice && practice->isVisible());
+    QCOMPARE(practice->geometry(), QRect(240, 83, 743, 618));
+    click(main.control(QStringLiteral("mianbtn(7)")));
+    click(main.control(QStringLiteral("mianbtn(8)")));
+    QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 3);
+    QVERIFY(!practice->isVisible());
+    click(main.control(QStringLiteral("mianbtn(5)")));
+    QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 3); // built once
+    QVERIFY(practice->isVisible());
+    QCOMPARE(resultsWindows(), 0);
+    QVERIFY(main.exercises()->results());
+    QCOMPARE(resultsWindows(), 1);
 }
 
 void TestMainWindow::recallModesBlankAndRestore_data()
@@ -100,32 +137,30 @@ void TestMainWindow::recallModesBlankAndRestore()
     QFETCH(int, mode);
     QFETCH(int, blanked);
     QFETCH(QString, title);
-    QTreeWidget *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->wordList();
     click(m_rig->main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
     QCOMPARE(m_rig->main->title(), title);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QCOMPARE(list->topLevelItem(i)->text(blanked), QString());
-        QVERIFY(!list->topLevelItem(i)->text(blanked == 0 ? 2 : 0).isEmpty());
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        QCOMPARE(cellText(list, i, blanked), QString());
+        QVERIFY(!cellText(list, i, blanked == 0 ? 2 : 0).isEmpty());
     }
     shot(m_rig->main.get(), QStringLiteral("main-mode%1").arg(mode));
 
     // Reading row 5 brings its cell back, in the list and in the strip; the others stay blank.
     clickRow(list, 4);
-    const MainWindow::Texts &row5 = m_rig->main->list2().at(4);
-    const QString expected = blanked == 0 ? row5.jp : blanked == 1 ? row5.fy : row5.cn;
-    QCOMPARE(list->topLevelItem(4)->text(blanked), expected);
+    const QString expected = m_rig->main->words().untouched(4, blanked);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(cellText(list, 4, blanked), expected);
     QCOMPARE(m_rig->main->stripText(blanked), expected);
-    QCOMPARE(list->topLevelItem(3)->text(blanked), QString());
-    QCOMPARE(list->topLevelItem(5)->text(blanked), QString());
+    QCOMPARE(cellText(list, 3, blanked), QString());
+    QCOMPARE(cellText(list, 5, blanked), QString());
     QVERIFY(m_rig->player.isPlaying());
     QCOMPARE(m_rig->main->reading().curword(), 5);
 
     click(m_rig->main->control(QStringLiteral("mianbtn(0)")));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        QCOMPARE(list->topLevelItem(i)->text(blanked), blanked == 0   ? m_rig->main->list2().at(i).jp
-                                                       : blanked == 1 ? m_rig->main->list2().at(i).fy
-                                                                      : m_rig->main->list2().at(i).cn);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        QCOMPARE(cellText(list, i, blanked), m_rig->main->words().untouched(i, blanked));
 }
 
 void TestMainWindow::everyModeButtonStopsTheReading_data()
@@ -170,13 +205,13 @@ void TestMainWindow::everyModeButtonStopsTheReading()
 
 void TestMainWindow::followReadingFollowsTheList()
 {
-    QTreeWidget *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->wordList();
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
     ReadingLoop &loop = m_rig->main->reading();
     for (int row = 1; row <= 3; ++row) {
         QCOMPARE(loop.curword(), row);
-        QCOMPARE(list->currentItem(), list->topLevelItem(row - 1));
-        QCOMPARE(m_rig->main->stripText(0), list->topLevelItem(row - 1)->text(0));
+        QCOMPARE(list->currentIndex().row(), row - 1);
+        QCOMPARE(m_rig->main->stripText(0), cellText(list, row - 1, 0));
         QCOMPARE(m_rig->player.endMark(), double(loop.clipend()));
         m_rig->player.moveToEndMark();
         loop.pollTick();
@@ -188,19 +223,19 @@ void TestMainWindow::followReadingFollowsTheList()
 
 void TestMainWindow::keysMoveWithoutReading()
 {
-    QTreeWidget *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->wordList();
     list->setFocus();
     const int opens = int(m_rig->player.calls.filter(QStringLiteral("open ")).size());
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->currentItem(), list->topLevelItem(2));
+    QCOMPARE(list->currentIndex().row(), 2);
     QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")).size(), opens);
     QVERIFY(!m_rig->player.isPlaying());
     // Enter reads the selected row, as a click does.
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(m_rig->player.isPlaying());
     QCOMPARE(m_rig->main->reading().curword(), 3);
-    QCOMPARE(m_rig->main->stripText(0), list->topLevelItem(2)->text(0));
+    QCOMPARE(m_rig->main->stripText(0), cellText(list, 2, 0));
 }
 
 void TestMainWindow::checkBoxesHideStripLines()
@@ -218,7 +253,7 @@ void TestMainWindow::checkBoxesHideStripLines()
         click(box);
         QCOMPARE(box->value(), 1);
         QVERIFY(m_rig->main->stripLineShown(line));
-        QCOMPARE(m_rig->main->stripText(0), m_rig->main->list2().at(6).jp);
+        QCOMPARE(m_rig->main->stripText(0), m_rig->main->words().untouched(6, 0));
     }
     QCOMPARE(m_rig->main->checkBox(0)->caption(), QStringLiteral("显示日语"));
     QCOMPARE(m_rig->main->checkBox(1)->caption(), QStringLiteral("显示发音"));
@@ -265,7 +300,7 @@ void TestMainWindow::courseWithoutWords()
     QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("nosuchcourse")));
     m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     m_rig->main->show();
-    QCOMPARE(m_rig->main->wordList()->topLevelItemCount(), 0);
+    QCOMPARE(m_rig->main->wordList()->model()->rowCount(), 0);
     QVERIFY2(m_rig->main->tip().contains(QStringLiteral("没有单词")), qPrintable(m_rig->main->tip()));
     QCOMPARE(m_rig->main->stripText(0), QStringLiteral("日文"));
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));

@@ -95,12 +95,18 @@ inline void click(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-inline void clickRow(QTreeWidget *list, int index)
+inline void clickRow(QTreeView *list, int index)
 {
-    QTreeWidgetItem *item = list->topLevelItem(index);
-    QVERIFY(item);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    const QModelIndex item = list->model()->index(index, 0);
+    QVERIFY(item.isValid());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+}
+
+// The text a list shows in a cell.
+inline QString cellText(const QTreeView *list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
 }
 
 // Writes a picture of a window for a person to look at, when WF_SHOT_DIR names a folder.

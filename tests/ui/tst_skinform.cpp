@@ -4,6 +4,7 @@
 
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
+#include "ui/picturecache.h"
 #include "ui/skinform.h"
 #include "ui/xpcheckbox.h"
 #include "ui/xpradiobutton.h"
@@ -150,6 +151,37 @@ private slots:
         QVERIFY(form.problem().contains(QLatin1String("gone.png")));
         QCOMPARE(buttons.value(QStringLiteral("b"))->caption(), QStringLiteral("OK"));
         QCOMPARE(buttons.value(QStringLiteral("b"))->size(), QSize(40, 20));
+    }
+
+    // Every window and button asking for a skin picture shares one decoded copy; a picture that
+    // changed on disk (the skin editor saved it) is read again.
+    void picturesAreDecodedOncePerProcess()
+    {
+        QTemporaryDir dir;
+        auto writePicture = [&](int width) {
+            QImage image(width, 20, QImage::Format_ARGB32);
+            image.fill(Qt::blue);
+            return image.save(dir.filePath(QStringLiteral("face.png")));
+        };
+        QVERIFY(writePicture(40));
+        const QString text = QStringLiteral("[Form]\nSize=100,50\n[ButtonEx b]\nLeft=1\nTop=2\nWidth=40\nHeight=20\n"
+                                            "Appearance=2\nSkinUp=face.png\nSkinOver=face.png\nMouseIcon=face.png,6,0\n");
+        const int before = wf::PictureCache::decodes();
+        for (int i = 0; i < 3; ++i) {
+            const SkinForm form = SkinForm::fromText(text, dir.path());
+            QWidget window;
+            QCOMPARE(form.placeButtons(&window).size(), 1);
+            QVERIFY2(form.problem().isEmpty(), qPrintable(form.problem()));
+        }
+        QCOMPARE(wf::PictureCache::decodes() - before, 1);
+
+        QVERIFY(writePicture(30)); // another size on disk
+        QCOMPARE(wf::PictureCache::image(dir.filePath(QStringLiteral("face.png"))).width(), 30);
+        QCOMPARE(wf::PictureCache::decodes() - before, 2);
+
+        QString error;
+        QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("gone.png")), &error).isNull());
+        QVERIFY(!error.isEmpty());
     }
 
     void builtSkinMatchesItsDescriptions()

@@ -1,0 +1,121 @@
+#include "trainer/wordlistmodel.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace wf {
+
+namespace {
+
+// The small speaker in front of every word row.
+QIcon speakerIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3a, 0x6e, 0xa5));
+    p.drawRect(2, 6, 3, 4);
+    p.drawPolygon(QPolygon({QPoint(5, 6), QPoint(9, 2), QPoint(9, 14), QPoint(5, 10)}));
+    p.setPen(QPen(QColor(0x3a, 0x6e, 0xa5), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRect(8, 4, 5, 8), -60 * 16, 120 * 16);
+    p.drawArc(QRect(8, 2, 8, 12), -60 * 16, 120 * 16);
+    return QIcon(pm);
+}
+
+} // namespace
+
+WordListModel::WordListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_speaker(speakerIcon())
+{
+}
+
+void WordListModel::setWords(std::vector<Word> words)
+{
+    beginResetModel();
+    m_words = std::move(words);
+    m_blanked = -1;
+    m_restored.clear();
+    endResetModel();
+}
+
+QString WordListModel::untouched(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Word &w = m_words[size_t(row)];
+    switch (column) {
+    case JpColumn: return w.jp;
+    case FyColumn: return QStringLiteral("【") + w.fy + QStringLiteral("】");
+    case CnColumn: return w.cn;
+    case StartColumn: return w.start;
+    case EndColumn: return w.end;
+    case SoundColumn: return w.sound;
+    default: return {};
+    }
+}
+
+QString WordListModel::text(int row, int column) const
+{
+    if (column == m_blanked && row >= 0 && row < rowCount() && !m_restored[size_t(row)])
+        return {};
+    return untouched(row, column);
+}
+
+void WordListModel::blankColumn(int column)
+{
+    if (column != JpColumn && column != FyColumn && column != CnColumn)
+        column = -1;
+    const int changed = column >= 0 ? column : m_blanked;
+    m_blanked = column;
+    m_restored.assign(column >= 0 ? m_words.size() : 0, false);
+    if (changed >= 0 && !m_words.empty())
+        emit dataChanged(index(0, changed), index(rowCount() - 1, changed), {Qt::DisplayRole});
+}
+
+void WordListModel::restoreRow(int row)
+{
+    if (m_blanked < 0 || row < 0 || row >= rowCount() || m_restored[size_t(row)])
+        return;
+    m_restored[size_t(row)] = true;
+    emit dataChanged(index(row, m_blanked), index(row, m_blanked), {Qt::DisplayRole});
+}
+
+int WordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_words.size());
+}
+
+int WordListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant WordListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    if (role == Qt::DecorationRole && index.column() == JpColumn)
+        return m_speaker;
+    return {};
+}
+
+QVariant WordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *const titles[ColumnCount] = {"日文", "fy", "中文", "start", "end", "sound"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromUtf8(titles[section]);
+}
+
+Qt::ItemFlags WordListModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+} // namespace wf

@@ -1,0 +1,48 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+#include <vector>
+
+namespace wf {
+
+// The rows of the word list `ListView1`: jp, fy (shown in brackets), cn, then the clip data
+// (start, end, sound) in columns the list keeps out of view. One small record per word; the view
+// asks only for the rows it paints.
+//
+// The recall modes blank one text column in every row; a row that is read shows its texts again
+// (restoreRow) until the next mode button. The untouched texts stay available (the hidden copy
+// `list2` of the original).
+class WordListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { JpColumn, FyColumn, CnColumn, StartColumn, EndColumn, SoundColumn, ColumnCount };
+    struct Word
+    {
+        QString jp, fy, cn, start, end, sound; // fy as stored, without brackets
+    };
+
+    explicit WordListModel(QObject *parent = nullptr);
+
+    void setWords(std::vector<Word> words);
+    QString text(int row, int column) const;      // as the list shows it now (blank when blanked)
+    QString untouched(int row, int column) const; // the row's text, whatever is blanked
+
+    void blankColumn(int column); // JpColumn, FyColumn or CnColumn in every row; -1 restores every row
+    void restoreRow(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    std::vector<Word> m_words;
+    std::vector<bool> m_restored; // rows read since the column was blanked
+    int m_blanked = -1;
+    QIcon m_speaker;
+};
+
+} // namespace wf
