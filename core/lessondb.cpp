@@ -135,6 +135,49 @@ bool LessonDb::courseQuery(const QString &listId)
     return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId});
 }
 
+bool LessonDb::readSet(const QString &table, const QString &setId, const QStringList &columns,
+                       const std::function<void(const QString *values)> &row)
+{
+    m_error.clear();
+    if (!isOpen()) {
+        m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    QStringList quotedColumns;
+    for (const QString &c : columns) {
+        if (!isPlainName(c)) {
+            m_error = QStringLiteral("字段名“%1”无效。").arg(c);
+            return false;
+        }
+        quotedColumns << quoted(c);
+    }
+    if (!isPlainName(table)) {
+        m_error = QStringLiteral("表名“%1”无效。").arg(table);
+        return false;
+    }
+    if (!hasTable(table)) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table)));
+    q.addBindValue(setId);
+    if (!q.exec()) {
+        m_error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
+                      .arg(QDir::toNativeSeparators(m_path), table, q.lastError().databaseText());
+        return false;
+    }
+    std::vector<QString> values(size_t(columns.size()));
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            values[size_t(i)] = q.value(i).toString();
+        row(values.data());
+    }
+    return true;
+}
+
 bool LessonDb::runQuery(const QString &table, const QString &where, const QVariantList &params)
 {
     m_rows.clear();

@@ -42,6 +42,11 @@ public:
     bool wrongQuery(const QString &table, const QString &setId);
     // All rows of kecheng whose id equals listId ("1" or "2") (coursequery).
     bool courseQuery(const QString &listId);
+    // The named columns of the rows setQuery would give, in its order, handed to `row` one row at a
+    // time (values[i] is columns[i]) and not kept: the cursor, its rows and the bound displays stay
+    // as they are. False with lastError() when the table or a column cannot be read.
+    bool readSet(const QString &table, const QString &setId, const QStringList &columns,
+                 const std::function<void(const QString *values)> &row);
 
     bool atEnd() const { return m_pos >= int(m_rows.size()); }
     void moveFirst();

@@ -121,18 +121,14 @@ void StripWindow::csmainbtn()
 {
     m_effects.play(Effect::Clique);
     m_loop.halt();
-    m_wordsetid = m_courseKey + QStringLiteral("单词");
-    m_words.clear();
+    m_wordsetid = wf::wordSetId(m_courseKey);
     m_selected = 0;
-    if (m_dbProblem.isEmpty() && m_db.setQuery(QStringLiteral("study"), m_wordsetid)) {
-        for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
-            m_words.push_back({m_db.field(QStringLiteral("jp")), m_db.field(QStringLiteral("cn")),
-                               m_db.field(QStringLiteral("start")), m_db.field(QStringLiteral("end")),
-                               m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("fy"))});
-        }
-    }
+    QString readProblem;
+    m_words.clear();
+    if (m_dbProblem.isEmpty())
+        readWordSet(m_db, m_courseKey, &m_words, &readProblem);
     if (m_words.empty()) {
-        const QString problem = m_dbProblem.isEmpty() ? m_db.lastError() : m_dbProblem;
+        const QString problem = m_dbProblem.isEmpty() ? readProblem : m_dbProblem;
         setLineText(0, problem.isEmpty() ? EmptySetLine0 : QStringLiteral("无法读取单词库"));
         // A message keeps its start and its end (the reason) in view.
         setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem, Qt::ElideMiddle);

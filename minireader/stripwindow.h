@@ -10,6 +10,7 @@
 #include "core/effects.h"
 #include "core/lessondb.h"
 #include "core/readingloop.h"
+#include "core/wordset.h"
 #include "course/skinwindow.h"
 
 class QLabel;
@@ -76,10 +77,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Word
-    {
-        QString jp, cn, start, end, sound, fy;
-    };
 
     // ReadingList
     int rowCount() const override { return int(m_words.size()); }

@@ -306,17 +306,9 @@ void MainWindow::setTitle(const QString &text)
 
 void MainWindow::loadWords()
 {
-    const QString wordsetid = m_courseKey + QStringLiteral("单词");
-    const bool ok = m_words.isOpen() && m_words.setQuery(QStringLiteral("study"), wordsetid);
-    std::vector<WordListModel::Word> words;
-    if (ok) {
-        auto field = [this](int i, const QString &name) { return m_words.fieldAt(i, name); };
-        const QString jp = QStringLiteral("jp"), fy = QStringLiteral("fy"), cn = QStringLiteral("cn"),
-                      start = QStringLiteral("start"), end = QStringLiteral("end"), sound = QStringLiteral("sound");
-        words.reserve(size_t(m_words.rowCount()));
-        for (int i = 0; i < m_words.rowCount(); ++i)
-            words.push_back({field(i, jp), field(i, fy), field(i, cn), field(i, start), field(i, end), field(i, sound)});
-    }
+    std::vector<Word> words;
+    QString error;
+    const bool ok = m_words.isOpen() && readWordSet(m_words, m_courseKey, &words, &error);
     m_model->setWords(std::move(words));
     m_index = 0;
     m_sound.clear();
@@ -331,7 +323,7 @@ void MainWindow::loadWords()
     if (!m_words.isOpen())
         return; // the tip line already says why
     if (!ok)
-        showTip(QStringLiteral("无法读取课程单词：%1").arg(m_words.lastError()));
+        showTip(QStringLiteral("无法读取课程单词：%1").arg(error));
     else
         showTip(QStringLiteral("课程“%1”没有单词（课程代号 %2）。请点击『选择课程』换一个课程。")
                     .arg(courseName(), m_courseKey));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/wordset.h"
+
 namespace wf {
 
 // The rows of the word list `ListView1`: jp, fy (shown in brackets), cn, then the clip data
@@ -18,10 +20,7 @@ class WordListModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { JpColumn, FyColumn, CnColumn, StartColumn, EndColumn, SoundColumn, ColumnCount };
-    struct Word
-    {
-        QString jp, fy, cn, start, end, sound; // fy as stored, without brackets
-    };
+    using Word = wf::Word;
 
     explicit WordListModel(QObject *parent = nullptr);
 

@@ -43,16 +43,16 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
-struct Word
+struct StoredWord
 {
     QString jp, fy, cn, sound;
 };
 
 // The vocabulary of a course as the word database holds it, in query order.
-QList<Word> wordsOf(const DataTree &tree, const QString &courseKey)
+QList<StoredWord> wordsOf(const DataTree &tree, const QString &courseKey)
 {
     LessonDb db;
-    QList<Word> words;
+    QList<StoredWord> words;
     if (!db.open(tree.wordDatabase()) || !db.setQuery(QStringLiteral("study"), courseKey + QStringLiteral("单词")))
         return words;
     for (db.moveFirst(); !db.atEnd(); db.moveNext())
@@ -107,7 +107,7 @@ private:
 
     QTemporaryDir m_dir;
     DataTree m_tree;
-    QList<Word> m_words;
+    QList<StoredWord> m_words;
     std::unique_ptr<FakePlayer> m_player;
     std::unique_ptr<RecordingEffectOutput> m_effects;
     std::unique_ptr<StripWindow> m_window;
@@ -425,7 +425,7 @@ void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading_data()
 void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
 {
     QFETCH(bool, confirm);
-    const QList<Word> dext2 = wordsOf(m_tree, QStringLiteral("dext2"));
+    const QList<StoredWord> dext2 = wordsOf(m_tree, QStringLiteral("dext2"));
     QVERIFY(!dext2.isEmpty());
     StripWindow &w = makeWindow();
     w.show();
@@ -459,7 +459,7 @@ void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
     confirm ? dialog->confirm() : dialog->cancel();
     QVERIFY(!dialog->isVisible());
     QVERIFY(w.isEnabled());
-    const QList<Word> &shown = confirm ? dext2 : m_words;
+    const QList<StoredWord> &shown = confirm ? dext2 : m_words;
     QCOMPARE(w.courseKey(), confirm ? QStringLiteral("dext2") : QStringLiteral("dext1"));
     QCOMPARE(w.wordCount(), shown.size());
     QCOMPARE(w.lineText(0), shown[0].jp);
