@@ -169,7 +169,7 @@ void Exercises::enterGame()
 void Exercises::openscore()
 {
     ScoredSet set;
-    set.kind = m_shared->lianxikind;
+    set.kind = m_shared->lianxikind();
     if (set.kind == 2) {
         set.databasePath = m_ctx.tree.wordDatabase();
         set.table = QStringLiteral("study");
@@ -182,7 +182,7 @@ void Exercises::openscore()
         set.count = m_engine->view().count;
     }
     recordRun(set);
-    results()->openScore(set, m_shared->rightcount, m_shared->wrongcount);
+    results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount());
 }
 
 HistoryStore &Exercises::history()
@@ -204,7 +204,7 @@ void Exercises::recordRun(const ScoredSet &set)
         run.direction = m_engine->direction();
     }
     QString error;
-    if (captureRun(set, m_shared->rightcount, m_shared->wrongcount, &run, &error) && history().append(&run, &error))
+    if (captureRun(set, m_shared->rightcount(), m_shared->wrongcount(), &run, &error) && history().append(&run, &error))
         return;
     // The run goes on as without a history; the learner hears of it once.
     if (!m_historyProblemSaid) {
@@ -227,9 +227,8 @@ void Exercises::openHistory(QWidget *owner)
 
 void Exercises::resultsClosed()
 {
-    m_shared->rightcount = 0;
-    m_shared->wrongcount = 0;
-    if (m_shared->lianxikind == 2)
+    m_shared->resetCounts();
+    if (m_shared->lianxikind() == 2)
         m_dictation->resultsClosed();
     else
         m_engine->resultsClosed();
