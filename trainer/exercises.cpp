@@ -19,8 +19,7 @@
 namespace wf {
 
 Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace)
-    : QObject(host)
-    , m_ctx(ctx)
+    : m_ctx(ctx)
     , m_host(host)
     , m_panelPlace(panelPlace)
     , m_shared(std::make_unique<ExerciseShared>(ctx.tree, ctx.player, ctx.effects))
@@ -63,7 +62,6 @@ Exercises::~Exercises()
     for (QPointer<QWidget> panel : {QPointer<QWidget>(m_practice), QPointer<QWidget>(m_dictationPanel),
                                     QPointer<QWidget>(m_game)})
         delete panel.data();
-    delete m_results;
 }
 
 QWidget *Exercises::practicePanel() { return practice(); }
@@ -123,13 +121,13 @@ GamePanel *Exercises::game()
 ResultsWindow *Exercises::results()
 {
     if (!m_results) {
-        m_results = new ResultsWindow(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
+        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
         m_results->hide();
-        connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
-        connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
-        connect(m_results, &ResultsWindow::historyRequested, this, [this] { openHistory(m_results); });
+        connect(m_results.get(), &ResultsWindow::problem, this, &Exercises::showProblem);
+        connect(m_results.get(), &ResultsWindow::closed, this, &Exercises::resultsClosed);
+        connect(m_results.get(), &ResultsWindow::historyRequested, this, [this] { openHistory(m_results.get()); });
     }
-    return m_results;
+    return m_results.get();
 }
 
 void Exercises::hidePanels()
