@@ -83,7 +83,7 @@ void Dictation::tickTxtime()
 void Dictation::luanxuan2()
 {
     m_view.answerVisible = false;
-    const bool more = stepQuestion();
+    const bool more = stepQuestion(m_view.count);
     stopAdvance();
     if (more) {
         m_view.listNo = m_shared.curno();
@@ -102,7 +102,7 @@ void Dictation::next()
         return;
     m_shared.effect(Effect::Clique);
     luanxuan2();
-    if (m_shared.curno() <= m_shared.itemtotal()) {
+    if (m_shared.curno() <= m_view.count) {
         emit focusInput();
     } else {
         m_view.nextEnabled = false;

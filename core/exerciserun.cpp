@@ -27,10 +27,10 @@ void ExerciseRun::beginRun()
     m_shared.selectQuestion(*m_db, 1, m_shuffle);
 }
 
-bool ExerciseRun::stepQuestion()
+bool ExerciseRun::stepQuestion(int count)
 {
     m_shared.setCurno(m_shared.curno() + 1);
-    if (m_shared.curno() > m_shared.itemtotal())
+    if (m_shared.curno() > count)
         return false;
     m_shared.selectQuestion(*m_db, m_shared.curno(), m_shuffle);
     return true;

@@ -34,8 +34,9 @@ protected:
     bool loadSet(int kind, const QString &table, const QString &setId, QString *why);
     // Counters to zero and question 1 selected.
     void beginRun();
-    // The next question number; selects it and says true while the run has questions left.
-    bool stepQuestion();
+    // The next question number; selects it and says true while it is within the `count` questions
+    // of the run.
+    bool stepQuestion(int count);
     // The right or wrong answer `nin` counted and stored with its verdict; the advance timer runs on
     // when automatic advance is on.
     void recordAnswer(bool right, const QString &nin);

@@ -157,7 +157,7 @@ void QuestionEngine::tickLxtime()
 void QuestionEngine::luanxuan()
 {
     m_view.answerVisible = false;
-    if (stepQuestion()) {
+    if (stepQuestion(m_view.count)) {
         m_view.optionsEnabled = true;
         m_view.listNo = m_view.gameListNo = m_shared.curno();
         m_view.markVisible = false;
