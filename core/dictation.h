@@ -1,11 +1,11 @@
 #pragma once
-#include <QObject>
 #include <QString>
 #include <functional>
 
+#include "core/exerciserun.h"
+
 namespace wf {
 
-class ExerciseShared;
 class LessonDb;
 
 // What the dictation panel `tingxiepic` shows besides the bound fields of the current word.
@@ -29,7 +29,7 @@ struct DictationView
 
 // The dictation (mode 7): the words of the current course (table study on the word data source
 // `Data1`) are played one at a time; the typed text is compared exactly with the word's `daan`.
-class Dictation : public QObject
+class Dictation : public ExerciseRun
 {
     Q_OBJECT
 public:
@@ -38,9 +38,9 @@ public:
 
     const DictationView &view() const { return m_view; }
     QString tingxieid() const { return m_tingxieid; }
-    bool luanflag2() const { return m_luanflag2; }
-    bool autonext2() const { return m_autonext2; }
-    bool showanswer2() const { return m_showanswer2; }
+    bool luanflag2() const { return m_shuffle; }
+    bool autonext2() const { return m_autonext; }
+    bool showanswer2() const { return m_showanswer; }
 
     void load();                          // mode 7: the word set of the course
     void start();                         // lstartbtn
@@ -54,28 +54,19 @@ public:
 
     void setShowAnswer(bool ticked);      // tingxiecheck1
     void setAutoNext(bool ticked);        // tingxiecheck2
-    void setShuffle(bool ticked);         // luancheck2
     void setPlayButton(bool ticked);      // duyincheck
     void setMeaningShown(bool ticked);    // cncheck
     void setReadingShown(bool ticked);    // lxfycheck
-    void resultsClosed();
 
 signals:
-    void changed();
-    void submitted();
     void clearInput(); // empty shurutext
     void focusInput(); // give shurutext the focus (a refusal is ignored)
 
 private:
-    ExerciseShared &m_shared;
-    LessonDb *m_db;
-    std::function<QString()> m_courseKey;
+    void showListNo(int no) override { m_view.listNo = no; }
+
     DictationView m_view;
     QString m_tingxieid;
-    bool m_luanflag2 = false;
-    bool m_autonext2 = true;
-    bool m_showanswer2 = true;
-    int m_txtick = 0;
 };
 
 } // namespace wf

@@ -4,6 +4,7 @@
 #include "core/player.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 namespace wf {
@@ -193,6 +194,20 @@ void ReadingLoop::pauseTick()
             setPause(false);
         m_playedtimes = 1;
     }
+}
+
+void ReadingLoop::stepSelection(int selected, int step)
+{
+    if (m_gendu || !m_list || m_list->rowCount() == 0)
+        return;
+    m_list->showRow(std::clamp(selected + step, 1, m_list->rowCount()));
+}
+
+void ReadingLoop::stepReleased(int selected)
+{
+    if (m_gendu || !m_list || m_list->rowCount() == 0)
+        return;
+    clickRow(selected);
 }
 
 ReadingTimers::ReadingTimers(ReadingLoop &loop)

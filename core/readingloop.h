@@ -89,6 +89,12 @@ public:
     // A click on a row (or the mini reader's Up/Down while stopped): reads that row `cishu` times
     // and stops; follow-reading is switched off. A pause that is running goes on counting.
     void clickRow(int row);
+    // Up and Down of the mini reader, from the selected row: while stopped each press (and each
+    // automatic repeat) shows the row `step` rows away, staying at the first or last row, and the
+    // final release reads the row then selected like a click. While reading, or on an empty list,
+    // both do nothing.
+    void stepSelection(int selected, int step);
+    void stepReleased(int selected);
     // Continuous follow-reading from row 1 (`xuanxiang(1)`): click sound, then every row in turn.
     void startReading();
     // Listen mode (`xuanxiang(2)`), also the common part of every reading-mode button: click sound,
@@ -141,7 +147,11 @@ class ReadingTimers : public QObject
 {
     Q_OBJECT
 public:
+    // A child of `loop`.
     explicit ReadingTimers(ReadingLoop &loop);
+
+    QTimer *pollTimer() const { return m_poll; }   // `wmptime`
+    QTimer *pauseTimer() const { return m_pause; } // `jishitime`
 
 private:
     QTimer *m_poll;

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <algorithm>
 
 namespace wf {
 
@@ -32,6 +31,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     , m_player(player)
     , m_effects(tree, Effects::readerCodes(), effectOutput)
     , m_loop(*player, tree, &m_effects, ReadingLoop::readerStyle())
+    , m_timers(new ReadingTimers(m_loop))
 {
     setWindowTitle(QStringLiteral("Pebbledrill"));
     setFocusPolicy(Qt::StrongFocus);
@@ -59,14 +59,8 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     statusPalette.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
     m_status->setPalette(statusPalette);
 
-    m_wmptime.setInterval(m_loop.style().pollPeriodMs);
-    m_jishitime.setInterval(ReadingLoop::PausePeriodMs);
     m_exittime.setInterval(500);
     m_exittime.setSingleShot(true);
-    connect(&m_wmptime, &QTimer::timeout, &m_loop, &ReadingLoop::pollTick);
-    connect(&m_jishitime, &QTimer::timeout, &m_loop, &ReadingLoop::pauseTick);
-    connect(&m_loop, &ReadingLoop::pollTimerChanged, this, [this](bool on) { on ? m_wmptime.start() : m_wmptime.stop(); });
-    connect(&m_loop, &ReadingLoop::pauseTimerChanged, this, [this](bool on) { on ? m_jishitime.start() : m_jishitime.stop(); });
     connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
     connect(&m_exittime, &QTimer::timeout, this, [this] {
         m_effects.play(Effect::Clique);
@@ -296,12 +290,7 @@ void StripWindow::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    // While reading the keys are ignored; while stopped each press and each automatic repeat
-    // moves the selection one row, staying at the first or last row.
-    if (m_loop.gendu() || m_words.empty())
-        return;
-    const int row = std::clamp(m_selected + (key == Qt::Key_Up ? -1 : 1), 1, int(m_words.size()));
-    showRow(row);
+    m_loop.stepSelection(m_selected, key == Qt::Key_Up ? -1 : 1);
 }
 
 void StripWindow::keyReleaseEvent(QKeyEvent *event)
@@ -311,10 +300,8 @@ void StripWindow::keyReleaseEvent(QKeyEvent *event)
         QWidget::keyReleaseEvent(event);
         return;
     }
-    // Only the row selected when the key is finally let go is read, `cishu` times.
-    if (event->isAutoRepeat() || m_loop.gendu() || m_words.empty())
-        return;
-    m_loop.clickRow(m_selected);
+    if (!event->isAutoRepeat())
+        m_loop.stepReleased(m_selected);
 }
 
 void StripWindow::closeEvent(QCloseEvent *event)

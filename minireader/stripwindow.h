@@ -57,8 +57,8 @@ public:
     QString wordSetId() const { return m_wordsetid; }
     int wordCount() const { return int(m_words.size()); }
     int selectedRow() const { return m_selected; } // 1-based; 0 for an empty set
-    QTimer *pollTimer() { return &m_wmptime; }
-    QTimer *pauseTimer() { return &m_jishitime; }
+    QTimer *pollTimer() { return m_timers->pollTimer(); }
+    QTimer *pauseTimer() { return m_timers->pauseTimer(); }
     QTimer *exitTimer() { return &m_exittime; }
     CourseDialog *courseChooser() const { return m_chooser; }
 
@@ -96,8 +96,7 @@ private:
     Effects m_effects;
     LessonDb m_db;
     ReadingLoop m_loop;
-    QTimer m_wmptime;   // end poll, 20 ms
-    QTimer m_jishitime; // pause, 500 ms
+    ReadingTimers *m_timers; // owned by m_loop
     QTimer m_exittime;  // the end of the program, 500 ms after "退出"
     std::unique_ptr<cMenu> m_menu;
     CourseDialog *m_chooser = nullptr; // made on its first showing

@@ -19,8 +19,7 @@
 namespace wf {
 
 Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace)
-    : QObject(host)
-    , m_ctx(ctx)
+    : m_ctx(ctx)
     , m_host(host)
     , m_panelPlace(panelPlace)
     , m_shared(std::make_unique<ExerciseShared>(ctx.tree, ctx.player, ctx.effects))
@@ -63,7 +62,6 @@ Exercises::~Exercises()
     for (QPointer<QWidget> panel : {QPointer<QWidget>(m_practice), QPointer<QWidget>(m_dictationPanel),
                                     QPointer<QWidget>(m_game)})
         delete panel.data();
-    delete m_results;
 }
 
 QWidget *Exercises::practicePanel() { return practice(); }
@@ -123,13 +121,13 @@ GamePanel *Exercises::game()
 ResultsWindow *Exercises::results()
 {
     if (!m_results) {
-        m_results = new ResultsWindow(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
+        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
         m_results->hide();
-        connect(m_results, &ResultsWindow::problem, this, &Exercises::showProblem);
-        connect(m_results, &ResultsWindow::closed, this, &Exercises::resultsClosed);
-        connect(m_results, &ResultsWindow::historyRequested, this, [this] { openHistory(m_results); });
+        connect(m_results.get(), &ResultsWindow::problem, this, &Exercises::showProblem);
+        connect(m_results.get(), &ResultsWindow::closed, this, &Exercises::resultsClosed);
+        connect(m_results.get(), &ResultsWindow::historyRequested, this, [this] { openHistory(m_results.get()); });
     }
-    return m_results;
+    return m_results.get();
 }
 
 void Exercises::hidePanels()
@@ -169,7 +167,7 @@ void Exercises::enterGame()
 void Exercises::openscore()
 {
     ScoredSet set;
-    set.kind = m_shared->lianxikind;
+    set.kind = m_shared->lianxikind();
     if (set.kind == 2) {
         set.databasePath = m_ctx.tree.wordDatabase();
         set.table = QStringLiteral("study");
@@ -182,7 +180,7 @@ void Exercises::openscore()
         set.count = m_engine->view().count;
     }
     recordRun(set);
-    results()->openScore(set, m_shared->rightcount, m_shared->wrongcount);
+    results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount());
 }
 
 HistoryStore &Exercises::history()
@@ -204,7 +202,7 @@ void Exercises::recordRun(const ScoredSet &set)
         run.direction = m_engine->direction();
     }
     QString error;
-    if (captureRun(set, m_shared->rightcount, m_shared->wrongcount, &run, &error) && history().append(&run, &error))
+    if (captureRun(set, m_shared->rightcount(), m_shared->wrongcount(), &run, &error) && history().append(&run, &error))
         return;
     // The run goes on as without a history; the learner hears of it once.
     if (!m_historyProblemSaid) {
@@ -227,9 +225,8 @@ void Exercises::openHistory(QWidget *owner)
 
 void Exercises::resultsClosed()
 {
-    m_shared->rightcount = 0;
-    m_shared->wrongcount = 0;
-    if (m_shared->lianxikind == 2)
+    m_shared->resetCounts();
+    if (m_shared->lianxikind() == 2)
         m_dictation->resultsClosed();
     else
         m_engine->resultsClosed();

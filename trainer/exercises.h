@@ -89,7 +89,7 @@ private:
     PracticePanel *m_practice = nullptr;
     DictationPanel *m_dictationPanel = nullptr;
     GamePanel *m_game = nullptr;
-    ResultsWindow *m_results = nullptr;
+    std::unique_ptr<ResultsWindow> m_results; // a window of its own, made when first asked for
     QTimer *m_lxtime = nullptr;
     QTimer *m_txtime = nullptr;
     QTimer *m_playtime = nullptr;

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     const bool reset = sheet.reset();
     const double resetMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("question set of %d records (table of %d): load %.1f ms\n", shared.itemtotal,
+    std::printf("question set of %d records (table of %d): load %.1f ms\n", shared.itemtotal(),
                 kSetSize * (kOtherSets + 1), loadMs);
     std::printf("%d answers stored one by one: %.1f ms in all, %.3f ms per answer (%d failed)\n", kAnswers,
                 storeNs / 1e6, storeNs / 1e6 / kAnswers, problems);

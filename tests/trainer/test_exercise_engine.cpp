@@ -65,8 +65,8 @@ struct Rig
     {
         QStringList asked;
         engine.start();
-        for (int k = 0; k < shared.itemtotal; ++k) {
-            asked << shared.curidd;
+        for (int k = 0; k < shared.itemtotal(); ++k) {
+            asked << shared.curidd();
             answer(true);
             ticks(2);
         }
@@ -120,14 +120,14 @@ private slots:
         QFETCH(bool, shuffle);
         rig->engine.setShuffle(shuffle);
         rig->engine.xuanze();
-        QCOMPARE(rig->shared.itemtotal, 7);
-        const QStringList expected = shuffle ? idds(rig->shared.orderlist) : idds({1, 2, 3, 4, 5, 6, 7});
+        QCOMPARE(rig->shared.itemtotal(), 7);
+        const QStringList expected = shuffle ? idds(rig->shared.orderlist()) : idds({1, 2, 3, 4, 5, 6, 7});
         const QStringList asked = rig->run();
         QCOMPARE(asked, expected); // the first question, too, is taken through the order
         QStringList sorted = asked;
         sorted.sort();
         QCOMPARE(sorted, idds({1, 2, 3, 4, 5, 6, 7}));
-        QCOMPARE(rig->shared.rightcount, 7);
+        QCOMPARE(rig->shared.rightcount(), 7);
     }
 
     void orderIsDrawnOnLoadNotOnStart()
@@ -192,8 +192,8 @@ private slots:
         const QString verdict = right ? "正确" : "错误";
         QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k3中选日单词"),
                  QStringList({option + "|" + verdict, "您未做此题|?"}));
-        QCOMPARE(rig->shared.rightcount, right ? 1 : 0);
-        QCOMPARE(rig->shared.wrongcount, right ? 0 : 1);
+        QCOMPARE(rig->shared.rightcount(), right ? 1 : 0);
+        QCOMPARE(rig->shared.wrongcount(), right ? 0 : 1);
         QCOMPARE(rig->effectCodes(), QStringList{right ? "click.wav" : "wrong.wav"});
         const PracticeView &v = rig->engine.view();
         QVERIFY(v.markVisible);
@@ -225,9 +225,9 @@ private slots:
         rig->answer(true);
         QCOMPARE(problems.count(), 1);
         QVERIFY(problems[0][0].toString().contains("read only"));
-        QCOMPARE(rig->shared.rightcount, 2);
+        QCOMPARE(rig->shared.rightcount(), 2);
         rig->ticks(2);
-        QCOMPARE(rig->shared.curno, 4);
+        QCOMPARE(rig->shared.curno(), 4);
         QVERIFY(rig->engine.view().optionsEnabled);
     }
 
@@ -237,9 +237,9 @@ private slots:
         rig->engine.start();
         rig->answer(true);
         rig->ticks(1);
-        QCOMPARE(rig->shared.curno, 1);
+        QCOMPARE(rig->shared.curno(), 1);
         rig->ticks(1);
-        QCOMPARE(rig->shared.curno, 2);
+        QCOMPARE(rig->shared.curno(), 2);
         QCOMPARE(rig->engine.view().listNo, 2);
         QVERIFY(rig->engine.view().optionsEnabled);
         QVERIFY(!rig->engine.view().markVisible);
@@ -256,7 +256,7 @@ private slots:
             rig->answer(true);
             rig->ticks(2);
         }
-        QCOMPARE(rig->shared.curno, 4);
+        QCOMPARE(rig->shared.curno(), 4);
         const PracticeView &v = rig->engine.view();
         QCOMPARE(v.listNo, 3);
         QVERIFY(!v.optionsEnabled);
@@ -265,8 +265,8 @@ private slots:
         const QStringList plays = rig->player.calls.filter("seek");
         QCOMPARE(plays, QStringList({"seek 1", "seek 2", "seek 3", "seek 3"}));
         QCOMPARE(rig->player.endMark(), 4.0);
-        QCOMPARE(rig->shared.clipstart, 3);
-        QCOMPARE(rig->shared.clipend, 4);
+        QCOMPARE(rig->shared.clipstart(), 3);
+        QCOMPARE(rig->shared.clipend(), 4);
         QVERIFY(rig->shared.timerOn(ExerciseTimer::Playtime));
         rig->player.moveToEndMark();
         rig->shared.tickPlaytime();
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(rig->engine.view().answerVisible);
         for (int k = 0; k < 5; ++k)
             rig->engine.next();
-        QCOMPARE(rig->shared.curno, 6);
+        QCOMPARE(rig->shared.curno(), 6);
         QCOMPARE(rig->engine.view().listNo, 3);
         QVERIFY(!rig->engine.view().answerVisible);
         QCOMPARE(rig->player.calls.filter("play").size(), 1); // next plays no clip
@@ -457,7 +457,7 @@ private slots:
         tree->addWords(kWords, {{"w1", "樱花", "さくら", "ＡＢＣさくら", "1", "2", "lesson"},
                                 {"w2", "山", "やま", "山", "2", "3", "lesson"}});
         rig->dictation.load();
-        QCOMPARE(rig->shared.lianxikind, 2);
+        QCOMPARE(rig->shared.lianxikind(), 2);
         QCOMPARE(rig->dictation.view().count, 2);
         QVERIFY(!rig->dictation.view().inputEnabled);
         rig->dictation.start();
@@ -467,8 +467,8 @@ private slots:
         QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords),
                  QStringList({typed + ".|" + (right ? "正确" : "错误"), "您未做此题|?"}));
         QCOMPARE(rig->dictation.view().answerVisible, !right);
-        QCOMPARE(rig->shared.rightcount + rig->shared.wrongcount, 1);
-        QCOMPARE(rig->shared.rightcount, right ? 1 : 0);
+        QCOMPARE(rig->shared.rightcount() + rig->shared.wrongcount(), 1);
+        QCOMPARE(rig->shared.rightcount(), right ? 1 : 0);
     }
 
     void dictationRun()
@@ -480,23 +480,23 @@ private slots:
         QSignalSpy clears(&rig->dictation, &Dictation::clearInput);
         rig->dictation.confirm("桜");
         rig->dictation.confirm("さくら"); // the same word again: counted again, record overwritten
-        QCOMPARE(rig->shared.rightcount, 1);
-        QCOMPARE(rig->shared.wrongcount, 1);
+        QCOMPARE(rig->shared.rightcount(), 1);
+        QCOMPARE(rig->shared.wrongcount(), 1);
         QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
         for (int i = 0; i < 2; ++i)
             rig->dictation.tickTxtime();
-        QCOMPARE(rig->shared.curno, 2);
+        QCOMPARE(rig->shared.curno(), 2);
         QCOMPARE(rig->dictation.view().listNo, 2);
         QCOMPARE(clears.count(), 1);
         QCOMPARE(rig->player.calls.filter("seek"), QStringList({"seek 1", "seek 2"}));
         rig->dictation.confirm("山");
         rig->dictation.tickTxtime();
         rig->dictation.tickTxtime();
-        QCOMPARE(rig->shared.curno, 3);
+        QCOMPARE(rig->shared.curno(), 3);
         QVERIFY(!rig->dictation.view().inputEnabled);
         QCOMPARE(rig->dictation.view().listNo, 2);
         rig->dictation.confirm("山"); // nothing can be answered past the end
-        QCOMPARE(rig->shared.rightcount, 2);
+        QCOMPARE(rig->shared.rightcount(), 2);
         QCOMPARE(notAnswered(rig->dictation.view().count, 2, 1), 0);
     }
 

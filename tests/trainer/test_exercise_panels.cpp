@@ -68,7 +68,7 @@ struct Host
         ctx.courseKey = [] { return QStringLiteral("dext1"); };
         ctx.setTitle = [this](const QString &t) { title = t; };
         ctx.showTip = [this](const QString &t) { tips << t; };
-        exercises = new Exercises(ctx, &window, QRect(240, 83, 743, 618));
+        exercises = std::make_unique<Exercises>(ctx, &window, QRect(240, 83, 743, 618));
         window.show();
     }
 
@@ -129,7 +129,7 @@ struct Host
     LessonDb words;
     LessonDb practice;
     QWidget window;
-    Exercises *exercises = nullptr;
+    std::unique_ptr<Exercises> exercises; // goes before the window, as in the main window
     QString title;
     QStringList tips;
 };

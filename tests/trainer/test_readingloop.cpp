@@ -95,6 +95,8 @@ private slots:
     void stylesDifferWhereTheProgramsDiffer();
     void emptyListReadsNothing();
     void timersFollowTheLoop();
+    void stepsStayInsideTheListWhileStopped_data();
+    void stepsStayInsideTheListWhileStopped();
 };
 
 void TestReadingLoop::followReadingReadsEveryRowInTurn_data()
@@ -362,6 +364,42 @@ void TestReadingLoop::timersFollowTheLoop()
         QVERIFY(!poll->isActive());
         QVERIFY(!pause->isActive());
     }
+}
+
+
+void TestReadingLoop::stepsStayInsideTheListWhileStopped_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<int>("shown"); // 0: no row shown, nothing read on release
+
+    QTest::newRow("down") << 4 << 2 << 1 << false << 3;
+    QTest::newRow("up") << 4 << 2 << -1 << false << 1;
+    QTest::newRow("up on the first row") << 4 << 1 << -1 << false << 1;
+    QTest::newRow("down on the last row") << 4 << 4 << 1 << false << 4;
+    QTest::newRow("while reading") << 4 << 2 << 1 << true << 0;
+    QTest::newRow("empty list") << 0 << 0 << 1 << false << 0;
+}
+
+void TestReadingLoop::stepsStayInsideTheListWhileStopped()
+{
+    QFETCH(int, rows);
+    QFETCH(int, selected);
+    QFETCH(int, step);
+    QFETCH(bool, reading);
+    QFETCH(int, shown);
+
+    Rig rig(rows, ReadingLoop::readerStyle());
+    if (reading)
+        rig.loop.startReading();
+    rig.opened();
+    rig.list.shown = 0;
+    rig.loop.stepSelection(selected, step);
+    QCOMPARE(rig.list.shown, shown);
+    rig.loop.stepReleased(shown ? shown : selected);
+    QCOMPARE(rig.opened(), shown ? QStringList{QStringLiteral("w%1").arg(shown)} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestReadingLoop)
