@@ -1,6 +1,7 @@
 #include "core/dictation.h"
 
 #include "core/lessondb.h"
+#include "core/wordset.h"
 
 namespace wf {
 
@@ -16,7 +17,7 @@ void Dictation::load()
     m_view.inputEnabled = false;
     m_view.markVisible = false;
     m_view.answerVisible = false;
-    m_tingxieid = courseKey() + QStringLiteral("单词");
+    m_tingxieid = wordSetId(courseKey());
     QString why;
     const bool ok = loadSet(2, QStringLiteral("study"), m_tingxieid, &why);
     m_view.count = m_shared.itemtotal();
