@@ -14,6 +14,14 @@
 
 #include <QApplication>
 
+// A window manager on a loaded machine (ctest runs tests side by side) may answer later than in
+// QTest's five seconds; a check that holds still passes at once.
+constexpr int WindowManagerMs = 20000;
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), WindowManagerMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), (expected), WindowManagerMs)
+
 using namespace wf;
 using namespace wf::testing;
 
@@ -29,7 +37,8 @@ xcb_window_t xid(QWidget *w)
 // The window manager has mapped the window and the program has drawn it.
 bool shownByWindowManager(QWidget *w)
 {
-    return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([w] { return session->isViewable(xid(w)); }, 5000);
+    return QTest::qWaitForWindowExposed(w, WindowManagerMs)
+           && QTest::qWaitFor([w] { return session->isViewable(xid(w)); }, WindowManagerMs);
 }
 
 int stackIndex(QWidget *w)
