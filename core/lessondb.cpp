@@ -135,21 +135,19 @@ bool LessonDb::courseQuery(const QString &listId)
     return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId});
 }
 
-bool LessonDb::readSet(const QString &table, const QString &setId, const QStringList &columns,
-                       const std::function<void(const QString *values)> &row)
+bool LessonDb::readable(const QString &table, const QStringList &columns, QStringList *quotedColumns)
 {
     m_error.clear();
     if (!isOpen()) {
         m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
-    QStringList quotedColumns;
     for (const QString &c : columns) {
         if (!isPlainName(c)) {
             m_error = QStringLiteral("字段名“%1”无效。").arg(c);
             return false;
         }
-        quotedColumns << quoted(c);
+        *quotedColumns << quoted(c);
     }
     if (!isPlainName(table)) {
         m_error = QStringLiteral("表名“%1”无效。").arg(table);
@@ -160,20 +158,85 @@ bool LessonDb::readSet(const QString &table, const QString &setId, const QString
             m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// Runs a prepared read; false with the database's reason in *error.
+bool execRead(QSqlQuery &q, const QString &path, const QString &table, QString *error)
+{
+    if (q.exec())
+        return true;
+    *error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
+                 .arg(QDir::toNativeSeparators(path), table, q.lastError().databaseText());
+    return false;
+}
+
+} // namespace
+
+bool LessonDb::readSet(const QString &table, const QString &setId, const QStringList &columns,
+                       const std::function<void(const QString *values)> &row)
+{
+    QStringList quotedColumns;
+    if (!readable(table, columns, &quotedColumns))
+        return false;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table)));
     q.addBindValue(setId);
-    if (!q.exec()) {
-        m_error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
-                      .arg(QDir::toNativeSeparators(m_path), table, q.lastError().databaseText());
+    if (!execRead(q, m_path, table, &m_error))
         return false;
-    }
     std::vector<QString> values(size_t(columns.size()));
     while (q.next()) {
         for (int i = 0; i < columns.size(); ++i)
             values[size_t(i)] = q.value(i).toString();
         row(values.data());
+    }
+    return true;
+}
+
+bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids)
+{
+    ids->clear();
+    QStringList none;
+    if (!readable(table, {}, &none))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)));
+    q.addBindValue(setId);
+    if (!execRead(q, m_path, table, &m_error))
+        return false;
+    while (q.next())
+        ids->push_back(q.value(0).toLongLong());
+    return true;
+}
+
+bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
+                        const std::function<void(qint64 id, const QString *values)> &row)
+{
+    QStringList quotedColumns;
+    if (!readable(table, columns, &quotedColumns))
+        return false;
+    if (ids.empty())
+        return true;
+    QStringList marks;
+    for (size_t i = 0; i < ids.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                  .arg(quotedColumns.join(QStringLiteral(", ")), quoted(table), marks.join(QLatin1Char(','))));
+    for (qint64 id : ids)
+        q.addBindValue(id);
+    if (!execRead(q, m_path, table, &m_error))
+        return false;
+    std::vector<QString> values(size_t(columns.size()));
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            values[size_t(i)] = q.value(i + 1).toString();
+        row(q.value(0).toLongLong(), values.data());
     }
     return true;
 }

@@ -47,6 +47,11 @@ public:
     // as they are. False with lastError() when the table or a column cannot be read.
     bool readSet(const QString &table, const QString &setId, const QStringList &columns,
                  const std::function<void(const QString *values)> &row);
+    // The row ids of the rows setQuery would give, in its order.
+    bool readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids);
+    // The named columns of the rows with these ids, handed to `row` with each row's id, in any order.
+    bool readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
+                  const std::function<void(qint64 id, const QString *values)> &row);
 
     bool atEnd() const { return m_pos >= int(m_rows.size()); }
     void moveFirst();
@@ -80,6 +85,8 @@ private:
     enum class OpenMode { ReadWrite, ReadOnly, Immutable };
     bool tryOpen(const QString &file, OpenMode mode, QString *reason);
     bool hasTable(const QString &table);
+    // Checks the names for a read of `columns` of `table`; their quoted forms go to *quotedColumns.
+    bool readable(const QString &table, const QStringList &columns, QStringList *quotedColumns);
     bool runQuery(const QString &table, const QString &where, const QVariantList &params);
     void notify();
 

@@ -20,4 +20,24 @@ QString wordSetId(const QString &courseKey);
 // only the columns above. False with *error when the set cannot be read; an empty set is no error.
 bool readWordSet(LessonDb &db, const QString &courseKey, std::vector<Word> *words, QString *error);
 
+// A course's words for a list of any length: the set's row ids are read at once, the words a page
+// at a time when first asked for, so that a list costs what it shows rather than what it holds.
+// It reads through `db`, which must stay open while the pages are used.
+class WordPages
+{
+public:
+    // False with *error when the set cannot be read (no words then); an empty set is no error.
+    bool open(LessonDb &db, const QString &courseKey, QString *error);
+    int count() const { return int(m_ids.size()); }
+    // The word of a row; an empty word outside the set or where its page cannot be read.
+    const Word &at(int row) const;
+
+    static constexpr int PageSize = 256;
+
+private:
+    LessonDb *m_db = nullptr;
+    std::vector<qint64> m_ids; // in the order of the set
+    mutable std::vector<std::vector<Word>> m_pages; // empty until read
+};
+
 } // namespace wf

@@ -306,9 +306,9 @@ void MainWindow::setTitle(const QString &text)
 
 void MainWindow::loadWords()
 {
-    std::vector<Word> words;
+    WordPages words;
     QString error;
-    const bool ok = m_words.isOpen() && readWordSet(m_words, m_courseKey, &words, &error);
+    const bool ok = m_words.isOpen() && words.open(m_words, m_courseKey, &error);
     m_model->setWords(std::move(words));
     m_index = 0;
     m_sound.clear();

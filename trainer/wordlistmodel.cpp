@@ -33,7 +33,7 @@ WordListModel::WordListModel(QObject *parent)
 {
 }
 
-void WordListModel::setWords(std::vector<Word> words)
+void WordListModel::setWords(WordPages words)
 {
     beginResetModel();
     m_words = std::move(words);
@@ -46,7 +46,7 @@ QString WordListModel::untouched(int row, int column) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    const Word &w = m_words[size_t(row)];
+    const Word &w = m_words.at(row);
     switch (column) {
     case JpColumn: return w.jp;
     case FyColumn: return QStringLiteral("【") + w.fy + QStringLiteral("】");
@@ -71,8 +71,8 @@ void WordListModel::blankColumn(int column)
         column = -1;
     const int changed = column >= 0 ? column : m_blanked;
     m_blanked = column;
-    m_restored.assign(column >= 0 ? m_words.size() : 0, false);
-    if (changed >= 0 && !m_words.empty())
+    m_restored.assign(column >= 0 ? size_t(m_words.count()) : 0, false);
+    if (changed >= 0 && m_words.count() > 0)
         emit dataChanged(index(0, changed), index(rowCount() - 1, changed), {Qt::DisplayRole});
 }
 
@@ -86,7 +86,7 @@ void WordListModel::restoreRow(int row)
 
 int WordListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_words.size());
+    return parent.isValid() ? 0 : m_words.count();
 }
 
 int WordListModel::columnCount(const QModelIndex &parent) const

@@ -9,8 +9,8 @@
 namespace wf {
 
 // The rows of the word list `ListView1`: jp, fy (shown in brackets), cn, then the clip data
-// (start, end, sound) in columns the list keeps out of view. One small record per word; the view
-// asks only for the rows it paints.
+// (start, end, sound) in columns the list keeps out of view. The words are read a page at a time
+// (WordPages) as the view asks for the rows it paints.
 //
 // The recall modes blank one text column in every row; a row that is read shows its texts again
 // (restoreRow) until the next mode button. The untouched texts stay available (the hidden copy
@@ -24,7 +24,7 @@ public:
 
     explicit WordListModel(QObject *parent = nullptr);
 
-    void setWords(std::vector<Word> words);
+    void setWords(WordPages words);
     QString text(int row, int column) const;      // as the list shows it now (blank when blanked)
     QString untouched(int row, int column) const; // the row's text, whatever is blanked
 
@@ -38,7 +38,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    std::vector<Word> m_words;
+    WordPages m_words;
     std::vector<bool> m_restored; // rows read since the column was blanked
     int m_blanked = -1;
     QIcon m_speaker;
