@@ -113,6 +113,17 @@ void CourseDialog::say(const QString &text)
     m_note->setToolTip(plainToolTip(text));
 }
 
+CourseDialog::Caller CourseDialog::callerFor(QWidget *window, Effects &effects,
+                                             std::function<void(const QString &key, const QString &name)> take)
+{
+    Caller caller;
+    caller.mainWindow = window;
+    caller.effect = [&effects](Effect effect) { effects.play(effect); };
+    caller.csmainbtn = std::move(take);
+    caller.endProgram = [window] { window->close(); };
+    return caller;
+}
+
 void CourseDialog::showForCaller()
 {
     if (m_caller.mainWindow) {

@@ -30,6 +30,11 @@ public:
         std::function<void(const QString &key, const QString &name)> csmainbtn;
         std::function<void()> endProgram;  // the dialog was closed by the system, not hidden
     };
+    // The caller both programs lend: `window` is disabled while the dialog shows and closed (which
+    // ends the program) when the system closes the dialog; clicks sound through `effects`; a
+    // confirmed course goes to `take`.
+    static Caller callerFor(QWidget *window, Effects &effects,
+                            std::function<void(const QString &key, const QString &name)> take);
 
     // `caption`: "Wordfern－课程选择" or "Pebbledrill－课程选择".
     CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent = nullptr);

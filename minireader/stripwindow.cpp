@@ -206,16 +206,12 @@ void StripWindow::openCourseChooser()
 {
     m_loop.stop();
     if (!m_chooser) {
-        CourseDialog::Caller caller;
-        caller.mainWindow = this;
-        caller.effect = [this](Effect effect) { m_effects.play(effect); };
-        caller.csmainbtn = [this](const QString &key, const QString &name) {
-            m_courseKey = key;
-            m_courseName = name;
-            csmainbtn();
-        };
-        caller.endProgram = [this] { close(); };
-        auto *dialog = new CourseDialog(QStringLiteral("Pebbledrill－课程选择"), m_tree, caller);
+        auto *dialog = new CourseDialog(QStringLiteral("Pebbledrill－课程选择"), m_tree,
+                                        CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
+                                            m_courseKey = key;
+                                            m_courseName = name;
+                                            csmainbtn();
+                                        }));
         // The strip stays above other windows; so must its chooser, or the strip would cover it.
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
         connect(dialog, &CourseDialog::storeFailed, this, &StripWindow::showNote);

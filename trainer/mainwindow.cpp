@@ -448,15 +448,11 @@ void MainWindow::xuanxiang(int index)
 void MainWindow::openCourseDialog()
 {
     if (!m_courseDialog) {
-        CourseDialog::Caller caller;
-        caller.mainWindow = this;
-        caller.effect = [this](Effect effect) { m_effects.play(effect); };
-        caller.csmainbtn = [this](const QString &key, const QString &name) {
-            setCourse(key, name);
-            csmainbtn();
-        };
-        caller.endProgram = [this] { close(); };
-        m_courseDialog = new CourseDialog(QStringLiteral("Wordfern－课程选择"), m_tree, caller);
+        m_courseDialog = new CourseDialog(QStringLiteral("Wordfern－课程选择"), m_tree,
+                                          CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
+                                              setCourse(key, name);
+                                              csmainbtn();
+                                          }));
         connect(m_courseDialog, &CourseDialog::storeFailed, this, &MainWindow::showTip);
     }
     m_courseDialog->showForCaller();

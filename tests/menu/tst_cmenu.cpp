@@ -330,8 +330,11 @@ void CMenuTest::readerMenuScreenshot()
         QTest::keyClick(m, Qt::Key_Down);
     QCOMPARE(m->activeAction(), m->actions().at(8));
     const QImage shot = m->grab().toImage();
-    QDir().mkpath(WF_SOURCE_DIR "/shots");
-    QVERIFY(shot.save(WF_SOURCE_DIR "/shots/menu.png"));
+    // A picture for a person to look at, when WF_SHOT_DIR names a folder; never into the sources.
+    if (const QString dir = qEnvironmentVariable("WF_SHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QVERIFY(shot.save(dir + QStringLiteral("/menu.png")));
+    }
     const QRect row = m->actionGeometry(m->actions().at(8));
     QCOMPARE(row.topLeft(), QPoint(1, 1 + 2 * 19 + 6 + 3 * 19 + 6 + 19));
     QCOMPARE(row.width(), 142);
