@@ -95,6 +95,9 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
+        // Started by the superuser, the tests run as nobody, who must be able to read the build folder.
+        if (!QFileInfo(QStringLiteral(WF_BIN_DIR "/pic/lianxi/dc.bmp")).isReadable())
+            QSKIP("the build folder cannot be read by the unprivileged user the tests run as");
     }
 
     // Markup in a word and in the course name is shown as typed, in every label of every mode,
