@@ -172,23 +172,32 @@ bool HistoryStore::append(HistoryRun *run, QString *error)
     return false;
 }
 
+bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error)
+{
+    if (!open(error))
+        return false;
+    *q = QSqlQuery(QSqlDatabase::database(m_connection, false));
+    q->setForwardOnly(true);
+    q->prepare(sql);
+    for (const QVariant &p : params)
+        q->addBindValue(p);
+    if (q->exec())
+        return true;
+    if (error)
+        *error = failure(m_path, q->lastError().databaseText());
+    return false;
+}
+
 QList<HistoryRun> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
 {
     QList<HistoryRun> out;
-    if (!open(error))
+    QSqlQuery q;
+    if (!select(&q,
+                QStringLiteral("SELECT id, finished, course_key, course_name, kind, direction, questions, right_count, "
+                               "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
+                               "ORDER BY finished DESC, id DESC LIMIT ?"),
+                {courseKey, limit > 0 ? limit : -1}, error))
         return out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, finished, course_key, course_name, kind, direction, questions, right_count, "
-                             "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
-                             "ORDER BY finished DESC, id DESC LIMIT ?"));
-    q.addBindValue(courseKey);
-    q.addBindValue(limit > 0 ? limit : -1);
-    if (!q.exec()) {
-        if (error)
-            *error = failure(m_path, q.lastError().databaseText());
-        return out;
-    }
     while (q.next()) {
         HistoryRun r;
         r.id = q.value(0).toLongLong();
@@ -210,24 +219,16 @@ QList<HistoryRun> HistoryStore::runs(const QString &courseKey, int limit, QStrin
 QList<MissedWord> HistoryStore::mostMissed(const QString &courseKey, int limit, QString *error)
 {
     QList<MissedWord> out;
-    if (!open(error))
-        return out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
+    QSqlQuery q;
     // The clip comes from the latest run in which the question was missed (SQLite takes the bare
     // columns from the row that gives max()).
-    q.prepare(QStringLiteral("SELECT a.prompt, a.right_answer, count(*) AS n, max(r.finished || printf('%020d', r.id)), "
-                             "a.sound, a.clip_start, a.clip_end FROM answers a JOIN runs r ON r.id = a.run_id "
-                             "WHERE r.course_key = ? AND a.verdict = ? GROUP BY a.prompt, a.right_answer "
-                             "ORDER BY n DESC, 4 DESC LIMIT ?"));
-    q.addBindValue(courseKey);
-    q.addBindValue(QStringLiteral("错误"));
-    q.addBindValue(limit > 0 ? limit : -1);
-    if (!q.exec()) {
-        if (error)
-            *error = failure(m_path, q.lastError().databaseText());
+    if (!select(&q,
+                QStringLiteral("SELECT a.prompt, a.right_answer, count(*) AS n, max(r.finished || printf('%020d', r.id)), "
+                               "a.sound, a.clip_start, a.clip_end FROM answers a JOIN runs r ON r.id = a.run_id "
+                               "WHERE r.course_key = ? AND a.verdict = ? GROUP BY a.prompt, a.right_answer "
+                               "ORDER BY n DESC, 4 DESC LIMIT ?"),
+                {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
         return out;
-    }
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(4).toString(),
                     q.value(5).toString(), q.value(6).toString()});

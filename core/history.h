@@ -2,8 +2,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include "core/scoring.h"
+
+class QSqlQuery;
 
 namespace wf {
 
@@ -68,6 +71,8 @@ public:
 
 private:
     bool open(QString *error);
+    // Runs a read of the history into *q; false with *error when it cannot be run.
+    bool select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error);
 
     QString m_path;
     QString m_connection;

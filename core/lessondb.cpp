@@ -147,7 +147,8 @@ bool LessonDb::readable(const QString &table, const QStringList &columns, QStrin
             m_error = QStringLiteral("字段名“%1”无效。").arg(c);
             return false;
         }
-        *quotedColumns << quoted(c);
+        if (quotedColumns)
+            *quotedColumns << quoted(c);
     }
     if (!isPlainName(table)) {
         m_error = QStringLiteral("表名“%1”无效。").arg(table);
@@ -175,32 +176,10 @@ bool execRead(QSqlQuery &q, const QString &path, const QString &table, QString *
 
 } // namespace
 
-bool LessonDb::readSet(const QString &table, const QString &setId, const QStringList &columns,
-                       const std::function<void(const QString *values)> &row)
-{
-    QStringList quotedColumns;
-    if (!readable(table, columns, &quotedColumns))
-        return false;
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(quotedColumns.join(QStringLiteral(", ")), quoted(table)));
-    q.addBindValue(setId);
-    if (!execRead(q, m_path, table, &m_error))
-        return false;
-    std::vector<QString> values(size_t(columns.size()));
-    while (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            values[size_t(i)] = q.value(i).toString();
-        row(values.data());
-    }
-    return true;
-}
-
 bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids)
 {
     ids->clear();
-    QStringList none;
-    if (!readable(table, {}, &none))
+    if (!readable(table))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
@@ -221,9 +200,7 @@ bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, co
         return false;
     if (ids.empty())
         return true;
-    QStringList marks;
-    for (size_t i = 0; i < ids.size(); ++i)
-        marks << QStringLiteral("?");
+    const QStringList marks(qsizetype(ids.size()), QStringLiteral("?"));
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
@@ -248,25 +225,14 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     m_columns.clear();
     m_pos = 0;
     m_table = table;
-    m_error.clear();
     bool ok = false;
-    if (!isOpen()) {
-        m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
-    } else if (!isPlainName(table)) {
-        m_error = QStringLiteral("表名“%1”无效。").arg(table);
-    } else if (!hasTable(table)) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
-    } else {
+    if (readable(table)) {
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where));
         for (const QVariant &p : params)
             q.addBindValue(p);
-        if (!q.exec()) {
-            m_error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
-                          .arg(QDir::toNativeSeparators(m_path), table, q.lastError().text());
-        } else {
+        if (execRead(q, m_path, table, &m_error)) {
             const QSqlRecord rec = q.record();
             for (int i = 1; i < rec.count(); ++i)
                 m_columns << rec.fieldName(i);

@@ -42,14 +42,12 @@ public:
     bool wrongQuery(const QString &table, const QString &setId);
     // All rows of kecheng whose id equals listId ("1" or "2") (coursequery).
     bool courseQuery(const QString &listId);
-    // The named columns of the rows setQuery would give, in its order, handed to `row` one row at a
-    // time (values[i] is columns[i]) and not kept: the cursor, its rows and the bound displays stay
-    // as they are. False with lastError() when the table or a column cannot be read.
-    bool readSet(const QString &table, const QString &setId, const QStringList &columns,
-                 const std::function<void(const QString *values)> &row);
+    // Reads that leave the cursor, its rows and the bound displays as they are; false with
+    // lastError() when the table or a column cannot be read.
     // The row ids of the rows setQuery would give, in its order.
     bool readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids);
-    // The named columns of the rows with these ids, handed to `row` with each row's id, in any order.
+    // The named columns of the rows with these ids, handed to `row` with each row's id, in any order
+    // (values[i] is columns[i]).
     bool readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
                   const std::function<void(qint64 id, const QString *values)> &row);
 
@@ -86,7 +84,7 @@ private:
     bool tryOpen(const QString &file, OpenMode mode, QString *reason);
     bool hasTable(const QString &table);
     // Checks the names for a read of `columns` of `table`; their quoted forms go to *quotedColumns.
-    bool readable(const QString &table, const QStringList &columns, QStringList *quotedColumns);
+    bool readable(const QString &table, const QStringList &columns = {}, QStringList *quotedColumns = nullptr);
     bool runQuery(const QString &table, const QString &where, const QVariantList &params);
     void notify();
 

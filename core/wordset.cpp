@@ -22,16 +22,6 @@ const QStringList &wordColumns()
 
 } // namespace
 
-bool readWordSet(LessonDb &db, const QString &courseKey, std::vector<Word> *words, QString *error)
-{
-    words->clear();
-    const bool ok = db.readSet(QStringLiteral("study"), wordSetId(courseKey), wordColumns(),
-                               [&](const QString *v) { words->push_back({v[0], v[1], v[2], v[3], v[4], v[5]}); });
-    if (!ok && error)
-        *error = db.lastError();
-    return ok;
-}
-
 bool WordPages::open(LessonDb &db, const QString &courseKey, QString *error)
 {
     m_db = &db;

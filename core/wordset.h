@@ -16,10 +16,6 @@ struct Word
 // The set id of a course's words (`wordsetid`): the course key + "单词".
 QString wordSetId(const QString &courseKey);
 
-// The words of a course from table study of the word database, in the order of the set, reading
-// only the columns above. False with *error when the set cannot be read; an empty set is no error.
-bool readWordSet(LessonDb &db, const QString &courseKey, std::vector<Word> *words, QString *error);
-
 // A course's words for a list of any length: the set's row ids are read at once, the words a page
 // at a time when first asked for, so that a list costs what it shows rather than what it holds.
 // It reads through `db`, which must stay open while the pages are used.

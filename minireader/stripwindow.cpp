@@ -49,11 +49,10 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
         setLineColour(i, Qt::black);
     }
 
-    m_status = new QLabel(this);
+    m_status = plainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setGeometry(statusRect());
     m_status->setFont(cjkFont(QStringLiteral("宋体"), 9));
-    m_status->setTextFormat(Qt::PlainText);
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette statusPalette = m_status->palette();
     statusPalette.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
@@ -118,10 +117,10 @@ void StripWindow::csmainbtn()
     m_wordsetid = wf::wordSetId(m_courseKey);
     m_selected = 0;
     QString readProblem;
-    m_words.clear();
+    m_words = {};
     if (m_dbProblem.isEmpty())
-        readWordSet(m_db, m_courseKey, &m_words, &readProblem);
-    if (m_words.empty()) {
+        m_words.open(m_db, m_courseKey, &readProblem);
+    if (m_words.count() == 0) {
         const QString problem = m_dbProblem.isEmpty() ? readProblem : m_dbProblem;
         setLineText(0, problem.isEmpty() ? EmptySetLine0 : QStringLiteral("无法读取单词库"));
         // A message keeps its start and its end (the reason) in view.
@@ -135,7 +134,7 @@ void StripWindow::csmainbtn()
 
 ReadingList::Row StripWindow::row(int row) const
 {
-    const Word &w = m_words.at(std::size_t(row - 1));
+    const Word &w = m_words.at(row - 1);
     return {w.sound, w.start, w.end};
 }
 
@@ -143,7 +142,7 @@ void StripWindow::showRow(int row)
 {
     // `xiantext`: the selected row on the three lines; their visibility stays as it is.
     m_selected = row;
-    const Word &w = m_words.at(std::size_t(row - 1));
+    const Word &w = m_words.at(row - 1);
     setLineText(0, w.jp);
     setLineText(1, QLatin1Char('[') + w.fy + QLatin1Char(']'));
     setLineText(2, w.cn);
@@ -191,7 +190,7 @@ QString StripWindow::status() const
 
 void StripWindow::startReading()
 {
-    if (m_words.empty())
+    if (m_words.count() == 0)
         return;
     m_loop.startReading();
     focusList();

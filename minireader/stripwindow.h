@@ -55,7 +55,7 @@ public:
     QString courseKey() const { return m_courseKey; }
     QString courseName() const { return m_courseName; }
     QString wordSetId() const { return m_wordsetid; }
-    int wordCount() const { return int(m_words.size()); }
+    int wordCount() const { return m_words.count(); }
     int selectedRow() const { return m_selected; } // 1-based; 0 for an empty set
     QTimer *pollTimer() { return m_timers->pollTimer(); }
     QTimer *pauseTimer() { return m_timers->pauseTimer(); }
@@ -79,7 +79,7 @@ protected:
 private:
 
     // ReadingList
-    int rowCount() const override { return int(m_words.size()); }
+    int rowCount() const override { return m_words.count(); }
     Row row(int row) const override;
     void showRow(int row) override;
     void focusList() override;
@@ -110,7 +110,7 @@ private:
     QString m_courseName; // `kechenmingcheng`
     QString m_wordsetid;
     QString m_dbProblem;
-    std::vector<Word> m_words;
+    WordPages m_words;
     int m_selected = 0;
 };
 

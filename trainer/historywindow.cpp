@@ -137,14 +137,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
 
 bool HistoryWindow::exportCsv(const QString &path, QString *error)
 {
-    QString why;
-    const QList<HistoryRun> all = m_store.runs(m_courseKey, 0, &why);
-    if (!why.isEmpty()) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    return replaceFileContent(path, runsAsCsv(all), error);
+    return replaceFileContent(path, runsAsCsv(m_runs), error);
 }
 
 void HistoryWindow::exportAsked()

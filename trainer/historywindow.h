@@ -24,7 +24,8 @@ public:
 
     // Reads the course's history and shows the window above `owner`.
     void showCourse(const QString &courseKey, const QString &courseName, QWidget *owner);
-    // Writes every run of the shown course; false with *error when the file cannot be written.
+    // Writes every run of the shown course (the table shows the latest TableRuns); false with *error
+    // when the file cannot be written.
     bool exportCsv(const QString &path, QString *error);
 
     static constexpr int TableRuns = 100;  // runs in the table; the plot shows them all
@@ -50,7 +51,7 @@ private:
     HistoryStore &m_store;
     ClipPlayer m_play;
     QString m_courseKey;
-    QList<HistoryRun> m_runs; // newest first
+    QList<HistoryRun> m_runs; // every run of the course, newest first
     QList<MissedWord> m_missed;
 };
 

@@ -30,10 +30,7 @@ namespace {
 
 
 // Columns of ListView1: the three texts, then the clip data out of view.
-using Column = WordListModel::Column;
-constexpr Column JpColumn = WordListModel::JpColumn, FyColumn = WordListModel::FyColumn,
-                 CnColumn = WordListModel::CnColumn, StartColumn = WordListModel::StartColumn,
-                 EndColumn = WordListModel::EndColumn, SoundColumn = WordListModel::SoundColumn;
+using enum WordListModel::Column;
 
 const char *const ModeTitles[9] = {"逐词浏览", "单词回想", "词义回想", "发音回想", "看词义选单词",
                                    "看单词选词义", "听读音选单词", "听写单词", "无敌枪手"};
