@@ -4,7 +4,7 @@
 #include "core/datatree.h"
 #include "core/effects.h"
 #include "core/fakeplayer.h"
-#include "course/desktop.h"
+#include "ui/desktop.h"
 #include "trainer/mainwindow.h"
 #include "ui/fonts.h"
 #include "ui/buttonex.h"
