@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     if (const auto exitCode = wf::readCommandLine(argc, argv, name, displayName, false, &cl))
         return *exitCode;
     QApplication app(argc, argv);
-    if (const auto exitCode = wf::prepareWindows(cl, name, displayName))
+    if (const auto exitCode = wf::prepareWindows(cl, name, displayName, QStringLiteral("strip")))
         return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
 

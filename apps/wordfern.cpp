@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
     if (const auto exitCode = wf::readCommandLine(argc, argv, name, displayName, true, &cl))
         return *exitCode;
     QApplication app(argc, argv);
-    if (const auto exitCode = wf::prepareWindows(cl, name, displayName))
+    if (const auto exitCode = wf::prepareWindows(cl, name, displayName,
+                                                     cl.mainAtOnce ? QStringLiteral("main") : QStringLiteral("startfrm")))
         return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
     // The program ends when its main window ends it, or when the start screen closes alone.

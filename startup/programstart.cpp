@@ -116,11 +116,13 @@ QString findSkinDir()
     return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
 }
 
-std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName)
+std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName,
+                                  const QString &firstForm)
 {
     nameApplication(name);
-    installFontSubstitutes();
     setSkinDir(findSkinDir());
+    SkinForm::prefetch(firstForm);
+    installFontSubstitutes();
     if (const QString problem = DataTree(commandLine.dataRoot).problem(); !problem.isEmpty()) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
         QMessageBox::critical(nullptr, displayName, problem);

@@ -21,9 +21,11 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
 // ../share/wordfern/skin.
 QString findSkinDir();
 
-// prepareWindows, once the QApplication exists: names it, installs the CJK font substitutes, chooses
-// the skin folder and checks the data tree, saying a problem on stderr and in a message box (exit code 1).
-std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName);
+// prepareWindows, once the QApplication exists: names it, chooses the skin folder and starts decoding
+// the pictures of `firstForm` (the skin form of the first window) in the background, installs the
+// CJK font substitutes and checks the data tree, saying a problem on stderr and in a message box (exit code 1).
+std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName,
+                                  const QString &firstForm);
 
 // SIGTERM and SIGINT end the program as its close button does: `close` runs on the interface thread
 // (it closes the program's windows, which then end the event loop), and the program returns

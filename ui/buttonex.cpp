@@ -274,9 +274,11 @@ QRegion ButtonEx::shapeOf(const QImage &image) const
     const QRgb key = keyRgb(m_transparentColor) | 0xFF000000u;
     for (int y = 0; y < argb.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar *bits = mask.scanLine(y); // most significant bit first
         for (int x = 0; x < argb.width(); ++x) {
             const bool transparent = qAlpha(line[x]) == 0 || (keyed && (line[x] | 0xFF000000u) == key);
-            mask.setPixel(x, y, transparent ? 0 : 1);
+            if (!transparent)
+                bits[x >> 3] |= uchar(0x80 >> (x & 7));
         }
     }
     m_shapeKeyCache = cacheKey;

@@ -5,16 +5,26 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <future>
+#include <memory>
+#include <vector>
+
 namespace wf {
 
 namespace {
 
-struct Entry
+struct Decoded
 {
     QImage image;
     QString error;
     qint64 size = -1;
     QDateTime modified;
+};
+
+struct Entry
+{
+    Decoded decoded;
+    std::shared_future<Decoded> pending; // valid while a worker decodes the file
 };
 
 QHash<QString, Entry> &entries()
@@ -23,27 +33,69 @@ QHash<QString, Entry> &entries()
     return cache;
 }
 
+// The workers of prefetch(); destroying their futures at exit waits for a decoding under way.
+std::vector<std::future<void>> &workers()
+{
+    static std::vector<std::future<void>> running;
+    return running;
+}
+
 int decoded = 0;
+
+// Safe on any thread: reads the file into an image of its own.
+Decoded decode(const QString &path)
+{
+    const QFileInfo info(path);
+    Decoded d;
+    d.size = info.exists() ? info.size() : -1;
+    d.modified = info.lastModified();
+    QImageReader reader(path);
+    d.image = reader.read();
+    if (d.image.isNull())
+        d.error = reader.errorString();
+    return d;
+}
 
 } // namespace
 
 QImage PictureCache::image(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime modified = info.lastModified();
     Entry &entry = entries()[path];
-    if (entry.size != size || entry.modified != modified || (entry.image.isNull() && entry.error.isEmpty())) {
-        QImageReader reader(path);
-        entry.image = reader.read();
-        entry.error = entry.image.isNull() ? reader.errorString() : QString();
-        entry.size = size;
-        entry.modified = modified;
+    if (entry.pending.valid()) {
+        entry.decoded = entry.pending.get();
+        entry.pending = {};
         ++decoded;
+    } else {
+        const QFileInfo info(path);
+        const qint64 size = info.exists() ? info.size() : -1;
+        if (entry.decoded.size != size || entry.decoded.modified != info.lastModified()
+            || (entry.decoded.image.isNull() && entry.decoded.error.isEmpty())) {
+            entry.decoded = decode(path);
+            ++decoded;
+        }
     }
     if (error)
-        *error = entry.error;
-    return entry.image;
+        *error = entry.decoded.error;
+    return entry.decoded.image;
+}
+
+void PictureCache::prefetch(const QStringList &paths)
+{
+    auto promises = std::make_shared<std::vector<std::pair<QString, std::promise<Decoded>>>>();
+    for (const QString &path : paths) {
+        Entry &entry = entries()[path];
+        if (entry.pending.valid() || !entry.decoded.image.isNull() || !entry.decoded.error.isEmpty())
+            continue;
+        std::promise<Decoded> promise;
+        entry.pending = promise.get_future().share();
+        promises->emplace_back(path, std::move(promise));
+    }
+    if (promises->empty())
+        return;
+    workers().push_back(std::async(std::launch::async, [promises] {
+        for (auto &[path, promise] : *promises)
+            promise.set_value(decode(path));
+    }));
 }
 
 int PictureCache::decodes()

@@ -75,6 +75,15 @@ SkinForm SkinForm::load(const QString &formName)
     return form;
 }
 
+void SkinForm::prefetch(const QString &formName)
+{
+    const SkinForm form = load(formName);
+    QStringList paths;
+    for (const QString &file : form.pictureFiles())
+        paths << form.m_dir + QLatin1Char('/') + file;
+    PictureCache::prefetch(paths);
+}
+
 SkinForm SkinForm::loadFile(const QString &path, const QString &pictureDir)
 {
     QFile file(path);
@@ -190,6 +199,28 @@ QString SkinForm::pictureFile(const QString &name) const
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return p.file;
     return {};
+}
+
+QStringList SkinForm::pictureFiles() const
+{
+    QStringList files;
+    auto add = [&files](const QString &file) {
+        if (!file.isEmpty() && !files.contains(file))
+            files << file;
+    };
+    for (const Button &b : m_buttons) {
+        for (const auto &[key, value] : b.properties.entries()) {
+            if (key.startsWith(QLatin1String("Skin"), Qt::CaseInsensitive)
+                || key.startsWith(QLatin1String("Picture"), Qt::CaseInsensitive))
+                add(value);
+            else if (key.compare(QLatin1String("MouseIcon"), Qt::CaseInsensitive) == 0)
+                add(value.section(QLatin1Char(','), 0, 0));
+        }
+    }
+    for (const Picture &p : m_pictures)
+        add(p.file);
+    add(m_backgroundFile);
+    return files;
 }
 
 QPoint SkinForm::pictureAt(const QString &name) const

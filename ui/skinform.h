@@ -44,6 +44,9 @@ public:
     // Reads one description file; pictures are looked up in `pictureDir` (default: the file's folder).
     static SkinForm loadFile(const QString &path, const QString &pictureDir = {});
     static SkinForm fromText(const QString &text, const QString &pictureDir);
+    // Starts decoding the pictures of skinDir()/<formName>.skin in the background (PictureCache),
+    // so that the window built next finds them ready.
+    static void prefetch(const QString &formName);
 
     QString problem() const;            // empty when loaded with every picture
     QString name() const { return m_name; }
@@ -56,6 +59,9 @@ public:
     QString backgroundFile() const { return m_backgroundFile; }
     const QList<Button> &buttons() const { return m_buttons; }
     QString pictureDir() const { return m_dir; }
+    // Every picture file the form uses, in the order a window built from it asks for them: the
+    // buttons' faces and cursors, the named pictures, the background last.
+    QStringList pictureFiles() const;
 
     // Creates every button of the description as a child of parent, places and sizes it, sets its
     // objectName to the control name, its tooltip and the pointing-hand cursor; returns them by name.

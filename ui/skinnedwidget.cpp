@@ -12,10 +12,24 @@ SkinnedWidget::SkinnedWidget(const QString &formName, const QSize &size, QWidget
 {
     setObjectName(formName);
     setFixedSize(size);
-    m_background = m_skin.background();
-    if (!m_background.isNull() && m_background.size() != size)
-        m_background = m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_buttons = m_skin.placeButtons(this);
+}
+
+const QPixmap &SkinnedWidget::background() const
+{
+    if (!m_backgroundRead) {
+        m_backgroundRead = true;
+        m_background = m_skin.background();
+        if (!m_background.isNull() && m_background.size() != size())
+            m_background = m_background.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return m_background;
+}
+
+QString SkinnedWidget::skinProblem() const
+{
+    background();
+    return m_skin.problem();
 }
 
 ButtonEx *SkinnedWidget::button(const QString &name, const QRect &place, const QString &label)
@@ -36,7 +50,7 @@ ButtonEx *SkinnedWidget::button(const QString &name, const QRect &place, const Q
 void SkinnedWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_background.isNull())
+    if (background().isNull())
         p.fillRect(rect(), palette().window());
     else
         p.drawPixmap(0, 0, m_background);

@@ -18,7 +18,7 @@ public:
     SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     const SkinForm &skin() const { return m_skin; }
-    QString skinProblem() const { return m_skin.problem(); }
+    QString skinProblem() const; // includes a missing background picture
 
     // The skin's button of that name, or, when the skin has none, a plain button with `label` at
     // `place`, so that the widget stays usable without its pictures.
@@ -29,7 +29,9 @@ protected:
 
 private:
     SkinForm m_skin;
-    QPixmap m_background;
+    const QPixmap &background() const; // read on first use: the first paint, as a rule
+    mutable QPixmap m_background;
+    mutable bool m_backgroundRead = false;
     QHash<QString, ButtonEx *> m_buttons;
 };
 

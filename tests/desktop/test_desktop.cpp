@@ -86,7 +86,7 @@ private slots:
         CommandLine commandLine;
         commandLine.dataRoot = m_tree.dir.path();
         QVERIFY(m_tree.ok);
-        QVERIFY(!prepareWindows(commandLine, QStringLiteral("pebbledrill"), QStringLiteral("Pebbledrill")).has_value());
+        QVERIFY(!prepareWindows(commandLine, QStringLiteral("pebbledrill"), QStringLiteral("Pebbledrill"), QStringLiteral("strip")).has_value());
     }
 
     void resultsWindowStaysAboveItsOwnerAndClosesByWindowManager();
