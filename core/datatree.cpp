@@ -1,4 +1,5 @@
 #include "core/datatree.h"
+#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ QString DataTree::prepareRoot(const QString &fromCommandLine)
     if (source.isEmpty())
         err << name << ": cannot make your data tree " << shown << ": no installed demo tree in "
             << QDir::toNativeSeparators(places.installedTree) << Qt::endl;
-    else if (copyMissingFiles(source, root, &error) < 0)
+    else if (!copyMissingFiles(source, root, &error))
         err << name << ": cannot make your data tree " << shown << ": " << error << Qt::endl;
     else
         err << name << ": made your data tree " << shown << " from " << QDir::toNativeSeparators(source) << Qt::endl;
@@ -61,16 +62,15 @@ QString DataTree::scoreDigit(int digit) const
     return path(QStringLiteral("pic/lianxi/score/%1.bmp").arg(digit));
 }
 
-QString DataTree::recording(const QString &sound, QString *why) const
+std::optional<QString> DataTree::recording(const QString &sound, QString *error) const
 {
     const bool unsafe = sound.isEmpty() || sound.contains(QLatin1Char('/'))
         || sound.contains(QLatin1Char('\\')) || sound == QLatin1String("..")
         || sound == QLatin1String(".") || QDir::isAbsolutePath(sound) || sound.contains(QChar(0));
     if (unsafe) {
-        if (why)
-            *why = sound.isEmpty() ? QStringLiteral("这个词没有录音。")
-                                   : QStringLiteral("录音名“%1”不在 music 文件夹内，已拒绝打开。").arg(sound);
-        return {};
+        fail(error, sound.isEmpty() ? QStringLiteral("这个词没有录音。")
+                                    : QStringLiteral("录音名“%1”不在 music 文件夹内，已拒绝打开。").arg(sound));
+        return std::nullopt;
     }
     return path(QStringLiteral("music/") + sound + QStringLiteral(".mp3"));
 }
@@ -149,16 +149,16 @@ bool treeWritable(const DataTree &tree)
     return true;
 }
 
-int copyMissingFiles(const QString &source, const QString &target, QString *error)
+std::optional<int> copyMissingFiles(const QString &source, const QString &target, QString *error)
 {
     const QDir from(source);
     if (!from.exists()) {
-        *error = QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(source));
-        return -1;
+        fail(error, QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(source)));
+        return std::nullopt;
     }
     if (!QDir().mkpath(target)) {
-        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(target));
-        return -1;
+        fail(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(target)));
+        return std::nullopt;
     }
     int copied = 0;
     QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -168,8 +168,8 @@ int copyMissingFiles(const QString &source, const QString &target, QString *erro
         const QString to = target + QLatin1Char('/') + from.relativeFilePath(fromPath);
         if (info.isDir()) {
             if (!QDir().mkpath(to)) {
-                *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(to));
-                return -1;
+                fail(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(to)));
+                return std::nullopt;
             }
             continue;
         }
@@ -181,16 +181,16 @@ int copyMissingFiles(const QString &source, const QString &target, QString *erro
         QFile::remove(part);
         if (!QFile::copy(fromPath, part)) {
             QFile::remove(part);
-            *error = QStringLiteral("cannot copy %1 to %2").arg(QDir::toNativeSeparators(fromPath),
-                                                               QDir::toNativeSeparators(existing.path()));
-            return -1;
+            fail(error, QStringLiteral("cannot copy %1 to %2").arg(QDir::toNativeSeparators(fromPath),
+                                                                 QDir::toNativeSeparators(existing.path())));
+            return std::nullopt;
         }
         QFile::setPermissions(part, QFile::permissions(part) | QFile::ReadOwner | QFile::WriteOwner);
         if (!QFile::rename(part, to)) {
             QFile::remove(part);
             if (!QFileInfo::exists(to)) { // else another start of the programs copied it meanwhile
-                *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(to));
-                return -1;
+                fail(error, QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(to)));
+                return std::nullopt;
             }
             continue;
         }
