@@ -27,13 +27,13 @@ QString DataTree::prepareRoot(const QString &fromCommandLine)
     const DataRootPlaces places = DataRootPlaces::current(fromCommandLine);
     bool perUser = false;
     const QString root = places.choose(&perUser);
-    if (!perUser || DataTree(root).problem().isEmpty())
+    if (!perUser || DataTree(root).holdsDatabases())
         return root;
 
     // The installed demo tree; a program folder whose tree the user may only read will do as well.
     QString source;
     for (const QString &candidate : {places.installedTree, places.programFolder}) {
-        if (!candidate.isEmpty() && DataTree(candidate).problem().isEmpty()) {
+        if (!candidate.isEmpty() && DataTree(candidate).holdsDatabases()) {
             source = candidate;
             break;
         }
@@ -83,20 +83,21 @@ QString DataTree::helpFile() const
     return path(QStringLiteral("help/index.html"));
 }
 
-QString DataTree::problem() const
+bool DataTree::holdsDatabases(QString *error) const
 {
     if (!QFileInfo(m_root).isDir())
-        return QStringLiteral("The data folder %1 does not exist. Point at a data tree with --data DIR "
-                              "or the environment variable WORDFERN_DATA.").arg(QDir::toNativeSeparators(m_root));
+        return fail(error, QStringLiteral("The data folder %1 does not exist. Point at a data tree with --data DIR "
+                                          "or the environment variable WORDFERN_DATA.")
+                               .arg(QDir::toNativeSeparators(m_root)));
     QStringList missing;
     for (const QString &f : {wordDatabase(), practiceDatabase()})
         if (!QFileInfo::exists(f))
             missing << QDir::toNativeSeparators(f);
     if (!missing.isEmpty())
-        return QStringLiteral("No data tree in %1: missing %2. Point at a data tree with --data DIR "
-                              "or the environment variable WORDFERN_DATA.")
-            .arg(QDir::toNativeSeparators(m_root), missing.join(QStringLiteral(", ")));
-    return {};
+        return fail(error, QStringLiteral("No data tree in %1: missing %2. Point at a data tree with --data DIR "
+                                          "or the environment variable WORDFERN_DATA.")
+                               .arg(QDir::toNativeSeparators(m_root), missing.join(QStringLiteral(", "))));
+    return true;
 }
 
 DataRootPlaces DataRootPlaces::current(const QString &fromCommandLine)
@@ -124,7 +125,7 @@ QString DataRootPlaces::choose(bool *perUser) const
         return QDir(environment).absolutePath();
     if (!programFolder.isEmpty()) {
         const DataTree program(programFolder);
-        if (program.problem().isEmpty() && treeWritable(program))
+        if (program.holdsDatabases() && treeWritable(program))
             return program.root();
     }
     if (perUser)

@@ -40,9 +40,9 @@ public:
     // The help file: the compiled help when the tree has one, else the HTML help page.
     QString helpFile() const;
 
-    // Empty when the tree holds the two databases; else a message naming the folder that was
+    // Whether the tree holds the two databases; if not, the message names the folder that was
     // looked at and how to point at another one.
-    QString problem() const;
+    bool holdsDatabases(QString *error = nullptr) const;
 
 private:
     QString m_root;

@@ -7,8 +7,8 @@ namespace wf {
 // std::optional of the value it gives, and on failure puts a message a window can show into its
 // last parameter `QString *error`, which may be null; *error is written only on failure. Objects
 // keep no last error. Trouble found later, away from any call (a clip that cannot play, libmpv
-// missing), comes as a signal or as problem() of the object that met it; a check whose answer is
-// the message itself (what a data tree lacks) is a problem() that is empty when all is well.
+// missing), comes as a signal or as problem() of the object that met it; a text conversion with
+// no message to give takes Qt's `bool *ok`.
 inline bool fail(QString *error, const QString &message)
 {
     if (error)

@@ -95,7 +95,7 @@ QString SettingsFile::read(const QString &section, const QString &key, const QSt
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.exists())
             fail(error, QStringLiteral("无法读取设置文件 %1：%2，已使用默认值。")
-                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+                             .arg(QDir::toNativeSeparators(m_path), file.errorString()));
         return defaultValue;
     }
     const QByteArray wantedSection = toCp936(section);
@@ -113,7 +113,7 @@ QString SettingsFile::read(const QString &section, const QString &key, const QSt
         const QString value = fromCp936(cutCp936(v, MaxValueBytes), &ok);
         if (!ok) {
             fail(error, QStringLiteral("设置文件 %1 中 [%2] %3 的内容不是有效的 GBK 文字，已使用默认值。")
-                            .arg(QDir::toNativeSeparators(m_path), section, key));
+                             .arg(QDir::toNativeSeparators(m_path), section, key));
             return defaultValue;
         }
         return value;
@@ -125,9 +125,8 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
 {
     bool ok = false;
     const QByteArray encodedValue = toCp936(value, &ok);
-    if (!ok || encodedValue.contains('\n') || encodedValue.contains('\r')) {
+    if (!ok || encodedValue.contains('\n') || encodedValue.contains('\r'))
         return fail(error, QStringLiteral("“%1”无法保存到设置文件（含有 GBK 不能表示的字符或换行）。").arg(value));
-    }
     QByteArray data;
     QFile in(m_path);
     if (in.exists()) {

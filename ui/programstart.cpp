@@ -107,7 +107,7 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
 {
     nameApplication(name);
     installFontSubstitutes();
-    if (const QString problem = DataTree(commandLine.dataRoot).problem(); !problem.isEmpty()) {
+    if (QString problem; !DataTree(commandLine.dataRoot).holdsDatabases(&problem)) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
         QMessageBox::critical(nullptr, displayName, problem);
         return 1;

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(copyMissingFiles(installed, user, &error).value_or(-1), 4);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const DataTree tree(user);
-        QCOMPARE(tree.problem(), QString());
+        QVERIFY(tree.holdsDatabases());
         QCOMPARE(readFile(tree.wordDatabase()), QByteArray("words"));
         QCOMPARE(readFile(tree.settingsFile()), QByteArray("[study]\r\nkecheng=dext3\r\n"));
         QVERIFY(QFileInfo(user + QStringLiteral("/help")).isDir());

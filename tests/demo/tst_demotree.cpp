@@ -128,7 +128,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(tree.problem().isEmpty(), qPrintable(tree.problem()));
+        QString problem;
+        QVERIFY2(tree.holdsDatabases(&problem), qPrintable(problem));
         QVERIFY(decoded.isValid());
         QVERIFY(open(QStringLiteral("word"), tree.wordDatabase()).isOpen());
         QVERIFY(open(QStringLiteral("practice"), tree.practiceDatabase()).isOpen());

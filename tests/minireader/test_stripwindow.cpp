@@ -123,7 +123,8 @@ void StripWindowTest::initTestCase()
             QVERIFY2(copyTree(from, m_dir.path() + QLatin1Char('/') + QLatin1String(sub)), sub);
     }
     m_tree = DataTree(m_dir.path());
-    QVERIFY2(m_tree.problem().isEmpty(), qPrintable(m_tree.problem()));
+    QString problem;
+    QVERIFY2(m_tree.holdsDatabases(&problem), qPrintable(problem));
     m_words = wordsOf(m_tree, QStringLiteral("dext1"));
     QVERIFY(m_words.size() >= 5);
 }
