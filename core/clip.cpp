@@ -24,7 +24,7 @@ int wholeSeconds(const QString &text)
 void playClip(Player &player, const DataTree &tree, const QString &sound, int start, int end, bool pauseAfterOpen)
 {
     player.stop();
-    player.open(tree.recording(sound));
+    player.open(tree.recording(sound).value_or(QString()));
     if (pauseAfterOpen)
         player.pause();
     player.setPosition(start);

@@ -76,7 +76,7 @@ int runImport(const QString &dataRoot)
         }
         QString error;
         int lastPercent = -1;
-        const QString working = workingDatabase(
+        const std::optional<QString> working = workingDatabase(
             file,
             [&](const QString &table, qint64 done, qint64 total) {
                 const int percent = total > 0 ? int(done * 100 / total) : 100;
@@ -89,11 +89,11 @@ int runImport(const QString &dataRoot)
             &error);
         if (lastPercent >= 0)
             out << "\n";
-        if (working.isEmpty()) {
+        if (!working) {
             err << shown << ": " << error << "\n";
             ++failures;
         } else {
-            out << shown << ": imported into " << QDir::toNativeSeparators(working) << "\n";
+            out << shown << ": imported into " << QDir::toNativeSeparators(*working) << "\n";
         }
     }
     out.flush();

@@ -1,4 +1,5 @@
 #include "core/datatree.h"
+#include "core/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,13 +27,13 @@ QString DataTree::prepareRoot(const QString &fromCommandLine)
     const DataRootPlaces places = DataRootPlaces::current(fromCommandLine);
     bool perUser = false;
     const QString root = places.choose(&perUser);
-    if (!perUser || DataTree(root).problem().isEmpty())
+    if (!perUser || DataTree(root).holdsDatabases())
         return root;
 
     // The installed demo tree; a program folder whose tree the user may only read will do as well.
     QString source;
     for (const QString &candidate : {places.installedTree, places.programFolder}) {
-        if (!candidate.isEmpty() && DataTree(candidate).problem().isEmpty()) {
+        if (!candidate.isEmpty() && DataTree(candidate).holdsDatabases()) {
             source = candidate;
             break;
         }
@@ -44,7 +45,7 @@ QString DataTree::prepareRoot(const QString &fromCommandLine)
     if (source.isEmpty())
         err << name << ": cannot make your data tree " << shown << ": no installed demo tree in "
             << QDir::toNativeSeparators(places.installedTree) << Qt::endl;
-    else if (copyMissingFiles(source, root, &error) < 0)
+    else if (!copyMissingFiles(source, root, &error))
         err << name << ": cannot make your data tree " << shown << ": " << error << Qt::endl;
     else
         err << name << ": made your data tree " << shown << " from " << QDir::toNativeSeparators(source) << Qt::endl;
@@ -61,16 +62,15 @@ QString DataTree::scoreDigit(int digit) const
     return path(QStringLiteral("pic/lianxi/score/%1.bmp").arg(digit));
 }
 
-QString DataTree::recording(const QString &sound, QString *why) const
+std::optional<QString> DataTree::recording(const QString &sound, QString *error) const
 {
     const bool unsafe = sound.isEmpty() || sound.contains(QLatin1Char('/'))
         || sound.contains(QLatin1Char('\\')) || sound == QLatin1String("..")
         || sound == QLatin1String(".") || QDir::isAbsolutePath(sound) || sound.contains(QChar(0));
     if (unsafe) {
-        if (why)
-            *why = sound.isEmpty() ? QStringLiteral("这个词没有录音。")
-                                   : QStringLiteral("录音名“%1”不在 music 文件夹内，已拒绝打开。").arg(sound);
-        return {};
+        fail(error, sound.isEmpty() ? QStringLiteral("这个词没有录音。")
+                                    : QStringLiteral("录音名“%1”不在 music 文件夹内，已拒绝打开。").arg(sound));
+        return std::nullopt;
     }
     return path(QStringLiteral("music/") + sound + QStringLiteral(".mp3"));
 }
@@ -83,20 +83,21 @@ QString DataTree::helpFile() const
     return path(QStringLiteral("help/index.html"));
 }
 
-QString DataTree::problem() const
+bool DataTree::holdsDatabases(QString *error) const
 {
     if (!QFileInfo(m_root).isDir())
-        return QStringLiteral("The data folder %1 does not exist. Point at a data tree with --data DIR "
-                              "or the environment variable WORDFERN_DATA.").arg(QDir::toNativeSeparators(m_root));
+        return fail(error, QStringLiteral("The data folder %1 does not exist. Point at a data tree with --data DIR "
+                                          "or the environment variable WORDFERN_DATA.")
+                               .arg(QDir::toNativeSeparators(m_root)));
     QStringList missing;
     for (const QString &f : {wordDatabase(), practiceDatabase()})
         if (!QFileInfo::exists(f))
             missing << QDir::toNativeSeparators(f);
     if (!missing.isEmpty())
-        return QStringLiteral("No data tree in %1: missing %2. Point at a data tree with --data DIR "
-                              "or the environment variable WORDFERN_DATA.")
-            .arg(QDir::toNativeSeparators(m_root), missing.join(QStringLiteral(", ")));
-    return {};
+        return fail(error, QStringLiteral("No data tree in %1: missing %2. Point at a data tree with --data DIR "
+                                          "or the environment variable WORDFERN_DATA.")
+                               .arg(QDir::toNativeSeparators(m_root), missing.join(QStringLiteral(", "))));
+    return true;
 }
 
 DataRootPlaces DataRootPlaces::current(const QString &fromCommandLine)
@@ -124,7 +125,7 @@ QString DataRootPlaces::choose(bool *perUser) const
         return QDir(environment).absolutePath();
     if (!programFolder.isEmpty()) {
         const DataTree program(programFolder);
-        if (program.problem().isEmpty() && treeWritable(program))
+        if (program.holdsDatabases() && treeWritable(program))
             return program.root();
     }
     if (perUser)
@@ -149,16 +150,16 @@ bool treeWritable(const DataTree &tree)
     return true;
 }
 
-int copyMissingFiles(const QString &source, const QString &target, QString *error)
+std::optional<int> copyMissingFiles(const QString &source, const QString &target, QString *error)
 {
     const QDir from(source);
     if (!from.exists()) {
-        *error = QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(source));
-        return -1;
+        fail(error, QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(source)));
+        return std::nullopt;
     }
     if (!QDir().mkpath(target)) {
-        *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(target));
-        return -1;
+        fail(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(target)));
+        return std::nullopt;
     }
     int copied = 0;
     QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -168,8 +169,8 @@ int copyMissingFiles(const QString &source, const QString &target, QString *erro
         const QString to = target + QLatin1Char('/') + from.relativeFilePath(fromPath);
         if (info.isDir()) {
             if (!QDir().mkpath(to)) {
-                *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(to));
-                return -1;
+                fail(error, QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(to)));
+                return std::nullopt;
             }
             continue;
         }
@@ -181,16 +182,16 @@ int copyMissingFiles(const QString &source, const QString &target, QString *erro
         QFile::remove(part);
         if (!QFile::copy(fromPath, part)) {
             QFile::remove(part);
-            *error = QStringLiteral("cannot copy %1 to %2").arg(QDir::toNativeSeparators(fromPath),
-                                                               QDir::toNativeSeparators(existing.path()));
-            return -1;
+            fail(error, QStringLiteral("cannot copy %1 to %2").arg(QDir::toNativeSeparators(fromPath),
+                                                                 QDir::toNativeSeparators(existing.path())));
+            return std::nullopt;
         }
         QFile::setPermissions(part, QFile::permissions(part) | QFile::ReadOwner | QFile::WriteOwner);
         if (!QFile::rename(part, to)) {
             QFile::remove(part);
             if (!QFileInfo::exists(to)) { // else another start of the programs copied it meanwhile
-                *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(to));
-                return -1;
+                fail(error, QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(to)));
+                return std::nullopt;
             }
             continue;
         }

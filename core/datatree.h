@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace wf {
 
@@ -33,16 +34,15 @@ public:
     QString effectFile(const QString &fileName) const { return path(QStringLiteral("music/") + fileName); }
 
     // A lesson recording by the `sound` field of a row: music/<sound>.mp3. A name that would leave
-    // the music folder (a separator, "..", an absolute path) gives an empty path and, in *why, a
-    // message to show.
-    QString recording(const QString &sound, QString *why = nullptr) const;
+    // the music folder (a separator, "..", an absolute path) is refused.
+    std::optional<QString> recording(const QString &sound, QString *error = nullptr) const;
 
     // The help file: the compiled help when the tree has one, else the HTML help page.
     QString helpFile() const;
 
-    // Empty when the tree holds the two databases; else a message naming the folder that was
+    // Whether the tree holds the two databases; if not, the message names the folder that was
     // looked at and how to point at another one.
-    QString problem() const;
+    bool holdsDatabases(QString *error = nullptr) const;
 
 private:
     QString m_root;
@@ -70,8 +70,8 @@ bool treeWritable(const DataTree &tree);
 
 // Fills `target` with every file of `source` that `target` lacks; a file already there is kept as it
 // is. Copies are real files (never links) that their owner may write, each written under a temporary
-// name and renamed into place, so an interrupted copy is completed by the next call. Returns the
-// number of files copied, or -1 with *error set.
-int copyMissingFiles(const QString &source, const QString &target, QString *error);
+// name and renamed into place, so an interrupted copy is completed by the next call. Gives the
+// number of files copied.
+std::optional<int> copyMissingFiles(const QString &source, const QString &target, QString *error);
 
 } // namespace wf

@@ -14,10 +14,10 @@ ExerciseRun::ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer adv
 {
 }
 
-bool ExerciseRun::loadSet(int kind, const QString &table, const QString &setId, QString *why)
+bool ExerciseRun::loadSet(int kind, const QString &table, const QString &setId, QString *error)
 {
     m_shared.setLianxikind(kind);
-    return m_shared.loadSet(*m_db, table, setId, why);
+    return m_shared.loadSet(*m_db, table, setId, error);
 }
 
 void ExerciseRun::beginRun()

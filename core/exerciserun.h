@@ -30,8 +30,8 @@ protected:
                 std::function<QString()> courseKey, QObject *parent);
 
     QString courseKey() const { return m_courseKey ? m_courseKey() : QString(); }
-    // Loads set `setId` of `table` for exercise `kind`; false with a message in *why when unreadable.
-    bool loadSet(int kind, const QString &table, const QString &setId, QString *why);
+    // Loads set `setId` of `table` for exercise `kind`; fails when it cannot be read.
+    bool loadSet(int kind, const QString &table, const QString &setId, QString *error);
     // Counters to zero and question 1 selected.
     void beginRun();
     // The next question number; selects it and says true while it is within the `count` questions

@@ -57,9 +57,9 @@ ExerciseShared::ExerciseShared(DataTree tree, Player *player, Effects *effects, 
 {
 }
 
-bool ExerciseShared::loadSet(LessonDb &db, const QString &table, const QString &setId, QString *why)
+bool ExerciseShared::loadSet(LessonDb &db, const QString &table, const QString &setId, QString *error)
 {
-    const bool ok = db.setQuery(table, setId);
+    const bool ok = db.setQuery(table, setId, error);
     if (ok)
         db.moveLast();
     m_itemtotal = ok ? db.rowCount() : 0;
@@ -67,8 +67,6 @@ bool ExerciseShared::loadSet(LessonDb &db, const QString &table, const QString &
     fillList(db);
     m_curidd.clear();
     db.moveFirst();
-    if (!ok && why)
-        *why = db.lastError();
     return ok;
 }
 
@@ -111,9 +109,10 @@ bool ExerciseShared::storeAnswer(LessonDb &db, const QString &nin, const QString
 {
     if (!locateCurrent(db))
         return false;
-    if (db.store({{QStringLiteral("nin"), nin}, {QStringLiteral("shuru"), shuru}}))
+    QString error;
+    if (db.store({{QStringLiteral("nin"), nin}, {QStringLiteral("shuru"), shuru}}, &error))
         return true;
-    problem(db.lastError());
+    problem(error);
     return false;
 }
 

@@ -55,9 +55,9 @@ public:
 
     void luanxun() { m_orderlist = drawOrder(m_itemtotal); }
     // Loads a set on `db`: the set query, itemtotal from the record count, a new order (`luanxun`),
-    // list1 (`list1add`), curno = 1, the cursor on the first record. False with a message in *why
-    // when the set cannot be read (itemtotal is then 0).
-    bool loadSet(LessonDb &db, const QString &table, const QString &setId, QString *why);
+    // list1 (`list1add`), curno = 1, the cursor on the first record. Fails when the set cannot be
+    // read (itemtotal is then 0).
+    bool loadSet(LessonDb &db, const QString &table, const QString &setId, QString *error);
     // list1add / list2add: list1 from the first record of `db` to the end; curno = 1.
     void fillList(LessonDb &db);
     // Selects question k: record number orderlist[k - 1] when `shuffle`, else k; curidd becomes its

@@ -60,11 +60,8 @@ bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QSt
     run->answers.clear();
     ScoreSheet sheet;
     QList<ResultRow> rows;
-    if (!sheet.open(set) || !sheet.rows(false, &rows)) {
-        if (error)
-            *error = sheet.lastError();
+    if (!sheet.open(set, error) || !sheet.rows(false, &rows, error))
         return false;
-    }
     for (const ResultRow &r : rows)
         run->answers.append({r.timu, r.daan, r.nin, r.shuru, r.sound, r.start, r.end});
     return true;
@@ -188,7 +185,7 @@ bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &
     return false;
 }
 
-QList<HistoryRun> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
+std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
 {
     QList<HistoryRun> out;
     QSqlQuery q;
@@ -197,7 +194,7 @@ QList<HistoryRun> HistoryStore::runs(const QString &courseKey, int limit, QStrin
                                "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
                                "ORDER BY finished DESC, id DESC LIMIT ?"),
                 {courseKey, limit > 0 ? limit : -1}, error))
-        return out;
+        return std::nullopt;
     while (q.next()) {
         HistoryRun r;
         r.id = q.value(0).toLongLong();
@@ -216,7 +213,7 @@ QList<HistoryRun> HistoryStore::runs(const QString &courseKey, int limit, QStrin
     return out;
 }
 
-QList<MissedWord> HistoryStore::mostMissed(const QString &courseKey, int limit, QString *error)
+std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseKey, int limit, QString *error)
 {
     QList<MissedWord> out;
     QSqlQuery q;
@@ -228,7 +225,7 @@ QList<MissedWord> HistoryStore::mostMissed(const QString &courseKey, int limit, 
                                "WHERE r.course_key = ? AND a.verdict = ? GROUP BY a.prompt, a.right_answer "
                                "ORDER BY n DESC, 4 DESC LIMIT ?"),
                 {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
-        return out;
+        return std::nullopt;
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(4).toString(),
                     q.value(5).toString(), q.value(6).toString()});

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 #include "core/scoring.h"
 
@@ -65,9 +66,9 @@ public:
     // Stores the run with its answers; sets run->id. False with *error when nothing was stored.
     bool append(HistoryRun *run, QString *error);
     // The runs of a course without their answers, newest first; at most `limit` (0: all).
-    QList<HistoryRun> runs(const QString &courseKey, int limit, QString *error);
+    std::optional<QList<HistoryRun>> runs(const QString &courseKey, int limit, QString *error);
     // The questions of a course answered wrong most often, most often first (then latest first).
-    QList<MissedWord> mostMissed(const QString &courseKey, int limit, QString *error);
+    std::optional<QList<MissedWord>> mostMissed(const QString &courseKey, int limit, QString *error);
 
 private:
     bool open(QString *error);

@@ -1,4 +1,5 @@
 #include "core/legacyimport.h"
+#include "core/errors.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -149,20 +150,18 @@ void removeStaleImportParts(const QString &sqlitePath)
     }
 }
 
-QString workingDatabase(const QString &path, const ImportProgress &progress, QString *error)
+std::optional<QString> workingDatabase(const QString &path, const ImportProgress &progress, QString *error)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (detectFormat(path)) {
     case DbFormat::Sqlite:
         return path;
     case DbFormat::Missing:
-        if (error)
-            *error = QStringLiteral("数据库文件 %1 不存在。").arg(shown);
-        return {};
+        fail(error, QStringLiteral("数据库文件 %1 不存在。").arg(shown));
+        return std::nullopt;
     case DbFormat::Unknown:
-        if (error)
-            *error = QStringLiteral("数据库文件 %1 无法读取，或者既不是 SQLite 也不是 Access 文件。").arg(shown);
-        return {};
+        fail(error, QStringLiteral("数据库文件 %1 无法读取，或者既不是 SQLite 也不是 Access 文件。").arg(shown));
+        return std::nullopt;
     case DbFormat::Access:
         break;
     }
@@ -174,7 +173,9 @@ QString workingDatabase(const QString &path, const ImportProgress &progress, QSt
     const bool imported = worker.isEmpty() ? importAccess(path, copy, progress, error)
                                            : importInWorker(worker, path, copy, progress, error);
     removeStaleImportParts(copy);
-    return imported ? copy : QString();
+    if (!imported)
+        return std::nullopt;
+    return copy;
 }
 
 } // namespace wf

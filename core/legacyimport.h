@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QSqlDatabase;
 
@@ -39,9 +40,9 @@ void removeStaleImportParts(const QString &sqlitePath);
 // The SQLite file to work on for a database path: the path itself when it is SQLite; for an Access
 // file its copy path + ".sqlite", imported first when that copy does not exist yet. The import runs
 // in the helper program wordfern-import when it is installed beside the program, so that a damaged
-// Access file cannot bring the program down. Empty, with *error set, when the file is missing,
-// unreadable, of an unknown kind or cannot be imported.
-QString workingDatabase(const QString &path, const ImportProgress &progress, QString *error);
+// Access file cannot bring the program down. Fails when the file is missing, unreadable, of an
+// unknown kind or cannot be imported.
+std::optional<QString> workingDatabase(const QString &path, const ImportProgress &progress, QString *error);
 
 // The copy that workingDatabase() makes of an Access file.
 inline QString importedCopyPath(const QString &accessPath) { return accessPath + QStringLiteral(".sqlite"); }

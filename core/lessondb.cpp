@@ -1,4 +1,5 @@
 #include "core/lessondb.h"
+#include "core/errors.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -42,15 +43,15 @@ LessonDb::~LessonDb()
     close();
 }
 
-bool LessonDb::open(const QString &path, const ImportProgress &progress)
+bool LessonDb::open(const QString &path, const ImportProgress &progress, QString *error)
 {
     close();
     m_path = path;
-    m_error.clear();
     m_readOnly = false;
-    const QString working = workingDatabase(path, progress, &m_error);
-    if (working.isEmpty())
+    const std::optional<QString> found = workingDatabase(path, progress, error);
+    if (!found)
         return false;
+    const QString &working = *found;
     // A file or folder that cannot be written (a read-only tree or medium) is read without writing:
     // SQLite would otherwise fail even to read a WAL database whose shared-memory file it cannot make.
     const QFileInfo info(working);
@@ -60,11 +61,10 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress)
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
         || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
         return true;
-    m_error = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason);
-    return false;
+    return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *reason)
+bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *error)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -85,7 +85,7 @@ bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *reason)
             // Reading the schema tells a damaged or unreadable file at once, with SQLite's reason.
             const bool readable = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
             if (!readable)
-                *reason = q.lastError().databaseText();
+                fail(error, q.lastError().databaseText());
             q.finish();
             if (readable) {
                 if (mode == OpenMode::ReadWrite) {
@@ -96,7 +96,7 @@ bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *reason)
             }
             db.close();
         } else {
-            *reason = db.lastError().databaseText();
+            fail(error, db.lastError().databaseText());
         }
     }
     QSqlDatabase::removeDatabase(m_connection);
@@ -120,45 +120,38 @@ bool LessonDb::isOpen() const
     return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
 }
 
-bool LessonDb::setQuery(const QString &table, const QString &setId)
+bool LessonDb::setQuery(const QString &table, const QString &setId, QString *error)
 {
-    return runQuery(table, QStringLiteral("\"id\" = ?"), {setId});
+    return runQuery(table, QStringLiteral("\"id\" = ?"), {setId}, error);
 }
 
-bool LessonDb::wrongQuery(const QString &table, const QString &setId)
+bool LessonDb::wrongQuery(const QString &table, const QString &setId, QString *error)
 {
-    return runQuery(table, QStringLiteral("\"id\" = ? AND \"shuru\" = ?"), {setId, QStringLiteral("错误")});
+    return runQuery(table, QStringLiteral("\"id\" = ? AND \"shuru\" = ?"), {setId, QStringLiteral("错误")}, error);
 }
 
-bool LessonDb::courseQuery(const QString &listId)
+bool LessonDb::courseQuery(const QString &listId, QString *error)
 {
-    return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId});
+    return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId}, error);
 }
 
-bool LessonDb::readable(const QString &table, const QStringList &columns, QStringList *quotedColumns)
+bool LessonDb::readable(const QString &table, const QStringList &columns, QStringList *quotedColumns, QString *error)
 {
-    m_error.clear();
-    if (!isOpen()) {
-        m_error = QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path));
-        return false;
-    }
+    if (!isOpen())
+        return fail(error, QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path)));
     for (const QString &c : columns) {
-        if (!isPlainName(c)) {
-            m_error = QStringLiteral("字段名“%1”无效。").arg(c);
-            return false;
-        }
+        if (!isPlainName(c))
+            return fail(error, QStringLiteral("字段名“%1”无效。").arg(c));
         if (quotedColumns)
             *quotedColumns << quoted(c);
     }
-    if (!isPlainName(table)) {
-        m_error = QStringLiteral("表名“%1”无效。").arg(table);
+    if (!isPlainName(table))
+        return fail(error, QStringLiteral("表名“%1”无效。").arg(table));
+    const std::optional<bool> found = hasTable(table, error);
+    if (!found)
         return false;
-    }
-    if (!hasTable(table)) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table);
-        return false;
-    }
+    if (!*found)
+        return fail(error, QStringLiteral("数据库 %1 中没有表 %2。").arg(QDir::toNativeSeparators(m_path), table));
     return true;
 }
 
@@ -169,23 +162,22 @@ bool execRead(QSqlQuery &q, const QString &path, const QString &table, QString *
 {
     if (q.exec())
         return true;
-    *error = QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
-                 .arg(QDir::toNativeSeparators(path), table, q.lastError().databaseText());
-    return false;
+    return fail(error, QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
+                           .arg(QDir::toNativeSeparators(path), table, q.lastError().databaseText()));
 }
 
 } // namespace
 
-bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids)
+bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids, QString *error)
 {
     ids->clear();
-    if (!readable(table))
+    if (!readable(table, {}, nullptr, error))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)));
     q.addBindValue(setId);
-    if (!execRead(q, m_path, table, &m_error))
+    if (!execRead(q, m_path, table, error))
         return false;
     while (q.next())
         ids->push_back(q.value(0).toLongLong());
@@ -193,10 +185,10 @@ bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::ve
 }
 
 bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
-                        const std::function<void(qint64 id, const QString *values)> &row)
+                        const std::function<void(qint64 id, const QString *values)> &row, QString *error)
 {
     QStringList quotedColumns;
-    if (!readable(table, columns, &quotedColumns))
+    if (!readable(table, columns, &quotedColumns, error))
         return false;
     if (ids.empty())
         return true;
@@ -207,7 +199,7 @@ bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, co
                   .arg(quotedColumns.join(QStringLiteral(", ")), quoted(table), marks.join(QLatin1Char(','))));
     for (qint64 id : ids)
         q.addBindValue(id);
-    if (!execRead(q, m_path, table, &m_error))
+    if (!execRead(q, m_path, table, error))
         return false;
     std::vector<QString> values(size_t(columns.size()));
     while (q.next()) {
@@ -218,7 +210,7 @@ bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, co
     return true;
 }
 
-bool LessonDb::runQuery(const QString &table, const QString &where, const QVariantList &params)
+bool LessonDb::runQuery(const QString &table, const QString &where, const QVariantList &params, QString *error)
 {
     m_rows.clear();
     m_rowIds.clear();
@@ -226,13 +218,13 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     m_pos = 0;
     m_table = table;
     bool ok = false;
-    if (readable(table)) {
+    if (readable(table, {}, nullptr, error)) {
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where));
         for (const QVariant &p : params)
             q.addBindValue(p);
-        if (execRead(q, m_path, table, &m_error)) {
+        if (execRead(q, m_path, table, error)) {
             const QSqlRecord rec = q.record();
             for (int i = 1; i < rec.count(); ++i)
                 m_columns << rec.fieldName(i);
@@ -251,14 +243,14 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     return ok;
 }
 
-bool LessonDb::hasTable(const QString &table)
+std::optional<bool> LessonDb::hasTable(const QString &table, QString *error)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
     q.addBindValue(table);
     if (!q.exec()) {
-        m_error = QStringLiteral("数据库 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().databaseText());
-        return false;
+        fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().databaseText()));
+        return std::nullopt;
     }
     return q.next();
 }
@@ -313,21 +305,16 @@ QString LessonDb::fieldAt(int index, const QString &name) const
     return col < 0 ? QString() : m_rows[size_t(index)][col];
 }
 
-bool LessonDb::store(const QList<QPair<QString, QString>> &values)
+bool LessonDb::store(const QList<QPair<QString, QString>> &values, QString *error)
 {
-    m_error.clear();
-    if (atEnd()) {
-        m_error = QStringLiteral("没有当前记录，答案未能保存。");
-        return false;
-    }
+    if (atEnd())
+        return fail(error, QStringLiteral("没有当前记录，答案未能保存。"));
     QStringList sets;
     QList<int> cols;
     for (const auto &v : values) {
         const int col = m_columns.indexOf(v.first);
-        if (col < 0 || !isPlainName(v.first)) {
-            m_error = QStringLiteral("表 %1 没有字段 %2，答案未能保存。").arg(m_table, v.first);
-            return false;
-        }
+        if (col < 0 || !isPlainName(v.first))
+            return fail(error, QStringLiteral("表 %1 没有字段 %2，答案未能保存。").arg(m_table, v.first));
         cols << col;
         sets << quoted(v.first) + QStringLiteral(" = ?");
     }
@@ -339,8 +326,7 @@ bool LessonDb::store(const QList<QPair<QString, QString>> &values)
     if (!q.exec() || q.numRowsAffected() != 1) {
         const QString reason = q.lastError().isValid() ? q.lastError().databaseText()
                                                        : QStringLiteral("记录已不在数据库中");
-        m_error = QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason);
-        return false;
+        return fail(error, QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason));
     }
     for (int i = 0; i < values.size(); ++i)
         m_rows[size_t(m_pos)][cols[i]] = values[i].second;

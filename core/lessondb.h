@@ -27,29 +27,29 @@ public:
     ~LessonDb() override;
 
     // Points the source at a database file (SQLite, or a legacy Access file worked on through its
-    // imported copy); the former file is closed. False with lastError() on failure.
-    bool open(const QString &path, const ImportProgress &progress = {});
+    // imported copy); the former file is closed.
+    bool open(const QString &path, const ImportProgress &progress = {}, QString *error = nullptr);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }      // the path given to open()
-    QString lastError() const { return m_error; } // a message to show, empty after success
     // The file or its folder cannot be written: rows are read, every store fails.
     bool isReadOnly() const { return m_readOnly; }
 
     // All rows of `table` whose id equals setId (setquery).
-    bool setQuery(const QString &table, const QString &setId);
+    bool setQuery(const QString &table, const QString &setId, QString *error = nullptr);
     // Like setQuery, only rows whose shuru is "错误" (wrongquery).
-    bool wrongQuery(const QString &table, const QString &setId);
+    bool wrongQuery(const QString &table, const QString &setId, QString *error = nullptr);
     // All rows of kecheng whose id equals listId ("1" or "2") (coursequery).
-    bool courseQuery(const QString &listId);
-    // Reads that leave the cursor, its rows and the bound displays as they are; false with
-    // lastError() when the table or a column cannot be read.
+    bool courseQuery(const QString &listId, QString *error = nullptr);
+    // Reads that leave the cursor, its rows and the bound displays as they are; they fail when the
+    // table or a column cannot be read.
     // The row ids of the rows setQuery would give, in its order.
-    bool readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids);
+    bool readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids,
+                       QString *error = nullptr);
     // The named columns of the rows with these ids, handed to `row` with each row's id, in any order
     // (values[i] is columns[i]).
     bool readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
-                  const std::function<void(qint64 id, const QString *values)> &row);
+                  const std::function<void(qint64 id, const QString *values)> &row, QString *error = nullptr);
 
     bool atEnd() const { return m_pos >= int(m_rows.size()); }
     void moveFirst();
@@ -67,9 +67,9 @@ public:
     QString fieldAt(int index, const QString &name) const;
     QStringList columns() const { return m_columns; }
 
-    // Writes fields of the current row in one row update, stored at once. False with lastError()
-    // when there is no current row, a field is unknown or the write fails.
-    bool store(const QList<QPair<QString, QString>> &values);
+    // Writes fields of the current row in one row update, stored at once. Fails when there is no
+    // current row, a field is unknown or the write fails.
+    bool store(const QList<QPair<QString, QString>> &values, QString *error = nullptr);
 
     // A bound display: `show` gets the field of the current row now and after every cursor move and
     // query, for as long as `owner` lives (or until unbind).
@@ -81,11 +81,12 @@ signals:
 
 private:
     enum class OpenMode { ReadWrite, ReadOnly, Immutable };
-    bool tryOpen(const QString &file, OpenMode mode, QString *reason);
-    bool hasTable(const QString &table);
+    bool tryOpen(const QString &file, OpenMode mode, QString *error);
+    // Whether the table exists; nullopt when the database cannot tell.
+    std::optional<bool> hasTable(const QString &table, QString *error);
     // Checks the names for a read of `columns` of `table`; their quoted forms go to *quotedColumns.
-    bool readable(const QString &table, const QStringList &columns = {}, QStringList *quotedColumns = nullptr);
-    bool runQuery(const QString &table, const QString &where, const QVariantList &params);
+    bool readable(const QString &table, const QStringList &columns, QStringList *quotedColumns, QString *error);
+    bool runQuery(const QString &table, const QString &where, const QVariantList &params, QString *error);
     void notify();
 
     struct Binding
@@ -98,7 +99,6 @@ private:
     QString m_connection;
     QString m_path;
     QString m_table;
-    QString m_error;
     bool m_readOnly = false;
     QStringList m_columns;
     std::vector<qint64> m_rowIds;

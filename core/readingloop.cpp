@@ -94,7 +94,7 @@ void ReadingLoop::wmpplay(bool pauseAfterOpen)
     m_poll.start(m_clipend);
     emit pollTimerChanged(true);
     QString why;
-    m_failureReported = m_tree.recording(row.sound, &why).isEmpty();
+    m_failureReported = !m_tree.recording(row.sound, &why);
     if (m_failureReported)
         emit clipProblem(why); // says more than the player can
     playClip(m_player, m_tree, row.sound, m_clipstart, m_clipend, pauseAfterOpen || m_style.pauseOnEveryPlay);

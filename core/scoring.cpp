@@ -1,4 +1,5 @@
 #include "core/scoring.h"
+#include "core/errors.h"
 
 namespace wf {
 
@@ -19,26 +20,21 @@ int notAnswered(int count, int right, int wrong)
     return qMax(count - right - wrong, 0);
 }
 
-bool ScoreSheet::open(const ScoredSet &set)
+bool ScoreSheet::open(const ScoredSet &set, QString *error)
 {
     m_set = set;
-    m_error.clear();
     if (m_db.isOpen() && m_db.path() == set.databasePath)
         return true;
-    if (m_db.open(set.databasePath))
-        return true;
-    m_error = m_db.lastError();
-    return false;
+    return m_db.open(set.databasePath, {}, error);
 }
 
-bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out)
+bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out, QString *error)
 {
     out->clear();
-    const bool ok = wrongOnly ? m_db.wrongQuery(m_set.table, m_set.setId) : m_db.setQuery(m_set.table, m_set.setId);
-    if (!ok) {
-        m_error = m_db.lastError();
+    const bool ok = wrongOnly ? m_db.wrongQuery(m_set.table, m_set.setId, error)
+                              : m_db.setQuery(m_set.table, m_set.setId, error);
+    if (!ok)
         return false;
-    }
     for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
         out->append({m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
                      m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru")),
@@ -47,24 +43,21 @@ bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out)
     return true;
 }
 
-bool ScoreSheet::reset()
+bool ScoreSheet::reset(QString *error)
 {
-    m_error.clear();
-    if (!m_db.setQuery(m_set.table, m_set.setId)) {
-        m_error = m_db.lastError();
+    if (!m_db.setQuery(m_set.table, m_set.setId, error))
         return false;
-    }
     int failed = 0;
     QString firstError;
     for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
-        if (!m_db.store({{QStringLiteral("shuru"), QStringLiteral("?")}, {QStringLiteral("nin"), QStringLiteral("您未做此题")}})) {
-            if (failed++ == 0)
-                firstError = m_db.lastError();
-        }
+        const QList<QPair<QString, QString>> unanswered{{QStringLiteral("shuru"), QStringLiteral("?")},
+                                                        {QStringLiteral("nin"), QStringLiteral("您未做此题")}};
+        if (!m_db.store(unanswered, failed == 0 ? &firstError : nullptr))
+            ++failed;
     }
     if (failed)
-        m_error = QStringLiteral("有 %1 条记录的答案未能清除：%2").arg(failed).arg(firstError);
-    return failed == 0;
+        return fail(error, QStringLiteral("有 %1 条记录的答案未能清除：%2").arg(failed).arg(firstError));
+    return true;
 }
 
 } // namespace wf

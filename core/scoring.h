@@ -39,21 +39,18 @@ struct ResultRow
 class ScoreSheet
 {
 public:
-    bool open(const ScoredSet &set);
+    bool open(const ScoredSet &set, QString *error = nullptr);
     const ScoredSet &set() const { return m_set; }
 
     // The set's records in query order (`duicuosj`), or only those answered wrong (`wrongquery`).
-    bool rows(bool wrongOnly, QList<ResultRow> *out);
+    bool rows(bool wrongOnly, QList<ResultRow> *out, QString *error = nullptr);
     // `huanyuan` on the records: every record of the set gets nin "您未做此题" and shuru "?",
     // asked or not. A record that cannot be written does not stop the others; false then.
-    bool reset();
-
-    QString lastError() const { return m_error; }
+    bool reset(QString *error = nullptr);
 
 private:
     LessonDb m_db;
     ScoredSet m_set;
-    QString m_error;
 };
 
 } // namespace wf

@@ -1,4 +1,5 @@
 #include "core/settingsfile.h"
+#include "core/errors.h"
 #include "core/atomicfile.h"
 #include "core/codepage.h"
 
@@ -87,14 +88,14 @@ SettingsFile::SettingsFile(QString path)
 {
 }
 
-QString SettingsFile::read(const QString &section, const QString &key, const QString &defaultValue) const
+QString SettingsFile::read(const QString &section, const QString &key, const QString &defaultValue,
+                           QString *error) const
 {
-    m_problem.clear();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (file.exists())
-            m_problem = QStringLiteral("无法读取设置文件 %1：%2，已使用默认值。")
-                            .arg(QDir::toNativeSeparators(m_path), file.errorString());
+            fail(error, QStringLiteral("无法读取设置文件 %1：%2，已使用默认值。")
+                             .arg(QDir::toNativeSeparators(m_path), file.errorString()));
         return defaultValue;
     }
     const QByteArray wantedSection = toCp936(section);
@@ -111,8 +112,8 @@ QString SettingsFile::read(const QString &section, const QString &key, const QSt
         bool ok = false;
         const QString value = fromCp936(cutCp936(v, MaxValueBytes), &ok);
         if (!ok) {
-            m_problem = QStringLiteral("设置文件 %1 中 [%2] %3 的内容不是有效的 GBK 文字，已使用默认值。")
-                            .arg(QDir::toNativeSeparators(m_path), section, key);
+            fail(error, QStringLiteral("设置文件 %1 中 [%2] %3 的内容不是有效的 GBK 文字，已使用默认值。")
+                             .arg(QDir::toNativeSeparators(m_path), section, key));
             return defaultValue;
         }
         return value;
@@ -120,22 +121,17 @@ QString SettingsFile::read(const QString &section, const QString &key, const QSt
     return defaultValue;
 }
 
-bool SettingsFile::write(const QString &section, const QString &key, const QString &value)
+bool SettingsFile::write(const QString &section, const QString &key, const QString &value, QString *error)
 {
-    m_problem.clear();
     bool ok = false;
     const QByteArray encodedValue = toCp936(value, &ok);
-    if (!ok || encodedValue.contains('\n') || encodedValue.contains('\r')) {
-        m_problem = QStringLiteral("“%1”无法保存到设置文件（含有 GBK 不能表示的字符或换行）。").arg(value);
-        return false;
-    }
+    if (!ok || encodedValue.contains('\n') || encodedValue.contains('\r'))
+        return fail(error, QStringLiteral("“%1”无法保存到设置文件（含有 GBK 不能表示的字符或换行）。").arg(value));
     QByteArray data;
     QFile in(m_path);
     if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
-            m_problem = QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(m_path), in.errorString());
-            return false;
-        }
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(m_path), in.errorString()));
         data = in.readAll();
         in.close();
     }
@@ -188,10 +184,8 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QString reason;
-    if (!replaceFileContent(m_path, out, &reason)) {
-        m_problem = QStringLiteral("设置没有保存。") + reason;
-        return false;
-    }
+    if (!replaceFileContent(m_path, out, &reason))
+        return fail(error, QStringLiteral("设置没有保存。") + reason);
     return true;
 }
 
@@ -203,38 +197,39 @@ bool SettingsFile::isWritable() const
     return ::access(QFile::encodeName(folder.absolutePath()).constData(), W_OK) == 0;
 }
 
-StoredCourse StoredCourse::read(const SettingsFile &settings)
+StoredCourse StoredCourse::read(const SettingsFile &settings, QString *error)
 {
     StoredCourse c;
-    QStringList problems;
+    QString keyProblem, nameProblem;
     c.key = settings.read(QString::fromLatin1(SettingsFile::StudySection),
-                          QString::fromLatin1(SettingsFile::CourseKeyEntry), QStringLiteral("dext1"));
-    problems << settings.lastProblem();
+                          QString::fromLatin1(SettingsFile::CourseKeyEntry), QStringLiteral("dext1"), &keyProblem);
     c.name = settings.read(QString::fromLatin1(SettingsFile::SettingSection),
-                           QString::fromLatin1(SettingsFile::CourseNameEntry), QStringLiteral("1"));
-    problems << settings.lastProblem();
+                           QString::fromLatin1(SettingsFile::CourseNameEntry), QStringLiteral("1"), &nameProblem);
+    QStringList problems{keyProblem, nameProblem};
     problems.removeAll(QString());
     problems.removeDuplicates();
-    c.problem = problems.join(QLatin1Char(' '));
+    if (!problems.isEmpty())
+        fail(error, problems.join(QLatin1Char(' ')));
     return c;
 }
 
 bool storeCourse(SettingsFile &settings, const QString &key, const QString &number, const QString &name,
-                 QString *problem)
+                 QString *error)
 {
     const QString study = QString::fromLatin1(SettingsFile::StudySection);
     const QString setting = QString::fromLatin1(SettingsFile::SettingSection);
     QStringList problems;
-    if (!settings.write(study, QString::fromLatin1(SettingsFile::CourseKeyEntry), key))
-        problems << settings.lastProblem();
-    if (!settings.write(setting, QString::fromLatin1(SettingsFile::CourseNumberEntry), number))
-        problems << settings.lastProblem();
-    if (!settings.write(setting, QString::fromLatin1(SettingsFile::CourseNameEntry), name))
-        problems << settings.lastProblem();
+    QString problem;
+    if (!settings.write(study, QString::fromLatin1(SettingsFile::CourseKeyEntry), key, &problem))
+        problems << problem;
+    if (!settings.write(setting, QString::fromLatin1(SettingsFile::CourseNumberEntry), number, &problem))
+        problems << problem;
+    if (!settings.write(setting, QString::fromLatin1(SettingsFile::CourseNameEntry), name, &problem))
+        problems << problem;
     problems.removeDuplicates();
-    if (problem)
-        *problem = problems.join(QLatin1Char(' '));
-    return problems.isEmpty();
+    if (!problems.isEmpty())
+        return fail(error, problems.join(QLatin1Char(' ')));
+    return true;
 }
 
 } // namespace wf

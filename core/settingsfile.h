@@ -16,15 +16,13 @@ public:
     QString path() const { return m_path; }
 
     // The entry's value, at most 255 bytes of it in code page 936 (never cut inside a character),
-    // or the default when the file, the section or the key is missing, or when the stored bytes are
-    // not valid code page 936 (then lastProblem() says so).
-    QString read(const QString &section, const QString &key, const QString &defaultValue) const;
+    // or the default when the file, the section or the key is missing, or when the file cannot be
+    // read or the stored bytes are not valid code page 936 (then *error says so).
+    QString read(const QString &section, const QString &key, const QString &defaultValue,
+                 QString *error = nullptr) const;
 
     // Creates the file, the section and the entry as needed, or replaces the entry's value.
-    // Returns false, with lastProblem() set to a message a window can show, when it fails.
-    bool write(const QString &section, const QString &key, const QString &value);
-
-    QString lastProblem() const { return m_problem; }
+    bool write(const QString &section, const QString &key, const QString &value, QString *error = nullptr);
 
     // Whether write() can replace the file: its folder (or the nearest one that exists) can be
     // written to.
@@ -39,7 +37,6 @@ public:
 
 private:
     QString m_path;
-    mutable QString m_problem;
 };
 
 // The current course as both programs read it at start: [study] kecheng, then [setting]
@@ -48,13 +45,13 @@ struct StoredCourse
 {
     QString key;  // course key, such as "dext1"
     QString name; // course name shown as the title
-    QString problem; // what went wrong reading them (defaults were used), empty when nothing did
-    static StoredCourse read(const SettingsFile &settings);
+    // *error says what went wrong reading them (defaults were used then).
+    static StoredCourse read(const SettingsFile &settings, QString *error = nullptr);
 };
 
 // Confirming a course writes [study] kecheng, [setting] kechen, [setting] kechenmingcheng in this
-// order. Returns false with *problem set when a write failed (the others are still attempted).
+// order. When a write fails, the others are still attempted.
 bool storeCourse(SettingsFile &settings, const QString &key, const QString &number, const QString &name,
-                 QString *problem = nullptr);
+                 QString *error = nullptr);
 
 } // namespace wf

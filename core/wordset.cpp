@@ -26,9 +26,7 @@ bool WordPages::open(LessonDb &db, const QString &courseKey, QString *error)
 {
     m_db = &db;
     m_pages.clear();
-    const bool ok = db.readSetRowIds(QStringLiteral("study"), wordSetId(courseKey), &m_ids);
-    if (!ok && error)
-        *error = db.lastError();
+    const bool ok = db.readSetRowIds(QStringLiteral("study"), wordSetId(courseKey), &m_ids, error);
     m_pages.resize((m_ids.size() + PageSize - 1) / PageSize);
     return ok;
 }

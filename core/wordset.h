@@ -22,7 +22,7 @@ QString wordSetId(const QString &courseKey);
 class WordPages
 {
 public:
-    // False with *error when the set cannot be read (no words then); an empty set is no error.
+    // Fails when the set cannot be read (no words then); an empty set is no error.
     bool open(LessonDb &db, const QString &courseKey, QString *error);
     int count() const { return int(m_ids.size()); }
     // The word of a row; an empty word outside the set or where its page cannot be read.

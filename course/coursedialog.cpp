@@ -47,8 +47,8 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     ImportDialog progress(this);
-    if (!m_db.open(tree.wordDatabase(), progress.callback()))
-        say(m_db.lastError());
+    if (QString error; !m_db.open(tree.wordDatabase(), progress.callback(), &error))
+        say(error);
     m_list1 = makeList(QRect(136, 104, 233, 369), QStringLiteral("1"));
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list2 = makeList(QRect(424, 104, 233, 369), QStringLiteral("2"));
@@ -75,12 +75,13 @@ QTreeWidget *CourseDialog::makeList(const QRect &place, const QString &listId)
     // Key and number ride along in columns 2 and 3, out of view.
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);
-    if (m_db.isOpen() && m_db.courseQuery(listId)) {
+    QString error;
+    if (m_db.isOpen() && m_db.courseQuery(listId, &error)) {
         for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
             new QTreeWidgetItem(list, {m_db.field(QStringLiteral("kecheng")), m_db.field(QStringLiteral("kb")),
                                        m_db.field(QStringLiteral("time"))});
     } else if (m_db.isOpen()) {
-        say(m_db.lastError());
+        say(error);
     }
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { take(item); });
     connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { take(item); });

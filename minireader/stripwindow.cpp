@@ -73,15 +73,16 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
     openWordDatabase();
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
+    QString courseProblem;
+    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &courseProblem);
     m_courseKey = course.key;
     m_courseName = course.name;
     m_loop.halt();
     m_player->setAutoStart(false);
     m_player->stop();
     csmainbtn();
-    if (!course.problem.isEmpty())
-        showNote(course.problem);
+    if (!courseProblem.isEmpty())
+        showNote(courseProblem);
     caidanjia();
     m_player->setVolume(100);
     startReading();
@@ -97,8 +98,7 @@ void StripWindow::openWordDatabase()
 {
     // A legacy Access file is imported into SQLite on first use, with a progress bar.
     ImportDialog progress(nullptr, QStringLiteral("Pebbledrill－导入单词库"));
-    if (!m_db.open(m_tree.wordDatabase(), progress.callback()))
-        m_dbProblem = m_db.lastError();
+    m_db.open(m_tree.wordDatabase(), progress.callback(), &m_dbProblem);
 }
 
 void StripWindow::caidanjia()

@@ -123,7 +123,7 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
     setSkinDir(findSkinDir());
     SkinForm::prefetch(firstForm);
     installFontSubstitutes();
-    if (const QString problem = DataTree(commandLine.dataRoot).problem(); !problem.isEmpty()) {
+    if (QString problem; !DataTree(commandLine.dataRoot).holdsDatabases(&problem)) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
         QMessageBox::critical(nullptr, displayName, problem);
         return 1;

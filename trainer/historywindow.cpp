@@ -90,10 +90,12 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_courseKey = courseKey;
     courseLabel->setText(courseName.isEmpty() ? courseKey : QStringLiteral("%1（%2）").arg(courseName, courseKey));
     QString error;
-    m_runs = m_store.runs(courseKey, 0, &error);
-    if (error.isEmpty())
-        m_missed = m_store.mostMissed(courseKey, MissedWords, &error);
-    if (!error.isEmpty())
+    const std::optional<QList<HistoryRun>> runs = m_store.runs(courseKey, 0, &error);
+    const std::optional<QList<MissedWord>> missed =
+        runs ? m_store.mostMissed(courseKey, MissedWords, &error) : std::nullopt;
+    m_runs = runs.value_or(QList<HistoryRun>());
+    m_missed = missed.value_or(QList<MissedWord>());
+    if (!missed)
         emit problem(error);
 
     plot->setRuns(m_runs);

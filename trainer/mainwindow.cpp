@@ -70,10 +70,11 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     QStringList problems;
     {
         ImportDialog progress(this);
-        if (!m_words.open(tree.wordDatabase(), progress.callback()))
-            problems << m_words.lastError();
-        if (!m_practice.open(tree.practiceDatabase(), progress.callback()))
-            problems << m_practice.lastError();
+        QString error;
+        if (!m_words.open(tree.wordDatabase(), progress.callback(), &error))
+            problems << error;
+        if (!m_practice.open(tree.practiceDatabase(), progress.callback(), &error))
+            problems << error;
     }
 
     TrainerContext ctx;
@@ -95,11 +96,12 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     const SettingsFile settings(tree.settingsFile());
     if (m_practice.isReadOnly() || m_words.isReadOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
-    const StoredCourse course = StoredCourse::read(settings);
+    QString courseProblem;
+    const StoredCourse course = StoredCourse::read(settings, &courseProblem);
     m_courseKey = course.key;
     m_course->setText(course.name);
-    if (!course.problem.isEmpty())
-        problems << course.problem;
+    if (!courseProblem.isEmpty())
+        problems << courseProblem;
     loadWords();
 
     showPressed(2);

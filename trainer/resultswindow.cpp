@@ -94,10 +94,11 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)
     ListView1->clear();
     countlabel->setText(QString::number(set.count));
     weizuolabel->setText(QString::number(notAnswered(set.count, right, wrong)));
-    if (m_sheet.open(set))
+    QString error;
+    if (m_sheet.open(set, &error))
         duicuosj();
     else
-        say(m_sheet.lastError());
+        say(error);
     if (m_mainWindow)
         m_mainWindow->setEnabled(false);
 
@@ -122,8 +123,9 @@ void ResultsWindow::duicuosj()
 {
     ListView1->clear();
     QList<ResultRow> rows;
-    if (!m_sheet.rows(cuocheck->isChecked(), &rows)) {
-        say(m_sheet.lastError());
+    QString error;
+    if (!m_sheet.rows(cuocheck->isChecked(), &rows, &error)) {
+        say(error);
         return;
     }
     QList<QTreeWidgetItem *> items;
@@ -137,8 +139,8 @@ void ResultsWindow::closeScore()
 {
     if (m_effects)
         m_effects->play(Effect::Clique);
-    if (!m_sheet.reset())
-        say(m_sheet.lastError());
+    if (QString error; !m_sheet.reset(&error))
+        say(error);
     weizuolabel->setText(QStringLiteral("0"));
     hide();
     if (m_mainWindow)

@@ -100,8 +100,8 @@ QString queryPlan(const QString &path)
 double setQueryMicros(const QString &path, int repetitions)
 {
     LessonDb db;
-    if (!db.open(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError()));
+    if (QString error; !db.open(path, {}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return -1;
     }
     const QStringList fields{QStringLiteral("jp"), QStringLiteral("fy"), QStringLiteral("cn"), QStringLiteral("start"),

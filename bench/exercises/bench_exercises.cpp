@@ -69,8 +69,8 @@ int main(int argc, char **argv)
     Effects effects(tree, Effects::trainerCodes(), &sounds);
     FakePlayer player;
     LessonDb practice;
-    if (!practice.open(tree.practiceDatabase())) {
-        std::fprintf(stderr, "%s\n", qPrintable(practice.lastError()));
+    if (QString error; !practice.open(tree.practiceDatabase(), {}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     ExerciseShared shared(tree, &player, &effects);

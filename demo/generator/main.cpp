@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         for (demo::Entry &e : c.text)
             entries << &e;
         const QString scratch = work + QLatin1Char('/') + c.key;
-        if (!demo::makeRecording(entries, tree.recording(c.key), scratch, &error))
+        if (!demo::makeRecording(entries, tree.recording(c.key).value(), scratch, &error))
             return fail(error);
         QDir(scratch).removeRecursively();
         out() << "demo course " << c.key << " (" << c.name << "): " << c.words.size() << " words, "

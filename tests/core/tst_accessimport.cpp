@@ -359,14 +359,14 @@ private slots:
         const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
         int calls = 0;
         QString error;
-        const QString first = workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error);
+        const QString first = workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString());
         QCOMPARE(first, importedCopyPath(access));
         QCOMPARE(detectFormat(first), DbFormat::Sqlite);
         QVERIFY(calls > 0);
         calls = 0;
-        QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error), first);
+        QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString()), first);
         QCOMPARE(calls, 0);
-        QCOMPARE(workingDatabase(first, {}, &error), first); // an SQLite file is worked on directly
+        QCOMPARE(workingDatabase(first, {}, &error).value_or(QString()), first); // an SQLite file is worked on directly
     }
 
     // Files that make the Access reader crash or read out of bounds are imported in a helper
@@ -399,7 +399,7 @@ private slots:
         }
         const mode_t oldMask = umask(022);
         QString error;
-        const QString working = workingDatabase(access, {}, &error);
+        const QString working = workingDatabase(access, {}, &error).value_or(QString());
         umask(oldMask);
         QStringList expected{QFileInfo(access).fileName(), QFileInfo(living).fileName()};
         if (damaged) {

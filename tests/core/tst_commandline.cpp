@@ -153,13 +153,16 @@ private slots:
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("no such tree"));
-        QVERIFY(DataTree(missing).problem().contains(QDir::toNativeSeparators(missing)));
+        QString noFolder, noPractice;
+        QVERIFY(!DataTree(missing).holdsDatabases(&noFolder));
+        QVERIFY(noFolder.contains(QDir::toNativeSeparators(missing)));
 
         const DataTree tree(dir.path());
         QVERIFY(place(accessFixture(QStringLiteral("nwind.mdb")), tree.wordDatabase()));
-        QVERIFY(tree.problem().contains(QDir::toNativeSeparators(tree.practiceDatabase())));
+        QVERIFY(!tree.holdsDatabases(&noPractice));
+        QVERIFY(noPractice.contains(QDir::toNativeSeparators(tree.practiceDatabase())));
         QVERIFY(place(accessFixture(QStringLiteral("DateTestDatabase.mdb")), tree.practiceDatabase()));
-        QCOMPARE(tree.problem(), QString());
+        QVERIFY(tree.holdsDatabases());
     }
 };
 

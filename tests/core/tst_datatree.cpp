@@ -105,10 +105,10 @@ private slots:
         writeFile(DataTree(user).wordDatabase() + QStringLiteral(".part999"), "half");
 
         QString error;
-        QCOMPARE(copyMissingFiles(installed, user, &error), 4);
+        QCOMPARE(copyMissingFiles(installed, user, &error).value_or(-1), 4);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const DataTree tree(user);
-        QCOMPARE(tree.problem(), QString());
+        QVERIFY(tree.holdsDatabases());
         QCOMPARE(readFile(tree.wordDatabase()), QByteArray("words"));
         QCOMPARE(readFile(tree.settingsFile()), QByteArray("[study]\r\nkecheng=dext3\r\n"));
         QVERIFY(QFileInfo(user + QStringLiteral("/help")).isDir());
@@ -119,14 +119,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree.wordDatabase() + QStringLiteral(".part") + QString::number(QCoreApplication::applicationPid())));
 
         // A second start finds everything there.
-        QCOMPARE(copyMissingFiles(installed, user, &error), 0);
+        QCOMPARE(copyMissingFiles(installed, user, &error).value_or(-1), 0);
     }
 
     void copyFromNothing()
     {
         QTemporaryDir dir;
         QString error;
-        QCOMPARE(copyMissingFiles(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("user")), &error), -1);
+        QCOMPARE(copyMissingFiles(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("user")), &error).value_or(-1), -1);
         QVERIFY(error.contains(QStringLiteral("missing")));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("user"))));
     }

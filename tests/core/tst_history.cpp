@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(scalar(file, "SELECT count(*) FROM answers").toInt(), 6);
 
         QString error;
-        const QList<HistoryRun> runs = store.runs(QStringLiteral("dext1"), 0, &error);
+        const QList<HistoryRun> runs = store.runs(QStringLiteral("dext1"), 0, &error).value();
         QVERIFY(error.isEmpty());
         QCOMPARE(runs.size(), 2);
         const HistoryRun &game = runs[0], &choice = runs[1];
@@ -89,12 +89,12 @@ private slots:
         QCOMPARE((QList<int>{choice.questions, choice.right, choice.wrong, choice.unanswered, choice.score}),
                  (QList<int>{3, 1, 1, 1, 50}));
         QVERIFY(choice.answers.isEmpty()); // summaries only
-        QCOMPARE(store.runs(QStringLiteral("dext1"), 1, &error).size(), 1);
-        const QList<HistoryRun> dictation = store.runs(QStringLiteral("dext2"), 0, &error);
+        QCOMPARE(store.runs(QStringLiteral("dext1"), 1, &error).value().size(), 1);
+        const QList<HistoryRun> dictation = store.runs(QStringLiteral("dext2"), 0, &error).value();
         QCOMPARE(dictation.size(), 1);
         QCOMPARE(dictation[0].kindTitle(), QStringLiteral("听写单词"));
         QCOMPARE(dictation[0].direction, -1);
-        QVERIFY(store.runs(QStringLiteral("nothing"), 0, &error).isEmpty());
+        QVERIFY(store.runs(QStringLiteral("nothing"), 0, &error).value().isEmpty());
     }
 
     // Missed most often first; on a tie the one missed last; answers right or not given, and other
@@ -111,7 +111,7 @@ private slots:
         QString error;
         for (HistoryRun &r : runs)
             QVERIFY2(store.append(&r, &error), qPrintable(error));
-        const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error);
+        const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error).value();
         QVERIFY(error.isEmpty());
         QStringList order;
         for (const MissedWord &m : missed)
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(order, (QStringList{"猫:3", "犬:2", "鳥:2"})); // 犬 was missed last on day 3
         QCOMPARE(missed[0].rightAnswer, QStringLiteral("猫の答え"));
         QCOMPARE(missed[0].sound, QStringLiteral("dext1"));
-        QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 2, &error).size(), 2);
+        QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 2, &error).value().size(), 2);
     }
 
     // A write that fails half way leaves nothing of the run; a history that cannot be made says why.

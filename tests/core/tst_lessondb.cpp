@@ -103,8 +103,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = makeLessonFile(dir);
         LessonDb db;
-        QVERIFY2(db.open(file), qPrintable(db.lastError() + file));
-        QVERIFY2(db.setQuery(QStringLiteral("study"), setId), qPrintable(db.lastError()));
+        QString error;
+        QVERIFY2(db.open(file, {}, &error), qPrintable(error + file));
+        QVERIFY2(db.setQuery(QStringLiteral("study"), setId, &error), qPrintable(error));
         QCOMPARE(db.atEnd(), jp.isEmpty());
         QCOMPARE(db.field(QStringLiteral("jp")), jp.value(0));
         QCOMPARE(column(db, QStringLiteral("jp")), jp);
@@ -188,8 +189,9 @@ private slots:
             QObject label;
             trainer.bind(&label, QStringLiteral("shuru"), [&](const QString &t) { shown = t; });
             QVERIFY(trainer.iddFind(QStringLiteral("3")));
-            QVERIFY2(trainer.store({{QStringLiteral("nin"), QStringLiteral("がくせい")}, {QStringLiteral("shuru"), QStringLiteral("正确")}}),
-                     qPrintable(trainer.lastError()));
+            QString error;
+            QVERIFY2(trainer.store({{QStringLiteral("nin"), QStringLiteral("がくせい")}, {QStringLiteral("shuru"), QStringLiteral("正确")}}, &error),
+                     qPrintable(error));
             QCOMPARE(shown, QStringLiteral("正确"));
             QVERIFY(hold.exec(QStringLiteral("COMMIT")));
 
@@ -227,8 +229,9 @@ private slots:
         LessonDb trainer;
         QVERIFY(trainer.open(file));
         QVERIFY(trainer.setQuery(QStringLiteral("lianxi"), set));
+        QString error;
         auto answer = [&](const QString &idd, const QString &nin) {
-            return trainer.iddFind(idd) && trainer.store({{QStringLiteral("nin"), nin}});
+            return trainer.iddFind(idd) && trainer.store({{QStringLiteral("nin"), nin}}, &error);
         };
         QVERIFY(answer(QStringLiteral("1"), QStringLiteral("first")));
         {
@@ -236,10 +239,10 @@ private slots:
             QVERIFY(results.open(file));
         }
         QCOMPARE(shell(QStringLiteral("SELECT 1")), QStringLiteral("1"));
-        QVERIFY2(answer(QStringLiteral("2"), QStringLiteral("second")), qPrintable(trainer.lastError()));
+        QVERIFY2(answer(QStringLiteral("2"), QStringLiteral("second")), qPrintable(error));
         QCOMPARE(shell(QStringLiteral("UPDATE lianxi SET nin = 'other' WHERE idd = '3' AND id = '%1'; SELECT changes()").arg(set)),
                  QStringLiteral("1"));
-        QVERIFY2(answer(QStringLiteral("4"), QStringLiteral("fourth")), qPrintable(trainer.lastError()));
+        QVERIFY2(answer(QStringLiteral("4"), QStringLiteral("fourth")), qPrintable(error));
         QCOMPARE(shell(QStringLiteral("SELECT 1")), QStringLiteral("1"));
 
         QCOMPARE(shell(QStringLiteral("SELECT group_concat(nin, ',') FROM (SELECT nin FROM lianxi WHERE id = '%1' ORDER BY idd)").arg(set)),
@@ -263,10 +266,11 @@ private slots:
             f.write(QByteArray(200, '\xff'));
         }
         LessonDb db;
-        const bool opened = db.open(file) && db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"));
+        QString error;
+        const bool opened = db.open(file, {}, &error) && db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"), &error);
         QVERIFY(!opened);
-        QVERIFY2(db.lastError().contains(QStringLiteral("malformed")), qPrintable(db.lastError()));
-        QVERIFY2(!db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
+        QVERIFY2(error.contains(QStringLiteral("malformed")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("没有表")), qPrintable(error));
     }
 
     void storeFailures()
@@ -275,12 +279,13 @@ private slots:
         LessonDb db;
         QVERIFY(db.open(makeLessonFile(dir)));
         QVERIFY(db.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
-        QVERIFY(!db.store({{QStringLiteral("no such"), QStringLiteral("x")}}));
-        QVERIFY(db.lastError().contains(QStringLiteral("no such")));
+        QString unknownField, noRow;
+        QVERIFY(!db.store({{QStringLiteral("no such"), QStringLiteral("x")}}, &unknownField));
+        QVERIFY(unknownField.contains(QStringLiteral("no such")));
         db.moveLast();
         db.moveNext();
-        QVERIFY(!db.store({{QStringLiteral("nin"), QStringLiteral("x")}}));
-        QVERIFY(!db.lastError().isEmpty());
+        QVERIFY(!db.store({{QStringLiteral("nin"), QStringLiteral("x")}}, &noRow));
+        QVERIFY(!noRow.isEmpty());
     }
 
     // Missing files and tables give a message naming them, never a crash.
@@ -288,12 +293,13 @@ private slots:
     {
         QTemporaryDir dir;
         LessonDb db;
-        QVERIFY(!db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
-        QVERIFY(!db.lastError().isEmpty());
+        QString error;
+        QVERIFY(!db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"), &error));
+        QVERIFY(!error.isEmpty());
 
         const QString missing = dir.filePath(QStringLiteral("data/lianxi.mdb"));
-        QVERIFY(!db.open(missing));
-        QVERIFY2(db.lastError().contains(QStringLiteral("lianxi.mdb")), qPrintable(db.lastError()));
+        QVERIFY(!db.open(missing, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("lianxi.mdb")), qPrintable(error));
         QVERIFY(!db.isOpen());
 
         const QString garbage = dir.filePath(QStringLiteral("dc.bmp"));
@@ -302,13 +308,13 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("BM not a database at all");
         }
-        QVERIFY(!db.open(garbage));
-        QVERIFY2(db.lastError().contains(QStringLiteral("dc.bmp")), qPrintable(db.lastError()));
+        QVERIFY(!db.open(garbage, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("dc.bmp")), qPrintable(error));
 
         QVERIFY(db.open(makeLessonFile(dir)));
-        QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词")));
-        QVERIFY2(db.lastError().contains(QStringLiteral("nosuchtable")), qPrintable(db.lastError()));
-        QVERIFY2(db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
+        QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词"), &error));
+        QVERIFY2(error.contains(QStringLiteral("nosuchtable")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("没有表")), qPrintable(error));
         QVERIFY(db.atEnd());
         QCOMPARE(db.field(QStringLiteral("jp")), QString());
         QVERIFY(!db.setQuery(QStringLiteral("study; DROP TABLE study"), QStringLiteral("x")));

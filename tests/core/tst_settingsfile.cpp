@@ -46,10 +46,11 @@ private slots:
     {
         QTemporaryDir dir;
         const SettingsFile settings(dir.filePath(QStringLiteral("setting/system.ini")));
-        const StoredCourse course = StoredCourse::read(settings);
+        QString problem;
+        const StoredCourse course = StoredCourse::read(settings, &problem);
         QCOMPARE(course.key, QStringLiteral("dext1"));
         QCOMPARE(course.name, QStringLiteral("1"));
-        QVERIFY(settings.lastProblem().isEmpty());
+        QVERIFY(problem.isEmpty());
     }
 
     void read_data()
@@ -90,8 +91,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("system.ini"));
         QVERIFY(writeFile(path, file));
         const SettingsFile settings(path);
-        QCOMPARE(settings.read(section, key, QStringLiteral("dext1")), expected);
-        QVERIFY(settings.lastProblem().isEmpty());
+        QString problem;
+        QCOMPARE(settings.read(section, key, QStringLiteral("dext1"), &problem), expected);
+        QVERIFY(problem.isEmpty());
     }
 
     // A value longer than 255 bytes comes back cut at 255 bytes, or at 254 where byte 255 would be
@@ -116,27 +118,30 @@ private slots:
         QTemporaryDir dir;
         SettingsFile settings(dir.filePath(QStringLiteral("system.ini")));
         QVERIFY(settings.write(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), value));
-        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1")), expected);
-        QVERIFY(settings.lastProblem().isEmpty());
+        QString problem;
+        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1"), &problem),
+                 expected);
+        QVERIFY(problem.isEmpty());
     }
 
-    // Bytes that are not code page 936 give the default and a message; the next good read clears it.
+    // Bytes that are not code page 936 give the default and a message; a good read gives none.
     void invalidBytesGiveDefault()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("system.ini"));
         QVERIFY(writeFile(path, QByteArray("[setting]\r\nkechenmingcheng=ab\x80\xff\r\n[study]\r\nkecheng=dext3\r\n")));
         const SettingsFile settings(path);
-        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1")),
+        QString problem, goodRead, atStart;
+        QCOMPARE(settings.read(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("1"), &problem),
                  QStringLiteral("1"));
-        QVERIFY(settings.lastProblem().contains(QStringLiteral("kechenmingcheng")));
-        QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")),
+        QVERIFY(problem.contains(QStringLiteral("kechenmingcheng")));
+        QCOMPARE(settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1"), &goodRead),
                  QStringLiteral("dext3"));
-        QVERIFY(settings.lastProblem().isEmpty());
+        QVERIFY(goodRead.isEmpty());
         // What both programs read at start carries the problem, for them to say.
-        const StoredCourse course = StoredCourse::read(settings);
+        const StoredCourse course = StoredCourse::read(settings, &atStart);
         QCOMPARE(course.name, QStringLiteral("1"));
-        QVERIFY(course.problem.contains(QStringLiteral("kechenmingcheng")));
+        QVERIFY(atStart.contains(QStringLiteral("kechenmingcheng")));
     }
 
     // A write changes one line (or adds one) and keeps every other byte.
@@ -192,7 +197,8 @@ private slots:
             QVERIFY(writeFile(path, before));
         }
         SettingsFile settings(path);
-        QVERIFY2(settings.write(section, key, value), qPrintable(settings.lastProblem()));
+        QString problem;
+        QVERIFY2(settings.write(section, key, value, &problem), qPrintable(problem));
         QCOMPARE(readFile(path), after);
         QCOMPARE(settings.read(section, key, QStringLiteral("?")), value);
     }
@@ -253,11 +259,12 @@ private slots:
             const struct rlimit small = {8, saved.rlim_max};
             QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
         }
-        const bool written = settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), value);
+        QString problem;
+        const bool written = settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), value, &problem);
         setrlimit(RLIMIT_FSIZE, &saved);
         QFile::setPermissions(dir.filePath(QStringLiteral("setting")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written);
-        QVERIFY(!settings.lastProblem().isEmpty());
+        QVERIFY(!problem.isEmpty());
         QCOMPARE(readFile(dir.filePath(QStringLiteral("setting/system.ini"))), before);
         QCOMPARE(QDir(dir.filePath(QStringLiteral("setting"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("system.ini")});

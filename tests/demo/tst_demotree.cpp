@@ -128,7 +128,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(tree.problem().isEmpty(), qPrintable(tree.problem()));
+        QString problem;
+        QVERIFY2(tree.holdsDatabases(&problem), qPrintable(problem));
         QVERIFY(decoded.isValid());
         QVERIFY(open(QStringLiteral("word"), tree.wordDatabase()).isOpen());
         QVERIFY(open(QStringLiteral("practice"), tree.practiceDatabase()).isOpen());
@@ -139,7 +140,7 @@ private slots:
         for (const Row &r : rows(QStringLiteral("practice"), QStringLiteral("SELECT DISTINCT sound FROM lianxi")))
             sounds << r[QStringLiteral("sound")];
         for (const QString &sound : sounds) {
-            const QString mp3 = tree.recording(sound);
+            const QString mp3 = tree.recording(sound).value_or(QString());
             QVERIFY2(QFileInfo::exists(mp3), qPrintable(QStringLiteral("no recording for sound %1").arg(sound)));
             const QString wav = decoded.filePath(sound + QStringLiteral(".wav"));
             QCOMPARE(QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--decode"), mp3, wav}), 0);

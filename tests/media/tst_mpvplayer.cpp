@@ -84,7 +84,7 @@ void MpvPlayerTest::initTestCase()
         QVERIFY2(!tone::makeMp3(music, vbr ? QStringLiteral("vbr") : QStringLiteral("cbr"), kSeconds, vbr, &error).isEmpty(),
                  qPrintable(error));
     }
-    QFile garbage(m_tree.recording(QStringLiteral("garbage")));
+    QFile garbage(m_tree.recording(QStringLiteral("garbage")).value());
     QVERIFY(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray("this is not a recording\n").repeated(200));
     garbage.close();

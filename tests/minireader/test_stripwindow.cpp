@@ -123,7 +123,8 @@ void StripWindowTest::initTestCase()
             QVERIFY2(copyTree(from, m_dir.path() + QLatin1Char('/') + QLatin1String(sub)), sub);
     }
     m_tree = DataTree(m_dir.path());
-    QVERIFY2(m_tree.problem().isEmpty(), qPrintable(m_tree.problem()));
+    QString problem;
+    QVERIFY2(m_tree.holdsDatabases(&problem), qPrintable(problem));
     m_words = wordsOf(m_tree, QStringLiteral("dext1"));
     QVERIFY(m_words.size() >= 5);
 }
@@ -191,7 +192,7 @@ void StripWindowTest::startsReadingTheFirstWordOfTheStoredCourse()
     QCOMPARE(w.lineText(2), m_words[0].cn);
     QVERIFY(w.loop().gendu());
     QCOMPARE(w.loop().curword(), 1);
-    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound).value());
     QVERIFY(m_player->isPlaying());
     QVERIFY(w.pollTimer()->isActive());
     QCOMPARE(w.pollTimer()->interval(), 20);
@@ -254,7 +255,7 @@ void StripWindowTest::nextWordFollowsThePause()
     w.loop().pauseTick();
     QCOMPARE(w.loop().curword(), 2);
     QCOMPARE(w.lineText(0), m_words[1].jp);
-    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[1].sound));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[1].sound).value());
     QVERIFY(m_player->isPlaying());
     QVERIFY(!w.pauseTimer()->isActive());
 }
@@ -344,7 +345,7 @@ void StripWindowTest::keysWhileStoppedReadTheRowSelectedAtRelease()
     QCOMPARE(opensSince(calls), 1);
     QCOMPARE(w.loop().curword(), expectedRow);
     QCOMPARE(w.lineText(0), m_words[expectedRow - 1].jp);
-    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[expectedRow - 1].sound));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[expectedRow - 1].sound).value());
     QVERIFY(!w.loop().gendu());
 
     // Read once (cishu 1), then the loop stops on that word.
@@ -471,7 +472,7 @@ void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
     QVERIFY(!w.loop().gendu());
     QVERIFY(!w.pollTimer()->isActive());
     choose(QStringLiteral("play"));
-    QCOMPARE(m_player->openedPath(), m_tree.recording(shown[0].sound));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(shown[0].sound).value());
     QVERIFY(w.loop().gendu());
 }
 
@@ -499,7 +500,7 @@ void StripWindowTest::missingRecordingDoesNotStallTheLoop()
 {
     // The demo course keeps all its words in one recording: none of them can play now.
     StripWindow &w = makeWindow();
-    m_player->failOpensOf(m_tree.recording(m_words[0].sound));
+    m_player->failOpensOf(m_tree.recording(m_words[0].sound).value());
     choose(QStringLiteral("play"));
     QCOMPARE(w.loop().curword(), 1);
     QCOMPARE(w.lineText(0), m_words[0].jp);
@@ -661,7 +662,7 @@ void StripWindowTest::playStartsOverAndAStoppedPauseKeepsItsCount()
     choose(QStringLiteral("play"));
     QCOMPARE(w.loop().curword(), 1);
     QCOMPARE(w.lineText(0), m_words[0].jp);
-    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound));
+    QCOMPARE(m_player->openedPath(), m_tree.recording(m_words[0].sound).value());
     // The broken-off pause kept its tick: this pause ends one tick early.
     m_player->moveToEndMark();
     w.loop().pollTick();

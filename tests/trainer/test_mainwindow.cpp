@@ -283,7 +283,7 @@ void TestMainWindow::settersFollowTheirBoxes()
 
 void TestMainWindow::missingRecordingIsSaidAndTheReadingGoesOn()
 {
-    m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")));
+    m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value());
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
     QVERIFY(m_rig->main->tip().contains(QLatin1String("dext1.mp3")));
     ReadingLoop &loop = m_rig->main->reading();
