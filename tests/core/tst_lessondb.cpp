@@ -1,47 +1,27 @@
 // The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
 // stores seen by a second program at once, and clear errors for missing files and tables.
 #include "core/lessondb.h"
+#include "support/sqlfile.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
-
-// Runs statements on a file through a connection of its own.
-bool execOn(const QString &path, const QStringList &statements, QString *error = nullptr)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (ok && !q.exec(s)) {
-                ok = false;
-                if (error)
-                    *error = s + QStringLiteral(": ") + q.lastError().text();
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
-}
 
 // A word database and a practice database in one file: study, kecheng and lianxi.
 QString makeLessonFile(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("lessons.sqlite"));
     QString error;
-    const bool ok = execOn(path, {
+    const bool ok = execSql(path, {
         QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, timu TEXT, daan TEXT, "
                        "start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)"),
         QStringLiteral("INSERT INTO study (id, idd, jp, fy, cn, start, \"end\", sound) VALUES "
@@ -63,7 +43,7 @@ QString makeLessonFile(const QTemporaryDir &dir)
                        "('dext1中选日单词', '4', '公司职员', 'かいしゃいん', 'c', '错误'),"
                        "('dext1日选中单词', '1', '学生', '学生', 'd', '错误'),"
                        "('dext1中选日单词', '5', '银行职员', 'ぎんこういん', NULL, NULL)"),
-    }, &error);
+    }, {}, &error);
     return ok ? path : error;
 }
 

@@ -1,4 +1,4 @@
-#include "../trainer/windowfixture.h"
+#include "support/windowrig.h"
 
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"

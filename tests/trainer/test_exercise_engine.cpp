@@ -15,7 +15,7 @@
 #include "test_exercise_fixture.h"
 
 using namespace wf;
-using wf::test::ExerciseTree;
+using wf::testing::ExerciseTree;
 
 namespace {
 
@@ -103,9 +103,9 @@ private slots:
     void init()
     {
         tree = std::make_unique<ExerciseTree>();
-        tree->addQuestions(kSet0, wf::test::makeQuestions(7));
-        tree->addQuestions(kSet2, wf::test::makeQuestions(3));
-        tree->addQuestions(QStringLiteral("k2中选日单词"), wf::test::makeQuestions(2));
+        tree->addQuestions(kSet0, wf::testing::makeQuestions(7));
+        tree->addQuestions(kSet2, wf::testing::makeQuestions(3));
+        tree->addQuestions(QStringLiteral("k2中选日单词"), wf::testing::makeQuestions(2));
         rig = std::make_unique<Rig>(*tree);
     }
 
@@ -179,7 +179,7 @@ private slots:
         QFETCH(QString, rightLetter);
         QFETCH(int, chosen);
         QFETCH(bool, right);
-        auto qs = wf::test::makeQuestions(2);
+        auto qs = wf::testing::makeQuestions(2);
         qs[0].xuanxiang = rightLetter;
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
         rig->key = QStringLiteral("k3");
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(stored[1], QStringLiteral("丙2|错误"));
         QCOMPARE(stored[2], QStringLiteral("您未做此题|?"));
 
-        wf::test::execSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
+        wf::testing::runSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
         QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
         rig->ticks(2);
         rig->answer(true);
@@ -297,7 +297,7 @@ private slots:
     // not at every answer.
     void unanswerableQuestionsAreSaidOnce()
     {
-        QList<wf::test::Question> qs = wf::test::makeQuestions(4);
+        QList<wf::testing::Question> qs = wf::testing::makeQuestions(4);
         qs[1].xuanxiang = QStringLiteral("B");
         qs[3].xuanxiang = QStringLiteral("e");
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
@@ -324,7 +324,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, dropTable);
         if (dropTable)
-            wf::test::execSql(tree->practiceDb(), {"DROP TABLE lianxi"});
+            wf::testing::runSql(tree->practiceDb(), {"DROP TABLE lianxi"});
         rig->key = key;
         rig->engine.xuanze();
         const PracticeView &v = rig->engine.view();
@@ -338,7 +338,7 @@ private slots:
 
     void gameShotsAndOverlay()
     {
-        auto qs = wf::test::makeQuestions(3);
+        auto qs = wf::testing::makeQuestions(3);
         qs[2].xuanxiang = "x";
         tree->addQuestions(QStringLiteral("k4日选中单词"), qs);
         rig->key = QStringLiteral("k4");

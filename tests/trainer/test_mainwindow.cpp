@@ -1,4 +1,4 @@
-#include "windowfixture.h"
+#include "support/windowrig.h"
 
 #include "core/readingloop.h"
 #include "core/settingsfile.h"
