@@ -661,4 +661,4 @@ void StripWindowTest::closingTheStripClosesTheChooser()
 }
 
 QTEST_MAIN(StripWindowTest)
-#include "test_stripwindow.moc"
+#include "tst_stripwindow.moc"

@@ -430,4 +430,4 @@ void TestMainWindow::startScreenButtons()
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "test_mainwindow.moc"
+#include "tst_mainwindow.moc"

@@ -116,4 +116,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPrograms)
-#include "test_programs.moc"
+#include "tst_programs.moc"

@@ -214,4 +214,4 @@ int main(int argc, char *argv[])
     return waited && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-#include "test_datafaults.moc"
+#include "tst_datafaults.moc"

@@ -294,4 +294,4 @@ int main(int argc, char **argv)
     return rc;
 }
 
-#include "test_desktop.moc"
+#include "tst_desktop.moc"

@@ -12,7 +12,7 @@
 #include "core/lessondb.h"
 #include "core/questionengine.h"
 #include "core/scoring.h"
-#include "test_exercise_fixture.h"
+#include "exercisetree.h"
 
 using namespace wf;
 using wf::testing::ExerciseTree;
@@ -519,4 +519,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_exercise_engine.moc"
+#include "tst_exerciseengine.moc"

@@ -403,4 +403,4 @@ void TestReadingLoop::stepsStayInsideTheListWhileStopped()
 }
 
 QTEST_GUILESS_MAIN(TestReadingLoop)
-#include "test_readingloop.moc"
+#include "tst_readingloop.moc"

@@ -175,4 +175,4 @@ private slots:
 };
 
 QTEST_MAIN(TestHistory)
-#include "test_history.moc"
+#include "tst_historywindow.moc"

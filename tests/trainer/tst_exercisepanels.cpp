@@ -393,4 +393,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_exercise_panels.moc"
+#include "tst_exercisepanels.moc"

@@ -246,4 +246,4 @@ void TestCourseDialog::importProgressAppearsOnlyForAnImport()
 }
 
 QTEST_MAIN(TestCourseDialog)
-#include "test_coursedialog.moc"
+#include "tst_coursedialog.moc"
