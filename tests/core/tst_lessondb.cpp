@@ -249,49 +249,91 @@ private slots:
         QVERIFY2(!db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
     }
 
+    // A store with no row under the cursor or into a field the table lacks fails and says why.
+    void storeFailures_data()
+    {
+        QTest::addColumn<bool>("pastTheLastRow");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("field the table lacks") << false << QStringLiteral("no such") << QStringLiteral("no such");
+        QTest::newRow("past the last row") << true << QStringLiteral("nin") << QString();
+    }
+
     void storeFailures()
     {
+        QFETCH(bool, pastTheLastRow);
+        QFETCH(QString, field);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         LessonDb db;
         QVERIFY(db.open(makeLessonFile(dir)));
         QVERIFY(db.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
-        QVERIFY(!db.store({{QStringLiteral("no such"), QStringLiteral("x")}}));
-        QVERIFY(db.lastError().contains(QStringLiteral("no such")));
-        db.moveLast();
-        db.moveNext();
-        QVERIFY(!db.store({{QStringLiteral("nin"), QStringLiteral("x")}}));
+        if (pastTheLastRow) {
+            db.moveLast();
+            db.moveNext();
+        }
+        QVERIFY(!db.store({{field, QStringLiteral("x")}}));
         QVERIFY(!db.lastError().isEmpty());
+        QVERIFY2(db.lastError().contains(said), qPrintable(db.lastError()));
     }
 
-    // Missing files and tables give a message naming them, never a crash.
+    // Missing files and tables give a message naming them, never a crash; the same object then
+    // opens and reads a good file.
+    void clearErrors_data()
+    {
+        QTest::addColumn<QString>("file"); // in the temporary folder; "" opens nothing
+        QTest::addColumn<QByteArray>("content"); // written to the file unless null
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("said");
+        const QString study = QStringLiteral("study");
+        QTest::newRow("query before any file is open") << QString() << QByteArray() << false << study << QStringList{};
+        QTest::newRow("missing file") << QStringLiteral("data/lianxi.mdb") << QByteArray() << false << study
+                                      << QStringList{"lianxi.mdb"};
+        QTest::newRow("file that is not a database") << QStringLiteral("dc.bmp") << QByteArray("BM not a database at all")
+                                                     << false << study << QStringList{"dc.bmp"};
+        QTest::newRow("missing table") << QStringLiteral("lessons") << QByteArray() << true << QStringLiteral("nosuchtable")
+                                       << QStringList{"nosuchtable", "没有表"};
+        QTest::newRow("table name carrying SQL") << QStringLiteral("lessons") << QByteArray() << true
+                                                 << QStringLiteral("study; DROP TABLE study") << QStringList{};
+    }
+
     void clearErrors()
     {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        QFETCH(QString, table);
+        QFETCH(QStringList, said);
         QTemporaryDir dir;
+        const QString lessons = makeLessonFile(dir);
         LessonDb db;
-        QVERIFY(!db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
-        QVERIFY(!db.lastError().isEmpty());
-
-        const QString missing = dir.filePath(QStringLiteral("data/lianxi.mdb"));
-        QVERIFY(!db.open(missing));
-        QVERIFY2(db.lastError().contains(QStringLiteral("lianxi.mdb")), qPrintable(db.lastError()));
-        QVERIFY(!db.isOpen());
-
-        const QString garbage = dir.filePath(QStringLiteral("dc.bmp"));
-        {
-            QFile f(garbage);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("BM not a database at all");
+        if (!file.isEmpty()) {
+            const QString path = file == QLatin1String("lessons") ? lessons : dir.filePath(file);
+            if (!content.isNull()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(content);
+            }
+            QCOMPARE(db.open(path), opens);
+            if (!opens) {
+                QVERIFY(!db.isOpen());
+                QVERIFY(!db.lastError().isEmpty());
+                for (const QString &part : said)
+                    QVERIFY2(db.lastError().contains(part), qPrintable(db.lastError()));
+            }
         }
-        QVERIFY(!db.open(garbage));
-        QVERIFY2(db.lastError().contains(QStringLiteral("dc.bmp")), qPrintable(db.lastError()));
+        if (opens || file.isEmpty()) {
+            QVERIFY(!db.setQuery(table, QStringLiteral("dext1单词")));
+            QVERIFY(!db.lastError().isEmpty());
+            for (const QString &part : said)
+                QVERIFY2(db.lastError().contains(part), qPrintable(db.lastError()));
+            QVERIFY(db.atEnd());
+            QCOMPARE(db.field(QStringLiteral("jp")), QString());
+        }
 
-        QVERIFY(db.open(makeLessonFile(dir)));
-        QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词")));
-        QVERIFY2(db.lastError().contains(QStringLiteral("nosuchtable")), qPrintable(db.lastError()));
-        QVERIFY2(db.lastError().contains(QStringLiteral("没有表")), qPrintable(db.lastError()));
-        QVERIFY(db.atEnd());
-        QCOMPARE(db.field(QStringLiteral("jp")), QString());
-        QVERIFY(!db.setQuery(QStringLiteral("study; DROP TABLE study"), QStringLiteral("x")));
+        // Nothing was changed or dropped: the good file reads in full.
+        QVERIFY(db.isOpen() || db.open(lessons));
         QVERIFY(db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
         QCOMPARE(db.rowCount(), 3);
     }
