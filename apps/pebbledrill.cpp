@@ -2,7 +2,7 @@
 #include "core/mpveffects.h"
 #include "core/mpvplayer.h"
 #include "minireader/stripwindow.h"
-#include "ui/programstart.h"
+#include "startup/programstart.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -4,7 +4,7 @@
 #include "trainer/mainwindow.h"
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
-#include "ui/programstart.h"
+#include "startup/programstart.h"
 
 #include <QApplication>
 #include <QTimer>

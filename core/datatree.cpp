@@ -199,14 +199,4 @@ int copyMissingFiles(const QString &source, const QString &target, QString *erro
     return copied;
 }
 
-QString skinDir()
-{
-    const QString env = qEnvironmentVariable("WORDFERN_SKIN");
-    if (!env.isEmpty())
-        return env;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
-    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/wordfern/skin"));
-    return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
-}
-
 } // namespace wf

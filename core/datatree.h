@@ -74,8 +74,4 @@ bool treeWritable(const DataTree &tree);
 // number of files copied, or -1 with *error set.
 int copyMissingFiles(const QString &source, const QString &target, QString *error);
 
-// The skin (pictures and window descriptions): $WORDFERN_SKIN, else skin/ in the program's folder,
-// else the installed ../share/wordfern/skin.
-QString skinDir();
-
 } // namespace wf

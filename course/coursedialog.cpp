@@ -1,7 +1,7 @@
 #include "course/coursedialog.h"
 #include "ui/plaintext.h"
 #include "core/settingsfile.h"
-#include "course/desktop.h"
+#include "ui/desktop.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/importdialog.h"

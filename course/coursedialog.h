@@ -5,7 +5,7 @@
 #include "core/datatree.h"
 #include "core/effects.h"
 #include "core/lessondb.h"
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 
 class QLabel;
 class QTreeWidget;

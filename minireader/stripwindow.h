@@ -11,7 +11,7 @@
 #include "core/lessondb.h"
 #include "core/readingloop.h"
 #include "core/wordset.h"
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 
 class QLabel;
 

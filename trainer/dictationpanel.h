@@ -2,7 +2,7 @@
 #include <QLineEdit>
 
 #include "core/datatree.h"
-#include "trainer/exercisepanel.h"
+#include "ui/skinnedpanel.h"
 
 class QCheckBox;
 

@@ -1,7 +1,8 @@
 #pragma once
 #include <array>
 
-#include "trainer/exercisepanel.h"
+#include "ui/clicklabel.h"
+#include "ui/skinnedpanel.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "core/history.h"
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 
 class QLabel;
 class QTreeWidget;

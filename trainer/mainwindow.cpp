@@ -3,7 +3,7 @@
 #include "core/player.h"
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
-#include "course/desktop.h"
+#include "ui/desktop.h"
 #include "trainer/exercises.h"
 #include "trainer/mirror.h"
 #include "trainer/trainercontext.h"

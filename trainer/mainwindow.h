@@ -9,7 +9,7 @@
 #include "core/effects.h"
 #include "core/lessondb.h"
 #include "core/readingloop.h"
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 
 class QFrame;
 class QLabel;

@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "core/datatree.h"
-#include "trainer/exercisepanel.h"
+#include "ui/clicklabel.h"
+#include "ui/skinnedpanel.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -3,7 +3,7 @@
 
 #include "core/datatree.h"
 #include "core/scoring.h"
-#include "trainer/exercisepanel.h"
+#include "ui/skinnedpanel.h"
 #include "ui/windowdrag.h"
 
 class QCheckBox;

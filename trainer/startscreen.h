@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "core/datatree.h"
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 
 class QLabel;
 

@@ -1,6 +1,7 @@
 #include "ui/skinform.h"
 #include "core/atomicfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QTextStream>
 #include <QWidget>
 
-#include "core/datatree.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/picturecache.h"
@@ -36,6 +36,25 @@ QPoint pairValue(const QString &text, QPoint fallback)
 }
 
 } // namespace
+
+namespace {
+QString &chosenSkinDir()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void setSkinDir(const QString &dir)
+{
+    chosenSkinDir() = dir;
+}
+
+QString skinDir()
+{
+    const QString &dir = chosenSkinDir();
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/skin") : dir;
+}
 
 SkinForm SkinForm::load(const QString &formName)
 {

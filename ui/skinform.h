@@ -84,6 +84,11 @@ private:
     mutable QStringList m_problems;
 };
 
+// The folder of the skin (pictures and window descriptions) that SkinForm::load reads. The program's
+// start-up chooses it; until then it is skin/ in the program's folder.
+void setSkinDir(const QString &dir);
+QString skinDir();
+
 // The pointing-hand cursor of the skinned buttons: 32 x 32, hot spot at the finger tip (6,0).
 QCursor pointingHandCursor();
 QImage pointingHandImage();

@@ -10,7 +10,7 @@
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
-#include "ui/programstart.h"
+#include "startup/programstart.h"
 
 #include <QApplication>
 

@@ -5,7 +5,7 @@
 #include "support/shot.h"
 #include "core/effects.h"
 #include "core/fakeplayer.h"
-#include "course/desktop.h"
+#include "ui/desktop.h"
 #include "trainer/mainwindow.h"
 #include "ui/fonts.h"
 #include "ui/buttonex.h"

@@ -117,9 +117,9 @@ private slots:
     void missingSkinStillGivesButtons()
     {
         QTemporaryDir empty;
-        qputenv("WORDFERN_SKIN", empty.path().toUtf8());
+        wf::setSkinDir(empty.path());
         const SkinForm form = SkinForm::load(QStringLiteral("main"));
-        qunsetenv("WORDFERN_SKIN");
+        wf::setSkinDir({});
         QVERIFY(form.problem().contains(QLatin1String("main.skin")));
         QCOMPARE(form.size(), QSize(1024, 768));
         QCOMPARE(form.background().size(), QSize(1024, 768));
@@ -186,7 +186,7 @@ private slots:
 
     void builtSkinMatchesItsDescriptions()
     {
-        qputenv("WORDFERN_SKIN", QByteArray(WF_BIN_DIR) + "/skin");
+        wf::setSkinDir(QStringLiteral(WF_BIN_DIR "/skin"));
         const QStringList forms = {"startfrm", "main", "ceshipic", "tingxiepic", "gamepic", "score",
                                    "kcxz", "strip"};
         for (const QString &name : forms) {
@@ -203,7 +203,7 @@ private slots:
                 QCOMPARE(button->cursor().hotSpot(), QPoint(6, 0));
             }
         }
-        qunsetenv("WORDFERN_SKIN");
+        wf::setSkinDir({});
         QCOMPARE(SkinForm::load("main").pictureAt("xuanxiang1(1)"), QPoint(608, 548));
         QCOMPARE(wf::pointingHandCursor().pixmap().size(), QSize(32, 32));
     }

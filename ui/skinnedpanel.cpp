@@ -1,30 +1,15 @@
-#include "trainer/exercisepanel.h"
+#include "ui/skinnedpanel.h"
 #include "ui/plaintext.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 
 namespace wf {
-
-ClickLabel::ClickLabel(QWidget *parent)
-    : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-    setCursor(pointingHandCursor());
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
 
 SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
     : SkinnedWidget(formName, size, parent)

@@ -13,20 +13,6 @@ namespace wf {
 
 class ButtonEx;
 
-// A label that takes clicks (the options and targets of the exercises), with the pointing cursor.
-class ClickLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit ClickLabel(QWidget *parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
-
 // The common make-up of the exercise panels and the results window: the skin's background picture
 // (which carries the static texts), the skin's buttons, and helpers to place the other controls at
 // their pixel places.

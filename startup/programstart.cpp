@@ -1,9 +1,12 @@
-#include "ui/programstart.h"
+#include "startup/programstart.h"
 #include "core/datatree.h"
 #include "core/mpvlibrary.h"
 #include "ui/fonts.h"
+#include "ui/skinform.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -103,10 +106,21 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
     return std::nullopt;
 }
 
+QString findSkinDir()
+{
+    const QString env = qEnvironmentVariable("WORDFERN_SKIN");
+    if (!env.isEmpty())
+        return env;
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/wordfern/skin"));
+    return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
+}
+
 std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName)
 {
     nameApplication(name);
     installFontSubstitutes();
+    setSkinDir(findSkinDir());
     if (const QString problem = DataTree(commandLine.dataRoot).problem(); !problem.isEmpty()) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
         QMessageBox::critical(nullptr, displayName, problem);

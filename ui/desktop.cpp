@@ -1,4 +1,4 @@
-#include "course/desktop.h"
+#include "ui/desktop.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

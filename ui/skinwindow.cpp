@@ -1,4 +1,4 @@
-#include "course/skinwindow.h"
+#include "ui/skinwindow.h"
 #include "ui/windowhints.h"
 
 #include <QGuiApplication>

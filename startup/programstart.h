@@ -17,8 +17,12 @@ namespace wf {
 std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, const QString &displayName,
                                    bool trainer, CommandLine *commandLine);
 
-// prepareWindows, once the QApplication exists: names it, installs the CJK font substitutes and
-// checks the data tree, saying a problem on stderr and in a message box (exit code 1).
+// The skin folder: $WORDFERN_SKIN, else skin/ in the program's folder, else the installed
+// ../share/wordfern/skin.
+QString findSkinDir();
+
+// prepareWindows, once the QApplication exists: names it, installs the CJK font substitutes, chooses
+// the skin folder and checks the data tree, saying a problem on stderr and in a message box (exit code 1).
 std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName);
 
 // SIGTERM and SIGINT end the program as its close button does: `close` runs on the interface thread
