@@ -88,12 +88,6 @@ public:
         runSql(wordDb(), sql, params);
     }
 
-    // nin and shuru of every record of a set, in query order, as "nin|shuru".
-    static QStringList answers(const QString &file, const QString &table, const QString &setId)
-    {
-        return storedAnswers(file, table, setId);
-    }
-
     QTemporaryDir dir;
 };
 

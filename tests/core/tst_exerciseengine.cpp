@@ -16,6 +16,7 @@
 
 using namespace wf;
 using wf::testing::ExerciseTree;
+using wf::testing::storedAnswers;
 
 namespace {
 
@@ -190,7 +191,7 @@ private slots:
 
         const QString option = QStringList{"甲1", "乙1", "丙1", "丁1"}[chosen];
         const QString verdict = right ? "正确" : "错误";
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k3中选日单词"),
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", "k3中选日单词"),
                  QStringList({option + "|" + verdict, "您未做此题|?"}));
         QCOMPARE(rig->shared.rightcount(), right ? 1 : 0);
         QCOMPARE(rig->shared.wrongcount(), right ? 0 : 1);
@@ -214,7 +215,7 @@ private slots:
         rig->practice.moveFirst();
         rig->engine.answer(2); // question 2 is right with "b"
 
-        const QStringList stored = ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0);
+        const QStringList stored = storedAnswers(tree->practiceDb(), "lianxi", kSet0);
         QCOMPARE(stored[0], QStringLiteral("甲1|正确"));
         QCOMPARE(stored[1], QStringLiteral("丙2|错误"));
         QCOMPARE(stored[2], QStringLiteral("您未做此题|?"));
@@ -364,7 +365,7 @@ private slots:
         rig->engine.shoot(0); // question 3 has no valid letter: a miss without overlay
         QCOMPARE(rig->engine.view().overlayVisible, (std::array<bool, 4>{}));
         QCOMPARE(rig->effectCodes().mid(1), QStringList({"tuoba.wav", "zhongba.wav", "tuoba.wav"}));
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k4日选中单词"),
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", "k4日选中单词"),
                  QStringList({"丙1|错误", "乙2|正确", "甲3|错误"}));
 
         // Handing in right after a shot: the pending advance is dropped, and the next start brings
@@ -435,7 +436,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
 
         QVERIFY(sheet.reset());
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0), QStringList(7, "您未做此题|?"));
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", kSet0), QStringList(7, "您未做此题|?"));
         QVERIFY(sheet.rows(true, &rows));
         QVERIFY(rows.isEmpty());
     }
@@ -464,7 +465,7 @@ private slots:
         QVERIFY(rig->dictation.view().inputEnabled);
         QCOMPARE(rig->player.calls.filter("seek"), QStringList{"seek 1"});
         rig->dictation.confirm(typed);
-        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords),
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords),
                  QStringList({typed + ".|" + (right ? "正确" : "错误"), "您未做此题|?"}));
         QCOMPARE(rig->dictation.view().answerVisible, !right);
         QCOMPARE(rig->shared.rightcount() + rig->shared.wrongcount(), 1);
@@ -482,7 +483,7 @@ private slots:
         rig->dictation.confirm("さくら"); // the same word again: counted again, record overwritten
         QCOMPARE(rig->shared.rightcount(), 1);
         QCOMPARE(rig->shared.wrongcount(), 1);
-        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
         for (int i = 0; i < 2; ++i)
             rig->dictation.tickTxtime();
         QCOMPARE(rig->shared.curno(), 2);

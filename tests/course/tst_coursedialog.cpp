@@ -57,7 +57,8 @@ CourseDialog *TestCourseDialog::openDialog()
     click(m_rig->main->control(QStringLiteral("xuanxiang(3)")));
     CourseDialog *dialog = m_rig->main->courseDialog();
     if (dialog) {
-        QTest::qWaitForWindowExposed(dialog);
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("the course dialog was not shown in time");
         m_rig->sounds.played.clear();
     }
     return dialog;
