@@ -1,6 +1,7 @@
 // Import of real Access files (Jet 3, Jet 4, ACE), checked cell by cell against what mdb-export
 // prints for the same tables.
 #include "core/legacyimport.h"
+#include "support/sqlfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
 
@@ -257,18 +259,7 @@ private slots:
         const QString sqlite = dir.filePath(QStringLiteral("copy.sqlite"));
         QString error;
         QVERIFY2(importAccess(access, sqlite, {}, &error), qPrintable(error));
-        QStringList got;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("values"));
-            db.setDatabaseName(sqlite);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(sql));
-            while (q.next())
-                got << q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("values"));
-        QCOMPARE(got, expected);
+        QCOMPARE(queryColumn(sqlite, sql), expected);
     }
 
     // A Jet 3 file's text is read in the code page its header names (here patched to 936, as a
@@ -300,17 +291,7 @@ private slots:
         qunsetenv("MDBICONV");
         qunsetenv("MDB_JET3_CHARSET");
         QVERIFY2(imported, qPrintable(error));
-        QString address;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cp"));
-            db.setDatabaseName(sqlite);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT Address FROM Customers WHERE CustomerID = 'LILAS'")));
-            QVERIFY(q.next());
-            address = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cp"));
+        const QString address = queryValue(sqlite, QStringLiteral("SELECT Address FROM Customers WHERE CustomerID = 'LILAS'")).toString();
         // The stored bytes "Bol\xED" "var" read as GBK: 0xED 0x76 is one Chinese character.
         QCOMPARE(address, QStringLiteral("Carrera 52 con Ave. Bol韛ar #65-98 Llano Largo"));
     }

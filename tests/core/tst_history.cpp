@@ -1,33 +1,17 @@
 // The history of handed-in runs: storing a run with its answers in one transaction, the runs and
 // the most missed questions of a course, the CSV table, and reading a handed-in set back.
 #include "core/history.h"
+#include "support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
-
-QVariant scalar(const QString &file, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        if (db.open() && q.exec(sql) && q.next())
-            value = q.value(0);
-        else
-            value = QStringLiteral("<failed: %1>").arg(sql);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return value;
-}
 
 // A run on `day` (days after 2026-11-01, at hour:00 UTC) whose answers are "word=verdict".
 HistoryRun makeRun(const QString &course, int day, int hour, HistoryRun::Kind kind, int direction, const QStringList &answers)
@@ -73,8 +57,8 @@ private slots:
             QVERIFY(r.id > 0);
         }
         QVERIFY(QFile::exists(file));
-        QCOMPARE(scalar(file, "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
-        QCOMPARE(scalar(file, "SELECT count(*) FROM answers").toInt(), 6);
+        QCOMPARE(queryValue(file, "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM answers").toInt(), 6);
 
         QString error;
         const QList<HistoryRun> runs = store.runs(QStringLiteral("dext1"), 0, &error).value();
@@ -131,20 +115,14 @@ private slots:
         HistoryRun first = makeRun("dext1", 0, 8, HistoryRun::Choice, 1, {"a=正确"});
         QString error;
         QVERIFY(store.append(&first, &error));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trap"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON answers WHEN NEW.position = 3 "
-                                                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("trap"));
+        QVERIFY(execSql(file, {QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON answers WHEN NEW.position = 3 "
+                                              "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")}));
         HistoryRun second = makeRun("dext1", 1, 8, HistoryRun::Choice, 1, {"a=正确", "b=错误", "c=错误", "d=正确"});
         QVERIFY(!store.append(&second, &error));
         QVERIFY2(error.contains(QStringLiteral("disk is full")), qPrintable(error));
         QCOMPARE(second.id, 0);
-        QCOMPARE(scalar(file, "SELECT count(*) FROM runs").toInt(), 1);
-        QCOMPARE(scalar(file, "SELECT count(*) FROM answers").toInt(), 1);
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM runs").toInt(), 1);
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM answers").toInt(), 1);
 
         QFile blocker(dir.filePath(QStringLiteral("data")));
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
@@ -173,19 +151,12 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("lianxi.mdb"));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
-            db.setDatabaseName(file);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, daan TEXT, nin TEXT, shuru TEXT, "
-                                          "sound TEXT, start TEXT, \"end\" TEXT)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO lianxi VALUES ('s', '1', '猫', 'ねこ', 'ねこ', '正确', 'l1', '1', '2'), "
-                                          "('s', '2', '犬', 'いぬ', 'ねこ', '错误', 'l1', '3', '4'), "
-                                          "('s', '3', '鳥', 'とり', '您未做此题', '?', 'l1', '5', '6'), "
-                                          "('other', '1', 'x', 'x', 'x', '正确', '', '', '')")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("set"));
+        QVERIFY(execSql(file, {QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, daan TEXT, nin TEXT, shuru TEXT, "
+                                              "sound TEXT, start TEXT, \"end\" TEXT)"),
+                               QStringLiteral("INSERT INTO lianxi VALUES ('s', '1', '猫', 'ねこ', 'ねこ', '正确', 'l1', '1', '2'), "
+                                              "('s', '2', '犬', 'いぬ', 'ねこ', '错误', 'l1', '3', '4'), "
+                                              "('s', '3', '鳥', 'とり', '您未做此题', '?', 'l1', '5', '6'), "
+                                              "('other', '1', 'x', 'x', 'x', '正确', '', '', '')")}));
         HistoryRun run;
         QString error;
         QVERIFY2(captureRun({1, file, QStringLiteral("lianxi"), QStringLiteral("s"), 3}, 1, 1, &run, &error), qPrintable(error));

@@ -1,47 +1,27 @@
 // The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
 // stores seen by a second program at once, and clear errors for missing files and tables.
 #include "core/lessondb.h"
+#include "support/sqlfile.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
-
-// Runs statements on a file through a connection of its own.
-bool execOn(const QString &path, const QStringList &statements, QString *error = nullptr)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (ok && !q.exec(s)) {
-                ok = false;
-                if (error)
-                    *error = s + QStringLiteral(": ") + q.lastError().text();
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
-}
 
 // A word database and a practice database in one file: study, kecheng and lianxi.
 QString makeLessonFile(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("lessons.sqlite"));
     QString error;
-    const bool ok = execOn(path, {
+    const bool ok = execSql(path, {
         QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, timu TEXT, daan TEXT, "
                        "start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)"),
         QStringLiteral("INSERT INTO study (id, idd, jp, fy, cn, start, \"end\", sound) VALUES "
@@ -63,7 +43,7 @@ QString makeLessonFile(const QTemporaryDir &dir)
                        "('dext1中选日单词', '4', '公司职员', 'かいしゃいん', 'c', '错误'),"
                        "('dext1日选中单词', '1', '学生', '学生', 'd', '错误'),"
                        "('dext1中选日单词', '5', '银行职员', 'ぎんこういん', NULL, NULL)"),
-    }, &error);
+    }, {}, &error);
     return ok ? path : error;
 }
 
@@ -273,51 +253,94 @@ private slots:
         QVERIFY2(!error.contains(QStringLiteral("没有表")), qPrintable(error));
     }
 
+    // A store with no row under the cursor or into a field the table lacks fails and says why.
+    void storeFailures_data()
+    {
+        QTest::addColumn<bool>("pastTheLastRow");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("field the table lacks") << false << QStringLiteral("no such") << QStringLiteral("no such");
+        QTest::newRow("past the last row") << true << QStringLiteral("nin") << QString();
+    }
+
     void storeFailures()
     {
+        QFETCH(bool, pastTheLastRow);
+        QFETCH(QString, field);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         LessonDb db;
         QVERIFY(db.open(makeLessonFile(dir)));
         QVERIFY(db.setQuery(QStringLiteral("lianxi"), QStringLiteral("dext1中选日单词")));
-        QString unknownField, noRow;
-        QVERIFY(!db.store({{QStringLiteral("no such"), QStringLiteral("x")}}, &unknownField));
-        QVERIFY(unknownField.contains(QStringLiteral("no such")));
-        db.moveLast();
-        db.moveNext();
-        QVERIFY(!db.store({{QStringLiteral("nin"), QStringLiteral("x")}}, &noRow));
-        QVERIFY(!noRow.isEmpty());
+        if (pastTheLastRow) {
+            db.moveLast();
+            db.moveNext();
+        }
+        QString error;
+        QVERIFY(!db.store({{field, QStringLiteral("x")}}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(said), qPrintable(error));
     }
 
-    // Missing files and tables give a message naming them, never a crash.
+    // Missing files and tables give a message naming them, never a crash; the same object then
+    // opens and reads a good file.
+    void clearErrors_data()
+    {
+        QTest::addColumn<QString>("file"); // in the temporary folder; "" opens nothing
+        QTest::addColumn<QByteArray>("content"); // written to the file unless null
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("said");
+        const QString study = QStringLiteral("study");
+        QTest::newRow("query before any file is open") << QString() << QByteArray() << false << study << QStringList{};
+        QTest::newRow("missing file") << QStringLiteral("data/lianxi.mdb") << QByteArray() << false << study
+                                      << QStringList{"lianxi.mdb"};
+        QTest::newRow("file that is not a database") << QStringLiteral("dc.bmp") << QByteArray("BM not a database at all")
+                                                     << false << study << QStringList{"dc.bmp"};
+        QTest::newRow("missing table") << QStringLiteral("lessons") << QByteArray() << true << QStringLiteral("nosuchtable")
+                                       << QStringList{"nosuchtable", "没有表"};
+        QTest::newRow("table name carrying SQL") << QStringLiteral("lessons") << QByteArray() << true
+                                                 << QStringLiteral("study; DROP TABLE study") << QStringList{};
+    }
+
     void clearErrors()
     {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opens);
+        QFETCH(QString, table);
+        QFETCH(QStringList, said);
         QTemporaryDir dir;
+        const QString lessons = makeLessonFile(dir);
         LessonDb db;
-        QString error;
-        QVERIFY(!db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"), &error));
-        QVERIFY(!error.isEmpty());
-
-        const QString missing = dir.filePath(QStringLiteral("data/lianxi.mdb"));
-        QVERIFY(!db.open(missing, {}, &error));
-        QVERIFY2(error.contains(QStringLiteral("lianxi.mdb")), qPrintable(error));
-        QVERIFY(!db.isOpen());
-
-        const QString garbage = dir.filePath(QStringLiteral("dc.bmp"));
-        {
-            QFile f(garbage);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("BM not a database at all");
+        if (!file.isEmpty()) {
+            const QString path = file == QLatin1String("lessons") ? lessons : dir.filePath(file);
+            if (!content.isNull()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(content);
+            }
+            QString error;
+            QCOMPARE(db.open(path, {}, &error), opens);
+            if (!opens) {
+                QVERIFY(!db.isOpen());
+                QVERIFY(!error.isEmpty());
+                for (const QString &part : said)
+                    QVERIFY2(error.contains(part), qPrintable(error));
+            }
         }
-        QVERIFY(!db.open(garbage, {}, &error));
-        QVERIFY2(error.contains(QStringLiteral("dc.bmp")), qPrintable(error));
+        if (opens || file.isEmpty()) {
+            QString error;
+            QVERIFY(!db.setQuery(table, QStringLiteral("dext1单词"), &error));
+            QVERIFY(!error.isEmpty());
+            for (const QString &part : said)
+                QVERIFY2(error.contains(part), qPrintable(error));
+            QVERIFY(db.atEnd());
+            QCOMPARE(db.field(QStringLiteral("jp")), QString());
+        }
 
-        QVERIFY(db.open(makeLessonFile(dir)));
-        QVERIFY(!db.setQuery(QStringLiteral("nosuchtable"), QStringLiteral("dext1单词"), &error));
-        QVERIFY2(error.contains(QStringLiteral("nosuchtable")), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("没有表")), qPrintable(error));
-        QVERIFY(db.atEnd());
-        QCOMPARE(db.field(QStringLiteral("jp")), QString());
-        QVERIFY(!db.setQuery(QStringLiteral("study; DROP TABLE study"), QStringLiteral("x")));
+        // Nothing was changed or dropped: the good file reads in full.
+        QVERIFY(db.isOpen() || db.open(lessons));
         QVERIFY(db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词")));
         QCOMPARE(db.rowCount(), 3);
     }

@@ -1,7 +1,7 @@
 // The windows under a real window manager (Xvfb + openbox, started by the test itself): owned
 // dialogs above their disabled owner, closing by the window manager, no drag after a quick click,
 // taskbar and pager hints, the invisible taskbar proxy.
-#include "../trainer/windowfixture.h"
+#include "support/windowrig.h"
 #include "desktopsession.h"
 
 #include "course/coursedialog.h"
@@ -294,4 +294,4 @@ int main(int argc, char **argv)
     return rc;
 }
 
-#include "test_desktop.moc"
+#include "tst_desktop.moc"

@@ -12,10 +12,11 @@
 #include "core/lessondb.h"
 #include "core/questionengine.h"
 #include "core/scoring.h"
-#include "test_exercise_fixture.h"
+#include "exercisetree.h"
 
 using namespace wf;
-using wf::test::ExerciseTree;
+using wf::testing::ExerciseTree;
+using wf::testing::storedAnswers;
 
 namespace {
 
@@ -103,9 +104,9 @@ private slots:
     void init()
     {
         tree = std::make_unique<ExerciseTree>();
-        tree->addQuestions(kSet0, wf::test::makeQuestions(7));
-        tree->addQuestions(kSet2, wf::test::makeQuestions(3));
-        tree->addQuestions(QStringLiteral("k2中选日单词"), wf::test::makeQuestions(2));
+        tree->addQuestions(kSet0, wf::testing::makeQuestions(7));
+        tree->addQuestions(kSet2, wf::testing::makeQuestions(3));
+        tree->addQuestions(QStringLiteral("k2中选日单词"), wf::testing::makeQuestions(2));
         rig = std::make_unique<Rig>(*tree);
     }
 
@@ -179,7 +180,7 @@ private slots:
         QFETCH(QString, rightLetter);
         QFETCH(int, chosen);
         QFETCH(bool, right);
-        auto qs = wf::test::makeQuestions(2);
+        auto qs = wf::testing::makeQuestions(2);
         qs[0].xuanxiang = rightLetter;
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
         rig->key = QStringLiteral("k3");
@@ -190,7 +191,7 @@ private slots:
 
         const QString option = QStringList{"甲1", "乙1", "丙1", "丁1"}[chosen];
         const QString verdict = right ? "正确" : "错误";
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k3中选日单词"),
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", "k3中选日单词"),
                  QStringList({option + "|" + verdict, "您未做此题|?"}));
         QCOMPARE(rig->shared.rightcount(), right ? 1 : 0);
         QCOMPARE(rig->shared.wrongcount(), right ? 0 : 1);
@@ -214,12 +215,12 @@ private slots:
         rig->practice.moveFirst();
         rig->engine.answer(2); // question 2 is right with "b"
 
-        const QStringList stored = ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0);
+        const QStringList stored = storedAnswers(tree->practiceDb(), "lianxi", kSet0);
         QCOMPARE(stored[0], QStringLiteral("甲1|正确"));
         QCOMPARE(stored[1], QStringLiteral("丙2|错误"));
         QCOMPARE(stored[2], QStringLiteral("您未做此题|?"));
 
-        wf::test::execSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
+        wf::testing::runSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
         QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
         rig->ticks(2);
         rig->answer(true);
@@ -297,7 +298,7 @@ private slots:
     // not at every answer.
     void unanswerableQuestionsAreSaidOnce()
     {
-        QList<wf::test::Question> qs = wf::test::makeQuestions(4);
+        QList<wf::testing::Question> qs = wf::testing::makeQuestions(4);
         qs[1].xuanxiang = QStringLiteral("B");
         qs[3].xuanxiang = QStringLiteral("e");
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
@@ -324,7 +325,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, dropTable);
         if (dropTable)
-            wf::test::execSql(tree->practiceDb(), {"DROP TABLE lianxi"});
+            wf::testing::runSql(tree->practiceDb(), {"DROP TABLE lianxi"});
         rig->key = key;
         rig->engine.xuanze();
         const PracticeView &v = rig->engine.view();
@@ -338,7 +339,7 @@ private slots:
 
     void gameShotsAndOverlay()
     {
-        auto qs = wf::test::makeQuestions(3);
+        auto qs = wf::testing::makeQuestions(3);
         qs[2].xuanxiang = "x";
         tree->addQuestions(QStringLiteral("k4日选中单词"), qs);
         rig->key = QStringLiteral("k4");
@@ -364,7 +365,7 @@ private slots:
         rig->engine.shoot(0); // question 3 has no valid letter: a miss without overlay
         QCOMPARE(rig->engine.view().overlayVisible, (std::array<bool, 4>{}));
         QCOMPARE(rig->effectCodes().mid(1), QStringList({"tuoba.wav", "zhongba.wav", "tuoba.wav"}));
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", "k4日选中单词"),
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", "k4日选中单词"),
                  QStringList({"丙1|错误", "乙2|正确", "甲3|错误"}));
 
         // Handing in right after a shot: the pending advance is dropped, and the next start brings
@@ -435,7 +436,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
 
         QVERIFY(sheet.reset());
-        QCOMPARE(ExerciseTree::answers(tree->practiceDb(), "lianxi", kSet0), QStringList(7, "您未做此题|?"));
+        QCOMPARE(storedAnswers(tree->practiceDb(), "lianxi", kSet0), QStringList(7, "您未做此题|?"));
         QVERIFY(sheet.rows(true, &rows));
         QVERIFY(rows.isEmpty());
     }
@@ -464,7 +465,7 @@ private slots:
         QVERIFY(rig->dictation.view().inputEnabled);
         QCOMPARE(rig->player.calls.filter("seek"), QStringList{"seek 1"});
         rig->dictation.confirm(typed);
-        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords),
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords),
                  QStringList({typed + ".|" + (right ? "正确" : "错误"), "您未做此题|?"}));
         QCOMPARE(rig->dictation.view().answerVisible, !right);
         QCOMPARE(rig->shared.rightcount() + rig->shared.wrongcount(), 1);
@@ -482,7 +483,7 @@ private slots:
         rig->dictation.confirm("さくら"); // the same word again: counted again, record overwritten
         QCOMPARE(rig->shared.rightcount(), 1);
         QCOMPARE(rig->shared.wrongcount(), 1);
-        QCOMPARE(ExerciseTree::answers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
         for (int i = 0; i < 2; ++i)
             rig->dictation.tickTxtime();
         QCOMPARE(rig->shared.curno(), 2);
@@ -519,4 +520,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_exercise_engine.moc"
+#include "tst_exerciseengine.moc"

@@ -1,7 +1,7 @@
 // The two real programs, started as a learner starts them, on a copy of the demo data tree with the
 // real libmpv player: each gets as far as a filled word list or a word being read, and ends on
 // SIGTERM or SIGINT as on its close button.
-#include "../trainer/windowfixture.h"
+#include "support/windowrig.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -116,4 +116,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPrograms)
-#include "test_programs.moc"
+#include "tst_programs.moc"

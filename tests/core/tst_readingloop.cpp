@@ -94,6 +94,7 @@ private slots:
     void everyStopSwitchesTheEndPollOff();
     void stylesDifferWhereTheProgramsDiffer();
     void emptyListReadsNothing();
+    void timersFollowTheLoop_data();
     void timersFollowTheLoop();
     void stepsStayInsideTheListWhileStopped_data();
     void stepsStayInsideTheListWhileStopped();
@@ -342,30 +343,36 @@ void TestReadingLoop::emptyListReadsNothing()
     QCOMPARE(rig.list.shown, 0);
 }
 
-void TestReadingLoop::timersFollowTheLoop()
+void TestReadingLoop::timersFollowTheLoop_data()
 {
-    for (const auto &style : {ReadingLoop::trainerStyle(), ReadingLoop::readerStyle()}) {
-        Rig rig(2, style);
-        auto *timers = new ReadingTimers(rig.loop);
-        const QList<QTimer *> both = timers->findChildren<QTimer *>();
-        QCOMPARE(both.size(), 2);
-        QTimer *poll = both.at(0)->interval() == ReadingLoop::PausePeriodMs ? both.at(1) : both.at(0);
-        QTimer *pause = poll == both.at(0) ? both.at(1) : both.at(0);
-        QCOMPARE(poll->interval(), style.pollPeriodMs);
-
-        rig.loop.clickRow(1);
-        QVERIFY(poll->isActive());
-        QVERIFY(!pause->isActive());
-        rig.player.moveToEndMark();
-        rig.loop.pollTick();
-        QVERIFY(!poll->isActive());
-        QVERIFY(pause->isActive());
-        rig.loop.stop();
-        QVERIFY(!poll->isActive());
-        QVERIFY(!pause->isActive());
-    }
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("trainer") << false;
+    QTest::newRow("mini reader") << true;
 }
 
+void TestReadingLoop::timersFollowTheLoop()
+{
+    QFETCH(bool, reader);
+    const auto style = reader ? ReadingLoop::readerStyle() : ReadingLoop::trainerStyle();
+    Rig rig(2, style);
+    auto *timers = new ReadingTimers(rig.loop);
+    const QList<QTimer *> both = timers->findChildren<QTimer *>();
+    QCOMPARE(both.size(), 2);
+    QTimer *poll = both.at(0)->interval() == ReadingLoop::PausePeriodMs ? both.at(1) : both.at(0);
+    QTimer *pause = poll == both.at(0) ? both.at(1) : both.at(0);
+    QCOMPARE(poll->interval(), style.pollPeriodMs);
+
+    rig.loop.clickRow(1);
+    QVERIFY(poll->isActive());
+    QVERIFY(!pause->isActive());
+    rig.player.moveToEndMark();
+    rig.loop.pollTick();
+    QVERIFY(!poll->isActive());
+    QVERIFY(pause->isActive());
+    rig.loop.stop();
+    QVERIFY(!poll->isActive());
+    QVERIFY(!pause->isActive());
+}
 
 void TestReadingLoop::stepsStayInsideTheListWhileStopped_data()
 {
@@ -403,4 +410,4 @@ void TestReadingLoop::stepsStayInsideTheListWhileStopped()
 }
 
 QTEST_GUILESS_MAIN(TestReadingLoop)
-#include "test_readingloop.moc"
+#include "tst_readingloop.moc"

@@ -1,4 +1,4 @@
-#include "../trainer/windowfixture.h"
+#include "support/windowrig.h"
 
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
@@ -57,7 +57,8 @@ CourseDialog *TestCourseDialog::openDialog()
     click(m_rig->main->control(QStringLiteral("xuanxiang(3)")));
     CourseDialog *dialog = m_rig->main->courseDialog();
     if (dialog) {
-        QTest::qWaitForWindowExposed(dialog);
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("the course dialog was not shown in time");
         m_rig->sounds.played.clear();
     }
     return dialog;
@@ -246,4 +247,4 @@ void TestCourseDialog::importProgressAppearsOnlyForAnImport()
 }
 
 QTEST_MAIN(TestCourseDialog)
-#include "test_coursedialog.moc"
+#include "tst_coursedialog.moc"

@@ -5,7 +5,8 @@
 //
 // A tree that may not be written exists only for a user whom file permissions bind, so when the
 // tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
-#include "windowfixture.h"
+#include "support/sqlfile.h"
+#include "support/windowrig.h"
 #include "core/settingsfile.h"
 #include "ui/buttonex.h"
 
@@ -13,8 +14,6 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,22 +26,6 @@ using namespace wf;
 using namespace wf::testing;
 
 namespace {
-
-bool execOn(const QString &file, const QString &sql, const QVariantList &params = {})
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        ok = db.open() && q.prepare(sql);
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        ok = ok && q.exec();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
-    return ok;
-}
 
 // Every file under a folder with a checksum of its bytes.
 QMap<QString, QByteArray> snapshot(const QString &root)
@@ -107,8 +90,8 @@ private slots:
         DemoTree demo;
         QVERIFY(demo.ok);
         const QString word = QStringLiteral("<img src=\"%1\"><b>私</b>").arg(QStringLiteral(WF_BIN_DIR "/pic/lianxi/dui.jpg"));
-        QVERIFY(execOn(demo.tree().wordDatabase(),
-                       QStringLiteral("UPDATE study SET jp = ? WHERE id = 'dext1单词' AND jp = '私'"), {word}));
+        QVERIFY(execSql(demo.tree().wordDatabase(),
+                        {QStringLiteral("UPDATE study SET jp = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{word}}));
         SettingsFile settings(demo.tree().settingsFile());
         QVERIFY(settings.write(QStringLiteral("setting"), QStringLiteral("kechenmingcheng"), QStringLiteral("<i>第1课</i>")));
 
@@ -231,4 +214,4 @@ int main(int argc, char *argv[])
     return waited && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-#include "test_datafaults.moc"
+#include "tst_datafaults.moc"

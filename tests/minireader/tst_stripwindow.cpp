@@ -10,6 +10,8 @@
 #include "minireader/stripwindow.h"
 #include "ui/cmenu.h"
 #include "ui/fonts.h"
+#include "support/demotree.h"
+#include "support/sqlfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,29 +21,15 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTest>
 #include <memory>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir src(from);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 struct StoredWord
 {
@@ -117,11 +105,7 @@ void StripWindowTest::initTestCase()
 {
     installFontSubstitutes();
     QVERIFY(m_dir.isValid());
-    for (const char *sub : {"pic", "data", "setting", "images"}) {
-        const QString from = QStringLiteral(WF_BIN_DIR "/") + QLatin1String(sub);
-        if (QFileInfo::exists(from))
-            QVERIFY2(copyTree(from, m_dir.path() + QLatin1Char('/') + QLatin1String(sub)), sub);
-    }
+    QVERIFY(copyDemoFolders(m_dir.path(), {"pic", "data", "setting", "images"}));
     m_tree = DataTree(m_dir.path());
     QString problem;
     QVERIFY2(m_tree.holdsDatabases(&problem), qPrintable(problem));
@@ -557,19 +541,13 @@ void StripWindowTest::longTextIsElided()
     // A course of one word whose texts are far longer than a line.
     const QString longJp = QString(60, QChar(0x8BCD)); // 词 sixty times
     const QString longCn = QStringLiteral("很长的意思").repeated(12);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(m_tree.wordDatabase());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO study (id, jp, fy, cn, start, \"end\", sound) VALUES (?, ?, ?, ?, ?, ?, ?)")));
-        for (const QVariant &v : QVariantList{QStringLiteral("long单词"), longJp, QStringLiteral("ながい"), longCn,
-                                              QStringLiteral("0"), QStringLiteral("1"), m_words[0].sound})
-            q.addBindValue(v);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    QString error;
+    QVERIFY2(execSql(m_tree.wordDatabase(),
+                     {QStringLiteral("INSERT INTO study (id, jp, fy, cn, start, \"end\", sound) VALUES (?, ?, ?, ?, ?, ?, ?)")},
+                     {{QStringLiteral("long单词"), longJp, QStringLiteral("ながい"), longCn, QStringLiteral("0"), QStringLiteral("1"),
+                       m_words[0].sound}},
+                     &error),
+             qPrintable(error));
     SettingsFile settings(m_tree.settingsFile());
     QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("long")));
 
@@ -684,4 +662,4 @@ void StripWindowTest::closingTheStripClosesTheChooser()
 }
 
 QTEST_MAIN(StripWindowTest)
-#include "test_stripwindow.moc"
+#include "tst_stripwindow.moc"

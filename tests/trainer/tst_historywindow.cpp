@@ -2,7 +2,8 @@
 // with its score and its missed questions, a missed question plays its clip, closing the results
 // window still erases the answers of the set, an empty history shows a note, and a history that
 // cannot be written is said while the run goes on.
-#include "windowfixture.h"
+#include "support/sqlfile.h"
+#include "support/windowrig.h"
 #include "core/history.h"
 #include "core/questionengine.h"
 #include "trainer/exercises.h"
@@ -12,28 +13,11 @@
 #include "trainer/scoreplot.h"
 
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace wf;
 using namespace wf::testing;
 
 namespace {
-
-QStringList column(const QString &file, const QString &sql)
-{
-    QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(file);
-        QSqlQuery q(db);
-        if (db.open() && q.exec(sql))
-            while (q.next())
-                out << q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return out;
-}
 
 // Answers the first `answers` questions of the multiple-choice mode with the first option, then
 // hands in.
@@ -98,12 +82,12 @@ private slots:
 
         // The history keeps the run; closing the results window still erases the set's answers.
         const QString historyFile = rig.tree.tree().historyDatabase();
-        QCOMPARE(column(historyFile, QStringLiteral("SELECT count(*) FROM answers")),
+        QCOMPARE(queryColumn(historyFile, QStringLiteral("SELECT count(*) FROM answers")),
                  QStringList{results->countlabel->text()});
         view->close();
         click(results->guanbibtn);
         const QString set = rig.main->exercises()->engine().lianxiid();
-        QCOMPARE(column(rig.tree.tree().practiceDatabase(),
+        QCOMPARE(queryColumn(rig.tree.tree().practiceDatabase(),
                         QStringLiteral("SELECT DISTINCT nin || '|' || shuru FROM lianxi WHERE id = '%1'").arg(set)),
                  QStringList{QStringLiteral("您未做此题|?")});
 
@@ -191,4 +175,4 @@ private slots:
 };
 
 QTEST_MAIN(TestHistory)
-#include "test_history.moc"
+#include "tst_historywindow.moc"

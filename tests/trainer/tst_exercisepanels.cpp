@@ -1,6 +1,6 @@
 // The exercise panels and the results window as a learner uses them: real windows offscreen on a
 // copy of the demo data tree, driven by mouse clicks and typed keys; the database is checked after
-// each step. Set WF_SHOTS_DIR to a folder to get pictures of the panels during the runs.
+// each step. Set WF_SHOT_DIR to a folder to get pictures of the panels during the runs.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -25,24 +23,14 @@
 #include "trainer/resultswindow.h"
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
+#include "support/demotree.h"
+#include "support/shot.h"
+#include "support/sqlfile.h"
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir src(from);
-    if (!src.exists())
-        return false;
-    QDir().mkpath(to);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + '/' + fi.fileName();
-        if (fi.isDir() ? !copyTree(fi.filePath(), target) : !QFile::copy(fi.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 // A stand-in for the main window: the exercises on a 1024 x 768 window with their panels at their
 // place, over a copy of the demo tree, with the fake player and recorded effects.
@@ -51,8 +39,7 @@ struct Host
     Host()
     {
         root = dir.path();
-        const QString demo = QStringLiteral(WF_BIN_DIR);
-        ok = copyTree(demo + "/data", root + "/data") && copyTree(demo + "/pic", root + "/pic");
+        ok = copyDemoFolders(root, {"data", "pic"});
         tree = DataTree(root);
         effects = std::make_unique<Effects>(tree, Effects::trainerCodes(), &sounds);
         effects->setSoundOn(true);
@@ -80,43 +67,15 @@ struct Host
         return out;
     }
 
-    // "nin|shuru" of the records of a set (all, or the one with this idd), read from the file
-    // through a connection of its own.
-    QStringList answers(const QString &file, const QString &table, const QString &setId, const QString &idd = {}) const
-    {
-        QStringList out;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
-            db.setDatabaseName(file);
-            db.open();
-            QSqlQuery q(db);
-            q.prepare(QString("SELECT nin || '|' || shuru FROM %1 WHERE id = ? AND (? = '' OR idd = ?)").arg(table));
-            q.addBindValue(setId);
-            q.addBindValue(QString(idd.isNull() ? "" : idd));
-            q.addBindValue(idd);
-            q.exec();
-            while (q.next())
-                out << q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("check");
-        return out;
-    }
     QString stored(const QString &file, const QString &table, const QString &setId, const QString &idd) const
     {
-        return answers(file, table, setId, idd).value(0);
+        return storedAnswers(file, table, setId, idd).value(0);
     }
     QStringList distinctAnswers(const QString &file, const QString &table, const QString &setId) const
     {
-        QStringList all = answers(file, table, setId);
+        QStringList all = storedAnswers(file, table, setId);
         all.removeDuplicates();
         return all;
-    }
-
-    void shot(QWidget *w, const QString &name) const
-    {
-        const QString shots = qEnvironmentVariable("WF_SHOTS_DIR");
-        if (!shots.isEmpty())
-            w->grab().save(shots + '/' + name + ".png");
     }
 
     QTemporaryDir dir;
@@ -190,7 +149,7 @@ private slots:
         QVERIFY(p.xuantext[0]->isEnabled());
         QVERIFY(!p.startbtn->isEnabled());
         QVERIFY(!p.luancheck->isVisible());
-        host->shot(&p, "practice-question");
+        shot(&p, "practice-question");
 
         // Question 1 right; the automatic advance comes from the real timer.
         const QString idd1 = host->practice.field("idd");
@@ -212,7 +171,7 @@ private slots:
         QVERIFY(p.zhengdalabel->isVisible());
         QCOMPARE(p.zhengdalabel->text(), host->practice.field("daan"));
         QCOMPARE(host->stored(db, "lianxi", set, idd2), chosen2 + "|错误");
-        host->shot(&p, "practice-wrong");
+        shot(&p, "practice-wrong");
 
         // Automatic advance off: the next button moves on.
         click(p.xuanzecheck2);
@@ -238,7 +197,7 @@ private slots:
         QCOMPARE(r.ListView1->topLevelItemCount(), 24);
         const QTreeWidgetItem *first = r.ListView1->topLevelItem(0);
         QCOMPARE(first->text(0), host->practice.fieldAt(0, "timu")); // query order, not the asked order
-        host->shot(&r, "results");
+        shot(&r, "results");
 
         click(r.cuocheck);
         QCOMPARE(r.ListView1->topLevelItemCount(), 1);
@@ -329,7 +288,7 @@ private slots:
         commitText(d.shurutext, answer1);
         QCOMPARE(d.shurutext->text(), answer1);
         QVERIFY(host->effectFiles().contains("WordRight.wav"));
-        host->shot(&d, "dictation-typing");
+        shot(&d, "dictation-typing");
         QTest::keyClick(d.shurutext, Qt::Key_Return);
         QVERIFY(d.duicuomag->isVisible());
         QCOMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
@@ -347,7 +306,7 @@ private slots:
         QCOMPARE(d.jplabel->text(), host->words.field("daan"));
         QTest::keyClick(d.shurutext, Qt::Key_Return);
         QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + ".|错误");
-        host->shot(&d, "dictation-wrong");
+        shot(&d, "dictation-wrong");
 
         click(d.ljiaojuanbtn);
         ResultsWindow &r = *ex.results();
@@ -385,7 +344,7 @@ private slots:
         QVERIFY(!g.gmsoundbtn->isEnabled());
         click(g.gamestartbtn);
         QCOMPARE(g.gmtimutxt->text(), host->practice.field("timu"));
-        host->shot(&g, "game-range");
+        shot(&g, "game-range");
 
         click(g.gmxuantext[rightIndex(host->practice)]);
         QCOMPARE(host->effectFiles().last(), "zhongba.wav");
@@ -407,7 +366,7 @@ private slots:
         QCOMPARE(g.gmxianshi[r2]->text(), right2);
         QCOMPARE(g.gmxianshi[r2]->palette().color(QPalette::WindowText), QColor(192, 0, 0));
         QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", set, idd2), missed + "|错误");
-        host->shot(&g, "game-miss");
+        shot(&g, "game-miss");
         QTRY_VERIFY(g.gmxuantext[0]->isVisible());
         QVERIFY(!g.gmxianshi[r2]->isVisible());
 
@@ -434,4 +393,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_exercise_panels.moc"
+#include "tst_exercisepanels.moc"

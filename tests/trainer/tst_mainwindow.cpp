@@ -1,4 +1,4 @@
-#include "windowfixture.h"
+#include "support/windowrig.h"
 
 #include "core/readingloop.h"
 #include "core/settingsfile.h"
@@ -32,6 +32,7 @@ private slots:
     void everyModeButtonStopsTheReading();
     void followReadingFollowsTheList();
     void keysMoveWithoutReading();
+    void checkBoxesHideStripLines_data();
     void checkBoxesHideStripLines();
     void settersFollowTheirBoxes();
     void missingRecordingIsSaidAndTheReadingGoesOn();
@@ -40,6 +41,7 @@ private slots:
     void exitAndClosingEndTheProgram_data();
     void exitAndClosingEndTheProgram();
     void dragsOnlyWithTheLeftButton();
+    void startScreenButtons_data();
     void startScreenButtons();
 
 private:
@@ -238,26 +240,33 @@ void TestMainWindow::keysMoveWithoutReading()
     QCOMPARE(m_rig->main->stripText(0), cellText(list, 2, 0));
 }
 
+void TestMainWindow::checkBoxesHideStripLines_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Japanese") << 0 << QStringLiteral("显示日语");
+    QTest::newRow("reading") << 1 << QStringLiteral("显示发音");
+    QTest::newRow("Chinese") << 2 << QStringLiteral("显示中文");
+}
+
 void TestMainWindow::checkBoxesHideStripLines()
 {
-    for (int line = 0; line < 3; ++line) {
-        XpCheckBox *box = m_rig->main->checkBox(line);
-        QCOMPARE(box->value(), 1);
-        click(box);
-        QCOMPARE(box->value(), 0);
-        QVERIFY(!m_rig->main->stripLineShown(line));
-        for (int other = 0; other < 3; ++other)
-            QCOMPARE(m_rig->main->stripLineShown(other), other != line);
-        // Hidden lines still follow the reading, and come back with the current word.
-        clickRow(m_rig->main->wordList(), 6);
-        click(box);
-        QCOMPARE(box->value(), 1);
-        QVERIFY(m_rig->main->stripLineShown(line));
-        QCOMPARE(m_rig->main->stripText(0), m_rig->main->words().untouched(6, 0));
-    }
-    QCOMPARE(m_rig->main->checkBox(0)->caption(), QStringLiteral("显示日语"));
-    QCOMPARE(m_rig->main->checkBox(1)->caption(), QStringLiteral("显示发音"));
-    QCOMPARE(m_rig->main->checkBox(2)->caption(), QStringLiteral("显示中文"));
+    QFETCH(int, line);
+    QFETCH(QString, caption);
+    XpCheckBox *box = m_rig->main->checkBox(line);
+    QCOMPARE(box->caption(), caption);
+    QCOMPARE(box->value(), 1);
+    click(box);
+    QCOMPARE(box->value(), 0);
+    QVERIFY(!m_rig->main->stripLineShown(line));
+    for (int other = 0; other < 3; ++other)
+        QCOMPARE(m_rig->main->stripLineShown(other), other != line);
+    // Hidden lines still follow the reading, and come back with the current word.
+    clickRow(m_rig->main->wordList(), 6);
+    click(box);
+    QCOMPARE(box->value(), 1);
+    QVERIFY(m_rig->main->stripLineShown(line));
+    QCOMPARE(m_rig->main->stripText(0), m_rig->main->words().untouched(6, 0));
 }
 
 void TestMainWindow::settersFollowTheirBoxes()
@@ -389,45 +398,51 @@ void TestMainWindow::dragsOnlyWithTheLeftButton()
     QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
 }
 
+void TestMainWindow::startScreenButtons_data()
+{
+    QTest::addColumn<bool>("canStart");
+    QTest::newRow("mini reader cannot start") << false;
+    QTest::newRow("mini reader starts") << true;
+}
+
 void TestMainWindow::startScreenButtons()
 {
+    QFETCH(bool, canStart);
     struct Started
     {
         QString program;
         QStringList arguments;
     };
-    for (const bool canStart : {false, true}) {
-        StartScreen start(m_rig->tree.tree());
-        start.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&start));
-        QCOMPARE(start.size(), QSize(452, 208));
-        shot(&start, QStringLiteral("startfrm"));
-        Started started;
-        start.setLauncher([&](const QString &program, const QStringList &arguments, QString *error) {
-            started = {program, arguments};
-            if (!canStart)
-                *error = QStringLiteral("找不到迷你跟读程序 pebbledrill。");
-            return canStart;
-        });
-        QSignalSpy closed(&start, &StartScreen::closed);
-        QSignalSpy openMain(&start, &StartScreen::openMain);
-        click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(1)")));
-        QVERIFY(started.program.endsWith(QLatin1String("/pebbledrill")));
-        QCOMPARE(started.arguments, (QStringList{QStringLiteral("--data"), m_rig->tree.tree().root()}));
-        QCOMPARE(openMain.size(), 0);
-        if (canStart) {
-            QCOMPARE(closed.size(), 1);
-            QVERIFY(!start.isVisible());
-        } else {
-            // The learner is told, and can still open the trainer.
-            QCOMPARE(closed.size(), 0);
-            QVERIFY(start.note().contains(QLatin1String("pebbledrill")));
-            click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(0)")));
-            QCOMPARE(openMain.size(), 1);
-            QCOMPARE(closed.size(), 1);
-        }
+    StartScreen start(m_rig->tree.tree());
+    start.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&start));
+    QCOMPARE(start.size(), QSize(452, 208));
+    shot(&start, QStringLiteral("startfrm"));
+    Started started;
+    start.setLauncher([&](const QString &program, const QStringList &arguments, QString *error) {
+        started = {program, arguments};
+        if (!canStart)
+            *error = QStringLiteral("找不到迷你跟读程序 pebbledrill。");
+        return canStart;
+    });
+    QSignalSpy closed(&start, &StartScreen::closed);
+    QSignalSpy openMain(&start, &StartScreen::openMain);
+    click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(1)")));
+    QVERIFY(started.program.endsWith(QLatin1String("/pebbledrill")));
+    QCOMPARE(started.arguments, (QStringList{QStringLiteral("--data"), m_rig->tree.tree().root()}));
+    QCOMPARE(openMain.size(), 0);
+    if (canStart) {
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!start.isVisible());
+    } else {
+        // The learner is told, and can still open the trainer.
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(start.note().contains(QLatin1String("pebbledrill")));
+        click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(0)")));
+        QCOMPARE(openMain.size(), 1);
+        QCOMPARE(closed.size(), 1);
     }
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "test_mainwindow.moc"
+#include "tst_mainwindow.moc"

@@ -1,16 +1,15 @@
 #pragma once
 // A small data tree for the exercise tests: a practice database with question sets and a word
 // database with word sets, as SQLite files in a temporary folder.
+#include "support/sqlfile.h"
+
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace wf::test {
+namespace wf::testing {
 
 struct Question
 {
@@ -39,27 +38,11 @@ inline QList<Question> makeQuestions(int n)
     return qs;
 }
 
-// Runs SQL on a database file through a connection of its own.
-inline void execSql(const QString &file, const QStringList &statements,
-                    const QList<QVariantList> &params = {})
+// Runs SQL on a database file; a failure fails the test.
+inline void runSql(const QString &file, const QStringList &statements, const QList<QVariantList> &params = {})
 {
-    const QString name = QStringLiteral("fixture-%1").arg(quintptr(&file));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-        QSqlQuery q(db);
-        db.transaction();
-        for (int i = 0; i < statements.size(); ++i) {
-            QVERIFY2(q.prepare(statements[i]), qPrintable(q.lastError().text()));
-            for (const QVariant &v : params.value(i))
-                q.addBindValue(v);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text() + " " + statements[i]));
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QString error;
+    QVERIFY2(execSql(file, statements, params, &error), qPrintable(error));
 }
 
 class ExerciseTree
@@ -70,9 +53,9 @@ public:
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         QDir(dir.path()).mkpath(QStringLiteral("pic/lianxi/score"));
         QDir(dir.path()).mkpath(QStringLiteral("music"));
-        execSql(practiceDb(), {QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, a TEXT, b TEXT, c TEXT, d TEXT, "
+        runSql(practiceDb(), {QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, a TEXT, b TEXT, c TEXT, d TEXT, "
                                               "xuanxiang TEXT, daan TEXT, start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)")});
-        execSql(wordDb(), {QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, timu TEXT, daan TEXT, "
+        runSql(wordDb(), {QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, timu TEXT, daan TEXT, "
                                           "start TEXT, \"end\" TEXT, sound TEXT, nin TEXT, shuru TEXT)"),
                            QStringLiteral("CREATE TABLE kecheng (id TEXT, kecheng TEXT, kb TEXT, time TEXT)")});
     }
@@ -90,7 +73,7 @@ public:
             params << QVariantList{setId, q.idd, q.timu, q.a, q.b, q.c, q.d, q.xuanxiang, q.daan(),
                                    q.start, q.end, q.sound, QStringLiteral("您未做此题"), QStringLiteral("?")};
         }
-        execSql(practiceDb(), sql, params);
+        runSql(practiceDb(), sql, params);
     }
 
     void addWords(const QString &setId, const QList<Word> &ws)
@@ -102,32 +85,10 @@ public:
             params << QVariantList{setId, w.idd, w.daan, w.fy, w.timu, w.timu, w.daan, w.start, w.end,
                                    w.sound, QStringLiteral("您未做此题"), QStringLiteral("?")};
         }
-        execSql(wordDb(), sql, params);
-    }
-
-    // nin and shuru of every record of a set, in query order, as "nin|shuru".
-    static QStringList answers(const QString &file, const QString &table, const QString &setId)
-    {
-        QStringList out;
-        const QString name = QStringLiteral("answers-reader");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("SELECT nin, shuru FROM %1 WHERE id = ?").arg(table));
-                q.addBindValue(setId);
-                q.exec();
-                while (q.next())
-                    out << q.value(0).toString() + "|" + q.value(1).toString();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return out;
+        runSql(wordDb(), sql, params);
     }
 
     QTemporaryDir dir;
 };
 
-} // namespace wf::test
+} // namespace wf::testing

@@ -1,0 +1,116 @@
+#include "sqlfile.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace wf::testing {
+
+namespace {
+
+// Runs `work` on an open connection to `file` that exists only for this call.
+template<typename Work>
+void withConnection(const QString &file, Work work)
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("wf-testing-%1").arg(++serial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString failure(const QString &sql, const QString &reason)
+{
+    return QStringLiteral("<failed: %1: %2>").arg(sql, reason);
+}
+
+} // namespace
+
+bool execSql(const QString &file, const QStringList &statements, const QList<QVariantList> &params, QString *error)
+{
+    bool ok = false;
+    withConnection(file, [&](QSqlDatabase &db) {
+        if (!db.open()) {
+            if (error)
+                *error = file + QStringLiteral(": ") + db.lastError().text();
+            return;
+        }
+        db.transaction();
+        QSqlQuery q(db);
+        for (int i = 0; i < statements.size(); ++i) {
+            bool done = q.prepare(statements[i]);
+            for (const QVariant &v : params.value(i))
+                q.addBindValue(v);
+            done = done && q.exec();
+            if (!done) {
+                if (error)
+                    *error = statements[i] + QStringLiteral(": ") + q.lastError().text();
+                q.finish();
+                db.rollback();
+                return;
+            }
+        }
+        q.finish();
+        ok = db.commit();
+        if (!ok && error)
+            *error = db.lastError().text();
+    });
+    return ok;
+}
+
+QStringList queryColumn(const QString &file, const QString &sql, const QVariantList &params)
+{
+    QStringList out;
+    withConnection(file, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        bool ok = db.open() && q.prepare(sql);
+        for (const QVariant &v : params)
+            q.addBindValue(v);
+        if (!ok || !q.exec()) {
+            out = {failure(sql, db.isOpen() ? q.lastError().text() : db.lastError().text())};
+            return;
+        }
+        while (q.next())
+            out << q.value(0).toString();
+    });
+    return out;
+}
+
+QVariant queryValue(const QString &file, const QString &sql, const QVariantList &params)
+{
+    QVariant value = failure(sql, QStringLiteral("no row"));
+    withConnection(file, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        bool ok = db.open() && q.prepare(sql);
+        for (const QVariant &v : params)
+            q.addBindValue(v);
+        if (ok && q.exec() && q.next())
+            value = q.value(0);
+        else if (q.lastError().isValid() || db.lastError().isValid())
+            value = failure(sql, db.isOpen() ? q.lastError().text() : db.lastError().text());
+    });
+    return value;
+}
+
+QStringList storedAnswers(const QString &file, const QString &table, const QString &setId, const QString &idd)
+{
+    QStringList out;
+    withConnection(file, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!db.open() || !q.prepare(QStringLiteral("SELECT nin, shuru FROM %1 WHERE id = ? AND (? = '' OR idd = ?)").arg(table)))
+            return;
+        q.addBindValue(setId);
+        q.addBindValue(idd.isNull() ? QStringLiteral("") : idd);
+        q.addBindValue(idd);
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    });
+    return out;
+}
+
+} // namespace wf::testing

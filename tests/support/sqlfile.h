@@ -1,0 +1,25 @@
+#pragma once
+// SQL on a database file through a connection of its own, opened and closed by each call, as a
+// second program would see the file.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace wf::testing {
+
+// Runs the statements in one transaction, statement i with the values params[i] bound in order.
+// On the first failure rolls back and returns false with *error naming the statement.
+bool execSql(const QString &file, const QStringList &statements, const QList<QVariantList> &params = {},
+             QString *error = nullptr);
+
+// The first column of every row a query returns, as text; a single "<failed: ...>" when it fails.
+QStringList queryColumn(const QString &file, const QString &sql, const QVariantList &params = {});
+
+// The first value a query returns; "<failed: ...>" when it fails or returns no row.
+QVariant queryValue(const QString &file, const QString &sql, const QVariantList &params = {});
+
+// The stored answers of a set (of the record with this idd, when given) as "nin|shuru", in query order.
+QStringList storedAnswers(const QString &file, const QString &table, const QString &setId, const QString &idd = {});
+
+} // namespace wf::testing

@@ -1,0 +1,73 @@
+#pragma once
+// The window rig: a main window on a private copy of the demo data tree with a fake player and
+// recorded effects, and a few helpers to click what a learner clicks.
+#include "support/demotree.h"
+#include "support/shot.h"
+#include "core/effects.h"
+#include "core/fakeplayer.h"
+#include "ui/desktop.h"
+#include "trainer/mainwindow.h"
+#include "ui/fonts.h"
+#include "ui/buttonex.h"
+
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+namespace wf::testing {
+
+// What the windows asked the desktop to open (help file, home page), instead of opening it.
+inline QList<QUrl> &openedUrls()
+{
+    static QList<QUrl> urls;
+    return urls;
+}
+
+// Once per test program: fonts as the programs install them, the desktop replaced by a recorder.
+inline void prepareWindowTests()
+{
+    installFontSubstitutes();
+    setDesktopOpener([](const QUrl &url) {
+        openedUrls() << url;
+        return true;
+    });
+}
+
+// A shown main window on a private demo tree, with a fake player and recorded effects.
+struct TrainerRig
+{
+    TrainerRig()
+    {
+        openedUrls().clear();
+        if (tree.ok) {
+            main = std::make_unique<MainWindow>(tree.tree(), player, &sounds);
+            main->show();
+        }
+    }
+    DemoTree tree;
+    FakePlayer player;
+    RecordingEffectOutput sounds;
+    std::unique_ptr<MainWindow> main;
+};
+
+inline void click(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+inline void clickRow(QTreeView *list, int index)
+{
+    const QModelIndex item = list->model()->index(index, 0);
+    QVERIFY(item.isValid());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+}
+
+// The text a list shows in a cell.
+inline QString cellText(const QTreeView *list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
+}
+
+} // namespace wf::testing
