@@ -86,8 +86,12 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
                 progress(QString::fromUtf8(fields[2]), fields[0].toLongLong(), fields[1].toLongLong());
         }
     };
-    while (!process.waitForFinished(50))
+    // waitForFinished() also says false for a process that has already ended, so the loop asks
+    // for the state instead.
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForFinished(50);
         readProgress();
+    }
     readProgress();
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return true;
