@@ -20,9 +20,9 @@ public:
     const SkinForm &skin() const { return m_skin; }
     QString skinProblem() const { return m_skin.problem(); }
 
-    // The skin's button of that name, or, when the skin has none, a plain button with `label` at
-    // `place`, so that the widget stays usable without its pictures.
-    ButtonEx *button(const QString &name, const QRect &place, const QString &label);
+    // The skin's button of that name, or, when the skin has none, a plain button with the label and
+    // place the built-in description gives it (see SkinForm::button), so that the widget stays usable.
+    ButtonEx *button(const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/picturecache.h"
 #include "ui/skinform.h"
+#include "ui/skinnedwidget.h"
 #include "ui/xpcheckbox.h"
 #include "ui/xpradiobutton.h"
 
@@ -134,6 +135,26 @@ private slots:
         QCOMPARE(form.place(QStringLiteral("other")), QRect(1, 2, 0, 0));
         QVERIFY2(form.problem().contains(named), qPrintable(form.problem()));
         QCOMPARE(form.problem().count(QLatin1String("tishilabel")), 1); // said once, however often asked
+    }
+
+    // A skin folder whose description lacks a button the window asks for: the window gets a plain
+    // button with the built-in label and place, and its problem list names the button.
+    void missingButtonTakesBuiltInPlace()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("main.skin")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Form]\nSize=1024,768\n");
+        f.close();
+        wf::setSkinDir(dir.path());
+        wf::SkinnedWidget window(QStringLiteral("main"), QSize(1024, 768));
+        wf::setSkinDir({});
+        wf::ButtonEx *help = window.button(QStringLiteral("helpbtn"));
+        QCOMPARE(help->geometry(), QRect(921, 6, 19, 18));
+        QCOMPARE(help->caption(), QStringLiteral("?"));
+        QCOMPARE(window.button(QStringLiteral("helpbtn")), help);
+        QVERIFY2(window.skinProblem().contains(QLatin1String("no button helpbtn")), qPrintable(window.skinProblem()));
+        QCOMPARE(window.button(QStringLiteral("nosuchbtn"))->caption(), QStringLiteral("nosuchbtn"));
     }
 
     void choicePropertiesRoundTrip()
