@@ -29,20 +29,20 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
 
     m_label1 = plainLabel(new QLabel(QStringLiteral("第一课"), this));
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(skin().place(m_label1->objectName()));
+    placeControl(m_label1);
     m_label1->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     m_label1->setAttribute(Qt::WA_TranslucentBackground);
     m_label2 = plainLabel(new QLabel(QStringLiteral("1"), this));
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(skin().place(m_label2->objectName()));
+    placeControl(m_label2);
     m_label2->hide();
     m_label3 = plainLabel(new QLabel(this));
     m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(skin().place(m_label3->objectName()));
+    placeControl(m_label3);
     m_label3->hide();
     m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setGeometry(skin().place(m_note->objectName()));
+    placeControl(m_note);
     m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
 
@@ -61,7 +61,7 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
 {
     auto *list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("List") + listId);
-    list->setGeometry(skin().place(list->objectName()));
+    placeControl(list);
     list->setRootIsDecorated(false);
     list->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("中文"), QStringLiteral("中文")});

@@ -51,7 +51,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
 
     m_status = plainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setGeometry(skin().place(m_status->objectName()));
+    placeControl(m_status);
     m_status->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette statusPalette = m_status->palette();

@@ -80,7 +80,7 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
 
     shurutext = new DictationInput(this);
     shurutext->setObjectName(QStringLiteral("shurutext"));
-    shurutext->setGeometry(skin().place(shurutext->objectName()));
+    placeControl(shurutext);
     shurutext->setFont(song12);
     connect(shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
     connect(shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });

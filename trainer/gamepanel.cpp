@@ -24,7 +24,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     gmtimutxt->setFrame(false);
     gmtimutxt->setFocusPolicy(Qt::NoFocus);
     gmtimutxt->setAlignment(Qt::AlignCenter);
-    gmtimutxt->setGeometry(skin().place(gmtimutxt->objectName()));
+    placeControl(gmtimutxt);
     gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
     gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
 
@@ -34,7 +34,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     for (int i = 0; i < 4; ++i) {
         auto *target = new ClickLabel(this);
         target->setObjectName(QStringLiteral("gmxuantext(%1)").arg(i));
-        target->setGeometry(skin().place(target->objectName()));
+        placeControl(target);
         target->setFont(song12);
         // The text stands on the dark plate at the top of the target picture.
         target->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -50,7 +50,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         // target picture is dark).
         auto *overlay = plainLabel(new QLabel(this));
         overlay->setObjectName(QStringLiteral("gmxianshi(%1)").arg(i));
-        overlay->setGeometry(skin().place(overlay->objectName()));
+        placeControl(overlay);
         overlay->setFont(song12);
         overlay->setAlignment(Qt::AlignCenter);
         overlay->setAutoFillBackground(true);
@@ -68,7 +68,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
 
     gamecom = new QComboBox(this);
     gamecom->setObjectName(QStringLiteral("gamecom"));
-    gamecom->setGeometry(skin().place(gamecom->objectName()));
+    placeControl(gamecom);
     gamecom->setFont(cjkFont(QStringLiteral("宋体"), 9));
     gamecom->addItems(QuestionEngine::gameTypes());
     gamecom->setCurrentIndex(0);

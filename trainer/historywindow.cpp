@@ -20,7 +20,7 @@ QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &h
 {
     auto *t = new QTreeWidget(parent);
     t->setObjectName(name);
-    t->setGeometry(parent->skin().place(name));
+    parent->placeControl(t);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     t->setAllColumnsShowFocus(true);
@@ -44,15 +44,15 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
 
     courseLabel = plainLabel(new QLabel(this));
     courseLabel->setObjectName(QStringLiteral("courseLabel"));
-    courseLabel->setGeometry(skin().place(courseLabel->objectName()));
+    placeControl(courseLabel);
     courseLabel->setFont(cjkFont(QStringLiteral("宋体"), 12));
 
     plot = new ScorePlot(this);
     plot->setObjectName(QStringLiteral("plot"));
-    plot->setGeometry(skin().place(plot->objectName()));
+    placeControl(plot);
     emptyNote = plainLabel(new QLabel(this));
     emptyNote->setObjectName(QStringLiteral("emptyNote"));
-    emptyNote->setGeometry(skin().place(emptyNote->objectName()));
+    placeControl(emptyNote);
     emptyNote->setAlignment(Qt::AlignCenter);
     emptyNote->setWordWrap(true);
     emptyNote->setFont(cjkFont(QStringLiteral("宋体"), 12));

@@ -143,22 +143,22 @@ void MainWindow::buildControls()
     const QFont titleFont = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
     m_title = plainLabel(new QLabel(QString::fromUtf8(ModeTitles[0]), this));
     m_title->setObjectName(QStringLiteral("tsbiaotilabel"));
-    m_title->setGeometry(skin().place(m_title->objectName()));
+    placeControl(m_title);
     m_title->setFont(titleFont);
     m_course = plainLabel(new QLabel(this));
     m_course->setObjectName(QStringLiteral("kechenmingcheng"));
-    m_course->setGeometry(skin().place(m_course->objectName()));
+    placeControl(m_course);
     m_course->setFont(cjkFont(QStringLiteral("宋体"), 14.25));
     m_tip = plainLabel(new QLabel(this));
     m_tip->setObjectName(QStringLiteral("tishilabel"));
-    m_tip->setGeometry(skin().place(m_tip->objectName()));
+    placeControl(m_tip);
     m_tip->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
 
     // Picture2 with the word list. The list fits inside its panel (a list taller than the panel
     // would lose its last row and scroll bar end under the panel's edge).
     m_listPanel = new QFrame(this);
     m_listPanel->setObjectName(QStringLiteral("Picture2"));
-    m_listPanel->setGeometry(skin().place(m_listPanel->objectName()));
+    placeControl(m_listPanel);
     m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
     m_model = new WordListModel(this);
     m_list = new QTreeView(m_listPanel);
@@ -167,7 +167,7 @@ void MainWindow::buildControls()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setGeometry(skin().place(m_list->objectName()));
+    placeControl(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
@@ -213,7 +213,7 @@ void MainWindow::buildControls()
         box->setObjectName(QString::fromUtf8(c.name));
         box->setCaption(QString::fromUtf8(c.caption));
         box->setFont(cjkFont(QStringLiteral("宋体"), 9));
-        box->setGeometry(skin().place(box->objectName()));
+        placeControl(box);
         box->setValue(1);
         const int line = c.line;
         connect(box, &XpChoice::Click, this, [this, line] { toggleStripLine(line); });
@@ -223,7 +223,7 @@ void MainWindow::buildControls()
     // controlframe(0): the repeat and pause setters.
     auto *setters = new QFrame(this);
     setters->setObjectName(QStringLiteral("controlframe0"));
-    setters->setGeometry(skin().place(setters->objectName()));
+    placeControl(setters);
     setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
     const QFont small = cjkFont(QStringLiteral("宋体"), 9);
     const char *const labels[] = {"朗读", "次", "间隔", "秒"};
@@ -236,7 +236,7 @@ void MainWindow::buildControls()
     auto makeBox = [&](const char *name) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));
-        box->setGeometry(skin().place(box->objectName()));
+        placeControl(box);
         box->setFont(small);
         box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
@@ -252,13 +252,13 @@ void MainWindow::buildControls()
     // fayinframe: the current word, large.
     auto *strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("fayinframe"));
-    strip->setGeometry(skin().place(strip->objectName()));
+    placeControl(strip);
     strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
     // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
     for (int i = 0; i < 3; ++i) {
         auto *line = plainLabel(new QLabel(initialStripText(i), strip));
         line->setObjectName(QStringLiteral("fayintext%1").arg(i));
-        line->setGeometry(skin().place(line->objectName()));
+        placeControl(line);
         line->setFont(titleFont);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_strip[i] = line;

@@ -25,7 +25,7 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     timutext->setReadOnly(true);
     timutext->setFrame(false);
     timutext->setFocusPolicy(Qt::NoFocus);
-    timutext->setGeometry(skin().place(timutext->objectName()));
+    placeControl(timutext);
     timutext->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
     timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
 
@@ -34,7 +34,7 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
               QString(QChar(u'A' + i)) + QLatin1Char('.'));
         auto *option = new ClickLabel(this);
         option->setObjectName(QStringLiteral("xuantext(%1)").arg(i));
-        option->setGeometry(skin().place(option->objectName()));
+        placeControl(option);
         option->setFont(song105);
         connect(option, &ClickLabel::clicked, this, [this, i] { m_engine.answer(i); });
         xuantext[size_t(i)] = option;

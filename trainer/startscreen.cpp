@@ -41,7 +41,7 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
     connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
     m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setGeometry(skin().place(m_note->objectName()));
+    placeControl(m_note);
     m_note->setWordWrap(true);
     m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));

@@ -20,7 +20,7 @@ QLabel *SkinnedPanel::label(const QString &name, const QFont &font, const QColor
 {
     auto *l = plainLabel(new QLabel(text, this));
     l->setObjectName(name);
-    l->setGeometry(skin().place(name));
+    placeControl(l);
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
     if (color.isValid()) {

@@ -34,6 +34,11 @@ ButtonEx *SkinnedWidget::button(const QString &name)
     return b;
 }
 
+void SkinnedWidget::placeControl(QWidget *control) const
+{
+    control->setGeometry(m_skin.place(control->objectName()));
+}
+
 void SkinnedWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
