@@ -29,43 +29,39 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
 
     m_label1 = plainLabel(new QLabel(QStringLiteral("第一课"), this));
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(512, 488, 97, 17);
+    placeControl(m_label1);
     m_label1->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     m_label1->setAttribute(Qt::WA_TranslucentBackground);
     m_label2 = plainLabel(new QLabel(QStringLiteral("1"), this));
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(616, 496, 73, 17);
+    placeControl(m_label2);
     m_label2->hide();
     m_label3 = plainLabel(new QLabel(this));
     m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(40, 200, 41, 9);
+    placeControl(m_label3);
     m_label3->hide();
     m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setGeometry(136, 506, 340, 17);
+    placeControl(m_note);
     m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     ImportDialog progress(this);
     if (QString error; !m_db.open(tree.wordDatabase(), progress.callback(), &error))
         say(error);
-    m_list1 = makeList(QRect(136, 104, 233, 369), QStringLiteral("1"));
-    m_list1->setObjectName(QStringLiteral("List1"));
-    m_list2 = makeList(QRect(424, 104, 233, 369), QStringLiteral("2"));
-    m_list2->setObjectName(QStringLiteral("List2"));
+    m_list1 = makeList(QStringLiteral("1"));
+    m_list2 = makeList(QStringLiteral("2"));
 
-    connect(button(QStringLiteral("btn(0)"), QRect(488, 528, 97, 38), QStringLiteral("确定")), &ButtonEx::Click,
-            this, &CourseDialog::confirm);
-    connect(button(QStringLiteral("btn(1)"), QRect(584, 528, 89, 38), QStringLiteral("帮助")), &ButtonEx::Click,
-            this, &CourseDialog::help);
-    connect(button(QStringLiteral("btn(2)"), QRect(672, 528, 92, 38), QStringLiteral("取消")), &ButtonEx::Click,
-            this, &CourseDialog::cancel);
+    connect(button(QStringLiteral("btn(0)")), &ButtonEx::Click, this, &CourseDialog::confirm);
+    connect(button(QStringLiteral("btn(1)")), &ButtonEx::Click, this, &CourseDialog::help);
+    connect(button(QStringLiteral("btn(2)")), &ButtonEx::Click, this, &CourseDialog::cancel);
 }
 
-QTreeWidget *CourseDialog::makeList(const QRect &place, const QString &listId)
+QTreeWidget *CourseDialog::makeList(const QString &listId)
 {
     auto *list = new QTreeWidget(this);
-    list->setGeometry(place);
+    list->setObjectName(QStringLiteral("List") + listId);
+    placeControl(list);
     list->setRootIsDecorated(false);
     list->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("中文"), QStringLiteral("中文")});

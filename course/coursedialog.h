@@ -62,7 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QTreeWidget *makeList(const QRect &place, const QString &listId);
+    QTreeWidget *makeList(const QString &listId); // List1 or List2: the courses of that list
     void take(QTreeWidgetItem *item);
     void leave();
     void say(const QString &text);

@@ -39,7 +39,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
-        label->setGeometry(lineRect(i));
+        label->setGeometry(skin().place(QStringLiteral("textline(%1)").arg(i)));
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -51,12 +51,13 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
 
     m_status = plainLabel(new QLabel(this));
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setGeometry(statusRect());
+    placeControl(m_status);
     m_status->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette statusPalette = m_status->palette();
     statusPalette.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
     m_status->setPalette(statusPalette);
+    m_textArea = skin().place(QStringLiteral("mainlabel"));
 
     m_exittime.setInterval(500);
     m_exittime.setSingleShot(true);
@@ -255,7 +256,7 @@ bool StripWindow::onMargin(const QPoint &pos) const
 {
     // A press goes to the topmost element under the pointer: the text area, then the visible lines,
     // then the background, which is what can be dragged.
-    if (textArea().contains(pos))
+    if (m_textArea.contains(pos))
         return false;
     for (int i = 0; i < 3; ++i) {
         if (!m_lines[i]->isHidden() && m_lines[i]->geometry().contains(pos))
@@ -267,7 +268,7 @@ bool StripWindow::onMargin(const QPoint &pos) const
 void StripWindow::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::RightButton && textArea().contains(pos)) {
+    if (event->button() == Qt::RightButton && m_textArea.contains(pos)) {
         if (m_menu) {
             const QPoint at = event->globalPosition().toPoint();
             m_menu->PopupMenu(at.x(), at.y(), 0);

@@ -62,11 +62,6 @@ public:
     QTimer *exitTimer() { return &m_exittime; }
     CourseDialog *courseChooser() const { return m_chooser; }
 
-    // Places of the elements.
-    static QRect lineRect(int line) { return {8, 8 + 24 * line, 385, 25}; }
-    static QRect textArea() { return {8, 16, 385, 65}; } // `mainlabel`: the right press opens the menu
-    static QRect statusRect() { return {8, 82, 385, 15}; } // below the three lines
-
 signals:
     void closed(); // the strip has closed: the program ends
 
@@ -105,6 +100,7 @@ private:
     std::array<QLabel *, 3> m_lines{};
     std::array<QString, 3> m_lineTexts;
     QLabel *m_status = nullptr;
+    QRect m_textArea; // `mainlabel`: the right press there opens the menu
 
     QString m_courseKey;  // `kechenglabel`
     QString m_courseName; // `kechenmingcheng`

@@ -54,16 +54,19 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     // The captions of the first three options are part of the background picture.
     const QColor upper(227, 235, 211);
     const QColor lower(230, 238, 241);
-    tingxiecheck1 = checkBox(QPoint(152, 68), QString(), true, upper, song105);
-    tingxiecheck2 = checkBox(QPoint(329, 68), QString(), true, upper, song105);
-    luancheck2 = checkBox(QPoint(425, 68), QString(), false, upper, song105);
-    duyincheck = checkBox(QPoint(152, 136), QString(), true, lower, song105);
-    cncheck = checkBox(QPoint(240, 136), QString(), true, lower, song105);
-    lxfycheck = checkBox(QPoint(312, 136), QString(), true, lower, song105);
+    auto box = [&](const char *name, bool ticked, const QColor &background) {
+        return checkBox(QString::fromUtf8(name), QString(), ticked, background, song105);
+    };
+    tingxiecheck1 = box("tingxiecheck1", true, upper);
+    tingxiecheck2 = box("tingxiecheck2", true, upper);
+    luancheck2 = box("luancheck2", false, upper);
+    duyincheck = box("duyincheck", true, lower);
+    cncheck = box("cncheck", true, lower);
+    lxfycheck = box("lxfycheck", true, lower);
     const QFont hei12 = cjkFont(QStringLiteral("黑体"), 12);
-    label(QRect(176, 136, 49, 17), hei12, {}, QStringLiteral("读音"));
-    label(QRect(256, 136, 49, 17), hei12, {}, QStringLiteral("中文"));
-    label(QRect(336, 136, 49, 17), hei12, {}, QStringLiteral("发音"));
+    const char *const captions[] = {"读音", "中文", "发音"};
+    for (int i = 0; i < 3; ++i)
+        label(QStringLiteral("checklabel(%1)").arg(i), hei12, {}, QString::fromUtf8(captions[i]));
     connect(tingxiecheck1, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShowAnswer(on); });
     connect(tingxiecheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setAutoNext(on); });
     connect(luancheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShuffle(on); });
@@ -71,36 +74,29 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     connect(cncheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setMeaningShown(on); });
     connect(lxfycheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setReadingShown(on); });
 
-    cnlabel = label(QRect(176, 192, 225, 17), song12b, Qt::white);
-    cnlabel->setObjectName(QStringLiteral("cnlabel"));
-    duyinlabel = label(QRect(176, 224, 225, 17), song12b, Qt::white);
-    duyinlabel->setObjectName(QStringLiteral("duyinlabel"));
-    label(QRect(160, 280, 330, 17), song105, {}, QStringLiteral("在下面输入框输入您所听到的日文，回车键确认"));
+    cnlabel = label(QStringLiteral("cnlabel"), song12b, Qt::white);
+    duyinlabel = label(QStringLiteral("duyinlabel"), song12b, Qt::white);
+    label(QStringLiteral("shuruhint"), song105, {}, QStringLiteral("在下面输入框输入您所听到的日文，回车键确认"));
 
     shurutext = new DictationInput(this);
     shurutext->setObjectName(QStringLiteral("shurutext"));
-    shurutext->setGeometry(184, 301, 329, 25);
+    placeControl(shurutext);
     shurutext->setFont(song12);
     connect(shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
     connect(shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });
 
-    jplabel = label(QRect(200, 336, 313, 17), song105, QColor(128, 64, 0));
-    jplabel->setObjectName(QStringLiteral("jplabel"));
-    duicuomag = label(QRect(528, 288, 57, 55), song105);
-    duicuomag->setObjectName(QStringLiteral("duicuomag"));
+    jplabel = label(QStringLiteral("jplabel"), song105, QColor(128, 64, 0));
+    duicuomag = label(QStringLiteral("duicuomag"), song105);
     duicuomag->setScaledContents(true);
-    llistlabel = label(QRect(656, 248, 65, 17), song12);
-    llistlabel->setObjectName(QStringLiteral("llistlabel"));
-    lcountlabel = label(QRect(656, 280, 65, 17), song12);
-    lcountlabel->setObjectName(QStringLiteral("lcountlabel"));
-    note = label(QRect(160, 480, 420, 60), song105, QColor(192, 0, 0));
-    note->setObjectName(QStringLiteral("note"));
+    llistlabel = label(QStringLiteral("llistlabel"), song12);
+    lcountlabel = label(QStringLiteral("lcountlabel"), song12);
+    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
     note->setWordWrap(true);
 
-    lsoundbtn = button(QStringLiteral("lsoundbtn"), QRect(533, 187, 47, 48), QStringLiteral("听"));
-    tingnextbtn = button(QStringLiteral("tingnextbtn"), QRect(288, 400, 65, 66), QStringLiteral("下一个"));
-    lstartbtn = button(QStringLiteral("lstartbtn"), QRect(624, 371, 81, 52), QStringLiteral("开始"));
-    ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"), QRect(632, 431, 71, 50), QStringLiteral("交卷"));
+    lsoundbtn = button(QStringLiteral("lsoundbtn"));
+    tingnextbtn = button(QStringLiteral("tingnextbtn"));
+    lstartbtn = button(QStringLiteral("lstartbtn"));
+    ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
     connect(lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.langdu(); });
     connect(tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
     connect(lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });

@@ -24,21 +24,17 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     gmtimutxt->setFrame(false);
     gmtimutxt->setFocusPolicy(Qt::NoFocus);
     gmtimutxt->setAlignment(Qt::AlignCenter);
-    gmtimutxt->setGeometry(224, 24, 289, 19);
+    placeControl(gmtimutxt);
     gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
     gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
 
-    gmlxcheck = checkBox(QPoint(592, 24), QStringLiteral("打乱顺序"), false, Qt::black, song12);
-    gmlxcheck->setObjectName(QStringLiteral("gmlxcheck"));
-    gmlxcheck->setFixedSize(97, 25);
+    gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false, Qt::black, song12);
     connect(gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
-    const int targetX[4] = {88, 240, 392, 536};
     for (int i = 0; i < 4; ++i) {
-        const QRect place(targetX[i], 200, 121, 105);
         auto *target = new ClickLabel(this);
         target->setObjectName(QStringLiteral("gmxuantext(%1)").arg(i));
-        target->setGeometry(place);
+        placeControl(target);
         target->setFont(song12);
         // The text stands on the dark plate at the top of the target picture.
         target->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -53,9 +49,9 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         // The right answer in red where its target stood, on a light plate (the plate of the
         // target picture is dark).
         auto *overlay = plainLabel(new QLabel(this));
-        overlay->setGeometry(place.x() + 2, place.y(), place.width() - 4, 28);
-        overlay->setFont(song12);
         overlay->setObjectName(QStringLiteral("gmxianshi(%1)").arg(i));
+        placeControl(overlay);
+        overlay->setFont(song12);
         overlay->setAlignment(Qt::AlignCenter);
         overlay->setAutoFillBackground(true);
         QPalette pal = overlay->palette();
@@ -72,26 +68,23 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
 
     gamecom = new QComboBox(this);
     gamecom->setObjectName(QStringLiteral("gamecom"));
-    gamecom->setGeometry(32, 536, 113, 20);
+    placeControl(gamecom);
     gamecom->setFont(cjkFont(QStringLiteral("宋体"), 9));
     gamecom->addItems(QuestionEngine::gameTypes());
     gamecom->setCurrentIndex(0);
     connect(gamecom, &QComboBox::activated, this, [this] { emit typeChosen(gamecom->currentText()); });
 
-    label(QRect(32, 560, 65, 17), song12, Qt::white, QStringLiteral("击靶数："));
-    gmlistlabel = label(QRect(96, 560, 49, 17), song12, Qt::white);
-    gmlistlabel->setObjectName(QStringLiteral("gmlistlabel"));
-    label(QRect(32, 576, 65, 17), song12, Qt::white, QStringLiteral("总靶数："));
-    gmcountlabel = label(QRect(96, 576, 49, 17), song12, Qt::white);
-    gmcountlabel->setObjectName(QStringLiteral("gmcountlabel"));
-    note = label(QRect(168, 120, 420, 60), cjkFont(QStringLiteral("宋体"), 10.5), QColor(255, 200, 200));
-    note->setObjectName(QStringLiteral("note"));
+    label(QStringLiteral("jibalabel"), song12, Qt::white, QStringLiteral("击靶数："));
+    gmlistlabel = label(QStringLiteral("gmlistlabel"), song12, Qt::white);
+    label(QStringLiteral("zongbalabel"), song12, Qt::white, QStringLiteral("总靶数："));
+    gmcountlabel = label(QStringLiteral("gmcountlabel"), song12, Qt::white);
+    note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 10.5), QColor(255, 200, 200));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
 
-    gmsoundbtn = button(QStringLiteral("gmsoundbtn"), QRect(488, 520, 30, 26), QStringLiteral("听"));
-    gamestartbtn = button(QStringLiteral("gamestartbtn"), QRect(420, 538, 59, 59), QStringLiteral("开始"));
-    gameendbtn = button(QStringLiteral("gameendbtn"), QRect(526, 538, 59, 59), QStringLiteral("结束"));
+    gmsoundbtn = button(QStringLiteral("gmsoundbtn"));
+    gamestartbtn = button(QStringLiteral("gamestartbtn"));
+    gameendbtn = button(QStringLiteral("gameendbtn"));
     connect(gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
     connect(gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });

@@ -16,10 +16,11 @@
 namespace wf {
 namespace {
 
-QTreeWidget *table(QWidget *parent, const QRect &place, const QStringList &headers)
+QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &headers)
 {
     auto *t = new QTreeWidget(parent);
-    t->setGeometry(place);
+    t->setObjectName(name);
+    parent->placeControl(t);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     t->setAllColumnsShowFocus(true);
@@ -43,31 +44,29 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
 
     courseLabel = plainLabel(new QLabel(this));
     courseLabel->setObjectName(QStringLiteral("courseLabel"));
-    courseLabel->setGeometry(150, 24, 520, 24);
+    placeControl(courseLabel);
     courseLabel->setFont(cjkFont(QStringLiteral("宋体"), 12));
 
     plot = new ScorePlot(this);
     plot->setObjectName(QStringLiteral("plot"));
-    plot->setGeometry(32, 66, 736, 224);
+    placeControl(plot);
     emptyNote = plainLabel(new QLabel(this));
     emptyNote->setObjectName(QStringLiteral("emptyNote"));
-    emptyNote->setGeometry(60, 120, 680, 110);
+    placeControl(emptyNote);
     emptyNote->setAlignment(Qt::AlignCenter);
     emptyNote->setWordWrap(true);
     emptyNote->setFont(cjkFont(QStringLiteral("宋体"), 12));
     emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
 
-    runList = table(this, QRect(24, 330, 472, 218),
+    runList = table(this, QStringLiteral("runList"),
                     {QStringLiteral("时间"), QStringLiteral("练习"), QStringLiteral("题数"), QStringLiteral("正确"),
                      QStringLiteral("错误"), QStringLiteral("未做"), QStringLiteral("得分")});
-    runList->setObjectName(QStringLiteral("runList"));
     const int runWidths[] = {104, 132, 42, 42, 42, 42, 50};
     for (int c = 0; c < 7; ++c)
         runList->setColumnWidth(c, runWidths[c]);
 
-    missedList = table(this, QRect(512, 330, 264, 218),
+    missedList = table(this, QStringLiteral("missedList"),
                        {QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("错")});
-    missedList->setObjectName(QStringLiteral("missedList"));
     missedList->setColumnWidth(0, 108);
     missedList->setColumnWidth(1, 112);
     missedList->setColumnWidth(2, 28);
@@ -79,9 +78,9 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
             m_play(m_missed[row]);
     });
 
-    daochubtn = button(QStringLiteral("daochubtn"), QRect(604, 562, 84, 23), QStringLiteral("导出表格"));
+    daochubtn = button(QStringLiteral("daochubtn"));
     connect(daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
-    guanbibtn = button(QStringLiteral("guanbibtn"), QRect(700, 562, 76, 23), QStringLiteral("关闭"));
+    guanbibtn = button(QStringLiteral("guanbibtn"));
     connect(guanbibtn, &ButtonEx::Click, this, &QWidget::close);
 }
 

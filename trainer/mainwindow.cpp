@@ -35,10 +35,6 @@ using enum WordListModel::Column;
 const char *const ModeTitles[9] = {"逐词浏览", "单词回想", "词义回想", "发音回想", "看词义选单词",
                                    "看单词选词义", "听读音选单词", "听写单词", "无敌枪手"};
 
-const QRect ModeButtonPlaces[9] = {{48, 88, 71, 108},  {128, 88, 71, 108}, {48, 208, 71, 108},
-                                   {128, 208, 71, 108}, {48, 376, 80, 83},  {128, 376, 80, 83},
-                                   {48, 480, 80, 100},  {128, 493, 80, 83}, {80, 632, 73, 82}};
-
 QString initialStripText(int line)
 {
     static const char *const texts[3] = {"日文", "发音", "中文"};
@@ -127,19 +123,13 @@ MainWindow::~MainWindow()
 void MainWindow::buildControls()
 {
     for (int i = 0; i < 9; ++i) {
-        ButtonEx *b = button(QStringLiteral("mianbtn(%1)").arg(i), ModeButtonPlaces[i], QString::fromUtf8(ModeTitles[i]));
+        ButtonEx *b = button(QStringLiteral("mianbtn(%1)").arg(i));
         connect(b, &ButtonEx::Click, this, [this, i] { mianbtn(i); });
         m_controls.insert(b->objectName(), b);
     }
-    const struct { const char *name; QRect place; const char *label; } others[] = {
-        {"xuanxiang(3)", {840, 48, 60, 21}, "选择课程"}, {"xuanxiang(2)", {528, 548, 60, 21}, "听读模式"},
-        {"xuanxiang(1)", {608, 548, 60, 21}, "全文跟读"}, {"helpbtn", {921, 6, 19, 18}, "?"},
-        {"Minimize", {945, 6, 19, 18}, "_"},            {"exitbtn", {968, 6, 19, 19}, "×"},
-        {"cishubtn(1)", {784, 554, 14, 14}, "+"},       {"cishubtn(2)", {818, 554, 14, 14}, "-"},
-        {"miaoshubtn(1)", {888, 554, 14, 14}, "+"},     {"miaoshubtn(2)", {928, 554, 14, 14}, "-"},
-    };
-    for (const auto &o : others) {
-        ButtonEx *b = button(QString::fromUtf8(o.name), o.place, QString::fromUtf8(o.label));
+    for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "helpbtn", "Minimize", "exitbtn",
+                             "cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"}) {
+        ButtonEx *b = button(QString::fromUtf8(name));
         m_controls.insert(b->objectName(), b);
     }
     for (int i = 1; i <= 3; ++i)
@@ -155,22 +145,22 @@ void MainWindow::buildControls()
     const QFont titleFont = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
     m_title = plainLabel(new QLabel(QString::fromUtf8(ModeTitles[0]), this));
     m_title->setObjectName(QStringLiteral("tsbiaotilabel"));
-    m_title->setGeometry(256, 43, 153, 25);
+    placeControl(m_title);
     m_title->setFont(titleFont);
     m_course = plainLabel(new QLabel(this));
     m_course->setObjectName(QStringLiteral("kechenmingcheng"));
-    m_course->setGeometry(432, 48, 345, 25);
+    placeControl(m_course);
     m_course->setFont(cjkFont(QStringLiteral("宋体"), 14.25));
     m_tip = plainLabel(new QLabel(this));
     m_tip->setObjectName(QStringLiteral("tishilabel"));
-    m_tip->setGeometry(256, 712, 681, 17);
+    placeControl(m_tip);
     m_tip->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
 
     // Picture2 with the word list. The list fits inside its panel (a list taller than the panel
     // would lose its last row and scroll bar end under the panel's edge).
     m_listPanel = new QFrame(this);
     m_listPanel->setObjectName(QStringLiteral("Picture2"));
-    m_listPanel->setGeometry(288, 128, 641, 385);
+    placeControl(m_listPanel);
     m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
     m_model = new WordListModel(this);
     m_list = new QTreeView(m_listPanel);
@@ -179,7 +169,7 @@ void MainWindow::buildControls()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setGeometry(8, 8, 627, 369);
+    placeControl(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
@@ -218,14 +208,14 @@ void MainWindow::buildControls()
     }
 
     // Display check boxes: richeck governs line 0, fycheck line 1, hancheck line 2.
-    const struct { const char *name; const char *caption; int x; int line; } checks[] = {
-        {"richeck", "显示日语", 264, 0}, {"hancheck", "显示中文", 344, 2}, {"fycheck", "显示发音", 424, 1}};
+    const struct { const char *name; const char *caption; int line; } checks[] = {
+        {"richeck", "显示日语", 0}, {"hancheck", "显示中文", 2}, {"fycheck", "显示发音", 1}};
     for (const auto &c : checks) {
         auto *box = new XpCheckBox(this);
         box->setObjectName(QString::fromUtf8(c.name));
         box->setCaption(QString::fromUtf8(c.caption));
         box->setFont(cjkFont(QStringLiteral("宋体"), 9));
-        box->setGeometry(c.x, 552, 73, 17);
+        placeControl(box);
         box->setValue(1);
         const int line = c.line;
         connect(box, &XpChoice::Click, this, [this, line] { toggleStripLine(line); });
@@ -235,20 +225,20 @@ void MainWindow::buildControls()
     // controlframe(0): the repeat and pause setters.
     auto *setters = new QFrame(this);
     setters->setObjectName(QStringLiteral("controlframe0"));
-    setters->setGeometry(744, 552, 228, 19);
+    placeControl(setters);
     setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
     const QFont small = cjkFont(QStringLiteral("宋体"), 9);
-    const struct { const char *text; int x; } labels[] = {{"朗读", 8}, {"次", 91}, {"间隔", 112}, {"秒", 200}};
-    for (const auto &l : labels) {
-        auto *label = new QLabel(QString::fromUtf8(l.text), setters);
+    const char *const labels[] = {"朗读", "次", "间隔", "秒"};
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(QString::fromUtf8(labels[i]), setters);
         label->setFont(small);
-        label->setGeometry(l.x, 0, l.x == 112 ? 30 : 24, 19);
+        label->setGeometry(skin().place(QStringLiteral("controllabel(%1)").arg(i)));
     }
     // The boxes leave room for the +/- buttons, which sit centred on the row.
-    auto makeBox = [&](const char *name, int x, int width) {
+    auto makeBox = [&](const char *name) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));
-        box->setGeometry(x, 0, width, 18);
+        placeControl(box);
         box->setFont(small);
         box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
@@ -256,23 +246,21 @@ void MainWindow::buildControls()
         box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
         return box;
     };
-    m_cishuText = makeBox("cishutext", 56, 16);
-    m_miaoText = makeBox("miaotext", 160, 17);
+    m_cishuText = makeBox("cishutext");
+    m_miaoText = makeBox("miaotext");
     for (const char *name : {"cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"})
         control(QString::fromUtf8(name))->raise();
 
     // fayinframe: the current word, large.
     auto *strip = new QFrame(this);
     strip->setObjectName(QStringLiteral("fayinframe"));
-    strip->setGeometry(256, 592, 722, 105);
+    placeControl(strip);
     strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
-    // The lines begin at 0, 32 and 72 and reach down to the next one, so that the 18 pt CJK
-    // glyphs keep their full line height.
-    const int tops[3] = {0, 32, 72}, heights[3] = {32, 40, 33};
+    // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
     for (int i = 0; i < 3; ++i) {
         auto *line = plainLabel(new QLabel(initialStripText(i), strip));
         line->setObjectName(QStringLiteral("fayintext%1").arg(i));
-        line->setGeometry(8, tops[i], 697, heights[i]);
+        placeControl(line);
         line->setFont(titleFont);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_strip[i] = line;

@@ -25,49 +25,42 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     timutext->setReadOnly(true);
     timutext->setFrame(false);
     timutext->setFocusPolicy(Qt::NoFocus);
-    timutext->setGeometry(112, 143, 361, 26);
+    placeControl(timutext);
     timutext->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
     timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
 
-    const int letterY[4] = {216, 243, 275, 303};
-    const int optionY[4] = {216, 243, 275, 304};
     for (int i = 0; i < 4; ++i) {
-        label(QRect(112, letterY[i], 16, 17), cjkFont(QStringLiteral("宋体"), 10.5, true), {},
+        label(QStringLiteral("xuanlabel(%1)").arg(i), cjkFont(QStringLiteral("宋体"), 10.5, true), {},
               QString(QChar(u'A' + i)) + QLatin1Char('.'));
         auto *option = new ClickLabel(this);
         option->setObjectName(QStringLiteral("xuantext(%1)").arg(i));
-        option->setGeometry(128, optionY[i], 353, 17);
+        placeControl(option);
         option->setFont(song105);
         connect(option, &ClickLabel::clicked, this, [this, i] { m_engine.answer(i); });
         xuantext[size_t(i)] = option;
     }
 
-    zhengdalabel = label(QRect(192, 336, 257, 17), song12, QColor(192, 0, 0));
-    zhengdalabel->setObjectName(QStringLiteral("zhengdalabel"));
-    duicuomag1 = label(QRect(504, 248, 57, 55), song12);
-    duicuomag1->setObjectName(QStringLiteral("duicuomag1"));
+    zhengdalabel = label(QStringLiteral("zhengdalabel"), song12, QColor(192, 0, 0));
+    duicuomag1 = label(QStringLiteral("duicuomag1"), song12);
     duicuomag1->setScaledContents(true);
-    lxlistlabel = label(QRect(648, 248, 57, 19), song12);
-    lxlistlabel->setObjectName(QStringLiteral("lxlistlabel"));
-    lxcountlabel = label(QRect(648, 280, 57, 19), song12);
-    lxcountlabel->setObjectName(QStringLiteral("lxcountlabel"));
-    note = label(QRect(112, 380, 480, 60), song105, QColor(192, 0, 0));
-    note->setObjectName(QStringLiteral("note"));
+    lxlistlabel = label(QStringLiteral("lxlistlabel"), song12);
+    lxcountlabel = label(QStringLiteral("lxcountlabel"), song12);
+    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
     note->setWordWrap(true);
 
     // The captions of the three options are part of the background picture.
     const QColor boxBack(132, 149, 229);
-    xuanzecheck1 = checkBox(QPoint(136, 72), QString(), true, boxBack, song105);
-    xuanzecheck2 = checkBox(QPoint(312, 72), QString(), true, boxBack, song105);
-    luancheck = checkBox(QPoint(408, 72), QString(), false, boxBack, song105);
+    xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
+    xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
+    luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);
     connect(xuanzecheck1, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShowAnswer(on); });
     connect(xuanzecheck2, &QCheckBox::clicked, this, [this](bool on) { m_engine.setAutoNext(on); });
     connect(luancheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
-    soundbtn = button(QStringLiteral("soundbtn"), QRect(528, 168, 64, 64), QStringLiteral("听"));
-    nextbtn = button(QStringLiteral("nextbtn"), QRect(520, 304, 67, 66), QStringLiteral("下一题"));
-    startbtn = button(QStringLiteral("startbtn"), QRect(624, 371, 81, 52), QStringLiteral("开始"));
-    jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"), QRect(632, 431, 71, 50), QStringLiteral("交卷"));
+    soundbtn = button(QStringLiteral("soundbtn"));
+    nextbtn = button(QStringLiteral("nextbtn"));
+    startbtn = button(QStringLiteral("startbtn"));
+    jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"));
     connect(soundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
     connect(nextbtn, &ButtonEx::Click, this, [this] { m_engine.next(); });
     connect(startbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });

@@ -34,17 +34,12 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     setMask(shape);
 
     const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
-    countlabel = label(QRect(104, 100, 33, 17), song105);
-    zdtslabel = label(QRect(192, 100, 33, 17), song105);
-    zctslabel = label(QRect(250, 100, 33, 17), song105);
-    weizuolabel = label(QRect(307, 100, 33, 17), song105);
-    countlabel->setObjectName(QStringLiteral("countlabel"));
-    zdtslabel->setObjectName(QStringLiteral("zdtslabel"));
-    zctslabel->setObjectName(QStringLiteral("zctslabel"));
-    weizuolabel->setObjectName(QStringLiteral("weizuolabel"));
+    countlabel = label(QStringLiteral("countlabel"), song105);
+    zdtslabel = label(QStringLiteral("zdtslabel"), song105);
+    zctslabel = label(QStringLiteral("zctslabel"), song105);
+    weizuolabel = label(QStringLiteral("weizuolabel"), song105);
     for (int i = 0; i < 3; ++i) {
-        QLabel *digit = label(QRect(496 + 24 * i, 32, 22, 33), song105);
-        digit->setObjectName(QStringLiteral("scoremag(%1)").arg(i + 1));
+        QLabel *digit = label(QStringLiteral("scoremag(%1)").arg(i + 1), song105);
         digit->setScaledContents(true);
         digit->hide();
         scoremag[size_t(i)] = digit;
@@ -52,7 +47,7 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(24, 144, 593, 289);
+    placeControl(ListView1);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setFont(cjkFont(QStringLiteral("宋体"), 9));
@@ -64,17 +59,15 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     ListView1->setColumnWidth(2, w / 6);
     ListView1->setColumnWidth(3, w / 7);
 
-    cuocheck = checkBox(QPoint(173, 444), QString(), false, {}, song105);
-    cuocheck->setObjectName(QStringLiteral("cuocheck"));
+    cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false, {}, song105);
     connect(cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
 
-    note = label(QRect(24, 120, 593, 20), song105, QColor(192, 0, 0));
-    note->setObjectName(QStringLiteral("note"));
+    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
     note->hide();
 
-    guanbibtn = button(QStringLiteral("guanbibtn"), QRect(560, 440, 52, 23), QStringLiteral("关闭"));
+    guanbibtn = button(QStringLiteral("guanbibtn"));
     connect(guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
-    lishibtn = button(QStringLiteral("lishibtn"), QRect(468, 440, 80, 23), QStringLiteral("历史记录"));
+    lishibtn = button(QStringLiteral("lishibtn"));
     connect(lishibtn, &ButtonEx::Click, this, &ResultsWindow::historyRequested);
 }
 

@@ -37,13 +37,11 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
 {
     setObjectName(QStringLiteral("startfrm"));
     setWindowTitle(QStringLiteral("Wordfern"));
-    connect(button(QStringLiteral("startbtn(0)"), QRect(18, 100, 134, 94), QStringLiteral("学习单词")),
-            &ButtonEx::Click, this, [this] { startbtn(0); });
-    connect(button(QStringLiteral("startbtn(1)"), QRect(157, 100, 134, 94), QStringLiteral("迷你跟读")),
-            &ButtonEx::Click, this, [this] { startbtn(1); });
+    connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startbtn(0); });
+    connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
     m_note = plainLabel(new QLabel(this));
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setGeometry(300, 100, 140, 94);
+    placeControl(m_note);
     m_note->setWordWrap(true);
     m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));

@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <optional>
+
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/picturecache.h"
@@ -24,6 +26,28 @@ bool isContainerKey(const QString &key)
         if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// Left, Top and either both or neither of Width and Height, as whole numbers (sizes not negative).
+std::optional<SkinForm::Control> controlEntry(const QString &name, const PropertyBag &section)
+{
+    auto number = [&](const char *key, bool *given) -> std::optional<int> {
+        const QString text = section.value(QLatin1String(key)).trimmed();
+        *given = !text.isEmpty();
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        return ok ? std::optional<int>(v) : std::nullopt;
+    };
+    bool hasLeft, hasTop, hasWidth, hasHeight;
+    const auto left = number("Left", &hasLeft), top = number("Top", &hasTop);
+    const auto width = number("Width", &hasWidth), height = number("Height", &hasHeight);
+    if (!left || !top || hasWidth != hasHeight)
+        return std::nullopt;
+    if (!hasWidth)
+        return SkinForm::Control{name, QRect(*left, *top, 0, 0), false};
+    if (!width || !height || *width < 0 || *height < 0)
+        return std::nullopt;
+    return SkinForm::Control{name, QRect(*left, *top, *width, *height), true};
 }
 
 QPoint pairValue(const QString &text, QPoint fallback)
@@ -133,6 +157,19 @@ SkinForm SkinForm::fromText(const QString &text, const QString &pictureDir)
                 if (!isContainerKey(key))
                     b.properties.set(key, value);
             form.m_buttons.append(b);
+        } else if (kind.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) {
+            if (const auto control = controlEntry(name, section)) {
+                form.m_controls.append(*control);
+            } else {
+                form.m_unreadable << name;
+                QStringList keys;
+                for (const auto &[key, value] : section.entries())
+                    keys << key + QLatin1Char('=') + value;
+                form.m_problems << QStringLiteral("The skin description places the control %1 unreadably "
+                                                  "(%2); it needs Left and Top, and Width and Height "
+                                                  "together, as whole numbers.")
+                                       .arg(name, keys.join(QLatin1Char(' ')));
+            }
         }
         section = PropertyBag();
     };
@@ -162,6 +199,54 @@ QString SkinForm::problem() const
     return m_problems.join(QLatin1Char('\n'));
 }
 
+void SkinForm::report(const QString &message) const
+{
+    if (!m_problems.contains(message))
+        m_problems << message;
+}
+
+const SkinForm &SkinForm::builtIn() const
+{
+    static QHash<QString, SkinForm> forms; // read once per process; only the GUI thread asks
+    auto it = forms.constFind(m_name);
+    if (it == forms.constEnd()) {
+        const QString path = QStringLiteral(":/wf/skin/") + m_name + QStringLiteral(".skin");
+        it = forms.insert(m_name, !m_name.isEmpty() && QFileInfo::exists(path) ? loadFile(path) : SkinForm());
+    }
+    return *it;
+}
+
+SkinForm::Button SkinForm::button(const QString &name) const
+{
+    for (const Button &b : m_buttons)
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return b;
+    report(QStringLiteral("The skin description of the window %1 has no button %2.").arg(m_name, name));
+    const SkinForm &fallback = builtIn();
+    for (const Button &b : fallback.m_buttons)
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            return b;
+    Button plain;
+    plain.name = name;
+    plain.label = name;
+    return plain;
+}
+
+QRect SkinForm::place(const QString &name) const
+{
+    for (const Control &c : m_controls)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.place;
+    if (!m_unreadable.contains(name, Qt::CaseInsensitive))
+        report(QStringLiteral("The skin description of the window %1 has no place for the control %2.")
+                   .arg(m_name, name));
+    const SkinForm &fallback = builtIn();
+    for (const Control &c : fallback.m_controls)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.place;
+    return {};
+}
+
 QImage SkinForm::loadImage(const QString &file) const
 {
     if (file.isEmpty())
@@ -170,10 +255,7 @@ QImage SkinForm::loadImage(const QString &file) const
     QString error;
     const QImage image = PictureCache::image(path, &error);
     if (image.isNull()) {
-        const QString message = QStringLiteral("Missing skin picture %1 (%2)")
-                                    .arg(QDir::toNativeSeparators(path), error);
-        if (!m_problems.contains(message))
-            m_problems << message;
+        report(QStringLiteral("Missing skin picture %1 (%2)").arg(QDir::toNativeSeparators(path), error));
     }
     return image;
 }
@@ -276,6 +358,11 @@ QString SkinForm::toText(const QHash<QString, ButtonEx *> &live) const
     for (const Picture &p : m_pictures)
         s << "\n[Picture " << p.name << "]\nFile=" << p.file << "\nLeft=" << p.at.x()
           << "\nTop=" << p.at.y() << '\n';
+    for (const Control &c : m_controls) {
+        s << "\n[Control " << c.name << "]\nLeft=" << c.place.x() << "\nTop=" << c.place.y() << '\n';
+        if (c.sized)
+            s << "Width=" << c.place.width() << "\nHeight=" << c.place.height() << '\n';
+    }
     for (const Button &b : m_buttons) {
         const ButtonEx *button = live.value(b.name);
         const QRect g = button ? button->geometry() : b.geometry;

@@ -17,15 +17,19 @@ namespace wf {
 
 class ButtonEx;
 
-// A window's skin: its size, background picture, extra named pictures and the skinned buttons with
-// their places and saved properties, read from a text description in the skin folder:
+// A window's skin: its size, background picture, extra named pictures, the skinned buttons with
+// their places and saved properties, and the places of the window's other controls, read from a
+// text description in the skin folder:
 //
 //   [Form]                       Size=1024,768   Background=main.png
 //   [Picture xuanxiang1(2)]      File=...png     Left=528  Top=548
 //   [ButtonEx mianbtn(0)]        Left= Top= Width= Height= Tip= Label=   + the button's own keys
+//   [Control tishilabel]         Left= Top= Width= Height=
+//   [Control richeck]            Left= Top=      (a point: the control takes its own size)
 //
 // Keys are matched without regard to case; "#" starts a comment line. Label is the caption shown
-// when the button's skin pictures are missing, so that the window stays usable.
+// when the button's skin pictures are missing, so that the window stays usable. A control's place
+// is on its parent: a control inside a frame is placed from the frame's top left corner.
 class SkinForm
 {
 public:
@@ -36,6 +40,11 @@ public:
         QString label;
         bool visible = true;
         PropertyBag properties; // the button's own saved properties, in file order
+    };
+    struct Control {
+        QString name;
+        QRect place;       // with an empty size when the description gives only the point
+        bool sized = true; // Width and Height were given
     };
 
     // Reads skinDir()/<formName>.skin. Without that file the description built into the program
@@ -58,10 +67,18 @@ public:
     QString pictureFile(const QString &name) const;
     QString backgroundFile() const { return m_backgroundFile; }
     const QList<Button> &buttons() const { return m_buttons; }
+    const QList<Control> &controls() const { return m_controls; }
     QString pictureDir() const { return m_dir; }
     // Every picture file the form uses, in the order a window built from it asks for them: the
     // buttons' faces and cursors, the named pictures, the background last.
     QStringList pictureFiles() const;
+
+    // The entry of the button or control `name`. One the description lacks (an older or edited
+    // skin) comes from the description built into the program, and problem() names it; without
+    // that either, a button is labelled with its name and a place is empty at 0,0.
+    Button button(const QString &name) const;
+    QRect place(const QString &name) const;
+    QPoint placeAt(const QString &name) const { return place(name).topLeft(); }
 
     // Creates every button of the description as a child of parent, places and sizes it, sets its
     // objectName to the control name, its tooltip and the pointing-hand cursor; returns them by name.
@@ -75,6 +92,8 @@ public:
 
 private:
     QImage loadImage(const QString &file) const;
+    void report(const QString &message) const;
+    const SkinForm &builtIn() const; // the description of this form built into the program
 
     QString m_name;
     QString m_dir;
@@ -87,6 +106,8 @@ private:
     };
     QList<Picture> m_pictures;
     QList<Button> m_buttons;
+    QList<Control> m_controls;
+    QStringList m_unreadable; // controls whose place could not be read (reported when read)
     mutable QStringList m_problems;
 };
 

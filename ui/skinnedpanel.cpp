@@ -16,10 +16,11 @@ SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
 {
 }
 
-QLabel *SkinnedPanel::label(const QRect &place, const QFont &font, const QColor &color, const QString &text)
+QLabel *SkinnedPanel::label(const QString &name, const QFont &font, const QColor &color, const QString &text)
 {
     auto *l = plainLabel(new QLabel(text, this));
-    l->setGeometry(place);
+    l->setObjectName(name);
+    placeControl(l);
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
     if (color.isValid()) {
@@ -30,10 +31,11 @@ QLabel *SkinnedPanel::label(const QRect &place, const QFont &font, const QColor 
     return l;
 }
 
-QCheckBox *SkinnedPanel::checkBox(const QPoint &at, const QString &caption, bool ticked, const QColor &background,
+QCheckBox *SkinnedPanel::checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
                                   const QFont &font)
 {
     auto *box = new QCheckBox(caption, this);
+    box->setObjectName(name);
     box->setFont(font);
     box->setChecked(ticked);
     box->setCursor(pointingHandCursor());
@@ -46,8 +48,11 @@ QCheckBox *SkinnedPanel::checkBox(const QPoint &at, const QString &caption, bool
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     box->setPalette(pal);
+    const QRect place = skin().place(name);
     box->adjustSize();
-    box->move(at);
+    box->move(place.topLeft());
+    if (!place.isEmpty())
+        box->setFixedSize(place.size());
     return box;
 }
 

@@ -32,19 +32,25 @@ QString SkinnedWidget::skinProblem() const
     return m_skin.problem();
 }
 
-ButtonEx *SkinnedWidget::button(const QString &name, const QRect &place, const QString &label)
+ButtonEx *SkinnedWidget::button(const QString &name)
 {
     if (ButtonEx *b = m_buttons.value(name))
         return b;
+    const SkinForm::Button entry = m_skin.button(name);
     auto *b = new ButtonEx(this);
     b->setObjectName(name);
     b->setAppearance(0);
-    b->setCaption(label);
+    b->setCaption(entry.label.isEmpty() ? name : entry.label);
     b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
-    b->setGeometry(place);
+    b->setGeometry(entry.geometry);
     b->setCursor(pointingHandCursor());
     m_buttons.insert(name, b);
     return b;
+}
+
+void SkinnedWidget::placeControl(QWidget *control) const
+{
+    control->setGeometry(m_skin.place(control->objectName()));
 }
 
 void SkinnedWidget::paintEvent(QPaintEvent *)

@@ -20,9 +20,11 @@ public:
     const SkinForm &skin() const { return m_skin; }
     QString skinProblem() const; // includes a missing background picture
 
-    // The skin's button of that name, or, when the skin has none, a plain button with `label` at
-    // `place`, so that the widget stays usable without its pictures.
-    ButtonEx *button(const QString &name, const QRect &place, const QString &label);
+    // The skin's button of that name, or, when the skin has none, a plain button with the label and
+    // place the built-in description gives it (see SkinForm::button), so that the widget stays usable.
+    ButtonEx *button(const QString &name);
+    // Puts `control` at the place the skin description gives to its objectName.
+    void placeControl(QWidget *control) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -94,6 +94,7 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QVERIFY(!m_rig->player.isPlaying());
     QVERIFY(!m_rig->main->reading().pollOn());
     shot(dialog, QStringLiteral("kcxz"));
+    QVERIFY2(dialog->skinProblem().isEmpty(), qPrintable(dialog->skinProblem()));
 
     clickRow(list == 1 ? dialog->list1() : dialog->list2(), row);
     QCOMPARE(dialog->candidateKey(), key);

@@ -166,6 +166,7 @@ void StripWindowTest::startsReadingTheFirstWordOfTheStoredCourse()
     StripWindow &w = makeWindow();
     QCOMPARE(w.windowTitle(), QStringLiteral("Pebbledrill"));
     QCOMPARE(w.size(), QSize(400, 100));
+    QVERIFY2(w.skinProblem().isEmpty(), qPrintable(w.skinProblem()));
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w.wordSetId(), QStringLiteral("dext1单词"));

@@ -79,6 +79,7 @@ private slots:
                      qPrintable(rig.player.calls.join(QLatin1Char(' '))));
         }
         shot(view, QStringLiteral("history-one-run"));
+        QVERIFY2(view->skinProblem().isEmpty(), qPrintable(view->skinProblem()));
 
         // The history keeps the run; closing the results window still erases the set's answers.
         const QString historyFile = rig.tree.tree().historyDatabase();

@@ -122,6 +122,12 @@ void TestMainWindow::exerciseWindowsAreBuiltWhenFirstOpened()
     QCOMPARE(resultsWindows(), 0);
     QVERIFY(main.exercises()->results());
     QCOMPARE(resultsWindows(), 1);
+    // Every control these windows place is in their skin descriptions.
+    QVERIFY2(main.skinProblem().isEmpty(), qPrintable(main.skinProblem()));
+    QList<SkinnedPanel *> panels = main.findChildren<SkinnedPanel *>();
+    panels << main.exercises()->results();
+    for (const SkinnedPanel *panel : panels)
+        QVERIFY2(panel->skinProblem().isEmpty(), qPrintable(panel->skinProblem()));
 }
 
 void TestMainWindow::recallModesBlankAndRestore_data()
@@ -417,6 +423,7 @@ void TestMainWindow::startScreenButtons()
     start.show();
     QVERIFY(QTest::qWaitForWindowExposed(&start));
     QCOMPARE(start.size(), QSize(452, 208));
+    QVERIFY2(start.skinProblem().isEmpty(), qPrintable(start.skinProblem()));
     shot(&start, QStringLiteral("startfrm"));
     Started started;
     start.setLauncher([&](const QString &program, const QStringList &arguments, QString *error) {

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < 3; ++i) {
                 auto *line = new QLabel(QString::fromUtf8(lines[i]), &window);
                 line->setFont(wf::cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
-                line->setGeometry(8, 8 + 24 * i, 385, 25);
+                line->setGeometry(form.place(QStringLiteral("textline(%1)").arg(i)));
             }
         }
         if (!form.problem().isEmpty()) {

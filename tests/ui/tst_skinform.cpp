@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/picturecache.h"
 #include "ui/skinform.h"
+#include "ui/skinnedwidget.h"
 #include "ui/xpcheckbox.h"
 #include "ui/xpradiobutton.h"
 
@@ -37,6 +38,16 @@ TransparentColor=0xFF0000
 Enabled=False
 WhatsThisHelpID=7
 Font=宋体,10.5,bold
+
+[control tip]
+left=4
+TOP=170
+Width=292
+Height=17
+
+[Control box]
+Left=120
+Top=24
 )";
 
 QStringList keysOf(const wf::PropertyBag &bag)
@@ -84,6 +95,66 @@ private slots:
         const auto buttons2 = again.placeButtons(&window2);
         QCOMPARE(again.toText(buttons2), text);
         QCOMPARE(buttons2.value(QStringLiteral("go"))->font(), go->font());
+        // The places of the other controls: a rectangle, or a point when only Left and Top are given.
+        for (const SkinForm &f : {form, again}) {
+            QCOMPARE(f.place(QStringLiteral("tip")), QRect(4, 170, 292, 17));
+            QCOMPARE(f.place(QStringLiteral("box")), QRect(120, 24, 0, 0));
+            QCOMPARE(f.placeAt(QStringLiteral("Box")), QPoint(120, 24));
+            QVERIFY2(f.problem().isEmpty(), qPrintable(f.problem()));
+        }
+    }
+
+    // A place that is missing or cannot be read is named in the problem list; the place then comes
+    // from the description built into the program when it has one, and is empty otherwise.
+    void unreadablePlacesAreReported_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("missing") << QString() << QRect() << "no place for the control tishilabel";
+        QTest::newRow("letters") << "[Control tishilabel]\nLeft=ab\nTop=2\nWidth=3\nHeight=4\n" << QRect()
+                                 << "tishilabel unreadably (Left=ab Top=2 Width=3 Height=4)";
+        QTest::newRow("no top") << "[Control tishilabel]\nLeft=1\n" << QRect() << "tishilabel unreadably";
+        QTest::newRow("width alone") << "[Control tishilabel]\nLeft=1\nTop=2\nWidth=3\n" << QRect()
+                                     << "tishilabel unreadably";
+        QTest::newRow("negative size") << "[Control tishilabel]\nLeft=1\nTop=2\nWidth=-3\nHeight=4\n" << QRect()
+                                       << "tishilabel unreadably";
+        // An older skin of the main window: the built-in description still knows the place.
+        QTest::newRow("older main skin") << "[Form]\nName=main\n" << QRect(256, 712, 681, 17)
+                                         << "no place for the control tishilabel";
+    }
+
+    void unreadablePlacesAreReported()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QRect, place);
+        QFETCH(QString, named);
+        const SkinForm form = SkinForm::fromText(entry + "[Control other]\nLeft=1\nTop=2\n", QStringLiteral("."));
+        for (int asked = 0; asked < 2; ++asked)
+            QCOMPARE(form.place(QStringLiteral("tishilabel")), place);
+        QCOMPARE(form.place(QStringLiteral("other")), QRect(1, 2, 0, 0));
+        QVERIFY2(form.problem().contains(named), qPrintable(form.problem()));
+        QCOMPARE(form.problem().count(QLatin1String("tishilabel")), 1); // said once, however often asked
+    }
+
+    // A skin folder whose description lacks a button the window asks for: the window gets a plain
+    // button with the built-in label and place, and its problem list names the button.
+    void missingButtonTakesBuiltInPlace()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("main.skin")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Form]\nSize=1024,768\n");
+        f.close();
+        wf::setSkinDir(dir.path());
+        wf::SkinnedWidget window(QStringLiteral("main"), QSize(1024, 768));
+        wf::setSkinDir({});
+        wf::ButtonEx *help = window.button(QStringLiteral("helpbtn"));
+        QCOMPARE(help->geometry(), QRect(921, 6, 19, 18));
+        QCOMPARE(help->caption(), QStringLiteral("?"));
+        QCOMPARE(window.button(QStringLiteral("helpbtn")), help);
+        QVERIFY2(window.skinProblem().contains(QLatin1String("no button helpbtn")), qPrintable(window.skinProblem()));
+        QCOMPARE(window.button(QStringLiteral("nosuchbtn"))->caption(), QStringLiteral("nosuchbtn"));
     }
 
     void choicePropertiesRoundTrip()
@@ -182,6 +253,40 @@ private slots:
         QString error;
         QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("gone.png")), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // Every window's controls are described readably, once each, and lie inside the window.
+    void describedControlsFitTheirWindows_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("controls");
+        const std::pair<const char *, int> forms[] = {{"startfrm", 1}, {"main", 19}, {"ceshipic", 17},
+                                                      {"tingxiepic", 18}, {"gamepic", 16}, {"score", 10},
+                                                      {"history", 5}, {"kcxz", 6}, {"strip", 5}};
+        for (const auto &[name, count] : forms)
+            QTest::newRow(name) << QString::fromLatin1(name) << count;
+    }
+
+    void describedControlsFitTheirWindows()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, controls);
+        wf::setSkinDir(QStringLiteral(WF_BIN_DIR "/skin"));
+        const SkinForm skin = SkinForm::load(form);
+        wf::setSkinDir({});
+        QCOMPARE(skin.controls().size(), controls);
+        QStringList names;
+        for (const SkinForm::Button &b : skin.buttons())
+            names << b.name.toLower();
+        for (const SkinForm::Control &c : skin.controls()) {
+            QVERIFY2(!names.contains(c.name.toLower()), qPrintable(c.name)); // one place per name
+            names << c.name.toLower();
+            QVERIFY2(QRect(QPoint(0, 0), skin.size()).contains(c.place.topLeft()), qPrintable(c.name));
+            if (c.sized)
+                QVERIFY2(QRect(QPoint(0, 0), skin.size()).contains(c.place), qPrintable(c.name));
+            QCOMPARE(skin.place(c.name), c.place);
+        }
+        QVERIFY2(skin.problem().isEmpty(), qPrintable(skin.problem()));
     }
 
     void builtSkinMatchesItsDescriptions()
