@@ -92,7 +92,6 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
 StripWindow::~StripWindow()
 {
     m_loop.setList(nullptr);
-    delete m_chooser;
 }
 
 void StripWindow::openWordDatabase()
@@ -206,7 +205,7 @@ void StripWindow::openCourseChooser()
 {
     m_loop.stop();
     if (!m_chooser) {
-        auto *dialog = new CourseDialog(QStringLiteral("Pebbledrill－课程选择"), m_tree,
+        auto dialog = std::make_unique<CourseDialog>(QStringLiteral("Pebbledrill－课程选择"), m_tree,
                                         CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
                                             m_courseKey = key;
                                             m_courseName = name;
@@ -214,8 +213,8 @@ void StripWindow::openCourseChooser()
                                         }));
         // The strip stays above other windows; so must its chooser, or the strip would cover it.
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-        connect(dialog, &CourseDialog::storeFailed, this, &StripWindow::showNote);
-        m_chooser = dialog;
+        connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
+        m_chooser = std::move(dialog);
     }
     m_chooser->showForCaller();
 }

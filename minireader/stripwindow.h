@@ -60,7 +60,7 @@ public:
     QTimer *pollTimer() { return m_timers->pollTimer(); }
     QTimer *pauseTimer() { return m_timers->pauseTimer(); }
     QTimer *exitTimer() { return &m_exittime; }
-    CourseDialog *courseChooser() const { return m_chooser; }
+    CourseDialog *courseChooser() const { return m_chooser.get(); }
 
 signals:
     void closed(); // the strip has closed: the program ends
@@ -94,7 +94,7 @@ private:
     ReadingTimers *m_timers; // owned by m_loop
     QTimer m_exittime;  // the end of the program, 500 ms after "退出"
     std::unique_ptr<cMenu> m_menu;
-    CourseDialog *m_chooser = nullptr; // made on its first showing
+    std::unique_ptr<CourseDialog> m_chooser; // a window of its own, made on its first showing
     bool m_closing = false;
 
     std::array<QLabel *, 3> m_lines{};

@@ -53,8 +53,8 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     setWindowTitle(QStringLiteral("Wordfern"));
     setRoundedOutline();
     m_effects.setSoundOn(true);
-    m_mirror = new Mirror(this);
-    connect(m_mirror, &Mirror::closed, this, &QWidget::close);
+    m_mirror = std::make_unique<Mirror>(this);
+    connect(m_mirror.get(), &Mirror::closed, this, &QWidget::close);
 
     m_loop = new ReadingLoop(player, tree, &m_effects, ReadingLoop::trainerStyle(), this);
     m_loop->setList(this);
@@ -116,8 +116,6 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
 MainWindow::~MainWindow()
 {
     m_loop->halt();
-    delete m_courseDialog;
-    delete m_mirror;
 }
 
 void MainWindow::buildControls()
@@ -435,12 +433,12 @@ void MainWindow::xuanxiang(int index)
 void MainWindow::openCourseDialog()
 {
     if (!m_courseDialog) {
-        m_courseDialog = new CourseDialog(QStringLiteral("Wordfern－课程选择"), m_tree,
+        m_courseDialog = std::make_unique<CourseDialog>(QStringLiteral("Wordfern－课程选择"), m_tree,
                                           CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
                                               setCourse(key, name);
                                               csmainbtn();
                                           }));
-        connect(m_courseDialog, &CourseDialog::storeFailed, this, &MainWindow::showTip);
+        connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
     }
     m_courseDialog->showForCaller();
 }

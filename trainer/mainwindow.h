@@ -59,8 +59,8 @@ public:
     QLineEdit *cishuText() const { return m_cishuText; }
     QLineEdit *miaoText() const { return m_miaoText; }
     ReadingLoop &reading() { return *m_loop; }
-    Mirror *mirror() const { return m_mirror; }
-    CourseDialog *courseDialog() const { return m_courseDialog; }
+    Mirror *mirror() const { return m_mirror.get(); }
+    CourseDialog *courseDialog() const { return m_courseDialog.get(); }
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
 
@@ -99,8 +99,9 @@ private:
     LessonDb m_practice; // Data2
     ReadingLoop *m_loop = nullptr;
     std::unique_ptr<Exercises> m_exercises;
-    Mirror *m_mirror = nullptr;
-    CourseDialog *m_courseDialog = nullptr;
+    // Windows of their own (no Qt parent); declared last, so that they go before what they use.
+    std::unique_ptr<Mirror> m_mirror;
+    std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
 
     QString m_courseKey; // kechenglabel
     QString m_sound;     // soundlabel

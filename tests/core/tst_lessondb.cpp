@@ -1,6 +1,7 @@
 // The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
 // stores seen by a second program at once, and clear errors for missing files and tables.
 #include "core/lessondb.h"
+#include "core/wordset.h"
 #include "support/sqlfile.h"
 
 #include <QFile>
@@ -235,6 +236,39 @@ private slots:
     }
 
     // A file SQLite cannot read is reported with SQLite's own reason, not as a missing table.
+    // A course's words come in stored order across page boundaries, only from its own set (exact
+    // text), with the row ids of any size; an unknown course is an empty list, not an error.
+    void wordPagesReadTheCourseInStoredOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = makeLessonFile(dir);
+        const int words = WordPages::PageSize * 2 + 3;
+        QStringList rows;
+        for (int i = 0; i < words; ++i) {
+            // Other sets' rows in between, and a row id far beyond the others at the end.
+            rows << QStringLiteral("INSERT INTO study (id, idd, jp) VALUES ('big单词', '%1', 'w%1')").arg(i + 1)
+                 << QStringLiteral("INSERT INTO study (id, idd, jp) VALUES ('big单词 ', '%1', 'other')").arg(i + 1);
+        }
+        rows << QStringLiteral("UPDATE study SET rowid = 9000000000 WHERE id = 'big单词' AND jp = 'w%1'").arg(words);
+        QString error;
+        QVERIFY2(execSql(path, rows, {}, &error), qPrintable(error));
+        LessonDb db;
+        QVERIFY(db.open(path));
+
+        WordPages pages;
+        QVERIFY2(pages.open(db, QStringLiteral("big"), &error), qPrintable(error));
+        QCOMPARE(pages.count(), words);
+        for (int row : {0, WordPages::PageSize - 1, WordPages::PageSize, words - 2, words - 1})
+            QCOMPARE(pages.at(row).jp, QStringLiteral("w%1").arg(row + 1));
+        QCOMPARE(pages.at(words).jp, QString());
+
+        QVERIFY(pages.open(db, QStringLiteral("dext1"), &error));
+        QCOMPARE(pages.count(), 3);
+        QCOMPARE(pages.at(2).jp, QStringLiteral("医者"));
+        QVERIFY(pages.open(db, QStringLiteral("nosuchcourse"), &error));
+        QCOMPARE(pages.count(), 0);
+    }
+
     void damagedFileGivesSqlitesReason()
     {
         QTemporaryDir dir;
