@@ -8,10 +8,12 @@
 #include <QUrl>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace wf {
@@ -173,9 +175,30 @@ bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::ve
     ids->clear();
     if (!readable(table, {}, nullptr, error))
         return false;
+    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table));
+    // A large set is read through SQLite's own interface: stepping through it with QSqlQuery costs
+    // as much again as SQLite's scan. Any trouble there is left to the query below, which says why.
+    const QVariant handle = QSqlDatabase::database(m_connection).driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray sqlText = sql.toUtf8(), id = setId.toUtf8();
+        if (connection && sqlite3_prepare_v2(connection, sqlText.constData(), int(sqlText.size()), &statement, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC) == SQLITE_OK) {
+            int step;
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                ids->push_back(sqlite3_column_int64(statement, 0));
+            sqlite3_finalize(statement);
+            if (step == SQLITE_DONE)
+                return true;
+            ids->clear();
+        } else {
+            sqlite3_finalize(statement);
+        }
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)));
+    q.prepare(sql);
     q.addBindValue(setId);
     if (!execRead(q, m_path, table, error))
         return false;

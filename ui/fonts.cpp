@@ -36,7 +36,9 @@ void installFontSubstitutes()
 
 QFont cjkFont(const QString &chineseName, double points, bool bold)
 {
-    QFont font(chineseName);
+    QFont font;
+    const QStringList installed = QFont::substitutes(chineseName);
+    font.setFamilies(installed.isEmpty() ? QStringList{chineseName} : QStringList{installed.first(), chineseName});
     font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
     font.setBold(bold);
     return font;
@@ -49,7 +51,8 @@ namespace wf {
 QString fontText(const QFont &font)
 {
     const double points = font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : font.pointSizeF();
-    QString t = font.family() + QLatin1Char(',') + QString::number(points, 'g', 6);
+    const QStringList families = font.families();
+    QString t = (families.isEmpty() ? font.family() : families.last()) + QLatin1Char(',') + QString::number(points, 'g', 6);
     if (font.bold())
         t += QLatin1String(",bold");
     if (font.italic())

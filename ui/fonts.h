@@ -9,7 +9,9 @@ namespace wf {
 void installFontSubstitutes();
 
 // A font by its Chinese name and size in points, with the pixel size fixed to round(points*96/72)
-// so that text fits the windows' pixel boxes at any screen resolution.
+// so that text fits the windows' pixel boxes at any screen resolution. The installed family comes
+// first in its family list and the Chinese name last: asking the system for a family it lacks is
+// slow, and the saved properties keep the Chinese name.
 QFont cjkFont(const QString &chineseName, double points, bool bold = false);
 
 } // namespace wf

@@ -42,8 +42,24 @@ std::vector<std::future<void>> &workers()
 
 int decoded = 0;
 
+// The picture in the form the raster engine draws without converting it: opaque when no pixel
+// is transparent, else premultiplied. Same pixels on screen.
+QImage screenReady(QImage image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    image.convertTo(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 // Safe on any thread: reads the file into an image of its own.
-Decoded decode(const QString &path)
+Decoded decode(const QString &path, bool forScreen = false)
 {
     const QFileInfo info(path);
     Decoded d;
@@ -53,6 +69,8 @@ Decoded decode(const QString &path)
     d.image = reader.read();
     if (d.image.isNull())
         d.error = reader.errorString();
+    else if (forScreen)
+        d.image = screenReady(d.image);
     return d;
 }
 
@@ -79,7 +97,7 @@ QImage PictureCache::image(const QString &path, QString *error)
     return entry.decoded.image;
 }
 
-void PictureCache::prefetch(const QStringList &paths)
+void PictureCache::prefetch(const QStringList &paths, bool forScreen)
 {
     auto promises = std::make_shared<std::vector<std::pair<QString, std::promise<Decoded>>>>();
     for (const QString &path : paths) {
@@ -92,9 +110,9 @@ void PictureCache::prefetch(const QStringList &paths)
     }
     if (promises->empty())
         return;
-    workers().push_back(std::async(std::launch::async, [promises] {
+    workers().push_back(std::async(std::launch::async, [promises, forScreen] {
         for (auto &[path, promise] : *promises)
-            promise.set_value(decode(path));
+            promise.set_value(decode(path, forScreen));
     }));
 }
 

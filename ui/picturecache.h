@@ -17,7 +17,9 @@ public:
     static QImage image(const QString &path, QString *error = nullptr);
     // Starts decoding these files, in this order, on a worker thread, so that a window being built
     // meanwhile finds its pictures ready. Files already decoded or under way are skipped.
-    static void prefetch(const QStringList &paths);
+    // `forScreen`: the pictures will be drawn as they are (a background), so the worker also brings
+    // them into the form the screen draws fastest (premultiplied alpha); the pixels stay the same.
+    static void prefetch(const QStringList &paths, bool forScreen = false);
     static int decodes(); // files decoded so far (for tests)
 };
 

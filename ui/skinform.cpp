@@ -104,8 +104,13 @@ void SkinForm::prefetch(const QString &formName)
     const SkinForm form = load(formName);
     QStringList paths;
     for (const QString &file : form.pictureFiles())
-        paths << form.m_dir + QLatin1Char('/') + file;
+        if (file != form.m_backgroundFile)
+            paths << form.m_dir + QLatin1Char('/') + file;
+    // The background, by far the largest picture, on a worker of its own: the buttons, built
+    // first, need not wait for it.
     PictureCache::prefetch(paths);
+    if (!form.m_backgroundFile.isEmpty())
+        PictureCache::prefetch({form.m_dir + QLatin1Char('/') + form.m_backgroundFile}, true);
 }
 
 SkinForm SkinForm::loadFile(const QString &path, const QString &pictureDir)
