@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +89,7 @@ private slots:
         const QString text = form.toText(buttons);
         QVERIFY(!text.contains(QLatin1String("Appearance"), Qt::CaseInsensitive));
         QVERIFY(!text.contains(QLatin1String("TransparentColor")));
+        QVERIFY2(text.contains(QStringLiteral("Font=宋体,10.5,bold")), qPrintable(text)); // the name asked for, not the one installed
 
         // Reading the saved text gives the same button again.
         const SkinForm again = SkinForm::fromText(text, QStringLiteral("."));
@@ -253,6 +255,45 @@ private slots:
         QString error;
         QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("gone.png")), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // The pictures of the first window are decoded in the background before it is built: the
+    // window then gets the same pixels, each file is decoded once, and a missing picture is still
+    // named.
+    void prefetchedPicturesMatchAndAreDecodedOnce()
+    {
+        QTemporaryDir dir;
+        QImage back(64, 48, QImage::Format_ARGB32);
+        back.fill(QColor(10, 120, 200));
+        back.setPixelColor(5, 7, QColor(250, 240, 10));
+        QVERIFY(back.save(dir.filePath(QStringLiteral("back.png"))));
+        QImage face(20, 10, QImage::Format_ARGB32);
+        face.fill(Qt::transparent);
+        face.setPixelColor(3, 4, QColor(200, 0, 0, 128));
+        QVERIFY(face.save(dir.filePath(QStringLiteral("face.png"))));
+        QFile description(dir.filePath(QStringLiteral("early.skin")));
+        QVERIFY(description.open(QIODevice::WriteOnly));
+        description.write("[Form]\nSize=64,48\nBackground=back.png\n[ButtonEx b]\nLeft=1\nTop=2\nWidth=20\n"
+                          "Height=10\nAppearance=2\nSkinUp=face.png\nSkinOver=gone.png\n");
+        description.close();
+
+        wf::setSkinDir(dir.path());
+        const int before = wf::PictureCache::decodes();
+        SkinForm::prefetch(QStringLiteral("early"));
+        const SkinForm form = SkinForm::load(QStringLiteral("early"));
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        QCOMPARE(buttons.value(QStringLiteral("b"))->skinUp().pixelColor(3, 4), QColor(200, 0, 0, 128));
+        const QImage shown = form.background().toImage();
+        QCOMPARE(shown.size(), QSize(64, 48));
+        QCOMPARE(shown.pixelColor(5, 7), QColor(250, 240, 10));
+        QCOMPARE(shown.pixelColor(0, 0), QColor(10, 120, 200));
+        QVERIFY(form.problem().contains(QLatin1String("gone.png")));
+        QCOMPARE(wf::PictureCache::decodes() - before, 3); // back, face and the missing one, once each
+        SkinForm::prefetch(QStringLiteral("early"));
+        QCOMPARE(SkinForm::load(QStringLiteral("early")).background().size(), QSize(64, 48));
+        QCOMPARE(wf::PictureCache::decodes() - before, 3);
+        wf::setSkinDir({});
     }
 
     // Every window's controls are described readably, once each, and lie inside the window.
