@@ -175,13 +175,17 @@ bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &
         return false;
     *q = QSqlQuery(QSqlDatabase::database(m_connection, false));
     q->setForwardOnly(true);
-    q->prepare(sql);
-    for (const QVariant &p : params)
-        q->addBindValue(p);
-    if (q->exec())
-        return true;
-    if (error)
-        *error = failure(m_path, q->lastError().databaseText());
+    // A statement SQLite cannot prepare (a table gone) keeps the reason of the prepare.
+    if (q->prepare(sql)) {
+        for (const QVariant &p : params)
+            q->addBindValue(p);
+        if (q->exec())
+            return true;
+    }
+    if (error) {
+        const QSqlError e = q->lastError();
+        *error = failure(m_path, e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
     return false;
 }
 

@@ -126,6 +126,34 @@ private slots:
         QVERIFY(rig.main->isEnabled());
     }
 
+    // A history that can no longer be read is said, and the view keeps nothing of what it showed.
+    void unreadableHistoryLeavesNothingShown()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        const QString file = rig.tree.tree().historyDatabase();
+        {
+            HistoryStore store(file);
+            HistoryRun r;
+            r.finished = QDateTime::currentDateTimeUtc();
+            r.courseKey = QStringLiteral("dext1");
+            r.answers.append({QStringLiteral("学生"), QStringLiteral("がくせい"), QStringLiteral("x"),
+                              QStringLiteral("错误"), QStringLiteral("dext1"), QStringLiteral("1"), QStringLiteral("3")});
+            r.questions = r.wrong = 1;
+            QString error;
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+        }
+        rig.main->exercises()->openHistory();
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QCOMPARE(view->missedList->topLevelItemCount(), 1);
+
+        QString error;
+        QVERIFY2(execSql(file, {QStringLiteral("DROP TABLE answers")}, {}, &error), qPrintable(error));
+        rig.main->exercises()->openHistory();
+        QCOMPARE(view->missedList->topLevelItemCount(), 0);
+        QVERIFY2(rig.main->tip().contains(QStringLiteral("answers")), qPrintable(rig.main->tip()));
+    }
+
     // A few weeks of runs of every kind, for the plot, the table, the ranking and the export.
     void weeksOfHistory()
     {
