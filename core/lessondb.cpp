@@ -159,13 +159,15 @@ bool LessonDb::readable(const QString &table, const QStringList &columns, QStrin
 
 namespace {
 
+bool readFailed(const QString &path, const QString &table, const QString &reason, QString *error)
+{
+    return fail(error, QStringLiteral("数据库 %1 中的表 %2 无法读取：%3").arg(QDir::toNativeSeparators(path), table, reason));
+}
+
 // Runs a prepared read; false with the database's reason in *error.
 bool execRead(QSqlQuery &q, const QString &path, const QString &table, QString *error)
 {
-    if (q.exec())
-        return true;
-    return fail(error, QStringLiteral("数据库 %1 中的表 %2 无法读取：%3")
-                           .arg(QDir::toNativeSeparators(path), table, q.lastError().databaseText()));
+    return q.exec() || readFailed(path, table, q.lastError().databaseText(), error);
 }
 
 } // namespace
@@ -175,36 +177,29 @@ bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::ve
     ids->clear();
     if (!readable(table, {}, nullptr, error))
         return false;
-    const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table));
-    // A large set is read through SQLite's own interface: stepping through it with QSqlQuery costs
-    // as much again as SQLite's scan. Any trouble there is left to the query below, which says why.
+    // Stepping through a large set with QSqlQuery costs as much again as SQLite's scan itself: the ids
+    // are read through SQLite's own interface, on the connection Qt's driver holds.
     const QVariant handle = QSqlDatabase::database(m_connection).driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
-        sqlite3_stmt *statement = nullptr;
-        const QByteArray sqlText = sql.toUtf8(), id = setId.toUtf8();
-        if (connection && sqlite3_prepare_v2(connection, sqlText.constData(), int(sqlText.size()), &statement, nullptr) == SQLITE_OK
-            && sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC) == SQLITE_OK) {
-            int step;
-            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-                ids->push_back(sqlite3_column_int64(statement, 0));
-            sqlite3_finalize(statement);
-            if (step == SQLITE_DONE)
-                return true;
-            ids->clear();
-        } else {
-            sqlite3_finalize(statement);
-        }
-    }
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    q.addBindValue(setId);
-    if (!execRead(q, m_path, table, error))
-        return false;
-    while (q.next())
-        ids->push_back(q.value(0).toLongLong());
-    return true;
+    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.constData())
+                              : nullptr;
+    if (!connection)
+        return readFailed(m_path, table, QStringLiteral("not an SQLite connection"), error);
+    const QByteArray sql = QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)).toUtf8();
+    const QByteArray id = setId.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    int status = sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr);
+    if (status == SQLITE_OK)
+        status = sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    if (status == SQLITE_OK)
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+            ids->push_back(sqlite3_column_int64(statement, 0));
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
+    sqlite3_finalize(statement);
+    if (status == SQLITE_DONE)
+        return true;
+    ids->clear();
+    return readFailed(m_path, table, reason, error);
 }
 
 bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,

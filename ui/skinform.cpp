@@ -59,14 +59,12 @@ QPoint pairValue(const QString &text, QPoint fallback)
     return okX && okY ? QPoint(x, y) : fallback;
 }
 
-} // namespace
-
-namespace {
 QString &chosenSkinDir()
 {
     static QString dir;
     return dir;
 }
+
 } // namespace
 
 void setSkinDir(const QString &dir)

@@ -56,10 +56,10 @@ void SkinnedWidget::placeControl(QWidget *control) const
 void SkinnedWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (background().isNull())
+    if (const QPixmap &picture = background(); picture.isNull())
         p.fillRect(rect(), palette().window());
     else
-        p.drawPixmap(0, 0, m_background);
+        p.drawPixmap(0, 0, picture);
 }
 
 } // namespace wf
