@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace wf;
@@ -163,11 +164,16 @@ private slots:
         QVERIFY(db.open());
         {
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")));
+            QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'import_source' ORDER BY rowid")));
             QStringList imported;
             while (q.next())
                 imported << q.value(0).toString();
             QCOMPARE(imported, tables);
+            // The copy records the file it was made from.
+            QVERIFY(q.exec(QStringLiteral("SELECT size, modified, sha256 FROM import_source")) && q.next());
+            QCOMPARE(q.value(0).toLongLong(), QFileInfo(access).size());
+            QCOMPARE(q.value(1).toLongLong(), QFileInfo(access).lastModified().toMSecsSinceEpoch());
+            QCOMPARE(q.value(2).toByteArray(), before.toHex());
 
             qint64 rows = 0;
             for (const QString &table : tables) {
@@ -372,12 +378,17 @@ private slots:
             QVERIFY(f.write("\x20", 1) == 1);
         }
         const QString copy = importedCopyPath(access);
-        const QString stale = importPartPath(copy, 999999999); // no such process
-        const QString living = importPartPath(copy);           // this process: an import under way
+        // Both parts are older than a minute; the writer of the second one still holds its lock.
+        const QString stale = importPartPath(copy, 999999999);
+        const QString living = importPartPath(copy, 999999998);
+        QFile livingFile(living);
         for (const QString &part : {stale, living}) {
             QFile f(part);
             QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
         }
+        QVERIFY(livingFile.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(livingFile.handle(), LOCK_EX | LOCK_NB), 0);
         const mode_t oldMask = umask(022);
         QString error;
         const QString working = workingDatabase(access, {}, &error).value_or(QString());
