@@ -3,12 +3,31 @@
 //   wordfern-import [--progress] ACCESS SQLITE
 // With --progress, every progress step is a line "rows-done<TAB>rows-total<TAB>table" on stdout.
 // Exit status 0 when the copy was made; 1 with the reason on stderr when not.
+// The part it writes goes on every exit: at the end, on an error, and on SIGTERM, SIGINT or SIGHUP.
+// A closed stdout (the program that started it was killed) does not stop it.
 #include "core/legacyimport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+char partPath[4096];
+
+void removePartAndEnd(int signal)
+{
+    ::unlink(partPath);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +42,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: wordfern-import [--progress] ACCESS SQLITE\n");
         return 2;
     }
+    // The part of this process, named before anything is written; the handler only unlinks it.
+    const QByteArray part = QFile::encodeName(wf::importPartPath(args[1]));
+    if (part.size() < qsizetype(sizeof partPath))
+        std::memcpy(partPath, part.constData(), size_t(part.size()) + 1);
+    std::signal(SIGPIPE, SIG_IGN); // a write to a closed stdout then fails with EPIPE
+    struct sigaction ending = {};
+    ending.sa_handler = removePartAndEnd;
+    sigemptyset(&ending.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &ending, nullptr);
+
     wf::ImportProgress progress;
     if (showProgress) {
         progress = [](const QString &table, qint64 done, qint64 total) {

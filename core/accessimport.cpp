@@ -344,32 +344,14 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
     };
     if (!import.open() || !import.readCatalogue())
         return fail();
-    // The copy is written under a temporary name beside its final place, made by SQLite itself so
-    // that it gets the mode the umask gives. It goes again unless it becomes the copy.
-    const QString part = importPartPath(sqlitePath);
-    QFile::remove(part);
-    struct PartRemover
-    {
-        QString path;
-        bool keep = false;
-        ~PartRemover()
-        {
-            if (!keep)
-                QFile::remove(path);
-        }
-    } partRemover{part};
-    if (!import.copyInto(part, sqlitePath))
-        return fail();
-    // Another program may have finished the same import meanwhile: keep its copy, it may be in use.
-    if (detectFormat(sqlitePath) == DbFormat::Sqlite)
-        return true;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(sqlitePath).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("导入的数据库无法改名为 %1。").arg(QDir::toNativeSeparators(sqlitePath));
+    // The copy is written under a temporary name beside its final place and goes again unless it
+    // becomes the copy.
+    ImportPart part(accessPath, sqlitePath);
+    if (!part.begin(error))
         return false;
-    }
-    partRemover.keep = true;
-    return true;
+    if (!import.copyInto(part.path(), sqlitePath))
+        return fail();
+    return part.install(error);
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #include "core/atomicfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,9 @@ bool replaceFileContent(const QString &path, const QByteArray &content, QString 
         ::unlink(temp.constData());
         return fail(systemReason(err));
     };
+    // Taken at once: the file is new, and a clean-up only ever holds it for a moment.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     if (replacing)
         (void)::fchmod(fd, mode); // the umask may have narrowed it; a wrong mode is not worth failing for
     for (qsizetype done = 0; done < content.size();) {
@@ -75,6 +80,25 @@ bool replaceFileContent(const QString &path, const QByteArray &content, QString 
         return fail(systemReason(err));
     }
     return true;
+}
+
+void removeAbandonedFiles(const QString &folder, const QStringList &nameFilters, int minAgeSeconds)
+{
+    const QDir dir(folder);
+    const QDateTime oldest = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
+    for (const QFileInfo &file : dir.entryInfoList(nameFilters, QDir::Files | QDir::Hidden)) {
+        if (file.lastModified() > oldest)
+            continue;
+        const QByteArray name = QFile::encodeName(file.absoluteFilePath());
+        // Opened for reading only: these files are never open in SQLite here.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // Unlinked while the lock is held: a writer that opens the name afresh gets a new file.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace wf

@@ -70,7 +70,7 @@ int runImport(const QString &dataRoot)
             out << shown << ": SQLite, nothing to import\n";
             continue;
         }
-        if (format == DbFormat::Access && detectFormat(importedCopyPath(file)) == DbFormat::Sqlite) {
+        if (format == DbFormat::Access && importedCopyState(file) == CopyState::Current) {
             out << shown << ": already imported into " << QDir::toNativeSeparators(importedCopyPath(file)) << "\n";
             continue;
         }

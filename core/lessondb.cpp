@@ -50,9 +50,13 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     close();
     m_path = path;
     m_readOnly = false;
-    const std::optional<QString> found = workingDatabase(path, progress, error);
-    if (!found)
-        return false;
+    m_whyNotOpen.clear();
+    QString problem;
+    const std::optional<QString> found = workingDatabase(path, progress, &problem);
+    if (!found) {
+        m_whyNotOpen = problem;
+        return fail(error, problem);
+    }
     const QString &working = *found;
     // A file or folder that cannot be written (a read-only tree or medium) is read without writing:
     // SQLite would otherwise fail even to read a WAL database whose shared-memory file it cannot make.
@@ -63,7 +67,8 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
         || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
         return true;
-    return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason));
+    m_whyNotOpen = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+    return fail(error, m_whyNotOpen);
 }
 
 bool LessonDb::tryOpen(const QString &file, OpenMode mode, QString *error)
@@ -140,7 +145,8 @@ bool LessonDb::courseQuery(const QString &listId, QString *error)
 bool LessonDb::readable(const QString &table, const QStringList &columns, QStringList *quotedColumns, QString *error)
 {
     if (!isOpen())
-        return fail(error, QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path)));
+        return fail(error, m_whyNotOpen.isEmpty() ? QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path))
+                                                  : m_whyNotOpen);
     for (const QString &c : columns) {
         if (!isPlainName(c))
             return fail(error, QStringLiteral("字段名“%1”无效。").arg(c));

@@ -100,6 +100,9 @@ private:
     QString m_path;
     QString m_table;
     bool m_readOnly = false;
+    // Why the last open() did not open the database (the import's or SQLite's reason): what a
+    // read of a database that is not open says.
+    QString m_whyNotOpen;
     QStringList m_columns;
     std::vector<qint64> m_rowIds;
     std::vector<QStringList> m_rows;

@@ -197,8 +197,15 @@ bool SettingsFile::isWritable() const
     return ::access(QFile::encodeName(folder.absolutePath()).constData(), W_OK) == 0;
 }
 
+void SettingsFile::removeAbandonedWrites() const
+{
+    const QFileInfo file(m_path);
+    removeAbandonedFiles(file.absolutePath(), {file.fileName() + QStringLiteral(".tmp-*")});
+}
+
 StoredCourse StoredCourse::read(const SettingsFile &settings, QString *error)
 {
+    settings.removeAbandonedWrites();
     StoredCourse c;
     QString keyProblem, nameProblem;
     c.key = settings.read(QString::fromLatin1(SettingsFile::StudySection),

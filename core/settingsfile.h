@@ -28,6 +28,10 @@ public:
     // written to.
     bool isWritable() const;
 
+    // Removes the temporary files of writes that were killed before their rename (left beside the
+    // file, unlocked and older than a minute). The programs call this once at start.
+    void removeAbandonedWrites() const;
+
     // The entries of this system.
     static constexpr const char *StudySection = "study";
     static constexpr const char *SettingSection = "setting";
@@ -40,7 +44,7 @@ private:
 };
 
 // The current course as both programs read it at start: [study] kecheng, then [setting]
-// kechenmingcheng.
+// kechenmingcheng. Reading it first removes what killed writes of the file left behind.
 struct StoredCourse
 {
     QString key;  // course key, such as "dext1"

@@ -4,6 +4,7 @@
 #include "support/windowrig.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -19,7 +20,7 @@ struct ProgramRun
 
     // `audioOutput` empty: the programs' default audio output.
     bool startUntilReady(const QString &program, const QStringList &arguments, const QString &readyVariable,
-                         const QString &audioOutput)
+                         const QString &audioOutput, const QString &programFolder = QStringLiteral(WF_BIN_DIR))
     {
         if (!demo.ok)
             return false;
@@ -32,7 +33,7 @@ struct ProgramRun
         env.insert(readyVariable, QStringLiteral("1"));
         env.remove(QStringLiteral("WORDFERN_DATA"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(WF_BIN_DIR "/") + program,
+        process.start(programFolder + QLatin1Char('/') + program,
                       arguments + QStringList{QStringLiteral("--data"), demo.dir.path()});
         if (!process.waitForStarted())
             return false;
@@ -112,6 +113,37 @@ private slots:
         QVERIFY2(ended, run.said().constData());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);
+    }
+
+    // The trainer copied without its import helper never imports an Access file in its own
+    // process: the window comes up, and --import says where the helper was looked for.
+    void withoutTheImportHelper()
+    {
+        const QString program = QStringLiteral("wordfern");
+        const QStringList arguments{QStringLiteral("--main")};
+        const QString readyVariable = QStringLiteral("WORDFERN_BENCH_READY");
+        QTemporaryDir lonely;
+        QVERIFY(QFile::copy(QStringLiteral(WF_BIN_DIR "/") + program, lonely.filePath(program)));
+        QVERIFY(QFile::setPermissions(lonely.filePath(program), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ProgramRun run;
+        QVERIFY(run.demo.ok);
+        const QString words = run.demo.tree().wordDatabase();
+        QVERIFY(QFile::remove(words));
+        QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"), lonely.path());
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(!QFileInfo::exists(words + QStringLiteral(".sqlite")));
+
+        QProcess import;
+        import.start(lonely.filePath(program), {QStringLiteral("--data"), run.demo.dir.path(), QStringLiteral("--import")});
+        QVERIFY(import.waitForFinished(60000));
+        const QString said = QString::fromUtf8(import.readAllStandardError());
+        QCOMPARE(import.exitCode(), 1);
+        QVERIFY2(said.contains(lonely.filePath(QStringLiteral("wordfern-import"))), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("libexec/wordfern/wordfern-import")), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(words + QStringLiteral(".sqlite")));
     }
 };
 

@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace wf;
@@ -163,11 +168,16 @@ private slots:
         QVERIFY(db.open());
         {
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")));
+            QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'import_source' ORDER BY rowid")));
             QStringList imported;
             while (q.next())
                 imported << q.value(0).toString();
             QCOMPARE(imported, tables);
+            // The copy records the file it was made from.
+            QVERIFY(q.exec(QStringLiteral("SELECT size, modified, sha256 FROM import_source")) && q.next());
+            QCOMPARE(q.value(0).toLongLong(), QFileInfo(access).size());
+            QCOMPARE(q.value(1).toLongLong(), QFileInfo(access).lastModified().toMSecsSinceEpoch());
+            QCOMPARE(q.value(2).toByteArray(), before.toHex());
 
             qint64 rows = 0;
             for (const QString &table : tables) {
@@ -372,12 +382,17 @@ private slots:
             QVERIFY(f.write("\x20", 1) == 1);
         }
         const QString copy = importedCopyPath(access);
-        const QString stale = importPartPath(copy, 999999999); // no such process
-        const QString living = importPartPath(copy);           // this process: an import under way
+        // Both parts are older than a minute; the writer of the second one still holds its lock.
+        const QString stale = importPartPath(copy, 999999999);
+        const QString living = importPartPath(copy, 999999998);
+        QFile livingFile(living);
         for (const QString &part : {stale, living}) {
             QFile f(part);
             QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
         }
+        QVERIFY(livingFile.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(livingFile.handle(), LOCK_EX | LOCK_NB), 0);
         const mode_t oldMask = umask(022);
         QString error;
         const QString working = workingDatabase(access, {}, &error).value_or(QString());
@@ -395,6 +410,205 @@ private slots:
         }
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+
+    // A copy is imported again when the Access file is no longer what the copy records; a file
+    // that was only touched keeps its copy, which takes the new time. A copy made before copies kept
+    // a record counts as current when it is newer than the file.
+    void reimportWhenTheFileChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reimported");
+        QTest::newRow("file touched, same content") << "touch" << false;
+        QTest::newRow("record of other content") << "other hash" << true;
+        QTest::newRow("file replaced by another") << "replace" << true;
+        QTest::newRow("copy without record, older than the file") << "unrecorded older" << true;
+        QTest::newRow("copy without record, newer than the file") << "unrecorded newer" << false;
+    }
+
+    void reimportWhenTheFileChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reimported);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        QString error;
+        const QString copy = workingDatabase(access, {}, &error).value_or(QString());
+        QVERIFY2(!copy.isEmpty(), qPrintable(error));
+        QVERIFY(execSql(copy, {QStringLiteral("CREATE TABLE marker (x)")}));
+        const QDateTime now = QDateTime::currentDateTime();
+        auto setTime = [](const QString &path, const QDateTime &time) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
+        };
+        if (change == QLatin1String("touch")) {
+            QVERIFY(setTime(access, now.addSecs(3600)));
+        } else if (change == QLatin1String("other hash")) {
+            QVERIFY(execSql(copy, {QStringLiteral("UPDATE import_source SET sha256 = '00', modified = modified - 1000")}));
+        } else if (change == QLatin1String("replace")) {
+            QVERIFY(QFile::remove(access));
+            QVERIFY(QFile::copy(fixture(QStringLiteral("nwind.mdb")), access));
+            QFile::setPermissions(access, QFile::ReadOwner | QFile::WriteOwner);
+        } else {
+            QVERIFY(execSql(copy, {QStringLiteral("DROP TABLE import_source")}));
+            const bool newer = change == QLatin1String("unrecorded newer");
+            QVERIFY(setTime(access, now));
+            QVERIFY(setTime(copy, now.addSecs(newer ? 3600 : -3600)));
+        }
+        int calls = 0;
+        QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString()), copy);
+        QCOMPARE(calls > 0, reimported);
+        QCOMPARE(queryColumn(copy, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'marker'")).isEmpty(), reimported);
+        // Whatever happened, the copy now records the file as it is, and the next open imports nothing.
+        QCOMPARE(queryValue(copy, QStringLiteral("SELECT modified FROM import_source")).toLongLong(),
+                 QFileInfo(access).lastModified().toMSecsSinceEpoch());
+        QCOMPARE(queryValue(copy, QStringLiteral("SELECT sha256 FROM import_source")).toByteArray(), checksum(access).toHex());
+        calls = 0;
+        QCOMPARE(workingDatabase(access, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString()), copy);
+        QCOMPARE(calls, 0);
+        if (change == QLatin1String("replace"))
+            QCOMPARE(queryValue(copy, QStringLiteral("SELECT count(*) FROM Customers")).toInt(), 91);
+    }
+
+    // A copy that cannot be brought up to date (the file is damaged now) stays in use as it is.
+    void failedReimportKeepsTheCopy()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        QString error;
+        const QString copy = workingDatabase(access, {}, &error).value_or(QString());
+        QVERIFY2(!copy.isEmpty(), qPrintable(error));
+        QVERIFY(execSql(copy, {QStringLiteral("CREATE TABLE marker (x)")}));
+        {
+            QFile f(access);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("cut");
+        }
+        QCOMPARE(workingDatabase(access, {}, &error).value_or(QString()), copy);
+        QCOMPARE(queryColumn(copy, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'marker'")), QStringList{QStringLiteral("marker")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QFileInfo(access).fileName(), QFileInfo(copy).fileName()}));
+    }
+
+    // A new copy takes the learner's answers (nin, shuru) from the copy it replaces, matched by id
+    // and idd, also an answer still in the old copy's WAL. It does not replace a copy that another
+    // connection has open: that copy stays as it is until it is free.
+    void newCopyKeepsTheAnswers()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        const QString copy = importedCopyPath(access);
+        const QString table = QStringLiteral("CREATE TABLE %1 (id TEXT, idd TEXT, timu TEXT, nin TEXT, shuru TEXT)");
+        QVERIFY(execSql(copy, {table.arg(QStringLiteral("lianxi")), table.arg(QStringLiteral("study")),
+                               QStringLiteral("INSERT INTO lianxi VALUES ('a', '1', 'old', 'x', '正确'), ('a', '2', 'old', NULL, NULL), "
+                                              "('b', '1', 'old', 'y', '错误'), ('gone', '1', 'old', 'z', '错误')"),
+                               QStringLiteral("INSERT INTO study VALUES ('a', '1', 'old', NULL, '错误')")}));
+        // An answer written in WAL mode by a connection that is still open.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(copy);
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE lianxi SET nin = 'w', shuru = '正确' WHERE id = 'a' AND idd = '2'")));
+        q.finish();
+
+        for (const bool openElsewhere : {true, false}) {
+            if (!openElsewhere) {
+                other.close();
+                other = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("other"));
+            }
+            ImportPart part(access, copy);
+            QString error;
+            QVERIFY2(part.begin(&error), qPrintable(error));
+            QVERIFY(execSql(part.path(), {table.arg(QStringLiteral("lianxi")), table.arg(QStringLiteral("study")),
+                                          QStringLiteral("INSERT INTO lianxi VALUES ('a', '1', 'new', NULL, NULL), ('a', '2', 'new', NULL, NULL), "
+                                                         "('b', '1', 'new', NULL, NULL), ('c', '1', 'new', NULL, NULL)"),
+                                          QStringLiteral("INSERT INTO study VALUES ('a', '1', 'new', NULL, NULL)")}));
+            QCOMPARE(part.install(&error), !openElsewhere);
+            if (openElsewhere) {
+                QVERIFY2(error.contains(QStringLiteral("另一个程序")), qPrintable(error));
+                QCOMPARE(queryColumn(copy, QStringLiteral("SELECT DISTINCT timu FROM lianxi")), QStringList{QStringLiteral("old")});
+            }
+        }
+        QCOMPARE(queryColumn(copy, QStringLiteral("SELECT id || idd || timu || '|' || ifnull(nin, '') || '|' || ifnull(shuru, '') FROM lianxi ORDER BY id, idd")),
+                 (QStringList{QStringLiteral("a1new|x|正确"), QStringLiteral("a2new|w|正确"), QStringLiteral("b1new|y|错误"),
+                              QStringLiteral("c1new||")}));
+        QCOMPARE(storedAnswers(copy, QStringLiteral("study"), QStringLiteral("a")), QStringList{QStringLiteral("|错误")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QFileInfo(access).fileName(), QFileInfo(copy).fileName()}));
+    }
+
+    // The helper writing a part, held at its first progress line by a full stdout: its part is
+    // locked and survives a clean-up however old it looks. Killed outright it leaves the part for
+    // the next clean-up; SIGTERM makes it remove the part itself; a stdout that is closed (the
+    // program that started it was killed) does not stop it, and the copy is made.
+    void helperAndItsPart_data()
+    {
+        QTest::addColumn<int>("ending"); // a signal, or 0: the reading end of stdout is closed
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("stdout closed") << 0;
+    }
+
+    void helperAndItsPart()
+    {
+        QFETCH(int, ending);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        const QString copy = importedCopyPath(access);
+        int out[2];
+        QCOMPARE(::pipe(out), 0);
+        // Filled up, so that the first progress line blocks the helper.
+        QCOMPARE(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+        const QByteArray block(4096, 'x');
+        while (::write(out[1], block.constData(), size_t(block.size())) > 0) {
+        }
+        QCOMPARE(::fcntl(out[1], F_SETFL, 0), 0);
+        const QByteArray program = QByteArrayLiteral(WF_BIN_DIR "/wordfern-import");
+        const QByteArray a = QFile::encodeName(access), c = QFile::encodeName(copy);
+        const pid_t helper = ::fork();
+        if (helper == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execl(program.constData(), program.constData(), "--progress", a.constData(), c.constData(), nullptr);
+            ::_exit(127);
+        }
+        QVERIFY(helper > 0);
+        ::close(out[1]);
+        const QString part = importPartPath(copy, helper);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(part), 20000);
+        // Make sure the helper got as far as its first line: the pipe is then all it waits for.
+        QTest::qWait(200);
+        {
+            QFile f(part);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+        removeStaleImportParts(copy);
+        QVERIFY(QFileInfo::exists(part));
+
+        if (ending)
+            QCOMPARE(::kill(helper, ending), 0);
+        else
+            ::close(out[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(helper, &status, 0), helper);
+        if (ending) {
+            ::close(out[0]);
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), ending);
+            QCOMPARE(QFileInfo::exists(part), ending == SIGKILL);
+            removeStaleImportParts(copy);
+            QVERIFY(!QFileInfo::exists(part));
+            QVERIFY(!QFileInfo::exists(copy));
+        } else {
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QCOMPARE(queryValue(copy, QStringLiteral("SELECT count(*) FROM Customers")).toInt(), 91);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), ending ? 1 : 2);
     }
 
     // Days since 1899-12-30 with the time of day as fraction, also before that day.

@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -268,6 +274,52 @@ private slots:
         QCOMPARE(readFile(dir.filePath(QStringLiteral("setting/system.ini"))), before);
         QCOMPARE(QDir(dir.filePath(QStringLiteral("setting"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("system.ini")});
+    }
+
+    // Reading the course at start removes the temporary files of writes that were killed before
+    // their rename: unlocked and older than a minute. A write under way (a process holding the lock
+    // on its file) and a file just made keep theirs.
+    void killedWritesAreCleanedUp()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
+        const QString path = dir.filePath(QStringLiteral("setting/system.ini"));
+        QVERIFY(writeFile(path, "[study]\r\nkecheng=dext3\r\n"));
+        const QString abandoned = path + QStringLiteral(".tmp-999999-0");
+        const QString writing = path + QStringLiteral(".tmp-999998-0");
+        const QString fresh = path + QStringLiteral(".tmp-999997-0");
+        const QString other = dir.filePath(QStringLiteral("setting/other.ini.tmp-999999-0"));
+        for (const QString &file : {abandoned, writing, fresh, other}) {
+            QVERIFY(writeFile(file, "[study]\r\n"));
+            if (file != fresh) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+            }
+        }
+        // Another process writing: it holds the lock until it is ended.
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const int fd = ::open(QFile::encodeName(writing).constData(), O_RDWR);
+            ::flock(fd, LOCK_EX);
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        QVERIFY(writer > 0);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+
+        QCOMPARE(StoredCourse::read(SettingsFile(path)).key, QStringLiteral("dext3"));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        QStringList left = QDir(dir.filePath(QStringLiteral("setting"))).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left, (QStringList{QFileInfo(other).fileName(), QStringLiteral("system.ini"), QFileInfo(fresh).fileName(),
+                                    QFileInfo(writing).fileName()}));
     }
 };
 

@@ -7,6 +7,8 @@
 // tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
+#include "core/legacyimport.h"
+#include "core/lessondb.h"
 #include "core/settingsfile.h"
 #include "ui/buttonex.h"
 
@@ -144,6 +146,73 @@ private slots:
         QCOMPARE(t.main->wordList()->model()->rowCount(), 0);
         QCOMPARE(QDir(QFileInfo(words).absolutePath()).entryList({QStringLiteral("*.part"), QStringLiteral("*.sqlite")}, QDir::Files),
                  QStringList());
+    }
+
+    // A damaged Access practice or word database: the window says the damage as the import found
+    // it, and what reads that database later says it again rather than that it is not open.
+    void damagedAccessFileIsSaid_data()
+    {
+        QTest::addColumn<bool>("practice");
+        QTest::newRow("data/lianxi.mdb") << true;
+        QTest::newRow("pic/lianxi/dc.bmp") << false;
+    }
+
+    void damagedAccessFileIsSaid()
+    {
+        QFETCH(bool, practice);
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        QFile fixture(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray bytes = fixture.readAll().left(20000); // cut inside the catalogue
+        const QString file = practice ? demo.tree().practiceDatabase() : demo.tree().wordDatabase();
+        QVERIFY(QFile::remove(file));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        QVERIFY2(t.main->tip().contains(QStringLiteral("已损坏或不完整")), qPrintable(t.main->tip()));
+        QVERIFY2(!t.main->tip().contains(QStringLiteral("没有打开")), qPrintable(t.main->tip()));
+
+        LessonDb db;
+        QString error;
+        QVERIFY(!db.open(file, {}, &error));
+        QVERIFY2(!db.setQuery(practice ? QStringLiteral("lianxi") : QStringLiteral("study"), QStringLiteral("dext1"), &error), "");
+        QVERIFY2(error.contains(QStringLiteral("已损坏或不完整")) && error.contains(QFileInfo(file).fileName()), qPrintable(error));
+    }
+
+    // An Access file in a tree that cannot be written: its copy goes to the user's cache folder,
+    // where every program finds the same copy, and no file of the tree changes.
+    void readOnlyTreeKeepsItsAccessCopyInTheCache()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        QTemporaryDir cache;
+        const QString words = demo.tree().wordDatabase();
+        QVERIFY(QFile::remove(words));
+        QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
+        setWritable(demo.dir.path(), false);
+        const auto before = snapshot(demo.dir.path());
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        QString error;
+        int calls = 0;
+        const QString copy = workingDatabase(words, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString());
+        const int firstCalls = calls;
+        const QString again = workingDatabase(words, [&](const QString &, qint64, qint64) { ++calls; }, &error).value_or(QString());
+        LessonDb db;
+        const bool opened = db.open(words, {}, &error);
+        qputenv("XDG_CACHE_HOME", savedCache);
+        setWritable(demo.dir.path(), true);
+        QVERIFY2(!copy.isEmpty(), qPrintable(error));
+        QVERIFY2(copy.startsWith(cache.path() + QStringLiteral("/wordfern/")), qPrintable(copy));
+        QVERIFY(firstCalls > 0);
+        QCOMPARE(again, copy);
+        QCOMPARE(calls, firstCalls);
+        QVERIFY2(opened && !db.isReadOnly(), qPrintable(error));
+        QCOMPARE(snapshot(demo.dir.path()), before);
     }
 
     // A tree that cannot be written opens for reading: the words are there, the tip line says that
