@@ -9,6 +9,7 @@
 #include "support/windowrig.h"
 #include "core/settingsfile.h"
 #include "ui/buttonex.h"
+#include "ui/fittext.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -144,6 +145,62 @@ private slots:
         QCOMPARE(t.main->wordList()->model()->rowCount(), 0);
         QCOMPARE(QDir(QFileInfo(words).absolutePath()).entryList({QStringLiteral("*.part"), QStringLiteral("*.sqlite")}, QDir::Files),
                  QStringList());
+    }
+
+    // A word database with the study table's page damaged (as a failing disk leaves it): the ids of
+    // the course's words still read through their index, the words themselves do not. The tip line
+    // says so with SQLite's reason and the file; reading a word says the same, not that it has no
+    // recording.
+    void damagedDatabaseSaysSqlitesReason()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString words = demo.tree().wordDatabase();
+        const int page = rootPage(words, QStringLiteral("study"));
+        QVERIFY(page >= 2);
+        QVERIFY(overwritePage(words, page));
+
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("database disk image is malformed")), qPrintable(t.main->tip()));
+        QVERIFY2(t.main->tip().contains(QFileInfo(words).fileName()), qPrintable(t.main->tip()));
+        QVERIFY(t.main->wordList()->model()->rowCount() > 0);
+        clickRow(t.main->wordList(), 0);
+        QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("malformed")), qPrintable(t.main->tip()));
+        QVERIFY2(!t.main->tip().contains(QStringLiteral("没有录音")), qPrintable(t.main->tip()));
+    }
+
+    // A word of two million characters: the list cell, the reading lines and their tool tip hold a
+    // bounded part of it, elided, so that nothing lays the whole text out.
+    void hugeWordIsCutBeforeLayout()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString huge = QStringLiteral("私").repeated(2000000);
+        QVERIFY(execSql(demo.tree().wordDatabase(),
+                        {QStringLiteral("UPDATE study SET jp = ?, cn = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{huge, huge}}));
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        const QAbstractItemModel *model = t.main->wordList()->model();
+        int row = 0;
+        while (row < model->rowCount() && !model->index(row, 0).data().toString().startsWith(QStringLiteral("私私")))
+            ++row;
+        QVERIFY(row < model->rowCount());
+        for (int column : {0, 2}) {
+            const QString cell = model->index(row, column).data().toString();
+            QVERIFY2(cell.size() <= OneLineLimit && cell.endsWith(QChar(0x2026)), qPrintable(QString::number(cell.size())));
+        }
+        clickRow(t.main->wordList(), row);
+        for (int line : {0, 2}) {
+            const auto *label = t.main->findChild<QLabel *>(QStringLiteral("fayintext%1").arg(line));
+            QVERIFY(label);
+            const QString shown = label->text();
+            QVERIFY(shown.size() <= OneLineLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(huge.startsWith(shown.chopped(1)));
+        }
+        for (const QLabel *label : t.main->findChildren<QLabel *>())
+            QVERIFY2(label->text().size() <= 1000 && label->toolTip().size() <= 10000, qPrintable(label->objectName()));
     }
 
     // A tree that cannot be written opens for reading: the words are there, the tip line says that
