@@ -294,13 +294,10 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
 std::optional<bool> LessonDb::hasTable(const QString &table, QString *error)
 {
     bool found = false;
-    QString reason;
-    if (!stepRead(QStringLiteral("sqlite_master"),
+    if (!stepRead(table,
                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
-                  {table}, [&found](sqlite3_stmt *) { found = true; }, &reason)) {
-        fail(error, reason);
+                  {table}, [&found](sqlite3_stmt *) { found = true; }, error))
         return std::nullopt;
-    }
     return found;
 }
 
