@@ -5,6 +5,7 @@
 #include "core/fakeplayer.h"
 #include "core/legacyimport.h"
 #include "core/lessondb.h"
+#include "core/mpvplayer.h"
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private slots:
     void longTextIsElided();
     void hugeTextIsCutBeforeLayout();
     void damagedDatabaseSaysSqlitesReason();
+    void recordingThatIsNotAudioIsSaid();
     void menuOpensOnTheTextOnly();
     void leftButtonDragsOnTheMarginsOnly_data();
     void leftButtonDragsOnTheMarginsOnly();
@@ -615,6 +618,33 @@ void StripWindowTest::damagedDatabaseSaysSqlitesReason()
     QVERIFY2(!w.status().contains(QStringLiteral("没有录音")), qPrintable(w.status()));
     QVERIFY(!w.toolTip().contains(QStringLiteral("没有录音")));
     m_window.reset(); // before its tree goes
+}
+
+void StripWindowTest::recordingThatIsNotAudioIsSaid()
+{
+    // The real libmpv plays a recording of random bytes: the status line says it cannot be played
+    // and libmpv's reason, instead of staying silent.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copyDemoFolders(dir.path(), {"pic", "data", "setting", "images"}));
+    const DataTree tree(dir.path());
+    QVERIFY(SettingsFile(tree.settingsFile()).write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("music")));
+    QFile recording(tree.recording(m_words[0].sound).value());
+    QVERIFY(recording.open(QIODevice::WriteOnly));
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    QRandomGenerator(13).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    QCOMPARE(recording.write(bytes), bytes.size());
+    recording.close();
+
+    MpvOptions options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayer player(options);
+    {
+        StripWindow w(tree, &player, m_effects.get()); // starts reading the first word
+        QTRY_VERIFY2_WITH_TIMEOUT(w.status().startsWith(QStringLiteral("录音无法播放：")), qPrintable(w.status()), 20000);
+        QVERIFY2(w.toolTip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(w.toolTip()));
+    }
 }
 
 void StripWindowTest::menuOpensOnTheTextOnly()

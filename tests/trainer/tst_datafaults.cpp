@@ -7,6 +7,7 @@
 // tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
+#include "core/mpvplayer.h"
 #include "core/settingsfile.h"
 #include "ui/buttonex.h"
 #include "ui/fittext.h"
@@ -15,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLabel>
+#include <QRandomGenerator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +170,33 @@ private slots:
         clickRow(t.main->wordList(), 0);
         QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("malformed")), qPrintable(t.main->tip()));
         QVERIFY2(!t.main->tip().contains(QStringLiteral("没有录音")), qPrintable(t.main->tip()));
+    }
+
+    // A recording that is there but holds no sound (random bytes) is played by the real libmpv:
+    // the tip line says it cannot be played and libmpv's reason, instead of staying silent.
+    void recordingThatIsNotAudioIsSaid()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString sound = queryValue(demo.tree().wordDatabase(),
+                                         QStringLiteral("SELECT sound FROM study WHERE id = 'dext1单词' LIMIT 1")).toString();
+        QFile recording(demo.tree().recording(sound).value());
+        QVERIFY(recording.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(4 << 20, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QCOMPARE(recording.write(bytes), bytes.size());
+        recording.close();
+
+        MpvOptions options;
+        options.audioOutput = QStringLiteral("null");
+        MpvPlayer player(options);
+        RecordingEffectOutput sounds;
+        MainWindow main(demo.tree(), player, &sounds);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        clickRow(main.wordList(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(main.tip().startsWith(QStringLiteral("录音无法播放：")), qPrintable(main.tip()), 20000);
+        QVERIFY2(main.tip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(main.tip()));
     }
 
     // A word of two million characters: the list cell, the reading lines and their tool tip hold a
