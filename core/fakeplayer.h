@@ -27,7 +27,12 @@ public:
     // Test controls.
     void setPositionFromTest(double seconds) { m_position = seconds; }
     void moveToEndMark() { m_position = m_end; }
-    void failOpensOf(const QString &path) { m_failingPath = path; } // that path fails to play
+    // That path fails to play, for this reason (as libmpv would give it) when one is given.
+    void failOpensOf(const QString &path, const QString &reason = {})
+    {
+        m_failingPath = path;
+        m_failingReason = reason;
+    }
     bool isPlaying() const { return m_playing; }
     QString openedPath() const { return m_path; }
     double endMark() const { return m_end; }
@@ -38,6 +43,7 @@ private:
 
     QString m_path;
     QString m_failingPath;
+    QString m_failingReason;
     double m_position = 0;
     double m_end = 0;
     bool m_playing = false;

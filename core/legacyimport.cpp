@@ -1,6 +1,7 @@
 #include "core/legacyimport.h"
 #include "core/errors.h"
 #include "core/atomicfile.h"
+#include "core/regularfile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -271,18 +272,19 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
 
 DbFormat detectFormat(const QString &path)
 {
+    bool missing = false;
+    if (!isRegularFile(path, nullptr, &missing)) // a FIFO or a device would block SQLite's open
+        return missing ? DbFormat::Missing : DbFormat::Unknown;
     const QFileInfo info(path);
-    if (!info.exists())
-        return DbFormat::Missing;
-    if (!info.isFile() || info.size() == 0) // SQLite would take an empty file for an empty database
+    if (info.size() == 0) // SQLite would take an empty file for an empty database
         return DbFormat::Unknown;
     const SqliteAnswer answer = askSqlite(path);
     if (answer == SqliteAnswer::Database)
         return DbFormat::Sqlite;
     // Not a database SQLite can read: no connection of ours has it open, so reading its first bytes
     // is safe.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openRegularFile(path, &f, nullptr))
         return DbFormat::Unknown;
     const QByteArray head = f.read(32);
     if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))

@@ -1,10 +1,12 @@
 #include "core/lessondb.h"
 #include "core/errors.h"
+#include "core/regularfile.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -51,6 +53,13 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     m_path = path;
     m_readOnly = false;
     m_whyNotOpen.clear();
+    // SQLite opens what it is given: a FIFO or a device would block it, a folder is no database.
+    QString reason;
+    bool missing = false;
+    if (!isRegularFile(path, &reason, &missing) && !missing) {
+        m_whyNotOpen = QStringLiteral("无法打开数据库：%1").arg(reason);
+        return fail(error, m_whyNotOpen);
+    }
     QString problem;
     const std::optional<QString> found = workingDatabase(path, progress, &problem);
     if (!found) {
@@ -58,12 +67,15 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
         return fail(error, problem);
     }
     const QString &working = *found;
+    if (working != path && !isRegularFile(working, &reason)) {
+        m_whyNotOpen = QStringLiteral("无法打开数据库：%1").arg(reason);
+        return fail(error, m_whyNotOpen);
+    }
     // A file or folder that cannot be written (a read-only tree or medium) is read without writing:
     // SQLite would otherwise fail even to read a WAL database whose shared-memory file it cannot make.
     const QFileInfo info(working);
     m_readOnly = ::access(QFile::encodeName(working).constData(), W_OK) != 0
                  || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
-    QString reason;
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
         || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
         return true;
@@ -170,42 +182,65 @@ bool readFailed(const QString &path, const QString &table, const QString &reason
     return fail(error, QStringLiteral("数据库 %1 中的表 %2 无法读取：%3").arg(QDir::toNativeSeparators(path), table, reason));
 }
 
-// Runs a prepared read; false with the database's reason in *error.
-bool execRead(QSqlQuery &q, const QString &path, const QString &table, QString *error)
+// A value as text, as Qt's SQLite driver would give it: null as empty text.
+QString columnText(sqlite3_stmt *statement, int column)
 {
-    return q.exec() || readFailed(path, table, q.lastError().databaseText(), error);
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    }
 }
 
 } // namespace
+
+bool LessonDb::stepRead(const QString &what, const QString &sql, const QVariantList &params,
+                        const std::function<void(sqlite3_stmt *)> &row, QString *error) const
+{
+    // Every read steps through SQLite's own interface, on the connection Qt's driver holds, and
+    // checks the result of each step: a damaged page met halfway through a read (SQLITE_CORRUPT,
+    // SQLITE_NOTADB, SQLITE_IOERR) fails the read with SQLite's reason instead of ending it early.
+    const QVariant handle = QSqlDatabase::database(m_connection, false).driver()->handle();
+    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.constData())
+                              : nullptr;
+    if (!connection)
+        return readFailed(m_path, what, QStringLiteral("not an SQLite connection"), error);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    int status = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr);
+    for (int i = 0; status == SQLITE_OK && i < params.size(); ++i) {
+        const QVariant &p = params.at(i);
+        if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int) {
+            status = sqlite3_bind_int64(statement, i + 1, p.toLongLong());
+        } else {
+            const QByteArray value = p.toString().toUtf8();
+            status = sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+    }
+    if (status == SQLITE_OK)
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+            row(statement);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
+    sqlite3_finalize(statement);
+    return status == SQLITE_DONE || readFailed(m_path, what, reason, error);
+}
 
 bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids, QString *error)
 {
     ids->clear();
     if (!readable(table, {}, nullptr, error))
         return false;
-    // Stepping through a large set with QSqlQuery costs as much again as SQLite's scan itself: the ids
-    // are read through SQLite's own interface, on the connection Qt's driver holds.
-    const QVariant handle = QSqlDatabase::database(m_connection).driver()->handle();
-    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3 *const *>(handle.constData())
-                              : nullptr;
-    if (!connection)
-        return readFailed(m_path, table, QStringLiteral("not an SQLite connection"), error);
-    const QByteArray sql = QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)).toUtf8();
-    const QByteArray id = setId.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    int status = sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr);
-    if (status == SQLITE_OK)
-        status = sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC);
-    if (status == SQLITE_OK)
-        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
-            ids->push_back(sqlite3_column_int64(statement, 0));
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
-    sqlite3_finalize(statement);
-    if (status == SQLITE_DONE)
-        return true;
-    ids->clear();
-    return readFailed(m_path, table, reason, error);
+    const bool ok = stepRead(table, QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)), {setId},
+                             [ids](sqlite3_stmt *s) { ids->push_back(sqlite3_column_int64(s, 0)); }, error);
+    if (!ok)
+        ids->clear();
+    return ok;
 }
 
 bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
@@ -217,21 +252,21 @@ bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, co
     if (ids.empty())
         return true;
     const QStringList marks(qsizetype(ids.size()), QStringLiteral("?"));
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                  .arg(quotedColumns.join(QStringLiteral(", ")), quoted(table), marks.join(QLatin1Char(','))));
+    QVariantList params;
+    params.reserve(qsizetype(ids.size()));
     for (qint64 id : ids)
-        q.addBindValue(id);
-    if (!execRead(q, m_path, table, error))
-        return false;
+        params << QVariant(id);
     std::vector<QString> values(size_t(columns.size()));
-    while (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            values[size_t(i)] = q.value(i + 1).toString();
-        row(q.value(0).toLongLong(), values.data());
-    }
-    return true;
+    return stepRead(table,
+                    QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                        .arg(quotedColumns.join(QStringLiteral(", ")), quoted(table), marks.join(QLatin1Char(','))),
+                    params,
+                    [&](sqlite3_stmt *s) {
+                        for (int i = 0; i < columns.size(); ++i)
+                            values[size_t(i)] = columnText(s, i + 1);
+                        row(sqlite3_column_int64(s, 0), values.data());
+                    },
+                    error);
 }
 
 bool LessonDb::runQuery(const QString &table, const QString &where, const QVariantList &params, QString *error)
@@ -241,27 +276,26 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     m_columns.clear();
     m_pos = 0;
     m_table = table;
-    bool ok = false;
-    if (readable(table, {}, nullptr, error)) {
-        QSqlQuery q(QSqlDatabase::database(m_connection));
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where));
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        if (execRead(q, m_path, table, error)) {
-            const QSqlRecord rec = q.record();
-            for (int i = 1; i < rec.count(); ++i)
-                m_columns << rec.fieldName(i);
-            while (q.next()) {
-                m_rowIds.push_back(q.value(0).toLongLong());
-                QStringList row;
-                row.reserve(m_columns.size());
-                for (int i = 1; i <= m_columns.size(); ++i)
-                    row << q.value(i).toString();
-                m_rows.push_back(std::move(row));
-            }
-            ok = true;
-        }
+    bool ok = readable(table, {}, nullptr, error)
+        && stepRead(table, QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where),
+                    params,
+                    [this](sqlite3_stmt *s) {
+                        const int count = sqlite3_column_count(s);
+                        if (m_columns.isEmpty())
+                            for (int i = 1; i < count; ++i)
+                                m_columns << QString::fromUtf8(sqlite3_column_name(s, i));
+                        m_rowIds.push_back(sqlite3_column_int64(s, 0));
+                        QStringList row;
+                        row.reserve(count - 1);
+                        for (int i = 1; i < count; ++i)
+                            row << columnText(s, i);
+                        m_rows.push_back(std::move(row));
+                    },
+                    error);
+    if (!ok) {
+        // A read that fails halfway shows nothing of what it read before.
+        m_rows.clear();
+        m_rowIds.clear();
     }
     notify();
     return ok;
@@ -269,14 +303,12 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
 
 std::optional<bool> LessonDb::hasTable(const QString &table, QString *error)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
-    if (!q.exec()) {
-        fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(QDir::toNativeSeparators(m_path), q.lastError().databaseText()));
+    bool found = false;
+    if (!stepRead(table,
+                  QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
+                  {table}, [&found](sqlite3_stmt *) { found = true; }, error))
         return std::nullopt;
-    }
-    return q.next();
+    return found;
 }
 
 void LessonDb::moveFirst()

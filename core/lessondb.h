@@ -11,6 +11,8 @@
 
 #include "core/legacyimport.h"
 
+struct sqlite3_stmt;
+
 namespace wf {
 
 // One data source on a lesson database file (word database: tables study and kecheng; practice
@@ -87,6 +89,10 @@ private:
     // Checks the names for a read of `columns` of `table`; their quoted forms go to *quotedColumns.
     bool readable(const QString &table, const QStringList &columns, QStringList *quotedColumns, QString *error);
     bool runQuery(const QString &table, const QString &where, const QVariantList &params, QString *error);
+    // Runs a read on the open connection, handing every row to `row`; false with SQLite's reason
+    // (naming the file and `what` was read) when a step fails.
+    bool stepRead(const QString &what, const QString &sql, const QVariantList &params,
+                  const std::function<void(sqlite3_stmt *)> &row, QString *error) const;
     void notify();
 
     struct Binding

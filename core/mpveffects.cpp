@@ -1,4 +1,5 @@
 #include "core/mpveffects.h"
+#include "core/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +18,10 @@ MpvEffectOutput::~MpvEffectOutput() = default;
 
 void MpvEffectOutput::playFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (m_mpv->isUnavailable() || !info.isFile())
+    // Only a regular file is handed to libmpv: a FIFO in its place would block its reader.
+    if (m_mpv->isUnavailable() || !isRegularFile(path, nullptr))
         return;
+    const QFileInfo info(path);
     ++m_started;
     m_mpv->command({"loadfile", QFile::encodeName(info.absoluteFilePath()), "replace"});
 }

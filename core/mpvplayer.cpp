@@ -1,4 +1,5 @@
 #include "core/mpvplayer.h"
+#include "core/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,9 +166,13 @@ void MpvPlayer::startClip()
         return failUnavailable();
     if (m_path.isEmpty())
         return fail(QStringLiteral("没有要播放的录音文件。"));
+    // libmpv opens what it is given: a FIFO or a device would block its reader for good.
+    bool missing = false;
+    QString reason;
+    if (!isRegularFile(m_path, &reason, &missing))
+        return fail(missing ? QStringLiteral("找不到录音文件 %1。").arg(shown(m_path))
+                            : QStringLiteral("录音无法播放：%1").arg(reason));
     const QFileInfo info(m_path);
-    if (!info.isFile())
-        return fail(QStringLiteral("找不到录音文件 %1。").arg(shown(m_path)));
     if (m_end <= start) { // nothing between the marks to hear
         silence();
         m_state = State::Ended;
@@ -239,7 +244,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (replyGeneration != m_generation || m_state != State::Starting)
             break;
         if (event.error < 0)
-            fail(QStringLiteral("录音 %1 无法播放（%2）。").arg(shown(m_path), MpvHandle::errorString(event.error)));
+            fail(QStringLiteral("录音无法播放：%1（%2）").arg(MpvHandle::errorString(event.error), shown(m_path)));
         else
             m_fenced = true;
         break;
@@ -269,8 +274,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (m_state != State::Starting && m_state != State::Playing)
             break;
         if (ended->reason == MPV_END_FILE_REASON_ERROR) {
-            fail(QStringLiteral("录音文件 %1 无法解码播放（%2）。")
-                     .arg(shown(m_path), MpvHandle::errorString(ended->error)));
+            fail(QStringLiteral("录音无法播放：%1（%2）").arg(MpvHandle::errorString(ended->error), shown(m_path)));
         } else {
             m_state = State::Ended;
             emit clipEnded();

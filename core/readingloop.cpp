@@ -93,8 +93,8 @@ void ReadingLoop::wmpplay(bool pauseAfterOpen)
     // the loop's own; a failed clip then ends on the next poll tick and the reading goes on.
     m_poll.start(m_clipend);
     emit pollTimerChanged(true);
-    QString why;
-    m_failureReported = !m_tree.recording(row.sound, &why);
+    QString why = row.problem;
+    m_failureReported = !why.isEmpty() || !m_tree.recording(row.sound, &why);
     if (m_failureReported)
         emit clipProblem(why); // says more than the player can
     playClip(m_player, m_tree, row.sound, m_clipstart, m_clipend, pauseAfterOpen || m_style.pauseOnEveryPlay);

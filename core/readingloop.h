@@ -24,6 +24,7 @@ public:
         QString sound; // recording name: music/<sound>.mp3
         QString start; // clip marks as stored (text, seconds)
         QString end;
+        QString problem; // why the row could not be read; it is said instead of playing
     };
 
     virtual int rowCount() const = 0;

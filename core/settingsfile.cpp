@@ -1,4 +1,5 @@
 #include "core/settingsfile.h"
+#include "core/regularfile.h"
 #include "core/errors.h"
 #include "core/atomicfile.h"
 #include "core/codepage.h"
@@ -91,11 +92,12 @@ SettingsFile::SettingsFile(QString path)
 QString SettingsFile::read(const QString &section, const QString &key, const QString &defaultValue,
                            QString *error) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            fail(error, QStringLiteral("无法读取设置文件 %1：%2，已使用默认值。")
-                             .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    QFile file;
+    bool missing = false;
+    QString reason;
+    if (!openRegularFile(m_path, &file, &reason, &missing)) {
+        if (!missing)
+            fail(error, QStringLiteral("设置文件无法读取（%1），已使用默认值。").arg(reason));
         return defaultValue;
     }
     const QByteArray wantedSection = toCp936(section);
@@ -128,12 +130,14 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
     if (!ok || encodedValue.contains('\n') || encodedValue.contains('\r'))
         return fail(error, QStringLiteral("“%1”无法保存到设置文件（含有 GBK 不能表示的字符或换行）。").arg(value));
     QByteArray data;
-    QFile in(m_path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(m_path), in.errorString()));
+    QFile in;
+    bool missing = false;
+    QString reason;
+    if (openRegularFile(m_path, &in, &reason, &missing)) {
         data = in.readAll();
         in.close();
+    } else if (!missing) {
+        return fail(error, QStringLiteral("设置文件无法读取（%1），未能保存。").arg(reason));
     }
     QByteArray bom;
     QList<Line> lines = splitLines(data, &bom);
@@ -183,7 +187,7 @@ bool SettingsFile::write(const QString &section, const QString &key, const QStri
         out += line.text + line.ending;
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QString reason;
+    reason.clear();
     if (!replaceFileContent(m_path, out, &reason))
         return fail(error, QStringLiteral("设置没有保存。") + reason);
     return true;

@@ -26,27 +26,37 @@ bool WordPages::open(LessonDb &db, const QString &courseKey, QString *error)
 {
     m_db = &db;
     m_pages.clear();
+    m_pageFailures.clear();
     const bool ok = db.readSetRowIds(QStringLiteral("study"), wordSetId(courseKey), &m_ids, error);
     m_pages.resize((m_ids.size() + PageSize - 1) / PageSize);
+    m_pageFailures.assign(m_pages.size(), QString());
     return ok;
 }
 
-const Word &WordPages::at(int row) const
+const Word &WordPages::at(int row, QString *error) const
 {
     static const Word none;
     if (row < 0 || row >= count() || !m_db)
         return none;
-    std::vector<Word> &page = m_pages[size_t(row / PageSize)];
-    if (page.empty()) {
+    const size_t pageIndex = size_t(row / PageSize);
+    std::vector<Word> &page = m_pages[pageIndex];
+    if (page.empty() && m_pageFailures[pageIndex].isEmpty()) {
         const auto first = m_ids.begin() + (row / PageSize) * PageSize;
         const std::vector<qint64> ids(first, first + std::min<ptrdiff_t>(PageSize, m_ids.end() - first));
         std::unordered_map<qint64, Word> byId;
-        m_db->readRows(QStringLiteral("study"), ids, wordColumns(), [&](qint64 id, const QString *v) {
+        const bool read = m_db->readRows(QStringLiteral("study"), ids, wordColumns(), [&](qint64 id, const QString *v) {
             byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5]};
-        });
-        page.reserve(ids.size());
-        for (qint64 id : ids)
-            page.push_back(byId[id]); // a row gone meanwhile stays empty
+        }, &m_pageFailures[pageIndex]);
+        if (read) {
+            page.reserve(ids.size());
+            for (qint64 id : ids)
+                page.push_back(byId[id]); // a row gone meanwhile stays empty
+        }
+    }
+    if (page.empty()) {
+        if (error)
+            *error = m_pageFailures[pageIndex];
+        return none;
     }
     return page[size_t(row % PageSize)];
 }

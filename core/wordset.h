@@ -25,8 +25,9 @@ public:
     // Fails when the set cannot be read (no words then); an empty set is no error.
     bool open(LessonDb &db, const QString &courseKey, QString *error);
     int count() const { return int(m_ids.size()); }
-    // The word of a row; an empty word outside the set or where its page cannot be read.
-    const Word &at(int row) const;
+    // The word of a row; an empty word outside the set or where its page cannot be read, and then
+    // *error (may be null) says why. A page that failed is not read again.
+    const Word &at(int row, QString *error = nullptr) const;
 
     static constexpr int PageSize = 256;
 
@@ -34,6 +35,7 @@ private:
     LessonDb *m_db = nullptr;
     std::vector<qint64> m_ids; // in the order of the set
     mutable std::vector<std::vector<Word>> m_pages; // empty until read
+    mutable std::vector<QString> m_pageFailures;    // why a page could not be read
 };
 
 } // namespace wf

@@ -1,4 +1,5 @@
 #include "course/coursedialog.h"
+#include "ui/fittext.h"
 #include "ui/plaintext.h"
 #include "core/settingsfile.h"
 #include "ui/desktop.h"
@@ -74,7 +75,7 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
     QString error;
     if (m_db.isOpen() && m_db.courseQuery(listId, &error)) {
         for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
-            new QTreeWidgetItem(list, {m_db.field(QStringLiteral("kecheng")), m_db.field(QStringLiteral("kb")),
+            new QTreeWidgetItem(list, {cappedText(m_db.field(QStringLiteral("kecheng"))), m_db.field(QStringLiteral("kb")),
                                        m_db.field(QStringLiteral("time"))});
     } else if (m_db.isOpen()) {
         say(error);

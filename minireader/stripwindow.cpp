@@ -122,27 +122,46 @@ void StripWindow::csmainbtn()
         m_words.open(m_db, m_courseKey, &readProblem);
     if (m_words.count() == 0) {
         const QString problem = m_dbProblem.isEmpty() ? readProblem : m_dbProblem;
-        setLineText(0, problem.isEmpty() ? EmptySetLine0 : QStringLiteral("无法读取单词库"));
-        // A message keeps its start and its end (the reason) in view.
-        setLineText(1, problem.isEmpty() ? QStringLiteral("[%1]").arg(m_wordsetid) : problem, Qt::ElideMiddle);
-        setLineText(2, EmptySetLine2);
-        setToolTip(plainToolTip(problem));
+        if (problem.isEmpty()) {
+            setLineText(0, EmptySetLine0);
+            setLineText(1, QStringLiteral("[%1]").arg(m_wordsetid));
+            setLineText(2, EmptySetLine2);
+            setToolTip({});
+        } else {
+            showReadProblem(problem);
+        }
     }
     m_loop.restart();
     focusList();
 }
 
+void StripWindow::showReadProblem(const QString &problem)
+{
+    setLineText(0, QStringLiteral("无法读取单词库"));
+    // A message keeps its start and its end (the reason) in view.
+    setLineText(1, problem, Qt::ElideMiddle);
+    setLineText(2, EmptySetLine2);
+    setToolTip(plainToolTip(problem));
+}
+
 ReadingList::Row StripWindow::row(int row) const
 {
-    const Word &w = m_words.at(row - 1);
-    return {w.sound, w.start, w.end};
+    QString problem;
+    const Word &w = m_words.at(row - 1, &problem);
+    return {w.sound, w.start, w.end, problem};
 }
 
 void StripWindow::showRow(int row)
 {
     // `xiantext`: the selected row on the three lines; their visibility stays as it is.
     m_selected = row;
-    const Word &w = m_words.at(row - 1);
+    QString problem;
+    const Word &w = m_words.at(row - 1, &problem);
+    if (!problem.isEmpty()) {
+        m_status->clear();
+        showReadProblem(problem);
+        return;
+    }
     setLineText(0, w.jp);
     setLineText(1, QLatin1Char('[') + w.fy + QLatin1Char(']'));
     setLineText(2, w.cn);
@@ -162,7 +181,7 @@ void StripWindow::setLineText(int line, const QString &text, Qt::TextElideMode e
     QLabel *label = m_lines[line];
     setLineColour(line, Qt::black);
     // A text longer than its line is shortened by an ellipsis, cut between characters.
-    label->setText(QFontMetrics(label->font()).elidedText(text, elide, label->width()));
+    label->setText(fittedText(text, label->font(), label->width(), elide));
 }
 
 void StripWindow::setLineColour(int line, const QColor &colour)
@@ -178,7 +197,7 @@ void StripWindow::showNote(const QString &message)
     // the strip's tooltip keeps the whole message. A clip that cannot play counts as ended, so the
     // reading goes on.
     setToolTip(plainToolTip(message));
-    m_status->setText(QFontMetrics(m_status->font()).elidedText(message, Qt::ElideMiddle, m_status->width()));
+    m_status->setText(fittedText(message, m_status->font(), m_status->width(), Qt::ElideMiddle));
 }
 
 QString StripWindow::status() const

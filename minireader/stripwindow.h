@@ -82,6 +82,8 @@ private:
     void openWordDatabase();
     void caidanjia();
     void setLineText(int line, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
+    // Says on the three lines that the words cannot be read, and why.
+    void showReadProblem(const QString &problem);
     void setLineColour(int line, const QColor &colour);
     void showNote(const QString &message);
     bool onMargin(const QPoint &pos) const;

@@ -1,4 +1,5 @@
 #include "trainer/dictationpanel.h"
+#include "ui/fittext.h"
 
 #include <QCheckBox>
 #include <QInputMethodEvent>
@@ -102,9 +103,9 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     connect(lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
     connect(ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
 
-    words->bind(cnlabel, QStringLiteral("timu"), [this](const QString &t) { cnlabel->setText(t); });
-    words->bind(duyinlabel, QStringLiteral("fy"), [this](const QString &t) { duyinlabel->setText(t); });
-    words->bind(jplabel, QStringLiteral("daan"), [this](const QString &t) { jplabel->setText(t); });
+    words->bind(cnlabel, QStringLiteral("timu"), [this](const QString &t) { cnlabel->setText(cappedText(t)); });
+    words->bind(duyinlabel, QStringLiteral("fy"), [this](const QString &t) { duyinlabel->setText(cappedText(t)); });
+    words->bind(jplabel, QStringLiteral("daan"), [this](const QString &t) { jplabel->setText(cappedText(t)); });
 
     connect(&m_dictation, &Dictation::changed, this, &DictationPanel::refresh);
     connect(&m_dictation, &Dictation::clearInput, shurutext, &QLineEdit::clear);

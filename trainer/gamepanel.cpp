@@ -44,7 +44,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         target->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
         connect(target, &ClickLabel::clicked, this, [this, i] { m_engine.shoot(i); });
         gmxuantext[size_t(i)] = target;
-        practice->bind(target, QuestionEngine::optionField(i), [target](const QString &t) { target->setText(t); });
+        practice->bind(target, QuestionEngine::optionField(i), [target](const QString &t) { target->setText(cappedText(t)); });
 
         // The right answer in red where its target stood, on a light plate (the plate of the
         // target picture is dark).
@@ -62,7 +62,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         gmxianshi[size_t(i)] = overlay;
     }
     practice->bind(gmtimutxt, QStringLiteral("timu"), [this](const QString &t) {
-        gmtimutxt->setText(t);
+        gmtimutxt->setText(cappedText(t));
         gmtimutxt->setCursorPosition(0);
     });
 

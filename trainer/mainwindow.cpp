@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -153,6 +155,8 @@ void MainWindow::buildControls()
     m_tip->setObjectName(QStringLiteral("tishilabel"));
     placeControl(m_tip);
     m_tip->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    m_tip->setWordWrap(true);
+    m_tip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Picture2 with the word list. The list fits inside its panel (a list taller than the panel
     // would lose its last row and scroll bar end under the panel's edge).
@@ -161,6 +165,10 @@ void MainWindow::buildControls()
     placeControl(m_listPanel);
     m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
     m_model = new WordListModel(this);
+    // Said after the paint or the read that met it: the rows that could not be read stay empty.
+    connect(m_model, &WordListModel::readFailed, this,
+            [this](const QString &message) { showTip(QStringLiteral("无法读取课程单词：%1").arg(message)); },
+            Qt::QueuedConnection);
     m_list = new QTreeView(m_listPanel);
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setModel(m_model);
@@ -273,15 +281,23 @@ ButtonEx *MainWindow::control(const QString &name) const
 QString MainWindow::courseName() const { return m_course->text(); }
 QString MainWindow::title() const { return m_title->text(); }
 QString MainWindow::tip() const { return m_tip->text(); }
-QString MainWindow::stripText(int line) const { return m_strip.at(line)->text(); }
+QString MainWindow::stripText(int line) const { return m_stripTexts.at(line); }
 bool MainWindow::stripLineShown(int line) const { return !m_strip.at(line)->isHidden(); }
 XpCheckBox *MainWindow::checkBox(int line) const { return m_checks.at(line); }
 bool MainWindow::pressedLookShown(int index) const { return !m_pressed.at(index)->isHidden(); }
 
 void MainWindow::showTip(const QString &text)
 {
-    m_tip->setText(text);
+    // The whole message is shown: wrapped onto more lines, as far down as the window reaches, when
+    // it is wider than its place. The tool tip and the accessible text hold it whole too.
+    const QString shown = cappedText(text, Qt::ElideMiddle, 1000);
+    m_tip->setText(shown);
     m_tip->setToolTip(plainToolTip(text));
+    m_tip->setAccessibleName(shown);
+    const QRect place = skin().place(m_tip->objectName());
+    const int needed = m_tip->heightForWidth(place.width());
+    const int room = height() - place.top();
+    m_tip->setGeometry(place.x(), place.y(), place.width(), std::max(place.height(), std::min(needed, room)));
 }
 
 void MainWindow::setTitle(const QString &text)
@@ -304,7 +320,7 @@ void MainWindow::loadWords()
         return;
     }
     for (int i = 0; i < 3; ++i)
-        m_strip[i]->setText(initialStripText(i));
+        setStripText(i, initialStripText(i));
     if (!m_words.isOpen())
         return; // the tip line already says why
     if (!ok)
@@ -327,10 +343,16 @@ void MainWindow::xiantext()
         return;
     m_index = index + 1;
     m_model->restoreRow(index);
-    for (int line = 0; line < 3; ++line) {
-        m_strip[line]->setText(m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
-        m_strip[line]->setToolTip(plainToolTip(m_strip[line]->text()));
-    }
+    for (int line = 0; line < 3; ++line)
+        setStripText(line, m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
+}
+
+void MainWindow::setStripText(int line, const QString &text)
+{
+    // As much as fits the line; the tool tip has more.
+    m_stripTexts[line] = text;
+    m_strip[line]->setText(fittedText(text, m_strip[line]->font(), m_strip[line]->width()));
+    m_strip[line]->setToolTip(plainToolTip(text));
 }
 
 int MainWindow::rowCount() const
@@ -342,7 +364,8 @@ ReadingList::Row MainWindow::row(int n) const
 {
     if (n < 1 || n > m_model->rowCount())
         return {};
-    return {m_model->text(n - 1, SoundColumn), m_model->text(n - 1, StartColumn), m_model->text(n - 1, EndColumn)};
+    return {m_model->text(n - 1, SoundColumn), m_model->text(n - 1, StartColumn), m_model->text(n - 1, EndColumn),
+            m_model->readProblem(n - 1)};
 }
 
 void MainWindow::showRow(int n)

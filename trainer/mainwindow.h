@@ -51,7 +51,7 @@ public:
     QString tip() const;                              // tishilabel
     QTreeView *wordList() const { return m_list; }    // ListView1
     const WordListModel &words() const { return *m_model; } // its rows, with the untouched texts (`list2`)
-    QString stripText(int line) const;                // fayintext(0..2)
+    QString stripText(int line) const;                // fayintext(0..2), before eliding
     bool stripLineShown(int line) const;
     XpCheckBox *checkBox(int line) const;             // the box governing strip line 0, 1 or 2
     ButtonEx *control(const QString &name) const;     // a skinned button by its control name
@@ -84,6 +84,7 @@ private:
     void buildControls();
     void loadWords(); // start-up steps 10 to 12
     void xiantext();
+    void setStripText(int line, const QString &text);
     int currentRow() const; // 0-based, -1 without one
     void showTip(const QString &text);
     void setTitle(const QString &text);
@@ -116,6 +117,7 @@ private:
     WordListModel *m_model = nullptr;
     std::array<QLabel *, 3> m_pressed{};   // xuanxiang1(1), xuanxiang1(2) at 1 and 2
     std::array<QLabel *, 3> m_strip{};     // fayintext(0..2)
+    std::array<QString, 3> m_stripTexts;   // their texts, whole
     std::array<XpCheckBox *, 3> m_checks{}; // governing fayintext 0, 1, 2: richeck, fycheck, hancheck
     QLineEdit *m_cishuText = nullptr;
     QLineEdit *m_miaoText = nullptr;

@@ -1,4 +1,5 @@
 #include "trainer/practicepanel.h"
+#include "ui/fittext.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -68,14 +69,14 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
 
     // Bound displays: they follow the practice data source's current record.
     practice->bind(timutext, QStringLiteral("timu"), [this](const QString &t) {
-        timutext->setText(t);
+        timutext->setText(cappedText(t));
         timutext->setCursorPosition(0);
     });
     for (int i = 0; i < 4; ++i) {
         QLabel *option = xuantext[size_t(i)];
-        practice->bind(option, QuestionEngine::optionField(i), [option](const QString &t) { option->setText(t); });
+        practice->bind(option, QuestionEngine::optionField(i), [option](const QString &t) { option->setText(cappedText(t)); });
     }
-    practice->bind(zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { zhengdalabel->setText(t); });
+    practice->bind(zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { zhengdalabel->setText(cappedText(t)); });
 
     connect(&m_engine, &QuestionEngine::changed, this, &PracticePanel::refresh);
     refresh();

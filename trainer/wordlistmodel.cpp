@@ -1,4 +1,5 @@
 #include "trainer/wordlistmodel.h"
+#include "ui/fittext.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -39,14 +40,33 @@ void WordListModel::setWords(WordPages words)
     m_words = std::move(words);
     m_blanked = -1;
     m_restored.clear();
+    m_reported.clear();
     endResetModel();
+}
+
+const WordListModel::Word &WordListModel::word(int row) const
+{
+    QString problem;
+    const Word &w = m_words.at(row, &problem);
+    if (!problem.isEmpty() && !m_reported.contains(problem)) {
+        m_reported.insert(problem);
+        emit readFailed(problem);
+    }
+    return w;
+}
+
+QString WordListModel::readProblem(int row) const
+{
+    QString problem;
+    m_words.at(row, &problem);
+    return problem;
 }
 
 QString WordListModel::untouched(int row, int column) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    const Word &w = m_words.at(row);
+    const Word &w = word(row);
     switch (column) {
     case JpColumn: return w.jp;
     case FyColumn: return QStringLiteral("【") + w.fy + QStringLiteral("】");
@@ -98,8 +118,8 @@ QVariant WordListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return text(index.row(), index.column());
+    if (role == Qt::DisplayRole) // the view elides what it paints; a huge text is cut before
+        return cappedText(text(index.row(), index.column()));
     if (role == Qt::DecorationRole && index.column() == JpColumn)
         return m_speaker;
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     QString text(int row, int column) const;      // as the list shows it now (blank when blanked)
     QString untouched(int row, int column) const; // the row's text, whatever is blanked
 
+    // Why the row's words cannot be read; empty when they can.
+    QString readProblem(int row) const;
+
     void blankColumn(int column); // JpColumn, FyColumn or CnColumn in every row; -1 restores every row
     void restoreRow(int row);
 
@@ -37,8 +41,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // A page of words could not be read (the rows show empty); said once for each reason.
+    void readFailed(const QString &message) const;
+
 private:
+    const Word &word(int row) const;
+
     WordPages m_words;
+    mutable QSet<QString> m_reported;
     std::vector<bool> m_restored; // rows read since the column was blanked
     int m_blanked = -1;
     QIcon m_speaker;

@@ -1,6 +1,8 @@
 #include "ui/picturecache.h"
+#include "core/regularfile.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -65,7 +67,11 @@ Decoded decode(const QString &path, bool forScreen = false)
     Decoded d;
     d.size = info.exists() ? info.size() : -1;
     d.modified = info.lastModified();
-    QImageReader reader(path);
+    // A picture of the skin folder is read only from a regular file (a FIFO would block the reader).
+    QFile file(path);
+    if (!path.startsWith(QLatin1Char(':')) && !openRegularFile(path, &file, &d.error))
+        return d;
+    QImageReader reader(&file);
     d.image = reader.read();
     if (d.image.isNull())
         d.error = reader.errorString();

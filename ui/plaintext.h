@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/fittext.h"
+
 #include <QLabel>
 #include <QTextDocument>
 
@@ -12,10 +14,12 @@ inline QLabel *plainLabel(QLabel *label)
     return label;
 }
 
-// Tool tips read anything that looks like markup as markup: give them the text escaped.
+// Tool tips read anything that looks like markup as markup: give them the text escaped. A tip
+// shows a whole message, but never lays out more than a screenful of a text from the data files.
 inline QString plainToolTip(const QString &text)
 {
-    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    const QString shown = cappedText(text, Qt::ElideRight, 2000);
+    return shown.isEmpty() ? shown : Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #include "ui/skinform.h"
 #include "core/atomicfile.h"
+#include "core/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,15 +116,25 @@ SkinForm SkinForm::loadFile(const QString &path, const QString &pictureDir)
 {
     QFile file(path);
     const QString dir = pictureDir.isEmpty() ? QFileInfo(path).absolutePath() : pictureDir;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // A description in the program's resources is always a file; one in the skin folder is read
+    // only when it is a regular file.
+    QString reason;
+    bool opened = false;
+    if (path.startsWith(QLatin1Char(':'))) {
+        opened = file.open(QIODevice::ReadOnly);
+        reason = file.errorString();
+    } else {
+        opened = openRegularFile(path, &file, &reason);
+    }
+    if (!opened) {
         SkinForm form;
         form.m_dir = dir;
         form.m_name = QFileInfo(path).completeBaseName();
         form.m_problems << QStringLiteral("Cannot read the skin file %1: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString());
+                               .arg(QDir::toNativeSeparators(path), reason);
         return form;
     }
-    SkinForm form = fromText(QString::fromUtf8(file.readAll()), dir);
+    SkinForm form = fromText(QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r')), dir);
     if (form.m_name.isEmpty())
         form.m_name = QFileInfo(path).completeBaseName();
     return form;

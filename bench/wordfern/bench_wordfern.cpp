@@ -5,7 +5,8 @@
 // Starts, from beside this program, on a copy of the demo data tree (and on a copy with a course of
 // 50,000 words): `wordfern --main` until its main window is shown with the list filled, `wordfern`
 // until its start screen is shown (both print "ready" with WORDFERN_BENCH_READY=1), and
-// pebbledrill until its first clip sounds (PEBBLEDRILL_BENCH_READY=1). The baseline is this program
+// pebbledrill until its first clip sounds (PEBBLEDRILL_BENCH_READY=1); both also on a copy whose
+// first word is 2,000,000 characters long. The baseline is this program
 // itself showing a plain window with a 5,000-row list. Each round runs every case once, so that
 // the machine's load falls on all of them alike; medians are printed. Resident memory is read at
 // "ready" (before any sound in wordfern) and once more 1 s later (the sound library is opened in
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int BaselineRows = 5000;
 constexpr int BigCourse = 50000;
+constexpr int HugeWord = 2000000;
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -83,6 +85,29 @@ bool addBigCourse(const QString &root, int words)
         return false;
     ini.write("[study]\r\nkecheng=bench\r\n[setting]\r\nkechenmingcheng=bench\r\n");
     return true;
+}
+
+// Makes the first word of the demo course `chars` characters long (as a damaged or hostile file
+// might hold it): every place that shows it on one line must cut it before laying it out.
+bool addHugeWord(const QString &root, int chars)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge"));
+        db.setDatabaseName(root + QStringLiteral("/pic/lianxi/dc.bmp"));
+        QSqlQuery q(db);
+        ok = db.open()
+             && q.prepare(QStringLiteral("UPDATE study SET jp = ?, cn = ? WHERE rowid = "
+                                         "(SELECT min(rowid) FROM study WHERE id = 'dext1单词')"));
+        const QString huge = QStringLiteral("単").repeated(chars);
+        q.addBindValue(huge);
+        q.addBindValue(huge);
+        ok = ok && q.exec() && q.numRowsAffected() == 1;
+        if (!ok)
+            std::fprintf(stderr, "update failed: %s\n", qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("huge"));
+    return ok;
 }
 
 long residentKb(qint64 pid)
@@ -185,8 +210,9 @@ int main(int argc, char *argv[])
     const QString bin = QCoreApplication::applicationDirPath();
     const QString wordfern = bin + QStringLiteral("/wordfern");
 
-    QTemporaryDir demo, big;
-    if (!copyTree(bin, demo.path()) || !copyTree(bin, big.path()) || !addBigCourse(big.path(), BigCourse)) {
+    QTemporaryDir demo, big, huge;
+    if (!copyTree(bin, demo.path()) || !copyTree(bin, big.path()) || !addBigCourse(big.path(), BigCourse)
+        || !copyTree(bin, huge.path()) || !addHugeWord(huge.path(), HugeWord)) {
         std::fprintf(stderr, "cannot prepare the data trees from %s\n", qPrintable(bin));
         return 1;
     }
@@ -203,9 +229,11 @@ int main(int argc, char *argv[])
         {"wordfern --main, course of 50,000 words", wordfern, {QStringLiteral("--main"), QStringLiteral("--data"), big.path()}},
         {"wordfern start screen, demo tree", wordfern, {QStringLiteral("--data"), demo.path()}},
         {"pebbledrill to first clip, demo course", pebbledrill, {QStringLiteral("--data"), demo.path()}},
+        {"wordfern --main, a word of 2,000,000 chars", wordfern, {QStringLiteral("--main"), QStringLiteral("--data"), huge.path()}},
+        {"pebbledrill, a word of 2,000,000 chars", pebbledrill, {QStringLiteral("--data"), huge.path()}},
         {"baseline: plain Qt window, 5,000-row list", QCoreApplication::applicationFilePath(), {QStringLiteral("--baseline")}},
     };
-    enum { Demo, Big, Start, Strip, Baseline };
+    enum { Demo, Big, Start, Strip, HugeMain, HugeStrip, Baseline };
     QList<QList<Figure>> figures(cases.size());
     for (int i = 0; i < runs; ++i) {
         for (int c = 0; c < cases.size(); ++c)
@@ -222,6 +250,8 @@ int main(int argc, char *argv[])
     }
     auto ratio = [&](int a, int b) { return results[b].ms > 0 ? results[a].ms / results[b].ms : -1; };
     std::printf("wordfern --main (demo) / baseline: start %.2f (must be <= 1.5)\n", ratio(Demo, Baseline));
+    std::printf("a word of 2,000,000 chars / demo course: wordfern --main %.2f, pebbledrill %.2f\n",
+                ratio(HugeMain, Demo), ratio(HugeStrip, Strip));
     std::printf("50,000 words / demo course: start %.2f (must be <= 1.3), memory %+.1f MiB (must be <= +30)\n",
                 ratio(Big, Demo), (results[Big].kb - results[Demo].kb) / 1024.0);
     return 0;

@@ -1,6 +1,7 @@
 // The two real programs, started as a learner starts them, on a copy of the demo data tree with the
 // real libmpv player: each gets as far as a filled word list or a word being read, and ends on
 // SIGTERM or SIGINT as on its close button.
+#include "support/sqlfile.h"
 #include "support/windowrig.h"
 
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,7 +22,8 @@ struct ProgramRun
 
     // `audioOutput` empty: the programs' default audio output.
     bool startUntilReady(const QString &program, const QStringList &arguments, const QString &readyVariable,
-                         const QString &audioOutput, const QString &programFolder = QStringLiteral(WF_BIN_DIR))
+                         const QString &audioOutput, int waitMs = 60000,
+                         const QString &programFolder = QStringLiteral(WF_BIN_DIR))
     {
         if (!demo.ok)
             return false;
@@ -37,7 +40,7 @@ struct ProgramRun
                       arguments + QStringList{QStringLiteral("--data"), demo.dir.path()});
         if (!process.waitForStarted())
             return false;
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(waitMs);
         while (!out.contains("ready") && process.state() == QProcess::Running && !deadline.hasExpired()) {
             process.waitForReadyRead(500);
             out += process.readAllStandardOutput();
@@ -75,6 +78,64 @@ private slots:
         QVERIFY2(ready, run.said().constData());
         // Nothing was written into the tree but the database journal: no settings file appears.
         QVERIFY(!QFileInfo::exists(run.demo.dir.path() + QStringLiteral("/setting/system.ini")));
+    }
+
+    // A FIFO where the settings, the practice database or a recording should be (a reader opening
+    // it would wait for a writer for good): the program still comes up, says what is wrong where it
+    // says it for a missing file, and ends on SIGTERM with status 0.
+    void startsWithAFifoInPlaceOfAFile_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("readyVariable");
+        QTest::addColumn<QString>("place");
+        for (const char *place : {"setting/system.ini", "data/lianxi.mdb", "recording"}) {
+            QTest::addRow("wordfern --main, %s", place) << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY" << place;
+            QTest::addRow("pebbledrill, %s", place) << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY" << place;
+        }
+    }
+    void startsWithAFifoInPlaceOfAFile()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        QFETCH(QString, place);
+        ProgramRun run;
+        QVERIFY(run.demo.ok);
+        const wf::DataTree tree = run.demo.tree();
+        QString path = tree.path(place);
+        if (place == QLatin1String("recording")) {
+            const QString sound = wf::testing::queryValue(tree.wordDatabase(),
+                                                          QStringLiteral("SELECT sound FROM study WHERE sound <> '' LIMIT 1"))
+                                      .toString();
+            path = tree.recording(sound).value_or(QString());
+            QVERIFY(!path.isEmpty());
+        }
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+        // The mini reader says it is ready when the first clip sounds, which a FIFO never does: then
+        // it must at least still be running, and end on the signal through its event loop.
+        const bool sounds = program == QLatin1String("wordfern") || place != QLatin1String("recording");
+        const bool ready = run.startUntilReady(program, arguments, sounds ? readyVariable : QStringLiteral("WF_NOTHING"),
+                                               QStringLiteral("null"), sounds ? 60000 : 3000);
+        if ((sounds && !ready) || run.process.state() != QProcess::Running) {
+            run.process.kill();
+            run.process.waitForFinished();
+            QFAIL(run.said().constData());
+        }
+        QTest::qWait(1000); // the first word is read out, or tried
+        ::kill(pid_t(run.process.processId()), SIGTERM);
+        const bool ended = run.process.waitForFinished(5000);
+        if (!ended) {
+            run.process.kill();
+            run.process.waitForFinished();
+        }
+        QVERIFY2(ended, run.said().constData());
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(!QFileInfo(path).isFile()); // left as it was
     }
 
     // With the default audio output (on a machine without a sound server libmpv falls back to a
@@ -130,7 +191,7 @@ private slots:
         const QString words = run.demo.tree().wordDatabase();
         QVERIFY(QFile::remove(words));
         QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
-        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"), lonely.path());
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"), 60000, lonely.path());
         run.process.kill();
         run.process.waitForFinished();
         QVERIFY2(ready, run.said().constData());

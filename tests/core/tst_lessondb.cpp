@@ -4,6 +4,7 @@
 #include "core/wordset.h"
 #include "support/sqlfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace wf;
 using namespace wf::testing;
@@ -285,6 +288,103 @@ private slots:
         QVERIFY(!opened);
         QVERIFY2(error.contains(QStringLiteral("malformed")), qPrintable(error));
         QVERIFY2(!error.contains(QStringLiteral("没有表")), qPrintable(error));
+    }
+
+    // A page of the study table damaged where a read meets it after other rows (as a failing disk
+    // leaves it): every read fails with SQLite's reason and the file, none gives the rows it read
+    // before or empty rows. With an index on the set id the row ids still read, the words do not.
+    void damagedPageFailsEveryRead_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("setQuery") << "setQuery" << false;
+        QTest::newRow("wrongQuery") << "wrongQuery" << false;
+        QTest::newRow("readSetRowIds") << "readSetRowIds" << false;
+        QTest::newRow("readRows") << "readRows" << true;
+        QTest::newRow("word pages") << "wordPages" << true;
+    }
+    void damagedPageFailsEveryRead()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, indexed);
+        QTemporaryDir dir;
+        const QString path = makeLessonFile(dir);
+        const int words = 600;
+        QStringList rows;
+        if (indexed)
+            rows << QStringLiteral("CREATE INDEX study_id ON study (id)");
+        for (int i = 1; i <= words; ++i)
+            rows << QStringLiteral("INSERT INTO study (id, idd, jp, shuru) VALUES ('big单词', '%1', 'word%1|%2', '错误')")
+                        .arg(i)
+                        .arg(QString(100, QLatin1Char('x')));
+        QString error;
+        QVERIFY2(execSql(path, rows, {}, &error), qPrintable(error));
+        // The page that holds one of the last words.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+        const qsizetype at = bytes.indexOf(QByteArray("word") + QByteArray::number(words - 5) + '|');
+        QVERIFY(at > 0);
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        QVERIFY(overwritePage(path, int(at / pageSize) + 1));
+
+        LessonDb db;
+        QVERIFY2(db.open(path, {}, &error), qPrintable(error));
+        const QString set = QStringLiteral("big单词");
+        bool ok = true;
+        if (read == QLatin1String("setQuery") || read == QLatin1String("wrongQuery")) {
+            ok = read == QLatin1String("setQuery") ? db.setQuery(QStringLiteral("study"), set, &error)
+                                                   : db.wrongQuery(QStringLiteral("study"), set, &error);
+            QCOMPARE(db.rowCount(), 0);
+        } else if (read == QLatin1String("readSetRowIds")) {
+            std::vector<qint64> ids;
+            ok = db.readSetRowIds(QStringLiteral("study"), set, &ids, &error);
+            QVERIFY(ids.empty());
+        } else if (read == QLatin1String("readRows")) {
+            std::vector<qint64> ids;
+            QVERIFY2(db.readSetRowIds(QStringLiteral("study"), set, &ids, &error), qPrintable(error));
+            QCOMPARE(int(ids.size()), words);
+            ok = db.readRows(QStringLiteral("study"), ids, {QStringLiteral("jp")}, [](qint64, const QString *) {}, &error);
+        } else {
+            WordPages pages;
+            QVERIFY2(pages.open(db, QStringLiteral("big"), &error), qPrintable(error));
+            QCOMPARE(pages.count(), words);
+            QCOMPARE(pages.at(0).jp.left(5), QStringLiteral("word1"));
+            const Word &word = pages.at(words - 6, &error);
+            ok = !word.jp.isEmpty();
+            QCOMPARE(pages.at(words - 6).jp, QString()); // not read again, still empty
+        }
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("database disk image is malformed")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("lessons.sqlite")), qPrintable(error));
+    }
+
+    // What stands at a database's path is opened by SQLite only when it is a regular file: a FIFO
+    // (which would block the open), a folder or a device is refused at once and said.
+    void onlyRegularFilesAreOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+    void onlyRegularFilesAreOpened()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lianxi.mdb"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        LessonDb db;
+        QString error;
+        QVERIFY(!db.open(path, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
+        QVERIFY(!db.isOpen());
     }
 
     // A store with no row under the cursor or into a field the table lacks fails and says why.

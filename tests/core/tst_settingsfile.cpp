@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace wf;
@@ -57,6 +59,37 @@ private slots:
         QCOMPARE(course.key, QStringLiteral("dext1"));
         QCOMPARE(course.name, QStringLiteral("1"));
         QVERIFY(problem.isEmpty());
+    }
+
+    // Something other than a regular file at the settings' path (a FIFO would block the read for
+    // good): read gives the defaults at once and says why, write refuses and leaves it in place.
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+    void onlyARegularFileIsRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
+        const QString path = dir.filePath(QStringLiteral("setting/system.ini"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        SettingsFile settings(path);
+        QString problem;
+        const StoredCourse course = StoredCourse::read(settings, &problem);
+        QCOMPARE(course.key, QStringLiteral("dext1"));
+        QVERIFY2(problem.contains(QStringLiteral("不是普通文件")), qPrintable(problem));
+        QVERIFY(!settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext2"), &problem));
+        QVERIFY2(problem.contains(QStringLiteral("不是普通文件")), qPrintable(problem));
+        QVERIFY(!QFileInfo(path).isFile());
     }
 
     void read_data()

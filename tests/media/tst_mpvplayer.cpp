@@ -10,11 +10,13 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace wf;
@@ -89,6 +91,17 @@ void MpvPlayerTest::initTestCase()
     garbage.write(QByteArray("this is not a recording\n").repeated(200));
     garbage.close();
     QVERIFY(tone::writeWave(m_tree.effectFile(QStringLiteral("Clique.wav")), 1));
+    // A few megabytes of random bytes: libmpv loads the file but finds nothing to play in it.
+    QFile random(m_tree.recording(QStringLiteral("random")).value());
+    QVERIFY(random.open(QIODevice::WriteOnly));
+    QRandomGenerator generator(7);
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    random.write(bytes);
+    random.close();
+    // In place of a recording, things libmpv must never be given: its reader would block on a FIFO.
+    QCOMPARE(::mkfifo(QFile::encodeName(m_tree.recording(QStringLiteral("fifo")).value()).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(m_tree.recording(QStringLiteral("folder")).value()));
 }
 
 void MpvPlayerTest::heardIsExactlyBetweenTheMarks_data()
@@ -184,6 +197,9 @@ void MpvPlayerTest::unplayableClipEndsAndSaysWhy_data()
     QTest::addColumn<QString>("saying");
     QTest::newRow("missing file") << QStringLiteral("missing") << 1 << QStringLiteral("找不到录音文件");
     QTest::newRow("not a recording") << QStringLiteral("garbage") << 1 << QStringLiteral("无法");
+    QTest::newRow("random bytes") << QStringLiteral("random") << 1 << QStringLiteral("录音无法播放：");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << 1 << QStringLiteral("不是普通文件");
+    QTest::newRow("folder") << QStringLiteral("folder") << 1 << QStringLiteral("不是普通文件");
     QTest::newRow("start beyond the end") << QStringLiteral("cbr") << kSeconds + 20 << QStringLiteral("超出");
     QTest::newRow("name leaving the music folder") << QStringLiteral("../cbr") << 1 << QStringLiteral("没有");
 }

@@ -5,10 +5,12 @@
 #include "core/fakeplayer.h"
 #include "core/legacyimport.h"
 #include "core/lessondb.h"
+#include "core/mpvplayer.h"
 #include "core/settingsfile.h"
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
 #include "ui/cmenu.h"
+#include "ui/fittext.h"
 #include "ui/fonts.h"
 #include "support/demotree.h"
 #include "support/sqlfile.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +85,9 @@ private slots:
     void missingRecordingDoesNotStallTheLoop();
     void accessWordDatabaseIsImportedOnFirstUse();
     void longTextIsElided();
+    void hugeTextIsCutBeforeLayout();
+    void damagedDatabaseSaysSqlitesReason();
+    void recordingThatIsNotAudioIsSaid();
     void menuOpensOnTheTextOnly();
     void leftButtonDragsOnTheMarginsOnly_data();
     void leftButtonDragsOnTheMarginsOnly();
@@ -562,6 +568,83 @@ void StripWindowTest::longTextIsElided()
         QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->text()) <= line->width());
     }
     QCOMPARE(w.line(1)->text(), QStringLiteral("[ながい]"));
+}
+
+void StripWindowTest::hugeTextIsCutBeforeLayout()
+{
+    // Two million characters: the lines keep a bounded, elided part of it; so does the tool tip.
+    const QString huge = QStringLiteral("词").repeated(2000000);
+    QString error;
+    QVERIFY2(execSql(m_tree.wordDatabase(),
+                     {QStringLiteral("INSERT INTO study (id, jp, fy, cn, start, \"end\", sound) VALUES (?, ?, ?, ?, ?, ?, ?)")},
+                     {{QStringLiteral("huge单词"), huge, huge, huge, QStringLiteral("0"), QStringLiteral("1"), m_words[0].sound}},
+                     &error),
+             qPrintable(error));
+    SettingsFile settings(m_tree.settingsFile());
+    QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("huge")));
+
+    StripWindow &w = makeWindow();
+    QCOMPARE(w.wordCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        const QString shown = w.line(i)->text();
+        QVERIFY2(shown.size() <= OneLineLimit && shown.endsWith(QChar(0x2026)), qPrintable(QString::number(shown.size())));
+    }
+    QVERIFY(w.toolTip().size() < 10000);
+}
+
+void StripWindowTest::damagedDatabaseSaysSqlitesReason()
+{
+    // The study table's page is damaged: the course's word ids still read through their index, the
+    // words do not. The lines and the status line say so with SQLite's reason and the file, never
+    // that the word has no recording.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copyDemoFolders(dir.path(), {"pic", "data", "setting", "images"}));
+    const DataTree tree(dir.path());
+    QVERIFY(SettingsFile(tree.settingsFile()).write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")));
+    const int page = rootPage(tree.wordDatabase(), QStringLiteral("study"));
+    QVERIFY(page >= 2);
+    QVERIFY(overwritePage(tree.wordDatabase(), page));
+
+    m_window = std::make_unique<StripWindow>(tree, m_player.get(), m_effects.get());
+    StripWindow &w = *m_window;
+    QVERIFY(w.wordCount() > 0);
+    QCOMPARE(w.lineText(0), QStringLiteral("无法读取单词库"));
+    QVERIFY2(w.lineText(1).contains(QStringLiteral("database disk image is malformed")), qPrintable(w.lineText(1)));
+    QVERIFY2(w.lineText(1).contains(QStringLiteral("dc.bmp")), qPrintable(w.lineText(1)));
+    choose(QStringLiteral("play"));
+    QVERIFY2(w.status().contains(QStringLiteral("malformed")) || w.toolTip().contains(QStringLiteral("malformed")),
+             qPrintable(w.status()));
+    QVERIFY2(!w.status().contains(QStringLiteral("没有录音")), qPrintable(w.status()));
+    QVERIFY(!w.toolTip().contains(QStringLiteral("没有录音")));
+    m_window.reset(); // before its tree goes
+}
+
+void StripWindowTest::recordingThatIsNotAudioIsSaid()
+{
+    // The real libmpv plays a recording of random bytes: the status line says it cannot be played
+    // and libmpv's reason, instead of staying silent.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(copyDemoFolders(dir.path(), {"pic", "data", "setting", "images"}));
+    const DataTree tree(dir.path());
+    QVERIFY(SettingsFile(tree.settingsFile()).write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("music")));
+    QFile recording(tree.recording(m_words[0].sound).value());
+    QVERIFY(recording.open(QIODevice::WriteOnly));
+    QByteArray bytes(4 << 20, Qt::Uninitialized);
+    QRandomGenerator(13).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    QCOMPARE(recording.write(bytes), bytes.size());
+    recording.close();
+
+    MpvOptions options;
+    options.audioOutput = QStringLiteral("null");
+    MpvPlayer player(options);
+    {
+        StripWindow w(tree, &player, m_effects.get()); // starts reading the first word
+        QTRY_VERIFY2_WITH_TIMEOUT(w.status().startsWith(QStringLiteral("录音无法播放：")), qPrintable(w.status()), 20000);
+        QVERIFY2(w.toolTip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(w.toolTip()));
+    }
 }
 
 void StripWindowTest::menuOpensOnTheTextOnly()

@@ -1,5 +1,7 @@
 #include "sqlfile.h"
 
+#include <QFile>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,6 +113,28 @@ QStringList storedAnswers(const QString &file, const QString &table, const QStri
             out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
     });
     return out;
+}
+
+int rootPage(const QString &file, const QString &table)
+{
+    return queryValue(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+        .toInt();
+}
+
+bool overwritePage(const QString &file, int page)
+{
+    QFile f(file);
+    if (page < 2 || !f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return false;
+    int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (f.size() < qint64(page) * pageSize)
+        return false;
+    return f.seek(qint64(page - 1) * pageSize) && f.write(QByteArray(pageSize, '\xa5')) == pageSize;
 }
 
 } // namespace wf::testing

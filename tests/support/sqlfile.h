@@ -22,4 +22,11 @@ QVariant queryValue(const QString &file, const QString &sql, const QVariantList 
 // The stored answers of a set (of the record with this idd, when given) as "nin|shuru", in query order.
 QStringList storedAnswers(const QString &file, const QString &table, const QString &setId, const QString &idd = {});
 
+// Damages an SQLite file as a failing disk would: page `page` (1-based) is overwritten with bytes
+// that are no b-tree page. The file must be closed by every connection.
+bool overwritePage(const QString &file, int page);
+
+// The first page of a table (its b-tree root); 0 when it cannot be read.
+int rootPage(const QString &file, const QString &table);
+
 } // namespace wf::testing

@@ -9,13 +9,16 @@
 #include "support/windowrig.h"
 #include "core/legacyimport.h"
 #include "core/lessondb.h"
+#include "core/mpvplayer.h"
 #include "core/settingsfile.h"
 #include "ui/buttonex.h"
+#include "ui/fittext.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLabel>
+#include <QRandomGenerator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +216,87 @@ private slots:
         QCOMPARE(calls, firstCalls);
         QVERIFY2(opened && !db.isReadOnly(), qPrintable(error));
         QCOMPARE(snapshot(demo.dir.path()), before);
+    // A word database with the study table's page damaged (as a failing disk leaves it): the ids of
+    // the course's words still read through their index, the words themselves do not. The tip line
+    // says so with SQLite's reason and the file; reading a word says the same, not that it has no
+    // recording.
+    void damagedDatabaseSaysSqlitesReason()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString words = demo.tree().wordDatabase();
+        const int page = rootPage(words, QStringLiteral("study"));
+        QVERIFY(page >= 2);
+        QVERIFY(overwritePage(words, page));
+
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("database disk image is malformed")), qPrintable(t.main->tip()));
+        QVERIFY2(t.main->tip().contains(QFileInfo(words).fileName()), qPrintable(t.main->tip()));
+        QVERIFY(t.main->wordList()->model()->rowCount() > 0);
+        clickRow(t.main->wordList(), 0);
+        QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("malformed")), qPrintable(t.main->tip()));
+        QVERIFY2(!t.main->tip().contains(QStringLiteral("没有录音")), qPrintable(t.main->tip()));
+    }
+
+    // A recording that is there but holds no sound (random bytes) is played by the real libmpv:
+    // the tip line says it cannot be played and libmpv's reason, instead of staying silent.
+    void recordingThatIsNotAudioIsSaid()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString sound = queryValue(demo.tree().wordDatabase(),
+                                         QStringLiteral("SELECT sound FROM study WHERE id = 'dext1单词' LIMIT 1")).toString();
+        QFile recording(demo.tree().recording(sound).value());
+        QVERIFY(recording.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(4 << 20, Qt::Uninitialized);
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QCOMPARE(recording.write(bytes), bytes.size());
+        recording.close();
+
+        MpvOptions options;
+        options.audioOutput = QStringLiteral("null");
+        MpvPlayer player(options);
+        RecordingEffectOutput sounds;
+        MainWindow main(demo.tree(), player, &sounds);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        clickRow(main.wordList(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(main.tip().startsWith(QStringLiteral("录音无法播放：")), qPrintable(main.tip()), 20000);
+        QVERIFY2(main.tip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(main.tip()));
+    }
+
+    // A word of two million characters: the list cell, the reading lines and their tool tip hold a
+    // bounded part of it, elided, so that nothing lays the whole text out.
+    void hugeWordIsCutBeforeLayout()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString huge = QStringLiteral("私").repeated(2000000);
+        QVERIFY(execSql(demo.tree().wordDatabase(),
+                        {QStringLiteral("UPDATE study SET jp = ?, cn = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{huge, huge}}));
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        const QAbstractItemModel *model = t.main->wordList()->model();
+        int row = 0;
+        while (row < model->rowCount() && !model->index(row, 0).data().toString().startsWith(QStringLiteral("私私")))
+            ++row;
+        QVERIFY(row < model->rowCount());
+        for (int column : {0, 2}) {
+            const QString cell = model->index(row, column).data().toString();
+            QVERIFY2(cell.size() <= OneLineLimit && cell.endsWith(QChar(0x2026)), qPrintable(QString::number(cell.size())));
+        }
+        clickRow(t.main->wordList(), row);
+        for (int line : {0, 2}) {
+            const auto *label = t.main->findChild<QLabel *>(QStringLiteral("fayintext%1").arg(line));
+            QVERIFY(label);
+            const QString shown = label->text();
+            QVERIFY(shown.size() <= OneLineLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(huge.startsWith(shown.chopped(1)));
+        }
+        for (const QLabel *label : t.main->findChildren<QLabel *>())
+            QVERIFY2(label->text().size() <= 1000 && label->toolTip().size() <= 10000, qPrintable(label->objectName()));
     }
 
     // A tree that cannot be written opens for reading: the words are there, the tip line says that

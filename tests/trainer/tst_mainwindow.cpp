@@ -10,6 +10,7 @@
 #include "trainer/wordlistmodel.h"
 #include "ui/xpcheckbox.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -36,6 +37,7 @@ private slots:
     void checkBoxesHideStripLines();
     void settersFollowTheirBoxes();
     void missingRecordingIsSaidAndTheReadingGoesOn();
+    void tipLineShowsTheWholeMessage();
     void courseWithoutWords();
     void taskbarProxyMinimisesAndRestores();
     void exitAndClosingEndTheProgram_data();
@@ -306,6 +308,26 @@ void TestMainWindow::missingRecordingIsSaidAndTheReadingGoesOn()
     loop.pauseTick();
     loop.pauseTick();
     QCOMPARE(loop.curword(), 2);
+}
+
+void TestMainWindow::tipLineShowsTheWholeMessage()
+{
+    // A message wider than the tip line wraps onto more lines, all of them in view; the tool tip
+    // and the accessible text hold it whole as well.
+    const QString reason = QStringLiteral("写入缓存文件时出错，磁盘已经写满，请删除一些文件后再试：No space left on device");
+    m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value(), reason);
+    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
+    const auto *tip = m_rig->main->findChild<QLabel *>(QStringLiteral("tishilabel"));
+    QVERIFY(tip);
+    QVERIFY2(tip->text().contains(reason), qPrintable(tip->text()));
+    const QFontMetrics metrics(tip->font());
+    QVERIFY(metrics.horizontalAdvance(tip->text()) > tip->width()); // more than one line's worth
+    const QRect needed = metrics.boundingRect(QRect(0, 0, tip->width(), 10000), Qt::TextWordWrap, tip->text());
+    QVERIFY2(tip->wordWrap() && needed.height() <= tip->height(),
+             qPrintable(QStringLiteral("%1 of %2").arg(tip->height()).arg(needed.height())));
+    QVERIFY(m_rig->main->rect().contains(tip->geometry()));
+    QVERIFY(tip->toolTip().contains(QStringLiteral("No space left on device")));
+    QCOMPARE(tip->accessibleName(), tip->text());
 }
 
 void TestMainWindow::courseWithoutWords()

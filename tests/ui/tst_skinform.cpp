@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "ui/buttonex.h"
 #include "ui/fonts.h"
 #include "ui/picturecache.h"
@@ -224,6 +226,27 @@ private slots:
         QVERIFY(form.problem().contains(QLatin1String("gone.png")));
         QCOMPARE(buttons.value(QStringLiteral("b"))->caption(), QStringLiteral("OK"));
         QCOMPARE(buttons.value(QStringLiteral("b"))->size(), QSize(40, 20));
+    }
+
+    // A FIFO in place of a skin description or of a picture (a reader would wait on it for good)
+    // is refused at once and named; the window is built without it.
+    void fifosInTheSkinAreRefused()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"w.skin", "face.png"})
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(), 0600), 0);
+        const SkinForm fifoForm = SkinForm::loadFile(dir.filePath(QStringLiteral("w.skin")));
+        QVERIFY2(fifoForm.problem().contains(QStringLiteral("不是普通文件")), qPrintable(fifoForm.problem()));
+
+        const SkinForm form = SkinForm::fromText(QStringLiteral("[Form]\nSize=100,50\n[ButtonEx b]\nLeft=1\nTop=2\n"
+                                                                "Width=40\nHeight=20\nAppearance=2\nSkinUp=face.png\n"),
+                                                 dir.path());
+        QWidget window;
+        QCOMPARE(form.placeButtons(&window).size(), 1);
+        QVERIFY2(form.problem().contains(QStringLiteral("face.png")), qPrintable(form.problem()));
+        QString error;
+        QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("face.png")), &error).isNull());
+        QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
     }
 
     // Every window and button asking for a skin picture shares one decoded copy; a picture that
