@@ -216,6 +216,8 @@ private slots:
         QCOMPARE(calls, firstCalls);
         QVERIFY2(opened && !db.isReadOnly(), qPrintable(error));
         QCOMPARE(snapshot(demo.dir.path()), before);
+    }
+
     // A word database with the study table's page damaged (as a failing disk leaves it): the ids of
     // the course's words still read through their index, the words themselves do not. The tip line
     // says so with SQLite's reason and the file; reading a word says the same, not that it has no
