@@ -2,6 +2,7 @@
 // SQL on a database file through a connection of its own, opened and closed by each call, as a
 // second program would see the file.
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,5 +22,20 @@ QVariant queryValue(const QString &file, const QString &sql, const QVariantList 
 
 // The stored answers of a set (of the record with this idd, when given) as "nin|shuru", in query order.
 QStringList storedAnswers(const QString &file, const QString &table, const QString &setId, const QString &idd = {});
+
+// Another program holding a write lock on a database file: the sqlite3 command line in a process
+// of its own, inside BEGIN IMMEDIATE from start() until release() (or its end).
+class WriteLock
+{
+public:
+    ~WriteLock() { release(); }
+    // False with *error when the lock could not be taken.
+    bool start(const QString &file, QString *error = nullptr);
+    // Commits and ends the process.
+    void release();
+
+private:
+    QProcess m_process;
+};
 
 } // namespace wf::testing
