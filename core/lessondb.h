@@ -18,9 +18,9 @@ class AnswerWriter;
 // One data source on a lesson database file (word database: tables study and kecheng; practice
 // database: table lianxi). Every value is text; a database null reads as empty text. Set ids and
 // idd values reach SQL only as bound parameters. A query reads its rows into memory; the cursor
-// moves over them; a store writes one row at once (its own short transaction) and keeps the
-// in-memory row in step. Opened files use WAL and a busy timeout, so both programs can work on one
-// file at the same time.
+// moves over them; a store writes one row (its own short transaction; queued on an AnswerWriter
+// when one is set) and keeps the in-memory row in step. Opened files use WAL and a busy timeout,
+// so both programs can work on one file at the same time.
 class LessonDb : public QObject
 {
     Q_OBJECT

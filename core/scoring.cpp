@@ -60,7 +60,7 @@ bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out, QString *error)
             for (const auto &v : w.values)
                 (v.first == QLatin1String("nin") ? r.nin : r.shuru) = v.second;
         }
-        if (!wrongOnly || r.shuru == QLatin1String("错误"))
+        if (!wrongOnly || r.shuru == QStringLiteral("错误"))
             out->append(r);
     }
     return true;

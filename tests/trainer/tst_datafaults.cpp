@@ -172,12 +172,12 @@ private slots:
         {
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-            const QString tipBefore = t.main->tip();
             click(t.main->control(QStringLiteral("mianbtn(4)")));
             click(t.main->findChild<ButtonEx *>(QStringLiteral("startbtn")));
             auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
             QVERIFY(option);
 
+            const QString tipBefore = t.main->tip();
             WriteLock lock;
             QVERIFY2(lock.start(db, &error), qPrintable(error));
             given << option->text();
