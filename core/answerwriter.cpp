@@ -180,8 +180,15 @@ void AnswerWriter::run()
             continue;
         }
         m_queue.pop_front();
-        if (m_fromJournal > 0 && --m_fromJournal == 0)
-            QFile::remove(journalPath());
+        if (m_fromJournal > 0 && --m_fromJournal == 0) {
+            // A program that ended meanwhile may have kept newer answers there: those stay.
+            QFile journal(journalPath());
+            if (journal.open(QIODevice::ReadOnly) && journal.readAll() == m_journal) {
+                journal.close();
+                journal.remove();
+            }
+            m_journal.clear();
+        }
         const bool empty = m_queue.empty();
         if (empty)
             m_wake.notify_all(); // a destructor may wait for the queue to empty
@@ -226,7 +233,8 @@ bool AnswerWriter::resumeJournal(QString *error)
 {
     if (!QFileInfo::exists(journalPath()))
         return true;
-    const std::optional<QList<AnswerWrite>> writes = readJournal(m_tree, error);
+    QByteArray content;
+    const std::optional<QList<AnswerWrite>> writes = readJournal(m_tree, error, &content);
     if (!writes)
         return false;
     {
@@ -239,6 +247,7 @@ bool AnswerWriter::resumeJournal(QString *error)
         }
         m_queue.assign(writes->begin(), writes->end());
         m_fromJournal = int(writes->size());
+        m_journal = content;
     }
     m_wake.notify_all();
     m_waitingTimer.start();
@@ -293,10 +302,11 @@ bool AnswerWriter::keepInJournal(QString *error)
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_fromJournal = 0;
+    m_journal.clear();
     return true;
 }
 
-std::optional<QList<AnswerWrite>> AnswerWriter::readJournal(const DataTree &tree, QString *error)
+std::optional<QList<AnswerWrite>> AnswerWriter::readJournal(const DataTree &tree, QString *error, QByteArray *content)
 {
     const QString root = tree.root();
     const QString path = tree.answerJournal();
@@ -306,8 +316,11 @@ std::optional<QList<AnswerWrite>> AnswerWriter::readJournal(const DataTree &tree
         fail(error, QStringLiteral("答案日志 %1 无法读取：%2").arg(shown, file.errorString()));
         return std::nullopt;
     }
+    const QByteArray bytes = file.readAll();
+    if (content)
+        *content = bytes;
     QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parsed);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parsed);
     auto damaged = [&](const QString &why) {
         fail(error, QStringLiteral("答案日志 %1 已损坏：%2").arg(shown, why));
         return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -76,8 +77,10 @@ public:
     // empty text, or why the answers left could not be kept.
     void finish(int waitMs, std::function<void(const QString &problem)> done);
 
-    // Reads a journal; nullopt with *error when it cannot be read or names a file outside the tree.
-    static std::optional<QList<AnswerWrite>> readJournal(const DataTree &tree, QString *error);
+    // Reads the tree's journal (its bytes to *content); nullopt with *error when it cannot be read
+    // or names anything but the answer fields of the tree's files.
+    static std::optional<QList<AnswerWrite>> readJournal(const DataTree &tree, QString *error,
+                                                         QByteArray *content = nullptr);
 
 signals:
     // true: a write has waited longer than a moment (another program holds a lock); false: every
@@ -100,6 +103,7 @@ private:
     std::condition_variable m_wake;
     std::deque<AnswerWrite> m_queue;
     int m_fromJournal = 0;  // how many writes at the head of the queue came from the journal
+    QByteArray m_journal;   // the journal as it was read: removed once applied only while unchanged
     bool m_stop = false;
     bool m_finished = false;
     bool m_waiting = false;

@@ -438,6 +438,30 @@ private slots:
         QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
     }
 
+    // A journal that another program replaced while this one applied the former one stays.
+    void newerJournalStays()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const QString journal = p.tree().answerJournal();
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(p.file(), &error), qPrintable(error));
+        QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
+        bool ended = false;
+        p.writer->finish(0, [&](const QString &) { ended = true; });
+        QTRY_VERIFY(ended);
+        AnswerWriter applying(p.tree());
+        QVERIFY(applying.resumeJournal(&error));
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append) && file.write("\n") == 1);
+        file.close();
+        lock.release();
+        QTRY_COMPARE(applying.pendingCount(), 0);
+        QCOMPARE(p.stored(0), QStringLiteral("あ|正确"));
+        QVERIFY(QFile::exists(journal));
+    }
+
     // A journal that is damaged or names anything but the answer fields of the tree's lesson files
     // is not applied and stays.
     void damagedJournalIsRefused_data()
