@@ -123,6 +123,8 @@ void AnswerWriter::run()
                 return Outcome::Failed;
             }
             sqlite3_busy_timeout(db, BusyTimeoutMs);
+            // As the data sources write: a WAL file is synced at checkpoints, not at every write.
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         }
         QStringList sets;
         for (const auto &v : w.values)
