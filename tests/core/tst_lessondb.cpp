@@ -364,18 +364,21 @@ private slots:
     // writes after it are stored.
     void writerSaysOtherFailures_data()
     {
-        QTest::addColumn<QString>("damage"); // run by another program before the store
+        QTest::addColumn<QString>("damage"); // run by another program before the stores
         QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("failures");   // of the two stores
         QTest::newRow("row gone") << QStringLiteral("DELETE FROM lianxi WHERE rowid = (SELECT min(rowid) FROM lianxi "
                                                     "WHERE id = 'dext1中选日单词')")
-                                  << QStringLiteral("记录已不在数据库中");
-        QTest::newRow("field gone") << QStringLiteral("ALTER TABLE lianxi DROP COLUMN nin") << QStringLiteral("no such column");
+                                  << QStringLiteral("记录已不在数据库中") << 1;
+        QTest::newRow("field gone") << QStringLiteral("ALTER TABLE lianxi DROP COLUMN nin") << QStringLiteral("no such column")
+                                    << 2;
     }
 
     void writerSaysOtherFailures()
     {
         QFETCH(QString, damage);
         QFETCH(QString, said);
+        QFETCH(int, failures);
         QueuedPractice p;
         QVERIFY(p.ok);
         QSignalSpy failed(p.writer.get(), &AnswerWriter::writeFailed);
@@ -384,10 +387,10 @@ private slots:
         QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
         QVERIFY(p.answer(1, QStringLiteral("い"), QStringLiteral("错误")));
         QTRY_COMPARE(p.writer->pendingCount(), 0);
-        QVERIFY(failed.count() >= 1);
+        QTRY_COMPARE(failed.count(), failures);
         const QString message = failed[0][0].toString();
         QVERIFY2(message.contains(said) && message.contains(QStringLiteral("lianxi.mdb")), qPrintable(message));
-        if (failed.count() == 1) // the row after the gone one is stored
+        if (failures == 1) // the row after the gone one is stored
             QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
     }
 
