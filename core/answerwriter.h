@@ -51,8 +51,9 @@ public:
     // `tree`: the data tree whose journal this writer keeps (files are named relative to its root
     // there).
     explicit AnswerWriter(DataTree tree, QObject *parent = nullptr);
-    // Waits for the waiting writes up to CloseWaitMs (unless finish() already waited), then keeps
-    // the rest in the journal.
+    // Waits for the waiting writes up to CloseWaitMs (unless finish() already waited, or only
+    // writes of the journal are left, which are kept there already), then keeps the rest in the
+    // journal.
     ~AnswerWriter() override;
 
     QString journalPath() const { return m_tree.answerJournal(); }
