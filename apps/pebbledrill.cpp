@@ -1,3 +1,4 @@
+#include "core/answerwriter.h"
 #include "core/datatree.h"
 #include "core/mpveffects.h"
 #include "core/mpvplayer.h"
@@ -17,6 +18,13 @@ int main(int argc, char *argv[])
     if (const auto exitCode = wf::prepareWindows(cl, name, displayName, QStringLiteral("strip")))
         return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
+
+    // Answers the trainer could not store before it ended are stored now, without waiting for them.
+    wf::AnswerWriter answers(tree);
+    QObject::connect(&answers, &wf::AnswerWriter::writeFailed, &app,
+                     [](const QString &message) { QTextStream(stderr) << message << Qt::endl; });
+    if (QString error; !answers.resumeJournal(&error))
+        QTextStream(stderr) << error << Qt::endl;
 
     wf::MpvPlayer player;
     wf::MpvEffectOutput effects;

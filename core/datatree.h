@@ -26,6 +26,7 @@ public:
     QString wordDatabase() const { return path(QStringLiteral("pic/lianxi/dc.bmp")); }
     QString practiceDatabase() const { return path(QStringLiteral("data/lianxi.mdb")); }
     QString historyDatabase() const { return path(QStringLiteral("data/history.sqlite")); } // handed-in runs
+    QString answerJournal() const { return path(QStringLiteral("data/answers.journal")); } // answers not yet stored
     QString rightMark() const { return path(QStringLiteral("pic/lianxi/dui.jpg")); }
     QString wrongMark() const { return path(QStringLiteral("pic/lianxi/cuo.jpg")); }
     QString scoreDigit(int digit) const;

@@ -1,4 +1,5 @@
 #include "core/lessondb.h"
+#include "core/answerwriter.h"
 #include "core/errors.h"
 #include "core/regularfile.h"
 
@@ -77,8 +78,10 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     m_readOnly = ::access(QFile::encodeName(working).constData(), W_OK) != 0
                  || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
-        || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
+        || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason))) {
+        m_workingFile = info.absoluteFilePath();
         return true;
+    }
     m_whyNotOpen = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason);
     return fail(error, m_whyNotOpen);
 }
@@ -128,6 +131,7 @@ void LessonDb::close()
     m_rowIds.clear();
     m_columns.clear();
     m_pos = 0;
+    m_workingFile.clear();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -374,15 +378,24 @@ bool LessonDb::store(const QList<QPair<QString, QString>> &values, QString *erro
         cols << col;
         sets << quoted(v.first) + QStringLiteral(" = ?");
     }
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QStringLiteral(", "))));
-    for (const auto &v : values)
-        q.addBindValue(v.second);
-    q.addBindValue(m_rowIds[size_t(m_pos)]);
-    if (!q.exec() || q.numRowsAffected() != 1) {
-        const QString reason = q.lastError().isValid() ? q.lastError().databaseText()
-                                                       : QStringLiteral("记录已不在数据库中");
-        return fail(error, QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason));
+    if (m_writer) {
+        // Nothing can be written into a read-only file: said at once, as SQLite would say it.
+        if (m_readOnly)
+            return fail(error, QStringLiteral("答案未能保存到 %1：%2")
+                                   .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY))));
+        if (!m_writer->enqueue({m_workingFile, m_table, m_rowIds[size_t(m_pos)], {}, values}, error))
+            return false;
+    } else {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(QStringLiteral(", "))));
+        for (const auto &v : values)
+            q.addBindValue(v.second);
+        q.addBindValue(m_rowIds[size_t(m_pos)]);
+        if (!q.exec() || q.numRowsAffected() != 1) {
+            const QString reason = q.lastError().isValid() ? q.lastError().databaseText()
+                                                           : QStringLiteral("记录已不在数据库中");
+            return fail(error, QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(m_path), reason));
+        }
     }
     for (int i = 0; i < values.size(); ++i)
         m_rows[size_t(m_pos)][cols[i]] = values[i].second;

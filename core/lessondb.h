@@ -15,12 +15,14 @@ struct sqlite3_stmt;
 
 namespace wf {
 
+class AnswerWriter;
+
 // One data source on a lesson database file (word database: tables study and kecheng; practice
 // database: table lianxi). Every value is text; a database null reads as empty text. Set ids and
 // idd values reach SQL only as bound parameters. A query reads its rows into memory; the cursor
-// moves over them; a store writes one row at once (its own short transaction) and keeps the
-// in-memory row in step. Opened files use WAL and a busy timeout, so both programs can work on one
-// file at the same time.
+// moves over them; a store writes one row (its own short transaction; queued on an AnswerWriter
+// when one is set) and keeps the in-memory row in step. Opened files use WAL and a busy timeout,
+// so both programs can work on one file at the same time.
 class LessonDb : public QObject
 {
     Q_OBJECT
@@ -69,9 +71,18 @@ public:
     QString fieldAt(int index, const QString &name) const;
     QStringList columns() const { return m_columns; }
 
-    // Writes fields of the current row in one row update, stored at once. Fails when there is no
-    // current row, a field is unknown or the write fails.
+    // Writes fields of the current row in one row update and keeps the in-memory row in step. Fails
+    // when there is no current row, a field is unknown or the write fails. With an answer writer
+    // the update is queued on it and the call returns at once (the in-memory row shows the values
+    // already); a later failure comes from the writer.
     bool store(const QList<QPair<QString, QString>> &values, QString *error = nullptr);
+    // Stores go through `writer` (null: each store writes at once on this connection).
+    void setAnswerWriter(AnswerWriter *writer) { m_writer = writer; }
+    AnswerWriter *answerWriter() const { return m_writer; }
+    // The SQLite file worked on (the imported copy for an Access file), absolute; empty when closed.
+    QString workingFile() const { return m_workingFile; }
+    // The rowid of row `index` (0-based) of the current result; -1 out of range.
+    qint64 rowIdAt(int index) const { return index >= 0 && index < rowCount() ? m_rowIds[size_t(index)] : -1; }
 
     // A bound display: `show` gets the field of the current row now and after every cursor move and
     // query, for as long as `owner` lives (or until unbind).
@@ -104,6 +115,8 @@ private:
 
     QString m_connection;
     QString m_path;
+    QString m_workingFile;
+    AnswerWriter *m_writer = nullptr;
     QString m_table;
     bool m_readOnly = false;
     // Why the last open() did not open the database (the import's or SQLite's reason): what a

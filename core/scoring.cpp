@@ -1,5 +1,8 @@
 #include "core/scoring.h"
+#include "core/answerwriter.h"
 #include "core/errors.h"
+
+#include <QFileInfo>
 
 namespace wf {
 
@@ -23,6 +26,7 @@ int notAnswered(int count, int right, int wrong)
 bool ScoreSheet::open(const ScoredSet &set, QString *error)
 {
     m_set = set;
+    m_db.setAnswerWriter(set.writer);
     if (m_db.isOpen() && m_db.path() == set.databasePath)
         return true;
     return m_db.open(set.databasePath, {}, error);
@@ -31,20 +35,44 @@ bool ScoreSheet::open(const ScoredSet &set, QString *error)
 bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out, QString *error)
 {
     out->clear();
-    const bool ok = wrongOnly ? m_db.wrongQuery(m_set.table, m_set.setId, error)
-                              : m_db.setQuery(m_set.table, m_set.setId, error);
+    // Answers still waiting in the writer's queue count as stored: the rows are read with them, and
+    // the wrong ones are picked afterwards.
+    QList<AnswerWrite> waiting;
+    if (m_set.writer) {
+        for (const AnswerWrite &w : m_set.writer->pending()) {
+            if (w.file == m_db.workingFile() && w.table == m_set.table)
+                waiting << w;
+        }
+    }
+    const bool ok = wrongOnly && waiting.isEmpty() ? m_db.wrongQuery(m_set.table, m_set.setId, error)
+                                                   : m_db.setQuery(m_set.table, m_set.setId, error);
     if (!ok)
         return false;
-    for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext())
-        out->append({m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
-                     m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru")),
-                     m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("start")),
-                     m_db.field(QStringLiteral("end"))});
+    for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
+        ResultRow r{m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
+                    m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru")),
+                    m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("start")),
+                    m_db.field(QStringLiteral("end"))};
+        const qint64 rowId = m_db.rowIdAt(m_db.position());
+        for (const AnswerWrite &w : waiting) {
+            if (w.rowId >= 0 ? w.rowId != rowId : w.setId != m_set.setId)
+                continue;
+            for (const auto &v : w.values)
+                (v.first == QLatin1String("nin") ? r.nin : r.shuru) = v.second;
+        }
+        if (!wrongOnly || r.shuru == QStringLiteral("错误"))
+            out->append(r);
+    }
     return true;
 }
 
 bool ScoreSheet::reset(QString *error)
 {
+    if (m_set.writer && m_db.isOpen() && !m_db.isReadOnly())
+        return m_set.writer->enqueue({m_db.workingFile(), m_set.table, -1, m_set.setId,
+                                      {{QStringLiteral("shuru"), QStringLiteral("?")},
+                                       {QStringLiteral("nin"), QStringLiteral("您未做此题")}}},
+                                     error);
     if (!m_db.setQuery(m_set.table, m_set.setId, error))
         return false;
     int failed = 0;

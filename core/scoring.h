@@ -6,6 +6,8 @@
 
 namespace wf {
 
+class AnswerWriter;
+
 // The set a results window scores: practice and game (kind 1, table lianxi of the practice
 // database) or dictation (kind 2, table study of the word database).
 struct ScoredSet
@@ -15,6 +17,7 @@ struct ScoredSet
     QString table;          // `scoretable`
     QString setId;          // `scoreid`
     int count = 0;          // number of questions, as the exercise's count label shows it
+    AnswerWriter *writer = nullptr; // the queue the exercise stores its answers through, if any
 };
 
 // `scorevalue`: right / answered * 100 rounded to a whole number, halves to the even neighbour;
@@ -35,7 +38,9 @@ struct ResultRow
 };
 
 // The records of a scored set, read and reset through a data source of its own (the exercise's data
-// source keeps its cursor and bound displays).
+// source keeps its cursor and bound displays). With the set's answer writer, the records are read
+// as they will be once the writes waiting in its queue are stored, and the reset is queued behind
+// them.
 class ScoreSheet
 {
 public:
@@ -45,7 +50,8 @@ public:
     // The set's records in query order (`duicuosj`), or only those answered wrong (`wrongquery`).
     bool rows(bool wrongOnly, QList<ResultRow> *out, QString *error = nullptr);
     // `huanyuan` on the records: every record of the set gets nin "您未做此题" and shuru "?",
-    // asked or not. A record that cannot be written does not stop the others; false then.
+    // asked or not. A record that cannot be written does not stop the others; false then. Queued
+    // on the set's writer, when it has one.
     bool reset(QString *error = nullptr);
 
 private:

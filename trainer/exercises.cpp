@@ -168,6 +168,7 @@ void Exercises::openscore()
 {
     ScoredSet set;
     set.kind = m_shared->lianxikind();
+    set.writer = m_ctx.answers;
     if (set.kind == 2) {
         set.databasePath = m_ctx.tree.wordDatabase();
         set.table = QStringLiteral("study");

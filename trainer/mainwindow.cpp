@@ -1,4 +1,6 @@
 #include "trainer/mainwindow.h"
+
+#include <cstdio>
 #include "ui/plaintext.h"
 #include "core/player.h"
 #include "core/settingsfile.h"
@@ -23,6 +25,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdio>
 
 #include <algorithm>
 
@@ -50,6 +53,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::trainerCodes(), effectOutput)
+    , m_answers(tree)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Wordfern"));
@@ -66,6 +70,13 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     buildControls();
 
     QStringList problems;
+    // Answers a former run could not store are stored first.
+    if (QString error; !m_answers.resumeJournal(&error))
+        problems << error;
+    m_words.setAnswerWriter(&m_answers);
+    m_practice.setAnswerWriter(&m_answers);
+    connect(&m_answers, &AnswerWriter::writeFailed, this, &MainWindow::showTip);
+    connect(&m_answers, &AnswerWriter::waitingChanged, this, &MainWindow::showAnswersWaiting);
     {
         ImportDialog progress(this);
         QString error;
@@ -79,6 +90,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.tree = tree;
     ctx.words = &m_words;
     ctx.practice = &m_practice;
+    ctx.answers = &m_answers;
     ctx.player = &player;
     ctx.effects = &m_effects;
     ctx.mainWindow = this;
@@ -298,6 +310,18 @@ void MainWindow::showTip(const QString &text)
     const int needed = m_tip->heightForWidth(place.width());
     const int room = height() - place.top();
     m_tip->setGeometry(place.x(), place.y(), place.width(), std::max(place.height(), std::min(needed, room)));
+}
+
+void MainWindow::showAnswersWaiting(bool waiting)
+{
+    static const QString waitingText = QStringLiteral("答案等待保存：另一个程序正在使用数据库，它放开后答案即会保存。");
+    if (waiting) {
+        if (tip() != waitingText)
+            m_tipBeforeWaiting = tip();
+        showTip(waitingText);
+    } else if (tip() == waitingText) {
+        showTip(m_tipBeforeWaiting);
+    }
 }
 
 void MainWindow::setTitle(const QString &text)
@@ -528,6 +552,24 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_ending && !m_answersKept && m_answers.pendingCount() > 0) {
+        // Answers still wait to be stored: they get a few seconds, then go into the journal that
+        // the next start stores. The window closes afterwards.
+        event->ignore();
+        if (!m_keepingAnswers) {
+            m_keepingAnswers = true;
+            showTip(QStringLiteral("正在保存答案，请稍候……"));
+            m_answers.finish(AnswerWriter::CloseWaitMs, [this](const QString &problem) {
+                m_answersKept = true;
+                if (!problem.isEmpty()) {
+                    showTip(problem);
+                    std::fprintf(stderr, "%s\n", qPrintable(problem));
+                }
+                close();
+            });
+        }
+        return;
+    }
     event->accept();
     if (m_ending)
         return;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/answerwriter.h"
 #include "core/datatree.h"
 #include "core/effects.h"
 #include "core/lessondb.h"
@@ -87,6 +88,7 @@ private:
     void setStripText(int line, const QString &text);
     int currentRow() const; // 0-based, -1 without one
     void showTip(const QString &text);
+    void showAnswersWaiting(bool waiting);
     void setTitle(const QString &text);
     void showPressed(int index); // 0: no reading-mode button pressed
     void applySetter(bool repeat, int index);
@@ -96,6 +98,7 @@ private:
     DataTree m_tree;
     Player &m_player;
     Effects m_effects;
+    AnswerWriter m_answers; // stores the answers of both data sources, in order, off this thread
     LessonDb m_words;    // Data1
     LessonDb m_practice; // Data2
     ReadingLoop *m_loop = nullptr;
@@ -123,6 +126,9 @@ private:
     QLineEdit *m_miaoText = nullptr;
     bool m_started = false;
     bool m_ending = false;
+    bool m_answersKept = false;    // the end waited for the answers waiting to be stored
+    bool m_keepingAnswers = false; // ... and is waiting now
+    QString m_tipBeforeWaiting;    // the tip that "答案等待保存" stands in front of
 };
 
 } // namespace wf

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace wf {
 
+class AnswerWriter;
 class Effects;
 class LessonDb;
 class Player;
@@ -20,6 +21,7 @@ struct TrainerContext
     DataTree tree;
     LessonDb *words = nullptr;    // Data1
     LessonDb *practice = nullptr; // Data2
+    AnswerWriter *answers = nullptr; // the queue both data sources store answers through, if any
     Player *player = nullptr;     // wmp, shared with the word reading
     Effects *effects = nullptr;   // mo
     QWidget *mainWindow = nullptr; // disabled while the results window is open

@@ -1,8 +1,11 @@
 // Figures for the lesson database:
 //  1. a set query plus reading all its rows, on a study table of 20,000 rows in 400 sets (the sets'
 //     rows interleaved, with and without the lesson indexes);
-//  2. importing nwind.mdb (or the Access file given as the first argument) against mdb-export
+//  2. storing 200 answers of a set at once on the calling thread against queued on an AnswerWriter:
+//     the time the calling (interface) thread spends, and the time until all are in the file;
+//  3. importing nwind.mdb (or the Access file given as the first argument) against mdb-export
 //     printing the same tables.
+#include "core/answerwriter.h"
 #include "core/legacyimport.h"
 #include "core/lessondb.h"
 
@@ -152,6 +155,36 @@ int main(int argc, char *argv[])
         std::printf("  %-12s query + read %d rows x 6 fields: median %8.1f us   (plan: %s)\n",
                     indexed ? "indexed" : "no index", RowsPerSet, setQueryMicros(path, indexed ? 2000 : 200),
                     qPrintable(queryPlan(path)));
+    }
+
+    {
+        constexpr int Answers = 200;
+        std::printf("\nStoring %d answers of a set (WAL, synchronous=NORMAL)\n", Answers);
+        for (const bool queued : {false, true}) {
+            const QString path = dir.filePath(queued ? QStringLiteral("queued.sqlite") : QStringLiteral("direct.sqlite"));
+            if (!makeStudy(path, true))
+                return 1;
+            AnswerWriter writer{DataTree(dir.path())};
+            LessonDb db;
+            if (queued)
+                db.setAnswerWriter(&writer);
+            QString error;
+            if (!db.open(path, {}, &error) || !db.setQuery(QStringLiteral("study"), QStringLiteral("dext1单词"), &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < Answers; ++i) {
+                db.moveTo(i % db.rowCount());
+                db.store({{QStringLiteral("nin"), QString::number(i)}, {QStringLiteral("shuru"), QStringLiteral("正确")}});
+            }
+            const double callerMs = t.nsecsElapsed() / 1e6;
+            while (writer.pendingCount() > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            std::printf("  %-7s calling thread %8.2f ms (%6.1f us a store), all stored after %8.2f ms\n",
+                        queued ? "queued" : "direct", callerMs, callerMs * 1000 / Answers, t.nsecsElapsed() / 1e6);
+        }
     }
 
     const QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(WF_FIXTURE_DIR "/access/nwind.mdb");

@@ -1,17 +1,22 @@
 // The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
 // stores seen by a second program at once, and clear errors for missing files and tables.
+#include "core/answerwriter.h"
 #include "core/lessondb.h"
 #include "core/wordset.h"
+#include "support/demotree.h"
 #include "support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -58,6 +63,35 @@ QStringList column(LessonDb &db, const QString &name)
         values << db.field(name);
     return values;
 }
+
+// A copy of the demo tree's practice database with a writer on it and a data source storing
+// through the writer, on the first set of the practice.
+struct QueuedPractice
+{
+    QueuedPractice()
+    {
+        ok = dir.isValid() && copyDemoFolders(dir.path(), {QStringLiteral("data")}) && db.open(file())
+             && db.setQuery(QStringLiteral("lianxi"), set) && db.rowCount() > 2;
+        db.setAnswerWriter(writer.get());
+    }
+    DataTree tree() const { return DataTree(dir.path()); }
+    QString file() const { return tree().practiceDatabase(); }
+    QString stored(int row) const
+    {
+        return storedAnswers(file(), QStringLiteral("lianxi"), set, db.fieldAt(row, QStringLiteral("idd"))).value(0);
+    }
+    bool answer(int row, const QString &nin, const QString &shuru)
+    {
+        db.moveTo(row);
+        return db.store({{QStringLiteral("nin"), nin}, {QStringLiteral("shuru"), shuru}});
+    }
+
+    const QString set = QStringLiteral("dext1中选日单词");
+    QTemporaryDir dir;
+    std::unique_ptr<AnswerWriter> writer = std::make_unique<AnswerWriter>(DataTree(dir.path()));
+    LessonDb db;
+    bool ok = false;
+};
 
 } // namespace
 
@@ -385,6 +419,184 @@ private slots:
         QVERIFY(!db.open(path, {}, &error));
         QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
         QVERIFY(!db.isOpen());
+    }
+
+    // Answers stored through the writer while another program holds a write lock: each store
+    // returns at once with the in-memory row showing the answer, the event loop runs on, the writer
+    // says it waits, and once the lock goes the file holds every answer in the order given.
+    void writerWaitsForALockInOrder()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const QString untouched = p.stored(2);
+        QSignalSpy waiting(p.writer.get(), &AnswerWriter::waitingChanged);
+        QSignalSpy failed(p.writer.get(), &AnswerWriter::writeFailed);
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(p.file(), &error), qPrintable(error));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+
+        QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
+        QCOMPARE(p.db.field(QStringLiteral("nin")), QStringLiteral("あ"));
+        QVERIFY(p.answer(1, QStringLiteral("い"), QStringLiteral("错误")));
+        QVERIFY(p.answer(0, QStringLiteral("う"), QStringLiteral("错误"))); // the later answer to a row wins
+        QCOMPARE(p.db.fieldAt(0, QStringLiteral("nin")), QStringLiteral("う"));
+        QTRY_COMPARE(waiting.count(), 1);
+        QCOMPARE(waiting[0][0].toBool(), true);
+        QVERIFY(ticks > 0);
+        QCOMPARE(p.writer->pendingCount(), 3);
+        QCOMPARE(p.stored(0), untouched);
+
+        lock.release();
+        QTRY_COMPARE(p.writer->pendingCount(), 0);
+        QTRY_COMPARE(waiting.count(), 2);
+        QCOMPARE(waiting[1][0].toBool(), false);
+        QCOMPARE(p.stored(0), QStringLiteral("う|错误"));
+        QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
+        QCOMPARE(p.stored(2), untouched);
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // A failure that is no lock is said with the file and SQLite's reason and not tried again; the
+    // writes after it are stored.
+    void writerSaysOtherFailures_data()
+    {
+        QTest::addColumn<QString>("damage"); // run by another program before the stores
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("failures");   // of the two stores
+        QTest::newRow("row gone") << QStringLiteral("DELETE FROM lianxi WHERE rowid = (SELECT min(rowid) FROM lianxi "
+                                                    "WHERE id = 'dext1中选日单词')")
+                                  << QStringLiteral("记录已不在数据库中") << 1;
+        QTest::newRow("field gone") << QStringLiteral("ALTER TABLE lianxi DROP COLUMN nin") << QStringLiteral("no such column")
+                                    << 2;
+    }
+
+    void writerSaysOtherFailures()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        QFETCH(int, failures);
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        QSignalSpy failed(p.writer.get(), &AnswerWriter::writeFailed);
+        QString error;
+        QVERIFY2(execSql(p.file(), {damage}, {}, &error), qPrintable(error));
+        QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
+        QVERIFY(p.answer(1, QStringLiteral("い"), QStringLiteral("错误")));
+        QTRY_COMPARE(p.writer->pendingCount(), 0);
+        QTRY_COMPARE(failed.count(), failures);
+        const QString message = failed[0][0].toString();
+        QVERIFY2(message.contains(said) && message.contains(QStringLiteral("lianxi.mdb")), qPrintable(message));
+        if (failures == 1) // the row after the gone one is stored
+            QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
+    }
+
+    // An end while the lock is held keeps the answers in the journal of the tree; a start while it
+    // is still held keeps the journal; the first start after it went stores them and removes it.
+    void journalKeepsAnswersOverAnEnd()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const QString untouched = p.stored(0);
+        const QString journal = p.tree().answerJournal();
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(p.file(), &error), qPrintable(error));
+        QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
+        QVERIFY(p.answer(1, QStringLiteral("い"), QStringLiteral("错误")));
+        QVERIFY(p.answer(0, QStringLiteral("う"), QStringLiteral("错误")));
+        const QList<AnswerWrite> given = p.writer->pending();
+        bool ended = false;
+        QString problem = QStringLiteral("not called");
+        p.writer->finish(200, [&](const QString &said) {
+            ended = true;
+            problem = said;
+        });
+        QTRY_VERIFY(ended);
+        QCOMPARE(problem, QString());
+        QVERIFY(QFile::exists(journal));
+        QVERIFY(QFileInfo(journal).size() > 0);
+        QVERIFY(!p.db.store({{QStringLiteral("nin"), QStringLiteral("x")}})); // nothing more is taken
+        p.db.setAnswerWriter(nullptr);
+        p.writer.reset();
+        QCOMPARE(p.stored(0), untouched);
+
+        {
+            AnswerWriter stillLocked(p.tree());
+            QVERIFY(stillLocked.resumeJournal(&error));
+            QCOMPARE(stillLocked.pending(), given);
+        }
+        QVERIFY(QFile::exists(journal));
+        QCOMPARE(p.stored(0), untouched);
+
+        lock.release();
+        AnswerWriter next(p.tree());
+        QVERIFY(next.resumeJournal(&error));
+        QTRY_COMPARE(next.pendingCount(), 0);
+        QTRY_VERIFY(!QFile::exists(journal));
+        QCOMPARE(p.stored(0), QStringLiteral("う|错误"));
+        QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
+    }
+
+    // A journal that another program replaced while this one applied the former one stays.
+    void newerJournalStays()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const QString journal = p.tree().answerJournal();
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(p.file(), &error), qPrintable(error));
+        QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));
+        bool ended = false;
+        p.writer->finish(0, [&](const QString &) { ended = true; });
+        QTRY_VERIFY(ended);
+        AnswerWriter applying(p.tree());
+        QVERIFY(applying.resumeJournal(&error));
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append) && file.write("\n") == 1);
+        file.close();
+        lock.release();
+        QTRY_COMPARE(applying.pendingCount(), 0);
+        QCOMPARE(p.stored(0), QStringLiteral("あ|正确"));
+        QVERIFY(QFile::exists(journal));
+    }
+
+    // A journal that is damaged or names anything but the answer fields of the tree's lesson files
+    // is not applied and stays.
+    void damagedJournalIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        auto entry = [](const char *file, const char *table, const char *field) {
+            return QByteArray("{\"answers\": [{\"file\": \"") + file + "\", \"table\": \"" + table
+                   + "\", \"rowid\": 1, \"values\": [[\"" + field + "\", \"x\"]]}]}";
+        };
+        QTest::newRow("not JSON") << QByteArray("{\"answers\": [") << QStringLiteral("已损坏");
+        QTest::newRow("file above the tree") << entry("../elsewhere.sqlite", "lianxi", "nin") << QStringLiteral("不在数据文件夹中");
+        QTest::newRow("absolute file") << entry("/elsewhere.sqlite", "lianxi", "nin") << QStringLiteral("不在数据文件夹中");
+        QTest::newRow("other table") << entry("data/lianxi.mdb", "sqlite_master", "nin") << QStringLiteral("sqlite_master");
+        QTest::newRow("other field") << entry("data/lianxi.mdb", "lianxi", "id") << QStringLiteral("“id”");
+    }
+
+    void damagedJournalIsRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        QFile journal(p.tree().answerJournal());
+        QVERIFY(journal.open(QIODevice::WriteOnly) && journal.write(content) == content.size());
+        journal.close();
+        AnswerWriter writer(p.tree());
+        QString error;
+        QVERIFY(!writer.resumeJournal(&error));
+        QVERIFY2(error.contains(said) && error.contains(QStringLiteral("answers.journal")), qPrintable(error));
+        QCOMPARE(writer.pendingCount(), 0);
+        QVERIFY(journal.exists());
     }
 
     // A store with no row under the cursor or into a field the table lacks fails and says why.

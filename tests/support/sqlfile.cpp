@@ -137,4 +137,37 @@ bool overwritePage(const QString &file, int page)
     return f.seek(qint64(page - 1) * pageSize) && f.write(QByteArray(pageSize, '\xa5')) == pageSize;
 }
 
+bool WriteLock::start(const QString &file, QString *error)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
+    if (!m_process.waitForStarted()) {
+        if (error)
+            *error = QStringLiteral("sqlite3: ") + m_process.errorString();
+        return false;
+    }
+    // The marker comes back only once the lock is held.
+    m_process.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+    QByteArray said;
+    while (!said.contains("locked") && m_process.waitForReadyRead(10000))
+        said += m_process.readAll();
+    if (said.trimmed() == "locked")
+        return true;
+    if (error)
+        *error = QStringLiteral("sqlite3 did not take the lock: ") + QString::fromUtf8(said);
+    release();
+    return false;
+}
+
+void WriteLock::release()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.write("COMMIT;\n.quit\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+    m_process.waitForFinished();
+}
+
 } // namespace wf::testing

@@ -2,6 +2,7 @@
 // SQL on a database file through a connection of its own, opened and closed by each call, as a
 // second program would see the file.
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,5 +29,20 @@ bool overwritePage(const QString &file, int page);
 
 // The first page of a table (its b-tree root); 0 when it cannot be read.
 int rootPage(const QString &file, const QString &table);
+
+// Another program holding a write lock on a database file: the sqlite3 command line in a process
+// of its own, inside BEGIN IMMEDIATE from start() until release() (or its end).
+class WriteLock
+{
+public:
+    ~WriteLock() { release(); }
+    // False with *error when the lock could not be taken.
+    bool start(const QString &file, QString *error = nullptr);
+    // Commits and ends the process.
+    void release();
+
+private:
+    QProcess m_process;
+};
 
 } // namespace wf::testing

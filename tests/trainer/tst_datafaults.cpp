@@ -301,6 +301,68 @@ private slots:
             QVERIFY2(label->text().size() <= 1000 && label->toolTip().size() <= 10000, qPrintable(label->objectName()));
     }
 
+    // Another program holds a write lock on the practice database: an answer is taken at once and
+    // the tip line says it waits; it is stored and the note goes once the lock goes. An end under
+    // the lock waits a while, then keeps the answer in the tree's journal, which the next start
+    // stores and removes.
+    void lockedDatabaseKeepsAnswers()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        SettingsFile(demo.tree().settingsFile()).write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1"));
+        const QString db = demo.tree().practiceDatabase();
+        const QString journal = demo.tree().answerJournal();
+        const QString set = QStringLiteral("dext1中选日单词");
+        const QStringList before = storedAnswers(db, QStringLiteral("lianxi"), set);
+        // How many records of the set hold something else than before.
+        auto changed = [&] {
+            const QStringList now = storedAnswers(db, QStringLiteral("lianxi"), set);
+            int n = 0;
+            for (int i = 0; i < now.size() && i < before.size(); ++i)
+                n += now[i] != before[i];
+            return n;
+        };
+        QString error;
+        QStringList given;
+        {
+            Trainer t(demo.tree());
+            QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+            click(t.main->control(QStringLiteral("mianbtn(4)")));
+            click(t.main->findChild<ButtonEx *>(QStringLiteral("startbtn")));
+            auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
+            QVERIFY(option);
+
+            const QString tipBefore = t.main->tip();
+            WriteLock lock;
+            QVERIFY2(lock.start(db, &error), qPrintable(error));
+            given << option->text();
+            click(option);
+            QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("答案等待保存")), qPrintable(t.main->tip()));
+            QCOMPARE(changed(), 0);
+            lock.release();
+            QTRY_COMPARE(changed(), 1);
+            QTRY_COMPARE(t.main->tip(), tipBefore);
+
+            QTRY_VERIFY(option->isEnabled()); // the automatic advance to question 2
+            QVERIFY(lock.start(db, &error));
+            given << option->text();
+            click(option);
+            t.main->close();
+            QVERIFY(t.main->isVisible()); // it waits for the answer first
+            QVERIFY2(t.main->tip().contains(QStringLiteral("正在保存答案")), qPrintable(t.main->tip()));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journal), 20000);
+            QTRY_VERIFY(!t.main->isVisible());
+            QCOMPARE(changed(), 1);
+        }
+        QVERIFY(QFile::exists(journal));
+        Trainer next(demo.tree());
+        QTRY_VERIFY(!QFile::exists(journal));
+        QCOMPARE(changed(), 2);
+        const QString after = storedAnswers(db, QStringLiteral("lianxi"), set).join(QLatin1Char(' '));
+        for (const QString &answer : given)
+            QVERIFY2(after.contains(answer + QLatin1Char('|')), qPrintable(answer));
+    }
+
     // A tree that cannot be written opens for reading: the words are there, the tip line says that
     // answers and the course choice are not kept, an answer says why it was not stored, and no file
     // of the tree changes.

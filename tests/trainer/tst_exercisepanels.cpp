@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "core/answerwriter.h"
 #include "core/effects.h"
 #include "core/fakeplayer.h"
 #include "core/lessondb.h"
@@ -36,11 +38,17 @@ namespace {
 // place, over a copy of the demo tree, with the fake player and recorded effects.
 struct Host
 {
-    Host()
+    // queued: answers are stored through a writer, as in the main window.
+    explicit Host(bool queued = false)
     {
         root = dir.path();
         ok = copyDemoFolders(root, {"data", "pic"});
         tree = DataTree(root);
+        if (queued) {
+            writer = std::make_unique<AnswerWriter>(tree);
+            words.setAnswerWriter(writer.get());
+            practice.setAnswerWriter(writer.get());
+        }
         effects = std::make_unique<Effects>(tree, Effects::trainerCodes(), &sounds);
         effects->setSoundOn(true);
         ok = ok && words.open(tree.wordDatabase()) && practice.open(tree.practiceDatabase());
@@ -49,6 +57,7 @@ struct Host
         ctx.tree = tree;
         ctx.words = &words;
         ctx.practice = &practice;
+        ctx.answers = writer.get();
         ctx.player = &player;
         ctx.effects = effects.get();
         ctx.mainWindow = &window;
@@ -85,6 +94,7 @@ struct Host
     RecordingEffectOutput sounds;
     std::unique_ptr<Effects> effects;
     FakePlayer player;
+    std::unique_ptr<AnswerWriter> writer;
     LessonDb words;
     LessonDb practice;
     QWidget window;
@@ -215,6 +225,106 @@ private slots:
         QVERIFY(!p.xuantext[0]->isEnabled());
         QVERIFY(p.luancheck->isVisible());
         QCOMPARE(host->effectFiles().last(), "Clique.wav");
+        QVERIFY(host->tips.isEmpty());
+    }
+
+    // Another program holds a write lock on the practice database throughout a run: the panel
+    // takes every click at once, the results and the history show the answers given, and the
+    // reset at the close of the results waits behind them. Once the lock goes, the answers of the
+    // first run and the reset are stored in order, then the answer of the next run.
+    void practiceRunWhileLocked()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString set = "dext1中选日单词";
+        const QString db = host->tree.practiceDatabase();
+        const QStringList before = storedAnswers(db, "lianxi", set);
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(db, &error), qPrintable(error));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+
+        ex.hidePanels();
+        ex.enterPractice(0);
+        click(p.xuanzecheck2); // automatic advance off
+        click(p.startbtn);
+        const QString idd1 = host->practice.field("idd");
+        const QString right1 = p.xuantext[rightIndex(host->practice)]->text();
+        click(p.xuantext[rightIndex(host->practice)]);
+        QCOMPARE(host->practice.field("nin"), right1);
+        click(p.nextbtn);
+        const QString idd2 = host->practice.field("idd");
+        const QString chosen2 = p.xuantext[(rightIndex(host->practice) + 1) % 4]->text();
+        click(p.xuantext[(rightIndex(host->practice) + 1) % 4]);
+        QCOMPARE(host->practice.field("shuru"), "错误");
+        QTRY_VERIFY(host->writer->isWaiting());
+        QVERIFY(ticks > 0);
+        QCOMPARE(storedAnswers(db, "lianxi", set), before);
+
+        click(p.jiaojuanbtn);
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
+        click(r.cuocheck);
+        QCOMPARE(r.ListView1->topLevelItemCount(), 1);
+        QCOMPARE(r.ListView1->topLevelItem(0)->text(2), chosen2);
+        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
+                                                           "WHERE verdict <> '?' ORDER BY position"),
+                 (QStringList{right1 + "|正确", chosen2 + "|错误"}));
+        click(r.guanbibtn);
+        QVERIFY(!r.isVisible());
+
+        click(p.startbtn);
+        const QString idd3 = host->practice.field("idd");
+        const QString right3 = p.xuantext[rightIndex(host->practice)]->text();
+        click(p.xuantext[rightIndex(host->practice)]);
+        QCOMPARE(host->writer->pendingCount(), 4); // two answers, the reset, one answer
+        QCOMPARE(storedAnswers(db, "lianxi", set), before);
+        QVERIFY(host->tips.isEmpty());
+
+        lock.release();
+        QTRY_COMPARE(host->writer->pendingCount(), 0);
+        QTRY_VERIFY(!host->writer->isWaiting());
+        QCOMPARE(host->stored(db, "lianxi", set, idd3), right3 + "|正确");
+        for (const QString &idd : {idd1, idd2}) {
+            if (idd != idd3)
+                QCOMPARE(host->stored(db, "lianxi", set, idd), "您未做此题|?");
+        }
+        QStringList all = storedAnswers(db, "lianxi", set);
+        QCOMPARE(all.removeAll(right3 + "|正确") + all.removeAll("您未做此题|?"), 24);
+        QVERIFY(host->tips.isEmpty());
+    }
+
+    // The dictation under a lock on the word database: a typed word is kept and stored once the
+    // lock goes.
+    void dictationWhileLocked()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        const QString set = "dext1单词";
+        const QString db = host->tree.wordDatabase();
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(db, &error), qPrintable(error));
+        ex.hidePanels();
+        ex.enterDictation();
+        click(d.lstartbtn);
+        const QString idd1 = host->words.field("idd");
+        const QString answer1 = host->words.field("daan");
+        commitText(d.shurutext, answer1);
+        QTest::keyClick(d.shurutext, Qt::Key_Return);
+        QVERIFY(d.duicuomag->isVisible());
+        QTRY_VERIFY(host->writer->isWaiting());
+        QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
+        lock.release();
+        QTRY_COMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
         QVERIFY(host->tips.isEmpty());
     }
 

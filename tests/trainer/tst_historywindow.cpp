@@ -88,9 +88,10 @@ private slots:
         view->close();
         click(results->guanbibtn);
         const QString set = rig.main->exercises()->engine().lianxiid();
-        QCOMPARE(queryColumn(rig.tree.tree().practiceDatabase(),
-                        QStringLiteral("SELECT DISTINCT nin || '|' || shuru FROM lianxi WHERE id = '%1'").arg(set)),
-                 QStringList{QStringLiteral("您未做此题|?")});
+        // The main window stores through its queue: the reset arrives a moment later.
+        QTRY_COMPARE(queryColumn(rig.tree.tree().practiceDatabase(),
+                            QStringLiteral("SELECT DISTINCT nin || '|' || shuru FROM lianxi WHERE id = '%1'").arg(set)),
+                     QStringList{QStringLiteral("您未做此题|?")});
 
         // Ctrl+H in the main window opens it too.
         rig.main->activateWindow();
