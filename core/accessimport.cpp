@@ -8,8 +8,14 @@
 //   format can hold (libmdb's own printing cannot show years before 1900 or after about 2700);
 // - binary and OLE objects: the bytes as upper-case hexadecimal digits, nothing lost;
 // - a missing value (and an empty text, which libmdb cannot tell apart from it): NULL.
+//
+// The format has no checksums, so a damaged file is found by what it states of itself: the
+// catalogue table's definition states its row count, and so does every table's; a catalogue row
+// with a table's id (a page number) must be of a table's type and the other way round. What does
+// not hold makes the import fail. Cells that cannot be real are counted as doubts (see ImportDoubt).
 #include "core/legacyimport.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -93,7 +100,109 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// Text that real text does not hold: what the UTF-8 decoder replaced (U+FFFD), control characters
+// other than tab, line feed and carriage return, and noncharacters.
+bool isDoubtfulText(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).unicode();
+        if (c == 0xFFFD || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F)
+            || (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF)
+            return true;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t full = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if ((full & 0xFFFE) == 0xFFFE)
+                return true;
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Access holds dates from the year 100 to 9999: days since 1899-12-30 in [-657434, 2958466).
+bool isDoubtfulDate(double days)
+{
+    return !(days >= -657434.0 && days < 2958466.0);
+}
+
+// The catalogue table: its definition is on page 2 of every Jet and ACE file.
+constexpr unsigned CataloguePage = 2;
+// Catalogue ids of tables are their definition's page number; other objects' ids have high bits.
+constexpr quint32 TableIdMask = 0x00FFFFFF;
+constexpr int CatalogueTableType = 1;
+// Flags of system objects (mdb_is_user_table() leaves out the same).
+constexpr quint32 SystemObjectFlags = 0x80000002;
+
 } // namespace
+
+QString ImportDoubt::kindName(Kind kind)
+{
+    switch (kind) {
+    case BadText:
+        return QStringLiteral("text");
+    case BadDate:
+        return QStringLiteral("date");
+    case TooLong:
+        return QStringLiteral("length");
+    }
+    return {};
+}
+
+std::optional<ImportDoubt::Kind> ImportDoubt::kindFromName(const QString &name)
+{
+    for (Kind kind : {BadText, BadDate, TooLong})
+        if (name == kindName(kind))
+            return kind;
+    return std::nullopt;
+}
+
+QString ImportDoubt::text() const
+{
+    switch (kind) {
+    case BadText:
+        return QStringLiteral("表 %1：%2 行有无法解读的文字").arg(table).arg(rows);
+    case BadDate:
+        return QStringLiteral("表 %1：%2 行有超出范围的日期").arg(table).arg(rows);
+    case TooLong:
+        return QStringLiteral("表 %1：%2 行有超过字段长度的值").arg(table).arg(rows);
+    }
+    return {};
+}
+
+QList<ImportDoubt> readImportDoubts(const QSqlDatabase &db)
+{
+    QList<ImportDoubt> doubts;
+    if (!db.tables().contains(importDoubtsTable()))
+        return doubts;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT tbl, kind, rows FROM %1 ORDER BY rowid").arg(quoted(importDoubtsTable()))))
+        return doubts;
+    while (q.next()) {
+        if (const std::optional<ImportDoubt::Kind> kind = ImportDoubt::kindFromName(q.value(1).toString()))
+            doubts.append({q.value(0).toString(), *kind, q.value(2).toLongLong()});
+    }
+    return doubts;
+}
+
+QList<ImportDoubt> readImportDoubts(const QString &sqlitePath)
+{
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("importdoubts-%1").arg(counter.fetchAndAddRelaxed(1));
+    QList<ImportDoubt> doubts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(sqlitePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (QFileInfo(sqlitePath).isFile() && db.open()) {
+            doubts = readImportDoubts(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return doubts;
+}
 
 // A Jet date: days since 1899-12-30 before the point, the time of day as a fraction after it; for
 // days before 1899-12-30 the fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
@@ -185,18 +294,79 @@ public:
         return true;
     }
 
-    // Every user table with its columns, and the number of rows of all of them.
+    // Every user table with its columns, and the number of rows of all of them. The catalogue table
+    // is read here row by row, so that rows libmdb cannot read are noticed: its definition states
+    // how many there are.
     bool readCatalogue()
     {
-        if (!mdb_read_catalog(m_mdb.get(), MDB_TABLE) || m_mdb->num_catalog == 0)
-            return fail(m_damaged + QStringLiteral("（读不出表目录）。"));
-        for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
-            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
-            if (!mdb_is_user_table(entry))
+        const QString unreadable = m_damaged + QStringLiteral("（读不出表目录）。");
+        if (!mdb_read_catalog(m_mdb.get(), MDB_ANY) || m_mdb->num_catalog == 0)
+            return fail(unreadable);
+        MdbCatalogEntry catalogueEntry{};
+        catalogueEntry.mdb = m_mdb.get();
+        std::snprintf(catalogueEntry.object_name, sizeof catalogueEntry.object_name, "MSysObjects");
+        catalogueEntry.object_type = MDB_TABLE;
+        catalogueEntry.table_pg = CataloguePage;
+        TablePtr catalogue(mdb_read_table(&catalogueEntry));
+        if (!catalogue || !mdb_read_columns(catalogue.get()))
+            return fail(unreadable);
+        struct Field
+        {
+            const char *name;
+            QByteArray value;
+            int length = 0;
+        };
+        Field fields[] = {{"Id", {}}, {"Name", {}}, {"Type", {}}, {"Flags", {}}};
+        for (Field &field : fields) {
+            field.value.resize(BindSize + 1);
+            if (mdb_bind_column_by_name(catalogue.get(), const_cast<gchar *>(field.name), field.value.data(), &field.length) < 0)
+                return fail(unreadable);
+        }
+        const qint64 pages = QFileInfo(m_accessPath).size() / m_mdb->fmt->pg_size;
+        std::vector<std::pair<QString, unsigned long>> userTables;
+        std::vector<unsigned long> tablePages;
+        unsigned rowsRead = 0;
+        mdb_rewind_table(catalogue.get());
+        while (mdb_fetch_row(catalogue.get())) {
+            ++rowsRead;
+            auto text = [&](const Field &f) { return QString::fromUtf8(f.value.constData(), f.length); };
+            bool idOk = false, typeOk = false, flagsOk = false;
+            const quint32 id = quint32(text(fields[0]).toLongLong(&idOk));
+            const QString name = text(fields[1]);
+            const int type = text(fields[2]).toInt(&typeOk) & 0x7F;
+            const quint32 flags = quint32(fields[3].length == 0 ? 0 : text(fields[3]).toLongLong(&flagsOk));
+            if (!idOk || !typeOk || (fields[3].length > 0 && !flagsOk))
+                return fail(unreadable);
+            // A table's id is its definition page, and only a table's id is a page number.
+            const bool tableId = id > 0 && (id & ~TableIdMask) == 0;
+            const bool table = type == CatalogueTableType;
+            if (tableId != table || (table && qint64(id) >= pages))
+                return fail(m_damaged + QStringLiteral("（表目录中的 %1 不完整）。").arg(name));
+            if (!table)
                 continue;
+            tablePages.push_back(id);
+            const bool system = name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || (flags & SystemObjectFlags) != 0;
+            if (!system)
+                userTables.emplace_back(name, id);
+        }
+        if (rowsRead != catalogue->num_rows)
+            return fail(m_damaged + QStringLiteral("（表目录应有 %1 行，只读出 %2 行）。").arg(catalogue->num_rows).arg(rowsRead));
+        std::sort(tablePages.begin(), tablePages.end());
+        if (std::adjacent_find(tablePages.begin(), tablePages.end()) != tablePages.end())
+            return fail(m_damaged + QStringLiteral("（表目录中有两个表指向同一页）。"));
+        for (const auto &[name, page] : userTables) {
+            const QString cannotRead = m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(name);
+            MdbCatalogEntry *entry = nullptr;
+            for (unsigned i = 0; i < m_mdb->num_catalog && !entry; ++i) {
+                auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
+                if (e->object_type == MDB_TABLE && e->table_pg == page)
+                    entry = e;
+            }
+            if (!entry)
+                return fail(cannotRead);
             TablePtr table(mdb_read_table(entry));
             if (!table || !mdb_read_columns(table.get()))
-                return fail(m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(QString::fromUtf8(entry->object_name)));
+                return fail(cannotRead);
             m_rowsTotal += table->num_rows;
             m_tables.push_back(std::move(table));
         }
@@ -224,6 +394,8 @@ public:
                         break;
                 if (problem.isEmpty())
                     createLessonIndexes(db, &problem);
+                if (problem.isEmpty())
+                    writeDoubts(db, &problem);
                 if (problem.isEmpty() && !db.commit())
                     problem = db.lastError().text();
             }
@@ -240,12 +412,35 @@ public:
     }
 
     QString error() const { return m_error; }
+    QList<ImportDoubt> doubts() const { return m_doubts; }
 
 private:
     bool fail(const QString &message)
     {
         m_error = message;
         return false;
+    }
+
+    bool writeDoubts(QSqlDatabase &db, QString *problem)
+    {
+        if (m_doubts.isEmpty())
+            return true;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT, kind TEXT, rows INTEGER)").arg(quoted(importDoubtsTable())))
+            || !q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(quoted(importDoubtsTable())))) {
+            *problem = q.lastError().text();
+            return false;
+        }
+        for (const ImportDoubt &doubt : m_doubts) {
+            q.bindValue(0, doubt.table);
+            q.bindValue(1, ImportDoubt::kindName(doubt.kind));
+            q.bindValue(2, doubt.rows);
+            if (!q.exec()) {
+                *problem = q.lastError().text();
+                return false;
+            }
+        }
+        return true;
     }
 
     // One table: its columns as TEXT, then every row.
@@ -275,10 +470,14 @@ private:
         }
         mdb_rewind_table(table);
         qint64 rowsRead = 0;
+        qint64 doubtfulRows[3] = {0, 0, 0};
         while (mdb_fetch_row(table)) {
             ++rowsRead;
+            bool doubtful[3] = {false, false, false};
             for (unsigned c = 0; c < table->num_cols; ++c)
-                insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c]));
+                insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c], doubtful));
+            for (int kind = 0; kind < 3; ++kind)
+                doubtfulRows[kind] += doubtful[kind] ? 1 : 0;
             if (!insert.exec()) {
                 *problem = insert.lastError().text();
                 return false;
@@ -291,21 +490,28 @@ private:
             *problem = m_damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。").arg(tableName).arg(table->num_rows).arg(rowsRead);
             return false;
         }
+        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong})
+            if (doubtfulRows[kind] > 0)
+                m_doubts.append({tableName, kind, doubtfulRows[kind]});
         if (m_progress)
             m_progress(tableName, m_rowsDone, m_rowsTotal);
         return true;
     }
 
-    // The value of one cell of the row just fetched, as the file comment at the top says.
-    QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length)
+    // The value of one cell of the row just fetched, as the file comment at the top says; a value
+    // that cannot be real sets doubtful[kind].
+    QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length, bool *doubtful)
     {
         QVariant value;
         if (length > 0 || col->col_type == MDB_BOOL) {
             switch (col->col_type) {
-            case MDB_DATETIME:
+            case MDB_DATETIME: {
                 // The stored double is still in the page buffer the row was read from.
-                value = jetDateText(mdb_get_double(m_mdb->pg_buf, col->cur_value_start));
+                const double days = mdb_get_double(m_mdb->pg_buf, col->cur_value_start);
+                doubtful[ImportDoubt::BadDate] |= isDoubtfulDate(days);
+                value = jetDateText(days);
                 break;
+            }
             case MDB_OLE: {
                 size_t size = 0;
                 void *data = mdb_ole_read_full(m_mdb.get(), col, &size);
@@ -314,8 +520,19 @@ private:
                 break;
             }
             case MDB_BINARY:
+                doubtful[ImportDoubt::TooLong] |= col->col_size > 0 && length > col->col_size;
                 value = QString::fromLatin1(QByteArray(buffer.constData(), length).toHex().toUpper());
                 break;
+            case MDB_TEXT:
+            case MDB_MEMO: {
+                const QString text = QString::fromUtf8(buffer.constData(), length);
+                doubtful[ImportDoubt::BadText] |= isDoubtfulText(text);
+                // Jet 4 and ACE declare a text column's size in bytes of UTF-16, Jet 3 in characters.
+                const int declared = IS_JET3(m_mdb.get()) ? col->col_size : col->col_size / 2;
+                doubtful[ImportDoubt::TooLong] |= col->col_type == MDB_TEXT && declared > 0 && text.size() > declared;
+                value = text;
+                break;
+            }
             default:
                 value = QString::fromUtf8(buffer.constData(), length);
             }
@@ -328,13 +545,14 @@ private:
     MdbPtr m_mdb;
     std::vector<TablePtr> m_tables;
     qint64 m_rowsTotal = 0, m_rowsDone = 0;
+    QList<ImportDoubt> m_doubts;
     QString m_error;
 };
 
 } // namespace
 
 bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
-                  QString *error)
+                  QString *error, QList<ImportDoubt> *doubts)
 {
     AccessImport import(accessPath, progress);
     auto fail = [&] {
@@ -360,6 +578,8 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
     } partRemover{part};
     if (!import.copyInto(part, sqlitePath))
         return fail();
+    if (doubts)
+        *doubts = import.doubts();
     // Another program may have finished the same import meanwhile: keep its copy, it may be in use.
     if (detectFormat(sqlitePath) == DbFormat::Sqlite)
         return true;
