@@ -146,13 +146,15 @@ QString ImportDoubt::kindName(Kind kind)
         return QStringLiteral("date");
     case TooLong:
         return QStringLiteral("length");
+    case LostData:
+        return QStringLiteral("lost");
     }
     return {};
 }
 
 std::optional<ImportDoubt::Kind> ImportDoubt::kindFromName(const QString &name)
 {
-    for (Kind kind : {BadText, BadDate, TooLong})
+    for (Kind kind : {BadText, BadDate, TooLong, LostData})
         if (name == kindName(kind))
             return kind;
     return std::nullopt;
@@ -167,6 +169,8 @@ QString ImportDoubt::text() const
         return QStringLiteral("表 %1：%2 行有超出范围的日期").arg(table).arg(rows);
     case TooLong:
         return QStringLiteral("表 %1：%2 行有超过字段长度的值").arg(table).arg(rows);
+    case LostData:
+        return QStringLiteral("表 %1：%2 行有读不出来的长文本或二进制数据").arg(table).arg(rows);
     }
     return {};
 }
@@ -289,6 +293,8 @@ public:
         // A file cut short is no longer a whole number of pages.
         if (m_mdb->fmt->pg_size <= 0 || QFileInfo(m_accessPath).size() % m_mdb->fmt->pg_size != 0)
             return fail(m_damaged + QStringLiteral("（文件长度不是完整的页数）。"));
+        m_file.setFileName(m_accessPath);
+        m_file.open(QIODevice::ReadOnly);
         mdb_set_bind_size(m_mdb.get(), BindSize);
         mdb_set_boolean_fmt_numbers(m_mdb.get());
         return true;
@@ -470,13 +476,13 @@ private:
         }
         mdb_rewind_table(table);
         qint64 rowsRead = 0;
-        qint64 doubtfulRows[3] = {0, 0, 0};
+        qint64 doubtfulRows[ImportDoubt::KindCount] = {};
         while (mdb_fetch_row(table)) {
             ++rowsRead;
-            bool doubtful[3] = {false, false, false};
+            bool doubtful[ImportDoubt::KindCount] = {};
             for (unsigned c = 0; c < table->num_cols; ++c)
                 insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c], doubtful));
-            for (int kind = 0; kind < 3; ++kind)
+            for (int kind = 0; kind < ImportDoubt::KindCount; ++kind)
                 doubtfulRows[kind] += doubtful[kind] ? 1 : 0;
             if (!insert.exec()) {
                 *problem = insert.lastError().text();
@@ -490,7 +496,7 @@ private:
             *problem = m_damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。").arg(tableName).arg(table->num_rows).arg(rowsRead);
             return false;
         }
-        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong})
+        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong, ImportDoubt::LostData})
             if (doubtfulRows[kind] > 0)
                 m_doubts.append({tableName, kind, doubtfulRows[kind]});
         if (m_progress)
@@ -503,6 +509,10 @@ private:
     QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length, bool *doubtful)
     {
         QVariant value;
+        // The size a long value's row states; read before libmdb reads the value's own pages.
+        qint64 statedSize = -1;
+        if ((col->col_type == MDB_MEMO || col->col_type == MDB_OLE) && !longValueFound(col, &statedSize))
+            doubtful[ImportDoubt::LostData] = true;
         if (length > 0 || col->col_type == MDB_BOOL) {
             switch (col->col_type) {
             case MDB_DATETIME: {
@@ -515,6 +525,7 @@ private:
             case MDB_OLE: {
                 size_t size = 0;
                 void *data = mdb_ole_read_full(m_mdb.get(), col, &size);
+                doubtful[ImportDoubt::LostData] |= statedSize >= 0 && qint64(size) != statedSize;
                 value = QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size)).toHex().toUpper());
                 free(data);
                 break;
@@ -540,7 +551,31 @@ private:
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : value;
     }
 
+    // A long text or OLE object of the row just fetched states its size in bytes (*statedSize) and,
+    // when it is not stored in the row, points to its first part by page and row: that page must be
+    // a long-value page ("LVAL") with that row.
+    bool longValueFound(MdbColumn *col, qint64 *statedSize)
+    {
+        const int start = col->cur_value_start;
+        if (col->cur_value_len < 12 || start < 0 || start + 12 > m_mdb->fmt->pg_size)
+            return true; // empty, or nothing that points elsewhere
+        const unsigned char *field = m_mdb->pg_buf + start;
+        const quint32 size = (quint32(field[0]) | quint32(field[1]) << 8 | quint32(field[2]) << 16 | quint32(field[3]) << 24) & 0x3FFFFFFF;
+        *statedSize = size;
+        if ((field[3] & 0x80) != 0 || size == 0) // stored in the row itself
+            return true;
+        const quint32 pointer = quint32(field[4]) | quint32(field[5]) << 8 | quint32(field[6]) << 16 | quint32(field[7]) << 24;
+        const qint64 page = pointer >> 8;
+        const int row = int(pointer & 0xFF);
+        QByteArray head(m_mdb->fmt->row_count_offset + 2, '\0');
+        if (!m_file.isOpen() || page <= 0 || !m_file.seek(page * m_mdb->fmt->pg_size) || m_file.read(head.data(), head.size()) != head.size())
+            return false;
+        const int rows = uchar(head[m_mdb->fmt->row_count_offset]) | uchar(head[m_mdb->fmt->row_count_offset + 1]) << 8;
+        return head[0] == 0x01 && head.mid(4, 4) == "LVAL" && row < rows;
+    }
+
     QString m_accessPath, m_shown, m_damaged;
+    QFile m_file; // the Access file, for the checks that read a page beside libmdb
     ImportProgress m_progress;
     MdbPtr m_mdb;
     std::vector<TablePtr> m_tables;

@@ -23,18 +23,22 @@ using ImportProgress = std::function<void(const QString &table, qint64 rowsDone,
 //   Unicode noncharacter (U+FDD0-U+FDEF, U+xxFFFE, U+xxFFFF);
 // - BadDate: a date/time before the year 100 or after 9999, or not a number;
 // - TooLong: text longer than its column's declared number of characters, or binary data longer
-//   than its column's bytes.
+//   than its column's bytes;
+// - LostData: a long text or OLE object whose row points to a page that holds no long values or
+//   to a row that page does not have.
 // A row with several such cells of one kind counts once for that kind.
 struct ImportDoubt
 {
-    enum Kind { BadText, BadDate, TooLong };
+    enum Kind { BadText, BadDate, TooLong, LostData };
+    static constexpr int KindCount = 4;
     QString table;
     Kind kind = BadText;
     qint64 rows = 0;
 
     // The learner's message, e.g. "表 Orders：3 行有无法解读的文字".
     QString text() const;
-    // The name of the kind as the copy and the import helper write it ("text", "date", "length").
+    // The name of the kind as the copy and the import helper write it ("text", "date", "length",
+    // "lost").
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(const QString &name);
     bool operator==(const ImportDoubt &) const = default;
