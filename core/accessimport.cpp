@@ -100,8 +100,24 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Text that real text does not hold: what the UTF-8 decoder replaced (U+FFFD), control characters
-// other than tab, line feed and carriage return, and noncharacters.
+// Access holds dates from the year 100 to 9999: days since 1899-12-30 in [-657434, 2958466).
+bool isDoubtfulDate(double days)
+{
+    return !(days >= -657434.0 && days < 2958466.0);
+}
+
+// The catalogue table: its definition is on page 2 of every Jet and ACE file.
+constexpr unsigned CataloguePage = 2;
+// Catalogue ids of tables are their definition's page number; other objects' ids have high bits.
+constexpr quint32 TableIdMask = 0x00FFFFFF;
+constexpr int CatalogueTableType = 1;
+// Flags of system objects (mdb_is_user_table() leaves out the same).
+constexpr quint32 SystemObjectFlags = 0x80000002;
+
+} // namespace
+
+// What the UTF-8 decoder replaced (U+FFFD), control characters other than tab, line feed and
+// carriage return, noncharacters and unpaired surrogates.
 bool isDoubtfulText(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -120,22 +136,6 @@ bool isDoubtfulText(const QString &text)
     }
     return false;
 }
-
-// Access holds dates from the year 100 to 9999: days since 1899-12-30 in [-657434, 2958466).
-bool isDoubtfulDate(double days)
-{
-    return !(days >= -657434.0 && days < 2958466.0);
-}
-
-// The catalogue table: its definition is on page 2 of every Jet and ACE file.
-constexpr unsigned CataloguePage = 2;
-// Catalogue ids of tables are their definition's page number; other objects' ids have high bits.
-constexpr quint32 TableIdMask = 0x00FFFFFF;
-constexpr int CatalogueTableType = 1;
-// Flags of system objects (mdb_is_user_table() leaves out the same).
-constexpr quint32 SystemObjectFlags = 0x80000002;
-
-} // namespace
 
 QString ImportDoubt::kindName(Kind kind)
 {

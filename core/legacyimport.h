@@ -44,6 +44,9 @@ struct ImportDoubt
     bool operator==(const ImportDoubt &) const = default;
 };
 
+// Text that real text does not hold, as BadText describes (a QString from invalid UTF-8 holds U+FFFD).
+bool isDoubtfulText(const QString &text);
+
 // The table of an imported copy that keeps its doubts (tbl, kind, rows); it exists only when there
 // are doubts.
 inline QString importDoubtsTable() { return QStringLiteral("import_doubts"); }
