@@ -175,6 +175,17 @@ QString ImportDoubt::text() const
     return {};
 }
 
+QString importDoubtsMessage(const QString &accessPath, const QList<ImportDoubt> &doubts)
+{
+    if (doubts.isEmpty())
+        return {};
+    QStringList texts;
+    for (const ImportDoubt &doubt : doubts)
+        texts << doubt.text();
+    return QStringLiteral("Access 数据库 %1 已导入，但有些数据可能已损坏（%2）。")
+        .arg(QDir::toNativeSeparators(accessPath), texts.join(QStringLiteral("；")));
+}
+
 QList<ImportDoubt> readImportDoubts(const QSqlDatabase &db)
 {
     QList<ImportDoubt> doubts;

@@ -51,6 +51,10 @@ bool isDoubtfulText(const QString &text);
 // are doubts.
 inline QString importDoubtsTable() { return QStringLiteral("import_doubts"); }
 
+// What the programs say of an Access file imported with doubts: the file and every doubt, in one
+// line; empty when there are none.
+QString importDoubtsMessage(const QString &accessPath, const QList<ImportDoubt> &doubts);
+
 // The doubts kept in an imported copy; none for a clean copy or a file that is no copy.
 QList<ImportDoubt> readImportDoubts(const QSqlDatabase &db);
 QList<ImportDoubt> readImportDoubts(const QString &sqlitePath);

@@ -50,6 +50,7 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     close();
     m_path = path;
     m_readOnly = false;
+    m_importDoubts.clear();
     const std::optional<QString> found = workingDatabase(path, progress, error);
     if (!found)
         return false;
@@ -61,8 +62,11 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
                  || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0;
     QString reason;
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
-        || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason)))
+        || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason))) {
+        if (working != path)
+            m_importDoubts = importDoubtsMessage(path, readImportDoubts(QSqlDatabase::database(m_connection, false)));
         return true;
+    }
     return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason));
 }
 

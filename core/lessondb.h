@@ -34,6 +34,9 @@ public:
     QString path() const { return m_path; }      // the path given to open()
     // The file or its folder cannot be written: rows are read, every store fails.
     bool isReadOnly() const { return m_readOnly; }
+    // For a legacy Access file imported with doubts (now or before), the message that names them
+    // (importDoubtsMessage); empty otherwise.
+    QString importDoubts() const { return m_importDoubts; }
 
     // All rows of `table` whose id equals setId (setquery).
     bool setQuery(const QString &table, const QString &setId, QString *error = nullptr);
@@ -100,6 +103,7 @@ private:
     QString m_path;
     QString m_table;
     bool m_readOnly = false;
+    QString m_importDoubts;
     QStringList m_columns;
     std::vector<qint64> m_rowIds;
     std::vector<QStringList> m_rows;

@@ -1,6 +1,7 @@
 // Import of real Access files (Jet 3, Jet 4, ACE), checked cell by cell against what mdb-export
 // prints for the same tables.
 #include "core/legacyimport.h"
+#include "core/lessondb.h"
 #include "support/sqlfile.h"
 
 #include <QCryptographicHash>
@@ -442,6 +443,25 @@ private slots:
         QVERIFY(workingDatabase(access, {}, &error, &doubts));
         QVERIFY(doubts.isEmpty());
         QCOMPARE(readImportDoubts(importedCopyPath(access)).size(), 2);
+    }
+
+    // A lesson database opened on an Access file imported with doubts says them, on every open;
+    // a clean one says nothing.
+    void lessonDbSaysDoubts()
+    {
+        QTemporaryDir dir;
+        const QString damaged = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        const QString clean = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        QVERIFY(patch(damaged, {{223073, QByteArray::fromHex("00000000C0E34641")}}));
+        LessonDb db;
+        for (int open = 0; open < 2; ++open) {
+            QString error;
+            QVERIFY2(db.open(damaged, {}, &error), qPrintable(error));
+            QVERIFY2(db.importDoubts().contains(QStringLiteral("表 Employees：1 行有超出范围的日期")), qPrintable(db.importDoubts()));
+            QVERIFY(db.importDoubts().contains(QStringLiteral("nwind.mdb")));
+            QVERIFY2(db.open(clean, {}, &error), qPrintable(error));
+            QCOMPARE(db.importDoubts(), QString());
+        }
     }
 
     // Text a real file does not hold, after the conversion to UTF-8.
