@@ -316,9 +316,9 @@ public:
     // how many there are.
     bool readCatalogue()
     {
+        // libmdb's own catalogue read (mdb_read_catalog) also parses every object's properties,
+        // and loops for ever on some damaged ones; the import needs none of them.
         const QString unreadable = m_damaged + QStringLiteral("（读不出表目录）。");
-        if (!mdb_read_catalog(m_mdb.get(), MDB_ANY) || m_mdb->num_catalog == 0)
-            return fail(unreadable);
         MdbCatalogEntry catalogueEntry{};
         catalogueEntry.mdb = m_mdb.get();
         std::snprintf(catalogueEntry.object_name, sizeof catalogueEntry.object_name, "MSysObjects");
@@ -373,15 +373,14 @@ public:
             return fail(m_damaged + QStringLiteral("（表目录中有两个表指向同一页）。"));
         for (const auto &[name, page] : userTables) {
             const QString cannotRead = m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(name);
-            MdbCatalogEntry *entry = nullptr;
-            for (unsigned i = 0; i < m_mdb->num_catalog && !entry; ++i) {
-                auto *e = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
-                if (e->object_type == MDB_TABLE && e->table_pg == page)
-                    entry = e;
-            }
-            if (!entry)
-                return fail(cannotRead);
-            TablePtr table(mdb_read_table(entry));
+            auto entry = std::make_unique<MdbCatalogEntry>();
+            entry->mdb = m_mdb.get();
+            const QByteArray utf8 = name.toUtf8();
+            std::snprintf(entry->object_name, sizeof entry->object_name, "%s", utf8.constData());
+            entry->object_type = MDB_TABLE;
+            entry->table_pg = page;
+            TablePtr table(mdb_read_table(entry.get()));
+            m_entries.push_back(std::move(entry));
             if (!table || !mdb_read_columns(table.get()))
                 return fail(cannotRead);
             m_rowsTotal += table->num_rows;
@@ -589,6 +588,7 @@ private:
     QFile m_file; // the Access file, for the checks that read a page beside libmdb
     ImportProgress m_progress;
     MdbPtr m_mdb;
+    std::vector<std::unique_ptr<MdbCatalogEntry>> m_entries; // the tables' catalogue entries
     std::vector<TablePtr> m_tables;
     qint64 m_rowsTotal = 0, m_rowsDone = 0;
     QList<ImportDoubt> m_doubts;

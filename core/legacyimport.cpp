@@ -88,8 +88,12 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
     }
     QElapsedTimer sinceLine;
     sinceLine.start();
-    QByteArray pending;
+    QByteArray pending, said;
     auto readLines = [&] {
+        // The Access reader may warn without end on a damaged file: only the last lines are kept.
+        said += process.readAllStandardError();
+        if (said.size() > 64 * 1024)
+            said = said.right(4096);
         pending += process.readAllStandardOutput();
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
@@ -123,13 +127,13 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
         doubts->clear();
     const QString shown = QDir::toNativeSeparators(accessPath);
     // The reason is the helper's last line; the Access reader may have warned before it.
-    const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
+    const QString reason = QString::fromUtf8(said).trimmed().section(QLatin1Char('\n'), -1);
     if (stalled) {
         fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时长时间没有进展）。").arg(shown));
         return ended(WorkerEnd::Stalled);
     }
-    if (process.exitStatus() == QProcess::NormalExit && !said.isEmpty()) {
-        fail(error, said);
+    if (process.exitStatus() == QProcess::NormalExit && !reason.isEmpty()) {
+        fail(error, reason);
         return ended(WorkerEnd::Refused);
     }
     fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。").arg(shown));
