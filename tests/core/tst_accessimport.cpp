@@ -373,7 +373,7 @@ private slots:
     // rows their definitions state, or the import fails naming what cannot be read; system tables
     // are never copied; cells that cannot be real are counted per table as doubts. Offsets are of
     // nwind.mdb: page 713 holds catalogue rows, page 581 is the definition of Shippers, page 181
-    // holds part of an employee's photo.
+    // holds part of an employee's photo, page 22 the catalogue rows of Shippers and MSysIMEXSpecs.
     void mutatedFile_data()
     {
         QTest::addColumn<Patches>("patches");
@@ -386,6 +386,8 @@ private slots:
         QTest::newRow("table states a row more than it has: refused")
             << Patches{{581 * JetPage + 12, QByteArray("\x04", 1)}} << QStringLiteral("表 Shippers 应有 4 行，只读出 3 行")
             << QStringList();
+        QTest::newRow("catalogue row of Shippers turned into a query: refused, not left out")
+            << Patches{{45223, QByteArray("\x05", 1)}} << QStringLiteral("表目录中的 Shippers 不完整") << QStringList();
         QTest::newRow("system flag of MSysIMEXSpecs cleared: still not copied")
             << Patches{{46349, QByteArray("\x00", 1)}} << QString() << QStringList();
         QTest::newRow("control character in a city name")
