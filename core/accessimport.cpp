@@ -111,6 +111,8 @@ constexpr unsigned CataloguePage = 2;
 // Catalogue ids of tables are their definition's page number; other objects' ids have high bits.
 constexpr quint32 TableIdMask = 0x00FFFFFF;
 constexpr int CatalogueTableType = 1;
+// The index type of a table's primary key.
+constexpr unsigned char PrimaryKeyIndex = 1;
 // Flags of system objects (mdb_is_user_table() leaves out the same).
 constexpr quint32 SystemObjectFlags = 0x80000002;
 
@@ -148,13 +150,15 @@ QString ImportDoubt::kindName(Kind kind)
         return QStringLiteral("length");
     case LostData:
         return QStringLiteral("lost");
+    case MissingKey:
+        return QStringLiteral("key");
     }
     return {};
 }
 
 std::optional<ImportDoubt::Kind> ImportDoubt::kindFromName(const QString &name)
 {
-    for (Kind kind : {BadText, BadDate, TooLong, LostData})
+    for (Kind kind : {BadText, BadDate, TooLong, LostData, MissingKey})
         if (name == kindName(kind))
             return kind;
     return std::nullopt;
@@ -171,6 +175,8 @@ QString ImportDoubt::text() const
         return QStringLiteral("表 %1：%2 行有超过字段长度的值").arg(table).arg(rows);
     case LostData:
         return QStringLiteral("表 %1：%2 行有读不出来的长文本或二进制数据").arg(table).arg(rows);
+    case MissingKey:
+        return QStringLiteral("表 %1：%2 行缺少主键或必填索引的值").arg(table).arg(rows);
     }
     return {};
 }
@@ -354,10 +360,11 @@ public:
             const quint32 flags = quint32(fields[3].length == 0 ? 0 : text(fields[3]).toLongLong(&flagsOk));
             if (!idOk || !typeOk || (fields[3].length > 0 && !flagsOk))
                 return fail(unreadable);
-            // A table's id is its definition page, and only a table's id is a page number.
-            const bool tableId = id > 0 && (id & ~TableIdMask) == 0;
+            // A table's id is its definition page; the id of any other object is no page number,
+            // so an object whose id is a definition page is a table whatever its type says.
             const bool table = type == CatalogueTableType;
-            if (tableId != table || (table && qint64(id) >= pages))
+            const bool pageId = id > 0 && (id & ~TableIdMask) == 0 && qint64(id) < pages;
+            if ((table && !pageId) || (!table && pageId && isDefinitionPage(id)))
                 return fail(m_damaged + QStringLiteral("（表目录中的 %1 不完整）。").arg(name));
             if (!table)
                 continue;
@@ -383,6 +390,9 @@ public:
             m_entries.push_back(std::move(entry));
             if (!table || !mdb_read_columns(table.get()))
                 return fail(cannotRead);
+            // The indexes follow the columns in the definition, which libmdb reads in one pass: now
+            // or never. This fills table->indices; what it returns says nothing.
+            mdb_read_indices(table.get());
             m_rowsTotal += table->num_rows;
             m_tables.push_back(std::move(table));
         }
@@ -484,14 +494,31 @@ private:
             *problem = insert.lastError().text();
             return false;
         }
+        // Columns that must hold a value: those of the primary key and of indexes that require one
+        // (a yes/no column always holds one).
+        std::vector<bool> required(table->num_cols, false);
+        if (table->indices) {
+            for (unsigned i = 0; i < table->indices->len; ++i) {
+                const auto *index = static_cast<const MdbIndex *>(g_ptr_array_index(table->indices, i));
+                if (index->index_type != PrimaryKeyIndex && !(index->flags & MDB_IDX_REQUIRED))
+                    continue;
+                for (unsigned k = 0; k < index->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+                    const int c = index->key_col_num[k] - 1;
+                    if (c >= 0 && unsigned(c) < table->num_cols && columns[c]->col_type != MDB_BOOL)
+                        required[c] = true;
+                }
+            }
+        }
         mdb_rewind_table(table);
         qint64 rowsRead = 0;
         qint64 doubtfulRows[ImportDoubt::KindCount] = {};
         while (mdb_fetch_row(table)) {
             ++rowsRead;
             bool doubtful[ImportDoubt::KindCount] = {};
-            for (unsigned c = 0; c < table->num_cols; ++c)
+            for (unsigned c = 0; c < table->num_cols; ++c) {
                 insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c], doubtful));
+                doubtful[ImportDoubt::MissingKey] |= required[c] && lengths[c] == 0;
+            }
             for (int kind = 0; kind < ImportDoubt::KindCount; ++kind)
                 doubtfulRows[kind] += doubtful[kind] ? 1 : 0;
             if (!insert.exec()) {
@@ -506,7 +533,8 @@ private:
             *problem = m_damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。").arg(tableName).arg(table->num_rows).arg(rowsRead);
             return false;
         }
-        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong, ImportDoubt::LostData})
+        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong, ImportDoubt::LostData,
+                                       ImportDoubt::MissingKey})
             if (doubtfulRows[kind] > 0)
                 m_doubts.append({tableName, kind, doubtfulRows[kind]});
         if (m_progress)
@@ -559,6 +587,13 @@ private:
             }
         }
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : value;
+    }
+
+    // Page `page` is a table definition (its first byte is 2).
+    bool isDefinitionPage(qint64 page)
+    {
+        char kind = 0;
+        return m_file.seek(page * m_mdb->fmt->pg_size) && m_file.getChar(&kind) && kind == 0x02;
     }
 
     // A long text or OLE object of the row just fetched states its size in bytes (*statedSize) and,

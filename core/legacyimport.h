@@ -25,12 +25,13 @@ using ImportProgress = std::function<void(const QString &table, qint64 rowsDone,
 // - TooLong: text longer than its column's declared number of characters, or binary data longer
 //   than its column's bytes;
 // - LostData: a long text or OLE object whose row points to a page that holds no long values or
-//   to a row that page does not have.
+//   to a row that page does not have;
+// - MissingKey: no value in a column of the primary key or of an index that requires one.
 // A row with several such cells of one kind counts once for that kind.
 struct ImportDoubt
 {
-    enum Kind { BadText, BadDate, TooLong, LostData };
-    static constexpr int KindCount = 4;
+    enum Kind { BadText, BadDate, TooLong, LostData, MissingKey };
+    static constexpr int KindCount = 5;
     QString table;
     Kind kind = BadText;
     qint64 rows = 0;
@@ -38,7 +39,7 @@ struct ImportDoubt
     // The learner's message, e.g. "表 Orders：3 行有无法解读的文字".
     QString text() const;
     // The name of the kind as the copy and the import helper write it ("text", "date", "length",
-    // "lost").
+    // "lost", "key").
     static QString kindName(Kind kind);
     static std::optional<Kind> kindFromName(const QString &name);
     bool operator==(const ImportDoubt &) const = default;

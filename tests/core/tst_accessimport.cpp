@@ -397,6 +397,8 @@ private slots:
             << QStringList{QStringLiteral("Employees date 1")};
         QTest::newRow("company names longer than their column's size (cut to 5)")
             << Patches{{1189973, QByteArray("\x05", 1)}} << QString() << QStringList{QStringLiteral("Shippers length 3")};
+        QTest::newRow("null bit of an order id in the primary key cleared")
+            << Patches{{971479, QByteArray("\x1e", 1)}} << QString() << QStringList{QStringLiteral("Order Details key 1")};
         QTest::newRow("page of a photo zeroed")
             << Patches{zeroedPage(181)} << QString() << QStringList{QStringLiteral("Employees lost 1")};
     }
