@@ -3,7 +3,7 @@
 //   wordfern-import [--progress] ACCESS SQLITE
 // With --progress, every progress step is a line "rows-done<TAB>rows-total<TAB>table" on stdout,
 // and after a copy made with doubts every doubt is a line "doubt<TAB>kind<TAB>rows<TAB>table"
-// (kind: text, date or length; see wf::ImportDoubt).
+// (kind: text, date, length, lost or key; see wf::ImportDoubt).
 // Exit status 0 when the copy was made; 1 with the reason on stderr when not.
 #include "core/legacyimport.h"
 
