@@ -1,7 +1,9 @@
 // wordfern-import: copies one legacy Access file into SQLite. The programs run it as a separate
 // process, so that a damaged Access file that makes the Access reader crash ends only this process.
 //   wordfern-import [--progress] ACCESS SQLITE
-// With --progress, every progress step is a line "rows-done<TAB>rows-total<TAB>table" on stdout.
+// With --progress, every progress step is a line "rows-done<TAB>rows-total<TAB>table" on stdout,
+// and after a copy made with doubts every doubt is a line "doubt<TAB>kind<TAB>rows<TAB>table"
+// (kind: text, date, length, lost or key; see wf::ImportDoubt).
 // Exit status 0 when the copy was made; 1 with the reason on stderr when not.
 // The part it writes goes on every exit: at the end, on an error, and on SIGTERM, SIGINT or SIGHUP.
 // A closed stdout (the program that started it was killed) does not stop it.
@@ -62,9 +64,16 @@ int main(int argc, char *argv[])
         };
     }
     QString error;
-    if (!wf::importAccess(args[0], args[1], progress, &error)) {
+    QList<wf::ImportDoubt> doubts;
+    if (!wf::importAccess(args[0], args[1], progress, &error, &doubts)) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
+    }
+    if (showProgress) {
+        for (const wf::ImportDoubt &doubt : doubts)
+            std::printf("doubt\t%s\t%lld\t%s\n", wf::ImportDoubt::kindName(doubt.kind).toUtf8().constData(),
+                        static_cast<long long>(doubt.rows), doubt.table.toUtf8().constData());
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -8,8 +8,14 @@
 //   format can hold (libmdb's own printing cannot show years before 1900 or after about 2700);
 // - binary and OLE objects: the bytes as upper-case hexadecimal digits, nothing lost;
 // - a missing value (and an empty text, which libmdb cannot tell apart from it): NULL.
+//
+// The format has no checksums, so a damaged file is found by what it states of itself: the
+// catalogue table's definition states its row count, and so does every table's; a catalogue row
+// with a table's id (a page number) must be of a table's type and the other way round. What does
+// not hold makes the import fail. Cells that cannot be real are counted as doubts (see ImportDoubt).
 #include "core/legacyimport.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -93,7 +100,130 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// Access holds dates from the year 100 to 9999: days since 1899-12-30 in [-657434, 2958466).
+bool isDoubtfulDate(double days)
+{
+    return !(days >= -657434.0 && days < 2958466.0);
+}
+
+// The catalogue table: its definition is on page 2 of every Jet and ACE file.
+constexpr unsigned CataloguePage = 2;
+// Catalogue ids of tables are their definition's page number; other objects' ids have high bits.
+constexpr quint32 TableIdMask = 0x00FFFFFF;
+constexpr int CatalogueTableType = 1;
+// The index type of a table's primary key.
+constexpr unsigned char PrimaryKeyIndex = 1;
+// Flags of system objects (mdb_is_user_table() leaves out the same).
+constexpr quint32 SystemObjectFlags = 0x80000002;
+
 } // namespace
+
+// What the UTF-8 decoder replaced (U+FFFD), control characters other than tab, line feed and
+// carriage return, noncharacters and unpaired surrogates.
+bool isDoubtfulText(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).unicode();
+        if (c == 0xFFFD || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F)
+            || (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF)
+            return true;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t full = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            if ((full & 0xFFFE) == 0xFFFE)
+                return true;
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ImportDoubt::kindName(Kind kind)
+{
+    switch (kind) {
+    case BadText:
+        return QStringLiteral("text");
+    case BadDate:
+        return QStringLiteral("date");
+    case TooLong:
+        return QStringLiteral("length");
+    case LostData:
+        return QStringLiteral("lost");
+    case MissingKey:
+        return QStringLiteral("key");
+    }
+    return {};
+}
+
+std::optional<ImportDoubt::Kind> ImportDoubt::kindFromName(const QString &name)
+{
+    for (Kind kind : {BadText, BadDate, TooLong, LostData, MissingKey})
+        if (name == kindName(kind))
+            return kind;
+    return std::nullopt;
+}
+
+QString ImportDoubt::text() const
+{
+    switch (kind) {
+    case BadText:
+        return QStringLiteral("表 %1：%2 行有无法解读的文字").arg(table).arg(rows);
+    case BadDate:
+        return QStringLiteral("表 %1：%2 行有超出范围的日期").arg(table).arg(rows);
+    case TooLong:
+        return QStringLiteral("表 %1：%2 行有超过字段长度的值").arg(table).arg(rows);
+    case LostData:
+        return QStringLiteral("表 %1：%2 行有读不出来的长文本或二进制数据").arg(table).arg(rows);
+    case MissingKey:
+        return QStringLiteral("表 %1：%2 行缺少主键或必填索引的值").arg(table).arg(rows);
+    }
+    return {};
+}
+
+QString importDoubtsMessage(const QString &accessPath, const QList<ImportDoubt> &doubts)
+{
+    if (doubts.isEmpty())
+        return {};
+    QStringList texts;
+    for (const ImportDoubt &doubt : doubts)
+        texts << doubt.text();
+    return QStringLiteral("Access 数据库 %1 已导入，但有些数据可能已损坏（%2）。")
+        .arg(QDir::toNativeSeparators(accessPath), texts.join(QStringLiteral("；")));
+}
+
+QList<ImportDoubt> readImportDoubts(const QSqlDatabase &db)
+{
+    QList<ImportDoubt> doubts;
+    if (!db.tables().contains(importDoubtsTable()))
+        return doubts;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT tbl, kind, rows FROM %1 ORDER BY rowid").arg(quoted(importDoubtsTable()))))
+        return doubts;
+    while (q.next()) {
+        if (const std::optional<ImportDoubt::Kind> kind = ImportDoubt::kindFromName(q.value(1).toString()))
+            doubts.append({q.value(0).toString(), *kind, q.value(2).toLongLong()});
+    }
+    return doubts;
+}
+
+QList<ImportDoubt> readImportDoubts(const QString &sqlitePath)
+{
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("importdoubts-%1").arg(counter.fetchAndAddRelaxed(1));
+    QList<ImportDoubt> doubts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(sqlitePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (QFileInfo(sqlitePath).isFile() && db.open()) {
+            doubts = readImportDoubts(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return doubts;
+}
 
 // A Jet date: days since 1899-12-30 before the point, the time of day as a fraction after it; for
 // days before 1899-12-30 the fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
@@ -180,23 +310,89 @@ public:
         // A file cut short is no longer a whole number of pages.
         if (m_mdb->fmt->pg_size <= 0 || QFileInfo(m_accessPath).size() % m_mdb->fmt->pg_size != 0)
             return fail(m_damaged + QStringLiteral("（文件长度不是完整的页数）。"));
+        m_file.setFileName(m_accessPath);
+        m_file.open(QIODevice::ReadOnly);
         mdb_set_bind_size(m_mdb.get(), BindSize);
         mdb_set_boolean_fmt_numbers(m_mdb.get());
         return true;
     }
 
-    // Every user table with its columns, and the number of rows of all of them.
+    // Every user table with its columns, and the number of rows of all of them. The catalogue table
+    // is read here row by row, so that rows libmdb cannot read are noticed: its definition states
+    // how many there are.
     bool readCatalogue()
     {
-        if (!mdb_read_catalog(m_mdb.get(), MDB_TABLE) || m_mdb->num_catalog == 0)
-            return fail(m_damaged + QStringLiteral("（读不出表目录）。"));
-        for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
-            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
-            if (!mdb_is_user_table(entry))
+        // libmdb's own catalogue read (mdb_read_catalog) also parses every object's properties,
+        // and loops for ever on some damaged ones; the import needs none of them.
+        const QString unreadable = m_damaged + QStringLiteral("（读不出表目录）。");
+        MdbCatalogEntry catalogueEntry{};
+        catalogueEntry.mdb = m_mdb.get();
+        std::snprintf(catalogueEntry.object_name, sizeof catalogueEntry.object_name, "MSysObjects");
+        catalogueEntry.object_type = MDB_TABLE;
+        catalogueEntry.table_pg = CataloguePage;
+        TablePtr catalogue(mdb_read_table(&catalogueEntry));
+        if (!catalogue || !mdb_read_columns(catalogue.get()))
+            return fail(unreadable);
+        struct Field
+        {
+            const char *name;
+            QByteArray value;
+            int length = 0;
+        };
+        Field fields[] = {{"Id", {}}, {"Name", {}}, {"Type", {}}, {"Flags", {}}};
+        for (Field &field : fields) {
+            field.value.resize(BindSize + 1);
+            if (mdb_bind_column_by_name(catalogue.get(), const_cast<gchar *>(field.name), field.value.data(), &field.length) < 0)
+                return fail(unreadable);
+        }
+        const qint64 pages = QFileInfo(m_accessPath).size() / m_mdb->fmt->pg_size;
+        std::vector<std::pair<QString, unsigned long>> userTables;
+        std::vector<unsigned long> tablePages;
+        unsigned rowsRead = 0;
+        mdb_rewind_table(catalogue.get());
+        while (mdb_fetch_row(catalogue.get())) {
+            ++rowsRead;
+            auto text = [&](const Field &f) { return QString::fromUtf8(f.value.constData(), f.length); };
+            bool idOk = false, typeOk = false, flagsOk = false;
+            const quint32 id = quint32(text(fields[0]).toLongLong(&idOk));
+            const QString name = text(fields[1]);
+            const int type = text(fields[2]).toInt(&typeOk) & 0x7F;
+            const quint32 flags = quint32(fields[3].length == 0 ? 0 : text(fields[3]).toLongLong(&flagsOk));
+            if (!idOk || !typeOk || (fields[3].length > 0 && !flagsOk))
+                return fail(unreadable);
+            // A table's id is its definition page; the id of any other object is no page number,
+            // so an object whose id is a definition page is a table whatever its type says.
+            const bool table = type == CatalogueTableType;
+            const bool pageId = id > 0 && (id & ~TableIdMask) == 0 && qint64(id) < pages;
+            if ((table && !pageId) || (!table && pageId && isDefinitionPage(id)))
+                return fail(m_damaged + QStringLiteral("（表目录中的 %1 不完整）。").arg(name));
+            if (!table)
                 continue;
-            TablePtr table(mdb_read_table(entry));
+            tablePages.push_back(id);
+            const bool system = name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || (flags & SystemObjectFlags) != 0;
+            if (!system)
+                userTables.emplace_back(name, id);
+        }
+        if (rowsRead != catalogue->num_rows)
+            return fail(m_damaged + QStringLiteral("（表目录应有 %1 行，只读出 %2 行）。").arg(catalogue->num_rows).arg(rowsRead));
+        std::sort(tablePages.begin(), tablePages.end());
+        if (std::adjacent_find(tablePages.begin(), tablePages.end()) != tablePages.end())
+            return fail(m_damaged + QStringLiteral("（表目录中有两个表指向同一页）。"));
+        for (const auto &[name, page] : userTables) {
+            const QString cannotRead = m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(name);
+            auto entry = std::make_unique<MdbCatalogEntry>();
+            entry->mdb = m_mdb.get();
+            const QByteArray utf8 = name.toUtf8();
+            std::snprintf(entry->object_name, sizeof entry->object_name, "%s", utf8.constData());
+            entry->object_type = MDB_TABLE;
+            entry->table_pg = page;
+            TablePtr table(mdb_read_table(entry.get()));
+            m_entries.push_back(std::move(entry));
             if (!table || !mdb_read_columns(table.get()))
-                return fail(m_damaged + QStringLiteral("（表 %1 读不出来）。").arg(QString::fromUtf8(entry->object_name)));
+                return fail(cannotRead);
+            // The indexes follow the columns in the definition, which libmdb reads in one pass: now
+            // or never. This fills table->indices; what it returns says nothing.
+            mdb_read_indices(table.get());
             m_rowsTotal += table->num_rows;
             m_tables.push_back(std::move(table));
         }
@@ -224,6 +420,8 @@ public:
                         break;
                 if (problem.isEmpty())
                     createLessonIndexes(db, &problem);
+                if (problem.isEmpty())
+                    writeDoubts(db, &problem);
                 if (problem.isEmpty() && !db.commit())
                     problem = db.lastError().text();
             }
@@ -240,12 +438,35 @@ public:
     }
 
     QString error() const { return m_error; }
+    QList<ImportDoubt> doubts() const { return m_doubts; }
 
 private:
     bool fail(const QString &message)
     {
         m_error = message;
         return false;
+    }
+
+    bool writeDoubts(QSqlDatabase &db, QString *problem)
+    {
+        if (m_doubts.isEmpty())
+            return true;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT, kind TEXT, rows INTEGER)").arg(quoted(importDoubtsTable())))
+            || !q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(quoted(importDoubtsTable())))) {
+            *problem = q.lastError().text();
+            return false;
+        }
+        for (const ImportDoubt &doubt : m_doubts) {
+            q.bindValue(0, doubt.table);
+            q.bindValue(1, ImportDoubt::kindName(doubt.kind));
+            q.bindValue(2, doubt.rows);
+            if (!q.exec()) {
+                *problem = q.lastError().text();
+                return false;
+            }
+        }
+        return true;
     }
 
     // One table: its columns as TEXT, then every row.
@@ -273,12 +494,33 @@ private:
             *problem = insert.lastError().text();
             return false;
         }
+        // Columns that must hold a value: those of the primary key and of indexes that require one
+        // (a yes/no column always holds one).
+        std::vector<bool> required(table->num_cols, false);
+        if (table->indices) {
+            for (unsigned i = 0; i < table->indices->len; ++i) {
+                const auto *index = static_cast<const MdbIndex *>(g_ptr_array_index(table->indices, i));
+                if (index->index_type != PrimaryKeyIndex && !(index->flags & MDB_IDX_REQUIRED))
+                    continue;
+                for (unsigned k = 0; k < index->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+                    const int c = index->key_col_num[k] - 1;
+                    if (c >= 0 && unsigned(c) < table->num_cols && columns[c]->col_type != MDB_BOOL)
+                        required[c] = true;
+                }
+            }
+        }
         mdb_rewind_table(table);
         qint64 rowsRead = 0;
+        qint64 doubtfulRows[ImportDoubt::KindCount] = {};
         while (mdb_fetch_row(table)) {
             ++rowsRead;
-            for (unsigned c = 0; c < table->num_cols; ++c)
-                insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c]));
+            bool doubtful[ImportDoubt::KindCount] = {};
+            for (unsigned c = 0; c < table->num_cols; ++c) {
+                insert.bindValue(int(c), cellValue(columns[c], buffers[c], lengths[c], doubtful));
+                doubtful[ImportDoubt::MissingKey] |= required[c] && lengths[c] == 0;
+            }
+            for (int kind = 0; kind < ImportDoubt::KindCount; ++kind)
+                doubtfulRows[kind] += doubtful[kind] ? 1 : 0;
             if (!insert.exec()) {
                 *problem = insert.lastError().text();
                 return false;
@@ -291,31 +533,55 @@ private:
             *problem = m_damaged + QStringLiteral("（表 %1 应有 %2 行，只读出 %3 行）。").arg(tableName).arg(table->num_rows).arg(rowsRead);
             return false;
         }
+        for (ImportDoubt::Kind kind : {ImportDoubt::BadText, ImportDoubt::BadDate, ImportDoubt::TooLong, ImportDoubt::LostData,
+                                       ImportDoubt::MissingKey})
+            if (doubtfulRows[kind] > 0)
+                m_doubts.append({tableName, kind, doubtfulRows[kind]});
         if (m_progress)
             m_progress(tableName, m_rowsDone, m_rowsTotal);
         return true;
     }
 
-    // The value of one cell of the row just fetched, as the file comment at the top says.
-    QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length)
+    // The value of one cell of the row just fetched, as the file comment at the top says; a value
+    // that cannot be real sets doubtful[kind].
+    QVariant cellValue(MdbColumn *col, const QByteArray &buffer, int length, bool *doubtful)
     {
         QVariant value;
+        // The size a long value's row states; read before libmdb reads the value's own pages.
+        qint64 statedSize = -1;
+        if ((col->col_type == MDB_MEMO || col->col_type == MDB_OLE) && !longValueFound(col, &statedSize))
+            doubtful[ImportDoubt::LostData] = true;
         if (length > 0 || col->col_type == MDB_BOOL) {
             switch (col->col_type) {
-            case MDB_DATETIME:
+            case MDB_DATETIME: {
                 // The stored double is still in the page buffer the row was read from.
-                value = jetDateText(mdb_get_double(m_mdb->pg_buf, col->cur_value_start));
+                const double days = mdb_get_double(m_mdb->pg_buf, col->cur_value_start);
+                doubtful[ImportDoubt::BadDate] |= isDoubtfulDate(days);
+                value = jetDateText(days);
                 break;
+            }
             case MDB_OLE: {
                 size_t size = 0;
                 void *data = mdb_ole_read_full(m_mdb.get(), col, &size);
+                doubtful[ImportDoubt::LostData] |= statedSize >= 0 && qint64(size) != statedSize;
                 value = QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(data), qsizetype(size)).toHex().toUpper());
                 free(data);
                 break;
             }
             case MDB_BINARY:
+                doubtful[ImportDoubt::TooLong] |= col->col_size > 0 && length > col->col_size;
                 value = QString::fromLatin1(QByteArray(buffer.constData(), length).toHex().toUpper());
                 break;
+            case MDB_TEXT:
+            case MDB_MEMO: {
+                const QString text = QString::fromUtf8(buffer.constData(), length);
+                doubtful[ImportDoubt::BadText] |= isDoubtfulText(text);
+                // Jet 4 and ACE declare a text column's size in bytes of UTF-16, Jet 3 in characters.
+                const int declared = IS_JET3(m_mdb.get()) ? col->col_size : col->col_size / 2;
+                doubtful[ImportDoubt::TooLong] |= col->col_type == MDB_TEXT && declared > 0 && text.size() > declared;
+                value = text;
+                break;
+            }
             default:
                 value = QString::fromUtf8(buffer.constData(), length);
             }
@@ -323,18 +589,51 @@ private:
         return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : value;
     }
 
+    // Page `page` is a table definition (its first byte is 2).
+    bool isDefinitionPage(qint64 page)
+    {
+        char kind = 0;
+        return m_file.seek(page * m_mdb->fmt->pg_size) && m_file.getChar(&kind) && kind == 0x02;
+    }
+
+    // A long text or OLE object of the row just fetched states its size in bytes (*statedSize) and,
+    // when it is not stored in the row, points to its first part by page and row: that page must be
+    // a long-value page ("LVAL") with that row.
+    bool longValueFound(MdbColumn *col, qint64 *statedSize)
+    {
+        const int start = col->cur_value_start;
+        if (col->cur_value_len < 12 || start < 0 || start + 12 > m_mdb->fmt->pg_size)
+            return true; // empty, or nothing that points elsewhere
+        const unsigned char *field = m_mdb->pg_buf + start;
+        const quint32 size = (quint32(field[0]) | quint32(field[1]) << 8 | quint32(field[2]) << 16 | quint32(field[3]) << 24) & 0x3FFFFFFF;
+        *statedSize = size;
+        if ((field[3] & 0x80) != 0 || size == 0) // stored in the row itself
+            return true;
+        const quint32 pointer = quint32(field[4]) | quint32(field[5]) << 8 | quint32(field[6]) << 16 | quint32(field[7]) << 24;
+        const qint64 page = pointer >> 8;
+        const int row = int(pointer & 0xFF);
+        QByteArray head(m_mdb->fmt->row_count_offset + 2, '\0');
+        if (!m_file.isOpen() || page <= 0 || !m_file.seek(page * m_mdb->fmt->pg_size) || m_file.read(head.data(), head.size()) != head.size())
+            return false;
+        const int rows = uchar(head[m_mdb->fmt->row_count_offset]) | uchar(head[m_mdb->fmt->row_count_offset + 1]) << 8;
+        return head[0] == 0x01 && head.mid(4, 4) == "LVAL" && row < rows;
+    }
+
     QString m_accessPath, m_shown, m_damaged;
+    QFile m_file; // the Access file, for the checks that read a page beside libmdb
     ImportProgress m_progress;
     MdbPtr m_mdb;
+    std::vector<std::unique_ptr<MdbCatalogEntry>> m_entries; // the tables' catalogue entries
     std::vector<TablePtr> m_tables;
     qint64 m_rowsTotal = 0, m_rowsDone = 0;
+    QList<ImportDoubt> m_doubts;
     QString m_error;
 };
 
 } // namespace
 
 bool importAccess(const QString &accessPath, const QString &sqlitePath, const ImportProgress &progress,
-                  QString *error)
+                  QString *error, QList<ImportDoubt> *doubts)
 {
     AccessImport import(accessPath, progress);
     auto fail = [&] {
@@ -351,6 +650,8 @@ bool importAccess(const QString &accessPath, const QString &sqlitePath, const Im
         return false;
     if (!import.copyInto(part.path(), sqlitePath))
         return fail();
+    if (doubts)
+        *doubts = import.doubts();
     return part.install(error);
 }
 

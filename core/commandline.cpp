@@ -72,9 +72,13 @@ int runImport(const QString &dataRoot)
         }
         if (format == DbFormat::Access && importedCopyState(file) == CopyState::Current) {
             out << shown << ": already imported into " << QDir::toNativeSeparators(importedCopyPath(file)) << "\n";
+            const QString doubts = importDoubtsMessage(file, readImportDoubts(importedCopyPath(file)));
+            if (!doubts.isEmpty())
+                out << doubts << "\n";
             continue;
         }
         QString error;
+        QList<ImportDoubt> doubts;
         int lastPercent = -1;
         const std::optional<QString> working = workingDatabase(
             file,
@@ -86,7 +90,7 @@ int runImport(const QString &dataRoot)
                     out.flush();
                 }
             },
-            &error);
+            &error, &doubts);
         if (lastPercent >= 0)
             out << "\n";
         if (!working) {
@@ -94,6 +98,8 @@ int runImport(const QString &dataRoot)
             ++failures;
         } else {
             out << shown << ": imported into " << QDir::toNativeSeparators(*working) << "\n";
+            if (!doubts.isEmpty())
+                out << importDoubtsMessage(file, doubts) << "\n";
         }
     }
     out.flush();

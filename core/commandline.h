@@ -23,6 +23,7 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
 
 // --import: imports the tree's legacy database files, printing a line of progress, and returns
 // the exit code (0 when every file is SQLite or imported, 1 with a message on stderr otherwise).
+// A file imported with doubts (now or before) gets a line on stdout that names them.
 int runImport(const QString &dataRoot);
 
 } // namespace wf

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -65,6 +66,8 @@ QStringList importWorkerCandidates()
             QDir::cleanPath(here + QStringLiteral("/../libexec/wordfern/wordfern-import"))};
 }
 
+} // namespace
+
 QString importWorker()
 {
     for (const QString &candidate : importWorkerCandidates()) {
@@ -73,6 +76,8 @@ QString importWorker()
     }
     return {};
 }
+
+namespace {
 
 // A connection of its own to one SQLite file, removed when it goes.
 class Connection
@@ -223,11 +228,21 @@ QString besideCopyPath(const QString &accessPath)
     return accessPath + QStringLiteral(".sqlite");
 }
 
-// Runs the import in the helper program, so that a damaged file that makes libmdb crash or read
-// out of bounds ends that process only. Its progress lines are handed on as they come.
+} // namespace
+
+// Runs the import in the helper program, so that a damaged file that makes libmdb crash, read out
+// of bounds or loop ends that process only. Its progress and doubt lines are handed on as they come.
 bool importInWorker(const QString &worker, const QString &accessPath, const QString &sqlitePath,
-                    const ImportProgress &progress, QString *error)
+                    const ImportProgress &progress, QString *error, QList<ImportDoubt> *doubts,
+                    int stallLimitMs, WorkerEnd *end)
 {
+    auto ended = [&](WorkerEnd how) {
+        if (end)
+            *end = how;
+        return how == WorkerEnd::Imported;
+    };
+    if (doubts)
+        doubts->clear();
     QProcess process;
     process.setProgram(worker);
     process.setArguments({QStringLiteral("--progress"), accessPath, sqlitePath});
@@ -235,40 +250,61 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
     if (!process.waitForStarted(10000)) {
         if (error)
             *error = QStringLiteral("无法启动导入程序 %1：%2").arg(QDir::toNativeSeparators(worker), process.errorString());
-        return false;
+        return ended(WorkerEnd::NotStarted);
     }
-    QByteArray pending;
-    auto readProgress = [&] {
+    QElapsedTimer sinceLine;
+    sinceLine.start();
+    QByteArray pending, said;
+    auto readLines = [&] {
+        // The Access reader may warn without end on a damaged file: only the last lines are kept.
+        said += process.readAllStandardError();
+        if (said.size() > 64 * 1024)
+            said = said.right(4096);
         pending += process.readAllStandardOutput();
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QList<QByteArray> fields = pending.left(nl).split('\t');
             pending.remove(0, nl + 1);
-            if (progress && fields.size() == 3)
+            sinceLine.restart();
+            if (fields.size() == 4 && fields[0] == "doubt") {
+                const std::optional<ImportDoubt::Kind> kind = ImportDoubt::kindFromName(QString::fromUtf8(fields[1]));
+                if (doubts && kind)
+                    doubts->append({QString::fromUtf8(fields[3]), *kind, fields[2].toLongLong()});
+            } else if (progress && fields.size() == 3) {
                 progress(QString::fromUtf8(fields[2]), fields[0].toLongLong(), fields[1].toLongLong());
+            }
         }
     };
     // waitForFinished() also says false for a process that has already ended, so the loop asks
     // for the state instead.
+    bool stalled = false;
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(50);
-        readProgress();
+        readLines();
+        if (!stalled && sinceLine.elapsed() > stallLimitMs) {
+            stalled = true;
+            process.kill();
+        }
     }
-    readProgress();
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return true;
-    if (error) {
-        // The reason is the helper's last line; the Access reader may have warned before it.
-        const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1);
-        *error = process.exitStatus() == QProcess::NormalExit && !said.isEmpty()
-                     ? said
-                     : QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。")
-                           .arg(QDir::toNativeSeparators(accessPath));
+    readLines();
+    if (!stalled && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return ended(WorkerEnd::Imported);
+    if (doubts)
+        doubts->clear();
+    const QString shown = QDir::toNativeSeparators(accessPath);
+    // The reason is the helper's last line; the Access reader may have warned before it.
+    const QString reason = QString::fromUtf8(said).trimmed().section(QLatin1Char('\n'), -1);
+    if (stalled) {
+        fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时长时间没有进展）。").arg(shown));
+        return ended(WorkerEnd::Stalled);
     }
-    return false;
+    if (process.exitStatus() == QProcess::NormalExit && !reason.isEmpty()) {
+        fail(error, reason);
+        return ended(WorkerEnd::Refused);
+    }
+    fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。").arg(shown));
+    return ended(WorkerEnd::Crashed);
 }
-
-} // namespace
 
 DbFormat detectFormat(const QString &path)
 {
@@ -493,7 +529,8 @@ CopyState importedCopyState(const QString &accessPath)
     return copyStateAt(importedCopyPath(accessPath), accessPath);
 }
 
-std::optional<QString> workingDatabase(const QString &path, const ImportProgress &progress, QString *error)
+std::optional<QString> workingDatabase(const QString &path, const ImportProgress &progress, QString *error,
+                                       QList<ImportDoubt> *doubts)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (detectFormat(path)) {
@@ -524,7 +561,7 @@ std::optional<QString> workingDatabase(const QString &path, const ImportProgress
         return std::nullopt;
     }
     QDir().mkpath(QFileInfo(copy).absolutePath());
-    const bool imported = importInWorker(worker, path, copy, progress, error);
+    const bool imported = importInWorker(worker, path, copy, progress, error, doubts);
     removeStaleImportParts(copy);
     // A copy that could not be brought up to date is worked on as it is: it holds the learner's
     // answers, and the next open tries again.

@@ -53,6 +53,7 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     close();
     m_path = path;
     m_readOnly = false;
+    m_importDoubts.clear();
     m_whyNotOpen.clear();
     // SQLite opens what it is given: a FIFO or a device would block it, a folder is no database.
     QString reason;
@@ -80,6 +81,8 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
     if (tryOpen(working, m_readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite, &reason)
         || (m_readOnly && tryOpen(working, OpenMode::Immutable, &reason))) {
         m_workingFile = info.absoluteFilePath();
+        if (working != path)
+            m_importDoubts = importDoubtsMessage(path, readImportDoubts(QSqlDatabase::database(m_connection, false)));
         return true;
     }
     m_whyNotOpen = QStringLiteral("无法打开数据库 %1：%2").arg(QDir::toNativeSeparators(path), reason);

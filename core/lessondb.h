@@ -38,6 +38,9 @@ public:
     QString path() const { return m_path; }      // the path given to open()
     // The file or its folder cannot be written: rows are read, every store fails.
     bool isReadOnly() const { return m_readOnly; }
+    // For a legacy Access file imported with doubts (now or before), the message that names them
+    // (importDoubtsMessage); empty otherwise.
+    QString importDoubts() const { return m_importDoubts; }
 
     // All rows of `table` whose id equals setId (setquery).
     bool setQuery(const QString &table, const QString &setId, QString *error = nullptr);
@@ -122,6 +125,7 @@ private:
     // Why the last open() did not open the database (the import's or SQLite's reason): what a
     // read of a database that is not open says.
     QString m_whyNotOpen;
+    QString m_importDoubts;
     QStringList m_columns;
     std::vector<qint64> m_rowIds;
     std::vector<QStringList> m_rows;

@@ -50,6 +50,9 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     ImportDialog progress(this);
     if (QString error; !m_db.open(tree.wordDatabase(), progress.callback(), &error))
         say(error);
+    else if (!m_db.importDoubts().isEmpty())
+        say(m_db.importDoubts());
+    progress.finish(m_db.importDoubts());
     m_list1 = makeList(QStringLiteral("1"));
     m_list2 = makeList(QStringLiteral("2"));
 

@@ -84,6 +84,8 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     csmainbtn();
     if (!courseProblem.isEmpty())
         showNote(courseProblem);
+    else if (!m_db.importDoubts().isEmpty())
+        showNote(m_db.importDoubts());
     caidanjia();
     m_player->setVolume(100);
     startReading();
@@ -99,6 +101,7 @@ void StripWindow::openWordDatabase()
     // A legacy Access file is imported into SQLite on first use, with a progress bar.
     ImportDialog progress(nullptr, QStringLiteral("Pebbledrill－导入单词库"));
     m_db.open(m_tree.wordDatabase(), progress.callback(), &m_dbProblem);
+    progress.finish(m_db.importDoubts());
 }
 
 void StripWindow::caidanjia()

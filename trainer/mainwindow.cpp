@@ -84,6 +84,13 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
             problems << error;
         if (!m_practice.open(tree.practiceDatabase(), progress.callback(), &error))
             problems << error;
+        // Imported with doubts (now or before): said in the import's window and in the tip.
+        QStringList doubts;
+        for (const LessonDb *db : {&m_words, &m_practice})
+            if (!db->importDoubts().isEmpty())
+                doubts << db->importDoubts();
+        progress.finish(doubts.join(QLatin1Char(' ')));
+        problems << doubts;
     }
 
     TrainerContext ctx;

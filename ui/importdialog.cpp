@@ -21,6 +21,19 @@ ImportProgress ImportDialog::callback()
     return [this](const QString &table, qint64 done, qint64 total) { update(table, done, total); };
 }
 
+void ImportDialog::finish(const QString &message)
+{
+    if (!m_dialog || message.isEmpty())
+        return;
+    QProgressDialog *dialog = m_dialog;
+    m_dialog = nullptr; // it stays after this object, until closed
+    dialog->setValue(dialog->maximum());
+    dialog->setLabelText(QStringLiteral("导入完成。") + message);
+    dialog->setCancelButtonText(QStringLiteral("确定"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, &QWidget::close);
+}
+
 void ImportDialog::update(const QString &table, qint64 done, qint64 total)
 {
     if (!m_dialog) {

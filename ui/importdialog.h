@@ -15,6 +15,10 @@ namespace wf {
 //
 //   ImportDialog progress(window);
 //   db.open(path, progress.callback());
+//   progress.finish(db.importDoubts());
+//
+// finish() with a message (an import with doubts) leaves the dialog open with the message as its
+// end text, until the learner closes it.
 class ImportDialog
 {
 public:
@@ -25,6 +29,9 @@ public:
 
     ImportProgress callback();
     bool wasShown() const { return m_shown; }
+    // Ends the progress: with a message when the dialog is on show, the message stays in it with a
+    // button to close it; without, the dialog goes with this object.
+    void finish(const QString &message);
 
 private:
     void update(const QString &table, qint64 done, qint64 total);

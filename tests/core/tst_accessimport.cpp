@@ -1,6 +1,7 @@
 // Import of real Access files (Jet 3, Jet 4, ACE), checked cell by cell against what mdb-export
 // prints for the same tables.
 #include "core/legacyimport.h"
+#include "core/lessondb.h"
 #include "support/sqlfile.h"
 
 #include <QCryptographicHash>
@@ -113,6 +114,39 @@ QString mdbTool(const QString &tool, const QStringList &args, bool *ok)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Changes to a file's bytes: at each offset, the bytes given replace as many bytes.
+using Patches = QList<QPair<qint64, QByteArray>>;
+
+bool patch(const QString &path, const Patches &patches)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    for (const auto &[offset, bytes] : patches)
+        if (!f.seek(offset) || f.write(bytes) != bytes.size())
+            return false;
+    return true;
+}
+
+// nwind.mdb (Jet 3) has pages of 2048 bytes.
+constexpr qint64 JetPage = 2048;
+QPair<qint64, QByteArray> zeroedPage(qint64 page)
+{
+    return {page * JetPage, QByteArray(JetPage, '\0')};
+}
+
+QStringList doubtLines(const QList<ImportDoubt> &doubts)
+{
+    QStringList lines;
+    for (const ImportDoubt &d : doubts)
+        lines << QStringLiteral("%1 %2 %3").arg(d.table, ImportDoubt::kindName(d.kind)).arg(d.rows);
+    return lines;
+}
+
+const QStringList nwindTables{QStringLiteral("Categories"), QStringLiteral("Customers"),  QStringLiteral("Employees"),
+                              QStringLiteral("Order Details"), QStringLiteral("Orders"),   QStringLiteral("Products"),
+                              QStringLiteral("Shippers"),   QStringLiteral("Suppliers"),   QStringLiteral("Umsätze")};
+
 // mdb-export cannot print dates outside about 1900..2700 and gives a zeroed date instead.
 const QString unprintableDate = QStringLiteral("1900-01-00 00:00:00");
 
@@ -152,8 +186,10 @@ private slots:
         QList<qint64> done;
         qint64 total = -1;
         QString error;
-        QVERIFY2(importAccess(access, sqlite, [&](const QString &, qint64 d, qint64 t) { done << d; total = t; }, &error),
+        QList<ImportDoubt> doubts{{QStringLiteral("left from before"), ImportDoubt::BadText, 1}};
+        QVERIFY2(importAccess(access, sqlite, [&](const QString &, qint64 d, qint64 t) { done << d; total = t; }, &error, &doubts),
                  qPrintable(error));
+        QCOMPARE(doubtLines(doubts), QStringList()); // real files hold nothing doubtful
         QCOMPARE(checksum(access), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
 
@@ -341,6 +377,184 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("broken.mdb")), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("broken.mdb")});
         QCOMPARE(checksum(access), before);
+    }
+
+    // What a damaged file states of itself is checked: the catalogue and every table must give the
+    // rows their definitions state, or the import fails naming what cannot be read; system tables
+    // are never copied; cells that cannot be real are counted per table as doubts. Offsets are of
+    // nwind.mdb: page 713 holds catalogue rows, page 581 is the definition of Shippers, page 181
+    // holds part of an employee's photo, page 22 the catalogue rows of Shippers and MSysIMEXSpecs.
+    void mutatedFile_data()
+    {
+        QTest::addColumn<Patches>("patches");
+        QTest::addColumn<QString>("refusal");      // part of the message; empty when it imports
+        QTest::addColumn<QStringList>("doubts");   // "table kind rows"
+        QTest::newRow("catalogue page zeroed: refused, not 4 of 9 tables")
+            << Patches{zeroedPage(713)} << QStringLiteral("表目录应有 106 行，只读出 88 行") << QStringList();
+        QTest::newRow("table definition zeroed: refused naming the table")
+            << Patches{zeroedPage(581)} << QStringLiteral("表 Shippers 读不出来") << QStringList();
+        QTest::newRow("table states a row more than it has: refused")
+            << Patches{{581 * JetPage + 12, QByteArray("\x04", 1)}} << QStringLiteral("表 Shippers 应有 4 行，只读出 3 行")
+            << QStringList();
+        QTest::newRow("catalogue row of Shippers turned into a query: refused, not left out")
+            << Patches{{45223, QByteArray("\x05", 1)}} << QStringLiteral("表目录中的 Shippers 不完整") << QStringList();
+        QTest::newRow("system flag of MSysIMEXSpecs cleared: still not copied")
+            << Patches{{46349, QByteArray("\x00", 1)}} << QString() << QStringList();
+        QTest::newRow("control character in a city name")
+            << Patches{{932647, QByteArray("\x01", 1)}} << QString() << QStringList{QStringLiteral("Orders text 1")};
+        QTest::newRow("birth date after the year 9999")
+            << Patches{{223073, QByteArray::fromHex("00000000C0E34641")}} << QString() // 3.0e6 days
+            << QStringList{QStringLiteral("Employees date 1")};
+        QTest::newRow("company names longer than their column's size (cut to 5)")
+            << Patches{{1189973, QByteArray("\x05", 1)}} << QString() << QStringList{QStringLiteral("Shippers length 3")};
+        QTest::newRow("null bit of an order id in the primary key cleared")
+            << Patches{{971479, QByteArray("\x1e", 1)}} << QString() << QStringList{QStringLiteral("Order Details key 1")};
+        QTest::newRow("page of a photo zeroed")
+            << Patches{zeroedPage(181)} << QString() << QStringList{QStringLiteral("Employees lost 1")};
+    }
+
+    void mutatedFile()
+    {
+        QFETCH(Patches, patches);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, doubts);
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        QVERIFY(patch(access, patches));
+        const QString sqlite = dir.filePath(QStringLiteral("copy.sqlite"));
+        QString error;
+        QList<ImportDoubt> found;
+        const bool imported = importAccess(access, sqlite, {}, &error, &found);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!imported);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!QFileInfo::exists(sqlite));
+            return;
+        }
+        QVERIFY2(imported, qPrintable(error));
+        QCOMPARE(doubtLines(found), doubts);
+        QCOMPARE(doubtLines(readImportDoubts(sqlite)), doubts); // kept in the copy for later opens
+        QStringList tables = queryColumn(sqlite, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        tables.removeAll(importDoubtsTable());
+        tables.removeAll(importSourceTable());
+        tables.sort();
+        QCOMPARE(tables, nwindTables);
+    }
+
+    // The helper passes its doubts on with the copy; the messages name table and rows.
+    void doubtsThroughTheHelper()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        QVERIFY(patch(access, {{932647, QByteArray("\x01", 1)}, {223073, QByteArray::fromHex("00000000C0E34641")}}));
+        QString error;
+        QList<ImportDoubt> doubts;
+        QVERIFY2(workingDatabase(access, {}, &error, &doubts), qPrintable(error));
+        QCOMPARE(doubtLines(doubts), (QStringList{QStringLiteral("Orders text 1"), QStringLiteral("Employees date 1")}));
+        QCOMPARE(doubts.value(0).text(), QStringLiteral("表 Orders：1 行有无法解读的文字"));
+        QCOMPARE(readImportDoubts(importedCopyPath(access)), doubts);
+        // A later open makes no import and reports nothing new; the copy still says it.
+        doubts.clear();
+        QVERIFY(workingDatabase(access, {}, &error, &doubts));
+        QVERIFY(doubts.isEmpty());
+        QCOMPARE(readImportDoubts(importedCopyPath(access)).size(), 2);
+    }
+
+    // A lesson database opened on an Access file imported with doubts says them, on every open;
+    // a clean one says nothing.
+    void lessonDbSaysDoubts()
+    {
+        QTemporaryDir dir;
+        const QString damaged = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        const QString clean = copyFixture(dir, QStringLiteral("DateTestDatabase.mdb"));
+        QVERIFY(patch(damaged, {{223073, QByteArray::fromHex("00000000C0E34641")}}));
+        LessonDb db;
+        for (int open = 0; open < 2; ++open) {
+            QString error;
+            QVERIFY2(db.open(damaged, {}, &error), qPrintable(error));
+            QVERIFY2(db.importDoubts().contains(QStringLiteral("表 Employees：1 行有超出范围的日期")), qPrintable(db.importDoubts()));
+            QVERIFY(db.importDoubts().contains(QStringLiteral("nwind.mdb")));
+            QVERIFY2(db.open(clean, {}, &error), qPrintable(error));
+            QCOMPARE(db.importDoubts(), QString());
+        }
+    }
+
+    // Text a real file does not hold, after the conversion to UTF-8.
+    void doubtfulText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("doubtful");
+        QTest::newRow("Chinese and Japanese") << QStringLiteral("学习日本語のひらがな") << false;
+        QTest::newRow("tab and line breaks") << QStringLiteral("a\tb\r\nc\n") << false;
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U0001F600 \U00020000") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("undecodable UTF-8") << QString::fromUtf8("ab\xC3(") << true;
+        QTest::newRow("replacement character") << QStringLiteral("a\uFFFDb") << true;
+        QTest::newRow("NUL") << QString(QChar(0)) << true;
+        QTest::newRow("other C0 control") << QStringLiteral("a\u001Bb") << true;
+        QTest::newRow("DEL") << QStringLiteral("a\u007F") << true;
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085") << true;
+        QTest::newRow("noncharacter U+FDD0") << QStringLiteral("\uFDD0") << true;
+        QTest::newRow("noncharacter U+FFFE") << QStringLiteral("x\uFFFE") << true;
+        QTest::newRow("noncharacter U+1FFFF") << QStringLiteral("\U0001FFFF") << true;
+        QTest::newRow("unpaired surrogate") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << true;
+    }
+
+    void doubtfulText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, doubtful);
+        QCOMPARE(isDoubtfulText(text), doubtful);
+    }
+
+    // The helper's lines: progress and doubts are handed on; a helper that stops writing is ended
+    // and the import fails as a damaged file; one that crashes likewise. Stand-in helpers are scripts.
+    void helperProtocol_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QStringList>("doubts");
+        QTest::newRow("progress and doubts")
+            << QByteArray("printf '2\t4\tstudy\n4\t4\tstudy\n'\nprintf 'doubt\ttext\t3\tstudy\ndoubt\tdate\t1\tkecheng\n'\n")
+            << int(WorkerEnd::Imported) << QStringList{QStringLiteral("study text 3"), QStringLiteral("kecheng date 1")};
+        QTest::newRow("silent helper is ended") << QByteArray("echo '1\t9\tstudy'\nexec sleep 600\n") << int(WorkerEnd::Stalled)
+                                                << QStringList();
+        QTest::newRow("crashing helper") << QByteArray("printf 'doubt\ttext\t3\tstudy\n'\nkill -SEGV $$\n")
+                                         << int(WorkerEnd::Crashed) << QStringList();
+        QTest::newRow("refusing helper") << QByteArray("echo 'not an Access file' >&2\nexit 1\n") << int(WorkerEnd::Refused)
+                                         << QStringList();
+    }
+
+    void helperProtocol()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, end);
+        QFETCH(QStringList, doubts);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(QStringLiteral("helper.sh"));
+        {
+            QFile f(helper);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + script);
+        }
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QStringList progress;
+        QString error;
+        QList<ImportDoubt> found;
+        WorkerEnd how = WorkerEnd::NotStarted;
+        const bool imported = importInWorker(
+            helper, dir.filePath(QStringLiteral("x.mdb")), dir.filePath(QStringLiteral("x.sqlite")),
+            [&](const QString &table, qint64 done, qint64 total) { progress << QStringLiteral("%1 %2/%3").arg(table).arg(done).arg(total); },
+            &error, &found, 300, &how);
+        QCOMPARE(int(how), end);
+        QCOMPARE(imported, how == WorkerEnd::Imported);
+        QCOMPARE(doubtLines(found), doubts);
+        if (how == WorkerEnd::Imported)
+            QCOMPARE(progress, (QStringList{QStringLiteral("study 2/4"), QStringLiteral("study 4/4")}));
+        else if (how == WorkerEnd::Refused)
+            QCOMPARE(error, QStringLiteral("not an Access file"));
+        else
+            QVERIFY2(error.contains(QStringLiteral("已损坏或不完整")) && error.contains(QStringLiteral("x.mdb")), qPrintable(error));
     }
 
     // The working copy is made once; later opens use it as it is.

@@ -113,6 +113,30 @@ private slots:
         QCOMPARE(r.out.count(QStringLiteral("already imported")), 2);
     }
 
+    // A file imported with doubts is imported (exit 0) and --import names its doubts, also on a
+    // later run that finds the copy made.
+    void importWithDoubts()
+    {
+        QTemporaryDir dir;
+        const DataTree tree(dir.path());
+        QVERIFY(place(accessFixture(QStringLiteral("nwind.mdb")), tree.wordDatabase()));
+        QVERIFY(place(accessFixture(QStringLiteral("DateTestDatabase.mdb")), tree.practiceDatabase()));
+        {
+            QFile f(tree.wordDatabase());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(932647)); // a city name in Orders gets a control character
+            QVERIFY(f.write("\x01", 1) == 1);
+        }
+        const QString said = QStringLiteral("表 Orders：1 行有无法解读的文字");
+        for (int run = 0; run < 2; ++run) {
+            const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            QCOMPARE(r.out.count(said), 1);
+            QVERIFY2(r.out.contains(QDir::toNativeSeparators(tree.wordDatabase()) + QStringLiteral(" 已导入")), qPrintable(r.out));
+            QCOMPARE(r.out.count(QStringLiteral("已导入，但")), 1); // the practice file has none
+        }
+    }
+
     // A garbage or damaged database fails the import with a message naming it and exit status 1,
     // also when it makes the Access reader crash; the good one is still imported.
     void importGarbage_data()

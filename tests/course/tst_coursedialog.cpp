@@ -4,7 +4,9 @@
 #include "course/coursedialog.h"
 #include "ui/importdialog.h"
 
+#include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <QSignalSpy>
 
@@ -28,6 +30,8 @@ private slots:
     void closedBySystemEndsTheProgram();
     void readerCaptionAndCallback();
     void importProgressAppearsOnlyForAnImport();
+    // An import with doubts leaves its dialog open with them, until its button closes it.
+    void importDoubtsStayInTheDialog();
 
 private:
     CourseDialog *openDialog();
@@ -245,6 +249,33 @@ void TestCourseDialog::importProgressAppearsOnlyForAnImport()
         QVERIFY(bar->labelText().contains(QLatin1String("study")));
     }
     QVERIFY(!owner.findChild<QProgressDialog *>()); // gone with the import
+}
+
+void TestCourseDialog::importDoubtsStayInTheDialog()
+{
+    QWidget owner;
+    const QString doubts = QStringLiteral("Access 数据库 dc.bmp 已导入，但有些数据可能已损坏（表 study：2 行有无法解读的文字）。");
+    {
+        ImportDialog progress(&owner);
+        progress.finish(doubts); // no import, no dialog: nothing to say it in
+    }
+    QVERIFY(!owner.findChild<QProgressDialog *>());
+    {
+        ImportDialog progress(&owner);
+        progress.callback()(QStringLiteral("study"), 5, 10);
+        progress.finish(doubts);
+    }
+    auto *bar = owner.findChild<QProgressDialog *>();
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QVERIFY2(bar->labelText().contains(doubts), qPrintable(bar->labelText()));
+    QCOMPARE(bar->value(), bar->maximum());
+    QPointer<QProgressDialog> closing(bar);
+    auto *button = bar->findChild<QPushButton *>();
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("确定"));
+    button->click();
+    QTRY_VERIFY(!closing);
 }
 
 QTEST_MAIN(TestCourseDialog)
