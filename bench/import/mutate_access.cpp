@@ -211,7 +211,10 @@ int main(int argc, char *argv[])
             timeoutSeconds = args[++i].toInt();
         else if (args[i] == QLatin1String("--verbose"))
             verbose = true;
-        else
+        else if (args[i].startsWith(QLatin1Char('-'))) {
+            std::fprintf(stderr, "usage: mutate_access [--seed N] [--count N] [--timeout SECONDS] [--verbose] [FILE...]\n");
+            return 2;
+        } else
             files << args[i];
     }
     if (files.isEmpty()) {
@@ -246,7 +249,9 @@ int main(int argc, char *argv[])
         if (pristine.isEmpty() || !importInWorker(worker, access, referencePath, {}, &error, &doubts, timeoutSeconds * 1000, &end)
             || !doubts.isEmpty()) {
             std::fprintf(stderr, "%s: the pristine file does not import clean: %s\n", qPrintable(name),
-                         qPrintable(error.isEmpty() ? doubts.value(0).text() : error));
+                         qPrintable(pristine.isEmpty()    ? QStringLiteral("cannot be read")
+                                    : !error.isEmpty() ? error
+                                                       : doubts.value(0).text()));
             return 1;
         }
         const Copy reference = readCopy(referencePath);
