@@ -7,7 +7,7 @@
 // Exit status 0 when the copy was made; 1 with the reason on stderr when not.
 // The part it writes goes on every exit: at the end, on an error, and on SIGTERM, SIGINT or SIGHUP.
 // A closed stdout (the program that started it was killed) does not stop it.
-#include "core/legacyimport.h"
+#include "core/import/accessimport.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "core/answerwriter.h"
-#include "core/datatree.h"
-#include "core/mpveffects.h"
-#include "core/mpvplayer.h"
+#include "core/db/answerwriter.h"
+#include "core/base/datatree.h"
+#include "core/media/mpveffects.h"
+#include "core/media/mpvplayer.h"
 #include "minireader/stripwindow.h"
 #include "startup/programstart.h"
 

@@ -1,12 +1,12 @@
 #include "course/coursedialog.h"
-#include "ui/fittext.h"
-#include "ui/plaintext.h"
-#include "core/settingsfile.h"
-#include "ui/desktop.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/importdialog.h"
-#include "ui/windowhints.h"
+#include "ui/widgets/fittext.h"
+#include "ui/widgets/plaintext.h"
+#include "core/base/settingsfile.h"
+#include "ui/desktop/desktop.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/desktop/importdialog.h"
+#include "ui/desktop/windowhints.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

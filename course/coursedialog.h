@@ -2,10 +2,10 @@
 #include <QString>
 #include <functional>
 
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/lessondb.h"
-#include "ui/skinwindow.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
+#include "core/db/lessondb.h"
+#include "ui/skin/skinwindow.h"
 
 class QLabel;
 class QTreeWidget;

@@ -1,7 +1,7 @@
 #include "minireader/readermenu.h"
 
-#include "core/datatree.h"
-#include "ui/cmenu.h"
+#include "core/base/datatree.h"
+#include "ui/menu/cmenu.h"
 
 #include <QFileInfo>
 #include <QIcon>

@@ -1,13 +1,13 @@
 #include "minireader/stripwindow.h"
-#include "ui/plaintext.h"
+#include "ui/widgets/plaintext.h"
 
-#include "core/player.h"
-#include "core/settingsfile.h"
+#include "core/media/player.h"
+#include "core/base/settingsfile.h"
 #include "course/coursedialog.h"
 #include "minireader/readermenu.h"
-#include "ui/cmenu.h"
-#include "ui/fonts.h"
-#include "ui/importdialog.h"
+#include "ui/menu/cmenu.h"
+#include "ui/widgets/fonts.h"
+#include "ui/desktop/importdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

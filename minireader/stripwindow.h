@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/lessondb.h"
-#include "core/readingloop.h"
-#include "core/wordset.h"
-#include "ui/skinwindow.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/readingloop.h"
+#include "core/db/wordset.h"
+#include "ui/skin/skinwindow.h"
 
 class QLabel;
 

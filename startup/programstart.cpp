@@ -1,8 +1,8 @@
 #include "startup/programstart.h"
-#include "core/datatree.h"
-#include "core/mpvlibrary.h"
-#include "ui/fonts.h"
-#include "ui/skinform.h"
+#include "core/base/datatree.h"
+#include "core/media/mpvlibrary.h"
+#include "ui/widgets/fonts.h"
+#include "ui/skin/skinform.h"
 
 #include <QDir>
 #include <QEvent>

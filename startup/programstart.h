@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/commandline.h"
+#include "startup/commandline.h"
 
 class QWidget;
 

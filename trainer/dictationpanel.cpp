@@ -1,14 +1,14 @@
 #include "trainer/dictationpanel.h"
-#include "ui/fittext.h"
+#include "ui/widgets/fittext.h"
 
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-#include "core/dictation.h"
-#include "core/lessondb.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
+#include "core/exercise/dictation.h"
+#include "core/db/lessondb.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
 
 namespace wf {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <QLineEdit>
 
-#include "core/datatree.h"
-#include "ui/skinnedpanel.h"
+#include "core/base/datatree.h"
+#include "ui/skin/skinnedpanel.h"
 
 class QCheckBox;
 

@@ -4,12 +4,12 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "core/dictation.h"
-#include "core/history.h"
-#include "core/lessondb.h"
-#include "core/player.h"
-#include "core/questionengine.h"
-#include "core/scoring.h"
+#include "core/exercise/dictation.h"
+#include "core/history/history.h"
+#include "core/db/lessondb.h"
+#include "core/media/player.h"
+#include "core/exercise/questionengine.h"
+#include "core/exercise/scoring.h"
 #include "trainer/dictationpanel.h"
 #include "trainer/gamepanel.h"
 #include "trainer/historywindow.h"

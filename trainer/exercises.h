@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/scoring.h"
+#include "core/exercise/scoring.h"
 #include "trainer/trainercontext.h"
 
 class QTimer;

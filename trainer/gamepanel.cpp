@@ -1,14 +1,14 @@
 #include "trainer/gamepanel.h"
-#include "ui/plaintext.h"
+#include "ui/widgets/plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "core/lessondb.h"
-#include "core/questionengine.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/questionengine.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
 
 namespace wf {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <array>
 
-#include "ui/clicklabel.h"
-#include "ui/skinnedpanel.h"
+#include "ui/skin/clicklabel.h"
+#include "ui/skin/skinnedpanel.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,9 +1,9 @@
 #include "trainer/historywindow.h"
 #include "trainer/scoreplot.h"
-#include "core/atomicfile.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/plaintext.h"
+#include "core/base/atomicfile.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/widgets/plaintext.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 
-#include "core/history.h"
-#include "ui/skinwindow.h"
+#include "core/history/history.h"
+#include "ui/skin/skinwindow.h"
 
 class QLabel;
 class QTreeWidget;

@@ -1,19 +1,19 @@
 #include "trainer/mainwindow.h"
 
 #include <cstdio>
-#include "ui/plaintext.h"
-#include "core/player.h"
-#include "core/settingsfile.h"
+#include "ui/widgets/plaintext.h"
+#include "core/media/player.h"
+#include "core/base/settingsfile.h"
 #include "course/coursedialog.h"
-#include "ui/desktop.h"
+#include "ui/desktop/desktop.h"
 #include "trainer/exercises.h"
 #include "trainer/mirror.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/importdialog.h"
-#include "ui/xpcheckbox.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/desktop/importdialog.h"
+#include "ui/widgets/xpcheckbox.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "core/answerwriter.h"
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/lessondb.h"
-#include "core/readingloop.h"
-#include "ui/skinwindow.h"
+#include "core/db/answerwriter.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/readingloop.h"
+#include "ui/skin/skinwindow.h"
 
 class QFrame;
 class QLabel;

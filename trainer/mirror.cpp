@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-#include "ui/windowhints.h"
+#include "ui/desktop/windowhints.h"
 
 namespace wf {
 

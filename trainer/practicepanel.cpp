@@ -1,13 +1,13 @@
 #include "trainer/practicepanel.h"
-#include "ui/fittext.h"
+#include "ui/widgets/fittext.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "core/lessondb.h"
-#include "core/questionengine.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/questionengine.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
 
 namespace wf {
 

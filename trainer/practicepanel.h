@@ -2,9 +2,9 @@
 #include <array>
 #include <functional>
 
-#include "core/datatree.h"
-#include "ui/clicklabel.h"
-#include "ui/skinnedpanel.h"
+#include "core/base/datatree.h"
+#include "ui/skin/clicklabel.h"
+#include "ui/skin/skinnedpanel.h"
 
 class QCheckBox;
 class QLineEdit;

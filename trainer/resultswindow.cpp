@@ -8,10 +8,10 @@
 #include <QPainterPath>
 #include <QTreeWidget>
 
-#include "core/effects.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/windowhints.h"
+#include "core/media/effects.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/desktop/windowhints.h"
 
 namespace wf {
 

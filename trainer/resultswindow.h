@@ -1,10 +1,10 @@
 #pragma once
 #include <array>
 
-#include "core/datatree.h"
-#include "core/scoring.h"
-#include "ui/skinnedpanel.h"
-#include "ui/windowdrag.h"
+#include "core/base/datatree.h"
+#include "core/exercise/scoring.h"
+#include "ui/skin/skinnedpanel.h"
+#include "ui/desktop/windowdrag.h"
 
 class QCheckBox;
 class QTreeWidget;

@@ -1,5 +1,5 @@
 #include "trainer/scoreplot.h"
-#include "ui/fonts.h"
+#include "ui/widgets/fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

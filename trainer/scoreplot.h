@@ -2,7 +2,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "core/history.h"
+#include "core/history/history.h"
 
 namespace wf {
 

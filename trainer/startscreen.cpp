@@ -1,7 +1,7 @@
 #include "trainer/startscreen.h"
-#include "ui/plaintext.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
+#include "ui/widgets/plaintext.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "core/datatree.h"
-#include "ui/skinwindow.h"
+#include "core/base/datatree.h"
+#include "ui/skin/skinwindow.h"
 
 class QLabel;
 

@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 #include "trainer/wordlistmodel.h"
-#include "ui/fittext.h"
+#include "ui/widgets/fittext.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/wordset.h"
+#include "core/db/wordset.h"
 
 namespace wf {
 

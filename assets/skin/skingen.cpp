@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "ui/fonts.h"
-#include "ui/skinform.h"
+#include "ui/widgets/fonts.h"
+#include "ui/skin/skinform.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 //     the time the calling (interface) thread spends, and the time until all are in the file;
 //  3. importing nwind.mdb (or the Access file given as the first argument) against mdb-export
 //     printing the same tables.
-#include "core/answerwriter.h"
-#include "core/legacyimport.h"
-#include "core/lessondb.h"
+#include "core/db/answerwriter.h"
+#include "core/import/accessimport.h"
+#include "core/db/lessondb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 #include <QDir>
 #include <cstdio>
 
-#include "core/effects.h"
-#include "core/fakeplayer.h"
-#include "core/lessondb.h"
-#include "core/questionengine.h"
-#include "core/scoring.h"
+#include "support/recordingeffects.h"
+#include "support/fakeplayer.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/questionengine.h"
+#include "core/exercise/scoring.h"
 
 using namespace wf;
 

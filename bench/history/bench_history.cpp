@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/history.h"
+#include "core/history/history.h"
 #include "trainer/historywindow.h"
-#include "ui/fonts.h"
+#include "ui/widgets/fonts.h"
 
 using namespace wf;
 

@@ -11,7 +11,7 @@
 // The copies are compared table by table and row by row (rows in any order), leaving out the
 // doubts table. SILENT and hang must be 0; every SILENT case is listed with what differs.
 //   mutate_access [--seed N] [--count N] [--timeout SECONDS] [--verbose] [FILE...]
-#include "core/legacyimport.h"
+#include "core/import/legacyimport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 //   (d) poll overrun: position at the 15 ms poll that saw the end minus the end mark (real time),
 //       and the time from libmpv's end of the audio to that poll
 // Usage: bench_media [minutes=20] [clips=30]
-#include "core/clip.h"
-#include "core/clippoll.h"
-#include "core/datatree.h"
-#include "core/mpvplayer.h"
+#include "core/media/clip.h"
+#include "core/media/clippoll.h"
+#include "core/base/datatree.h"
+#include "core/media/mpvplayer.h"
 #include "tonefile.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 //   build/bin/bench_pebbledrill [runs]
 // The program and the demo data tree are taken from the folder of this benchmark. Sound goes to
 // libmpv's null output unless WORDFERN_AO says otherwise.
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 #include "minireader/readermenu.h"
-#include "ui/cmenu.h"
-#include "ui/fonts.h"
+#include "ui/menu/cmenu.h"
+#include "ui/widgets/fonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 
 namespace demo {
 

@@ -10,7 +10,7 @@
 #include <QTextStream>
 
 #include "artwork.h"
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 #include "coursesource.h"
 #include "lessonfiles.h"
 #include "sounds.h"

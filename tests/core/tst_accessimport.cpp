@@ -1,7 +1,7 @@
 // Import of real Access files (Jet 3, Jet 4, ACE), checked cell by cell against what mdb-export
 // prints for the same tables.
-#include "core/legacyimport.h"
-#include "core/lessondb.h"
+#include "core/import/accessimport.h"
+#include "core/db/lessondb.h"
 #include "support/sqlfile.h"
 
 #include <QCryptographicHash>

@@ -1,10 +1,10 @@
 // The clip rules on the fake player: what playClip asks of a player, when the end poll stops a
 // clip, which effects sound.
-#include "core/clip.h"
-#include "core/clippoll.h"
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/fakeplayer.h"
+#include "core/media/clip.h"
+#include "core/media/clippoll.h"
+#include "core/base/datatree.h"
+#include "support/recordingeffects.h"
+#include "support/fakeplayer.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Where the data root comes from (--data, WORDFERN_DATA, a writable program folder, the per-user
 // tree), and the copy that fills a per-user tree from the installed demo tree.
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 
 #include <QDir>
 #include <QFile>

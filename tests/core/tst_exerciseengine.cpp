@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/dictation.h"
-#include "core/effects.h"
-#include "core/fakeplayer.h"
-#include "core/lessondb.h"
-#include "core/questionengine.h"
-#include "core/scoring.h"
+#include "core/exercise/dictation.h"
+#include "support/recordingeffects.h"
+#include "support/fakeplayer.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/questionengine.h"
+#include "core/exercise/scoring.h"
 #include "exercisetree.h"
 
 using namespace wf;

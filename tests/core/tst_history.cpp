@@ -1,6 +1,6 @@
 // The history of handed-in runs: storing a run with its answers in one transaction, the runs and
 // the most missed questions of a course, the CSV table, and reading a handed-in set back.
-#include "core/history.h"
+#include "core/history/history.h"
 #include "support/sqlfile.h"
 
 #include <QDir>

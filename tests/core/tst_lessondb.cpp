@@ -1,8 +1,8 @@
 // The lesson database on small SQLite files built here: set queries, the cursor, bound displays,
 // stores seen by a second program at once, and clear errors for missing files and tables.
-#include "core/answerwriter.h"
-#include "core/lessondb.h"
-#include "core/wordset.h"
+#include "core/db/answerwriter.h"
+#include "core/db/lessondb.h"
+#include "core/db/wordset.h"
 #include "support/demotree.h"
 #include "support/sqlfile.h"
 

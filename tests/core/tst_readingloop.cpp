@@ -1,7 +1,7 @@
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/fakeplayer.h"
-#include "core/readingloop.h"
+#include "core/base/datatree.h"
+#include "support/recordingeffects.h"
+#include "support/fakeplayer.h"
+#include "core/exercise/readingloop.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

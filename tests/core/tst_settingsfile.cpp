@@ -1,7 +1,7 @@
 // The settings file: reading with defaults and the 255-byte cut, writes that keep every other
 // byte, code page 936 text, and failures that are reported.
-#include "core/codepage.h"
-#include "core/settingsfile.h"
+#include "core/base/codepage.h"
+#include "core/base/settingsfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "support/windowrig.h"
 
-#include "core/settingsfile.h"
+#include "core/base/settingsfile.h"
 #include "course/coursedialog.h"
-#include "ui/importdialog.h"
+#include "ui/desktop/importdialog.h"
 
 #include <QPointer>
 #include <QProgressDialog>

@@ -12,8 +12,8 @@
 #include <QtEndian>
 #include <cmath>
 
-#include "core/datatree.h"
-#include "core/effects.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
 
 namespace {
 

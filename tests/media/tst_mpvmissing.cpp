@@ -1,7 +1,7 @@
 // Without libmpv the programs run silently: every clip ends at once, only the first says why, and
 // effects are skipped. The library name is redirected to one that does not exist.
-#include "core/mpveffects.h"
-#include "core/mpvplayer.h"
+#include "core/media/mpveffects.h"
+#include "core/media/mpvplayer.h"
 
 #include <QFile>
 #include <QSignalSpy>

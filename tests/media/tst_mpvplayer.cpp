@@ -1,11 +1,11 @@
 // The libmpv player and effect output on real MP3 files made at test time. "pcm" runs write what
 // is heard to a raw file (faster than real time), "null" runs play silently in real time.
-#include "core/clip.h"
-#include "core/clippoll.h"
-#include "core/datatree.h"
-#include "core/effects.h"
-#include "core/mpveffects.h"
-#include "core/mpvplayer.h"
+#include "core/media/clip.h"
+#include "core/media/clippoll.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
+#include "core/media/mpveffects.h"
+#include "core/media/mpvplayer.h"
 #include "tonefile.h"
 
 #include <QDeadlineTimer>

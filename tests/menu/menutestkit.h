@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "ui/menustyle.h"
+#include "ui/menu/menustyle.h"
 
 namespace menutest {
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "menutestkit.h"
-#include "ui/cmenu.h"
-#include "ui/fonts.h"
+#include "ui/menu/cmenu.h"
+#include "ui/widgets/fonts.h"
 
 using wf::cMenu;
 

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "menutestkit.h"
-#include "ui/fonts.h"
-#include "ui/menustyle.h"
+#include "ui/widgets/fonts.h"
+#include "ui/menu/menustyle.h"
 
 using namespace menutest;
 using wf::MenuItem;

@@ -1,6 +1,6 @@
 #pragma once
 // A private copy of the demo data tree built next to the tests, in a temporary folder.
-#include "core/datatree.h"
+#include "core/base/datatree.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,12 +3,12 @@
 // recorded effects, and a few helpers to click what a learner clicks.
 #include "support/demotree.h"
 #include "support/shot.h"
-#include "core/effects.h"
-#include "core/fakeplayer.h"
-#include "ui/desktop.h"
+#include "support/recordingeffects.h"
+#include "support/fakeplayer.h"
+#include "ui/desktop/desktop.h"
 #include "trainer/mainwindow.h"
-#include "ui/fonts.h"
-#include "ui/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/widgets/buttonex.h"
 
 #include <QTreeWidget>
 #include <QUrl>

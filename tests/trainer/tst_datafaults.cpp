@@ -7,12 +7,12 @@
 // tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
-#include "core/legacyimport.h"
-#include "core/lessondb.h"
-#include "core/mpvplayer.h"
-#include "core/settingsfile.h"
-#include "ui/buttonex.h"
-#include "ui/fittext.h"
+#include "core/import/legacyimport.h"
+#include "core/db/lessondb.h"
+#include "core/media/mpvplayer.h"
+#include "core/base/settingsfile.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fittext.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

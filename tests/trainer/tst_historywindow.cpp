@@ -4,8 +4,8 @@
 // cannot be written is said while the run goes on.
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
-#include "core/history.h"
-#include "core/questionengine.h"
+#include "core/history/history.h"
+#include "core/exercise/questionengine.h"
 #include "trainer/exercises.h"
 #include "trainer/historywindow.h"
 #include "trainer/practicepanel.h"

@@ -1,14 +1,14 @@
 #include "support/windowrig.h"
 
-#include "core/readingloop.h"
-#include "core/settingsfile.h"
+#include "core/exercise/readingloop.h"
+#include "core/base/settingsfile.h"
 #include "trainer/exercises.h"
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
-#include "ui/xpcheckbox.h"
+#include "ui/widgets/xpcheckbox.h"
 
 #include <QLabel>
 #include <QLineEdit>

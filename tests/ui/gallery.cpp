@@ -10,12 +10,12 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "core/datatree.h"
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/skinform.h"
-#include "ui/xpcheckbox.h"
-#include "ui/xpradiobutton.h"
+#include "core/base/datatree.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/skin/skinform.h"
+#include "ui/widgets/xpcheckbox.h"
+#include "ui/widgets/xpradiobutton.h"
 
 int main(int argc, char **argv)
 {

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "ui/buttonex.h"
+#include "ui/widgets/buttonex.h"
 
 using wf::ButtonEx;
 

@@ -2,10 +2,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/controlvalues.h"
-#include "ui/propertybag.h"
-#include "ui/xpcheckbox.h"
-#include "ui/xpradiobutton.h"
+#include "ui/widgets/controlvalues.h"
+#include "ui/widgets/propertybag.h"
+#include "ui/widgets/xpcheckbox.h"
+#include "ui/widgets/xpradiobutton.h"
 
 using wf::XpCheckBox;
 using wf::XpRadioButton;

@@ -5,13 +5,13 @@
 
 #include <sys/stat.h>
 
-#include "ui/buttonex.h"
-#include "ui/fonts.h"
-#include "ui/picturecache.h"
-#include "ui/skinform.h"
-#include "ui/skinnedwidget.h"
-#include "ui/xpcheckbox.h"
-#include "ui/xpradiobutton.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/skin/picturecache.h"
+#include "ui/skin/skinform.h"
+#include "ui/skin/skinnedwidget.h"
+#include "ui/widgets/xpcheckbox.h"
+#include "ui/widgets/xpradiobutton.h"
 
 using wf::SkinForm;
 

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-#include "ui/windowdrag.h"
+#include "ui/desktop/windowdrag.h"
 
 namespace {
 

@@ -1,0 +1,64 @@
+#include "core/db/wordset.h"
+#include "core/db/lessondb.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace wf {
+
+QString wordSetId(const QString &courseKey)
+{
+    return courseKey + QStringLiteral("单词");
+}
+
+namespace {
+
+const QStringList &wordColumns()
+{
+    static const QStringList columns{QStringLiteral("jp"),    QStringLiteral("fy"),  QStringLiteral("cn"),
+                                     QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("sound")};
+    return columns;
+}
+
+} // namespace
+
+bool WordPages::open(LessonDb &db, const QString &courseKey, QString *error)
+{
+    m_db = &db;
+    m_pages.clear();
+    m_pageFailures.clear();
+    const bool ok = db.readSetRowIds(QStringLiteral("study"), wordSetId(courseKey), &m_ids, error);
+    m_pages.resize((m_ids.size() + PageSize - 1) / PageSize);
+    m_pageFailures.assign(m_pages.size(), QString());
+    return ok;
+}
+
+const Word &WordPages::at(int row, QString *error) const
+{
+    static const Word none;
+    if (row < 0 || row >= count() || !m_db)
+        return none;
+    const size_t pageIndex = size_t(row / PageSize);
+    std::vector<Word> &page = m_pages[pageIndex];
+    if (page.empty() && m_pageFailures[pageIndex].isEmpty()) {
+        const auto first = m_ids.begin() + (row / PageSize) * PageSize;
+        const std::vector<qint64> ids(first, first + std::min<ptrdiff_t>(PageSize, m_ids.end() - first));
+        std::unordered_map<qint64, Word> byId;
+        const bool read = m_db->readRows(QStringLiteral("study"), ids, wordColumns(), [&](qint64 id, const QString *v) {
+            byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        }, &m_pageFailures[pageIndex]);
+        if (read) {
+            page.reserve(ids.size());
+            for (qint64 id : ids)
+                page.push_back(byId[id]); // a row gone meanwhile stays empty
+        }
+    }
+    if (page.empty()) {
+        if (error)
+            *error = m_pageFailures[pageIndex];
+        return none;
+    }
+    return page[size_t(row % PageSize)];
+}
+
+} // namespace wf

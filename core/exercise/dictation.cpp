@@ -1,0 +1,162 @@
+#include "core/exercise/dictation.h"
+
+#include "core/db/lessondb.h"
+#include "core/db/wordset.h"
+
+namespace wf {
+
+Dictation::Dictation(ExerciseShared &shared, LessonDb *words, std::function<QString()> courseKey, QObject *parent)
+    : ExerciseRun(shared, words, ExerciseTimer::Txtime, std::move(courseKey), parent)
+{
+    m_view.nextEnabled = !m_autonext;
+}
+
+void Dictation::load()
+{
+    m_view.submitEnabled = false;
+    m_view.inputEnabled = false;
+    m_view.markVisible = false;
+    m_view.answerVisible = false;
+    m_tingxieid = wordSetId(courseKey());
+    QString why;
+    const bool ok = loadSet(2, QStringLiteral("study"), m_tingxieid, &why);
+    m_view.count = m_shared.itemtotal();
+    m_view.listNo = m_shared.curno();
+    if (!ok)
+        m_view.note = QStringLiteral("无法读取单词：%1").arg(why);
+    else if (m_shared.itemtotal() == 0)
+        m_view.note = QStringLiteral("本课没有可听写的单词（%1）。").arg(m_tingxieid);
+    else
+        m_view.note.clear();
+    m_view.startEnabled = m_view.note.isEmpty();
+    emit changed();
+}
+
+void Dictation::start()
+{
+    if (!m_view.startEnabled || m_shared.itemtotal() <= 0)
+        return;
+    m_view.startEnabled = false;
+    m_view.submitEnabled = true;
+    m_view.shuffleBoxVisible = false;
+    // Nothing of the last run may stay on screen: not its text, its mark or the expected word.
+    m_view.markVisible = false;
+    m_view.answerVisible = false;
+    emit clearInput();
+    beginRun();
+    m_view.listNo = m_shared.curno();
+    langdu();
+    m_view.inputEnabled = true;
+    emit changed();
+    emit focusInput();
+}
+
+void Dictation::textChanged()
+{
+    m_shared.effect(Effect::WordRight);
+}
+
+void Dictation::confirm(const QString &typed)
+{
+    if (!m_view.inputEnabled || !m_shared.locateCurrent(*m_db))
+        return;
+    const bool right = m_db->field(QStringLiteral("daan")) == typed; // exact, nothing trimmed
+    m_view.markRight = right;
+    m_view.markVisible = true;
+    if (right) {
+        m_shared.effect(Effect::Click);
+    } else {
+        m_shared.effect(Effect::Wrong);
+        m_view.answerVisible = m_showanswer;
+    }
+    recordAnswer(right, typed + QLatin1Char('.'));
+    emit changed();
+}
+
+void Dictation::tickTxtime()
+{
+    if (!advanceDue())
+        return;
+    luanxuan2();
+    emit focusInput();
+}
+
+void Dictation::luanxuan2()
+{
+    m_view.answerVisible = false;
+    const bool more = stepQuestion(m_view.count);
+    stopAdvance();
+    if (more) {
+        m_view.listNo = m_shared.curno();
+        langdu();
+        emit clearInput();
+        m_view.markVisible = false;
+    } else {
+        m_view.inputEnabled = false;
+    }
+    emit changed();
+}
+
+void Dictation::next()
+{
+    if (!m_view.nextEnabled)
+        return;
+    m_shared.effect(Effect::Clique);
+    luanxuan2();
+    if (m_shared.curno() <= m_view.count) {
+        emit focusInput();
+    } else {
+        m_view.nextEnabled = false;
+        emit changed();
+    }
+}
+
+void Dictation::submit()
+{
+    if (!m_view.submitEnabled)
+        return;
+    stopAdvance(); // a pending advance must not play the next word
+    m_view.startEnabled = true;
+    m_view.submitEnabled = false;
+    m_view.shuffleBoxVisible = true;
+    m_view.inputEnabled = false;
+    emit changed();
+    emit submitted();
+}
+
+void Dictation::langdu()
+{
+    playCurrent();
+}
+
+void Dictation::setShowAnswer(bool ticked)
+{
+    m_showanswer = ticked;
+}
+
+void Dictation::setAutoNext(bool ticked)
+{
+    m_view.nextEnabled = !ticked;
+    m_autonext = ticked;
+    emit changed();
+}
+
+void Dictation::setPlayButton(bool ticked)
+{
+    m_view.soundEnabled = ticked;
+    emit changed();
+}
+
+void Dictation::setMeaningShown(bool ticked)
+{
+    m_view.meaningVisible = ticked;
+    emit changed();
+}
+
+void Dictation::setReadingShown(bool ticked)
+{
+    m_view.readingVisible = ticked;
+    emit changed();
+}
+
+} // namespace wf

@@ -1,0 +1,74 @@
+#include "core/exercise/exerciserun.h"
+
+#include "core/db/lessondb.h"
+
+namespace wf {
+
+ExerciseRun::ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer advanceTimer,
+                         std::function<QString()> courseKey, QObject *parent)
+    : QObject(parent)
+    , m_shared(shared)
+    , m_db(db)
+    , m_courseKey(std::move(courseKey))
+    , m_advanceTimer(advanceTimer)
+{
+}
+
+bool ExerciseRun::loadSet(int kind, const QString &table, const QString &setId, QString *error)
+{
+    m_shared.setLianxikind(kind);
+    return m_shared.loadSet(*m_db, table, setId, error);
+}
+
+void ExerciseRun::beginRun()
+{
+    m_shared.resetCounts();
+    m_shared.setCurno(1);
+    m_shared.selectQuestion(*m_db, 1, m_shuffle);
+}
+
+bool ExerciseRun::stepQuestion(int count)
+{
+    m_shared.setCurno(m_shared.curno() + 1);
+    if (m_shared.curno() > count)
+        return false;
+    m_shared.selectQuestion(*m_db, m_shared.curno(), m_shuffle);
+    return true;
+}
+
+void ExerciseRun::recordAnswer(bool right, const QString &nin)
+{
+    m_shared.countAnswer(right);
+    m_shared.storeAnswer(*m_db, nin, right ? QStringLiteral("正确") : QStringLiteral("错误"));
+    m_tick = 0; // the advance always comes on the second tick after this answer
+    m_shared.setTimer(m_advanceTimer, m_autonext);
+}
+
+bool ExerciseRun::advanceDue()
+{
+    if (!m_shared.timerOn(m_advanceTimer))
+        return false;
+    if (m_tick != 1) {
+        m_tick++;
+        return false;
+    }
+    m_tick = 0;
+    return true;
+}
+
+void ExerciseRun::playCurrent()
+{
+    if (!m_db || m_db->atEnd())
+        return;
+    m_shared.playClip(m_db->field(QStringLiteral("sound")), m_db->field(QStringLiteral("start")),
+                      m_db->field(QStringLiteral("end")));
+}
+
+void ExerciseRun::resultsClosed()
+{
+    m_shared.setCurno(1);
+    showListNo(1);
+    emit changed();
+}
+
+} // namespace wf

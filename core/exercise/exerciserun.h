@@ -1,0 +1,63 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "core/exercise/exerciseshared.h"
+
+namespace wf {
+
+class LessonDb;
+
+// What the practice, the game and the dictation do alike: load a set of the current course, start a
+// run on question 1, mark and store an answer, advance on the second tick of the advance timer after
+// an answer, hand in, and go back to question 1 when the results are closed. The exercises add what
+// they show and how an answer is given.
+class ExerciseRun : public QObject
+{
+    Q_OBJECT
+public:
+    void setShuffle(bool ticked) { m_shuffle = ticked; }
+    // After the results of this exercise were closed.
+    void resultsClosed();
+
+signals:
+    void changed();
+    void submitted();
+
+protected:
+    ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer advanceTimer,
+                std::function<QString()> courseKey, QObject *parent);
+
+    QString courseKey() const { return m_courseKey ? m_courseKey() : QString(); }
+    // Loads set `setId` of `table` for exercise `kind`; fails when it cannot be read.
+    bool loadSet(int kind, const QString &table, const QString &setId, QString *error);
+    // Counters to zero and question 1 selected.
+    void beginRun();
+    // The next question number; selects it and says true while it is within the `count` questions
+    // of the run.
+    bool stepQuestion(int count);
+    // The right or wrong answer `nin` counted and stored with its verdict; the advance timer runs on
+    // when automatic advance is on.
+    void recordAnswer(bool right, const QString &nin);
+    // Called by the advance timer's tick: true on the second tick after an answer.
+    bool advanceDue();
+    void stopAdvance() { m_shared.setTimer(m_advanceTimer, false); }
+    // The current record's clip (`tingdu`, `langdu`).
+    void playCurrent();
+    // The question number shown after the results were closed.
+    virtual void showListNo(int no) = 0;
+
+    ExerciseShared &m_shared;
+    LessonDb *m_db;
+    bool m_shuffle = false;
+    bool m_autonext = true;
+    bool m_showanswer = true;
+
+private:
+    std::function<QString()> m_courseKey;
+    ExerciseTimer m_advanceTimer;
+    int m_tick = 0;
+};
+
+} // namespace wf

@@ -1,0 +1,156 @@
+#include "core/exercise/exerciseshared.h"
+
+#include "core/media/clip.h"
+#include "core/media/effects.h"
+#include "core/db/lessondb.h"
+#include "core/media/player.h"
+
+#include <cmath>
+#include <random>
+
+namespace wf {
+namespace {
+
+// The one random generator of the trainer. Its seed is fixed, so every start draws the same sequence.
+std::mt19937 &generator()
+{
+    static std::mt19937 gen; // default seed
+    return gen;
+}
+
+double nextUniform() // [0, 1)
+{
+    return double(generator()()) / 4294967296.0;
+}
+
+} // namespace
+
+QList<int> drawOrder(int itemtotal)
+{
+    QList<int> order;
+    order.reserve(qMax(itemtotal, 0));
+    for (int i = 1; i <= itemtotal; ++i)
+        order << i;
+    for (int i = 1; i <= itemtotal; ++i) {
+        const int j = int(std::floor(nextUniform() * itemtotal)) + 1;
+        std::swap(order[i - 1], order[j - 1]);
+    }
+    return order;
+}
+
+int timerPeriodMs(ExerciseTimer timer)
+{
+    switch (timer) {
+    case ExerciseTimer::Lxtime: return 500;
+    case ExerciseTimer::Txtime: return 1000;
+    case ExerciseTimer::Playtime: return 20;
+    }
+    return 0;
+}
+
+ExerciseShared::ExerciseShared(DataTree tree, Player *player, Effects *effects, QObject *parent)
+    : QObject(parent)
+    , m_tree(std::move(tree))
+    , m_player(player)
+    , m_effects(effects)
+    , m_playtime(*player)
+{
+}
+
+bool ExerciseShared::loadSet(LessonDb &db, const QString &table, const QString &setId, QString *error)
+{
+    const bool ok = db.setQuery(table, setId, error);
+    if (ok)
+        db.moveLast();
+    m_itemtotal = ok ? db.rowCount() : 0;
+    luanxun();
+    fillList(db);
+    m_curidd.clear();
+    db.moveFirst();
+    return ok;
+}
+
+void ExerciseShared::fillList(LessonDb &db)
+{
+    m_list1.clear();
+    for (db.moveFirst(); !db.atEnd(); db.moveNext())
+        m_list1 << db.field(QStringLiteral("idd"));
+    m_curno = 1;
+}
+
+bool ExerciseShared::selectQuestion(LessonDb &db, int k, bool shuffle)
+{
+    int p = k;
+    if (shuffle && k >= 1 && k <= m_orderlist.size())
+        p = m_orderlist[k - 1];
+    if (p < 1 || p > m_list1.size()) {
+        problem(QStringLiteral("第 %1 题不在题目列表中。").arg(k));
+        return false;
+    }
+    m_curidd = m_list1[p - 1];
+    if (!db.iddFind(m_curidd)) {
+        problem(QStringLiteral("找不到编号为“%1”的题目记录。").arg(m_curidd));
+        return false;
+    }
+    return true;
+}
+
+bool ExerciseShared::locateCurrent(LessonDb &db)
+{
+    if (!db.atEnd() && db.field(QStringLiteral("idd")) == m_curidd)
+        return true;
+    if (db.iddFind(m_curidd))
+        return true;
+    problem(QStringLiteral("找不到编号为“%1”的题目记录，这次作答没有记录。").arg(m_curidd));
+    return false;
+}
+
+bool ExerciseShared::storeAnswer(LessonDb &db, const QString &nin, const QString &shuru)
+{
+    if (!locateCurrent(db))
+        return false;
+    QString error;
+    if (db.store({{QStringLiteral("nin"), nin}, {QStringLiteral("shuru"), shuru}}, &error))
+        return true;
+    problem(error);
+    return false;
+}
+
+void ExerciseShared::playClip(const QString &sound, const QString &start, const QString &end)
+{
+    m_clipstart = wholeSeconds(start);
+    m_clipend = wholeSeconds(end);
+    wf::playClip(*m_player, m_tree, sound, m_clipstart, m_clipend, false);
+    m_playtime.start(m_clipend);
+    setTimer(ExerciseTimer::Playtime, true);
+}
+
+void ExerciseShared::tickPlaytime()
+{
+    m_playtime.tick();
+    if (!m_playtime.isOn())
+        setTimer(ExerciseTimer::Playtime, false);
+}
+
+void ExerciseShared::effect(Effect effect)
+{
+    if (m_effects)
+        m_effects->play(effect);
+}
+
+void ExerciseShared::setTimer(ExerciseTimer timer, bool on)
+{
+    m_timerOn[int(timer)] = on;
+    if (timer == ExerciseTimer::Playtime && !on)
+        m_playtime.stop();
+    emit timerSwitched(timer, on);
+}
+
+void ExerciseShared::stopTimers()
+{
+    for (ExerciseTimer t : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime, ExerciseTimer::Playtime})
+        if (timerOn(t))
+            setTimer(t, false);
+}
+
+} // namespace wf

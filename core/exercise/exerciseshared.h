@@ -1,0 +1,104 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "core/media/clippoll.h"
+#include "core/base/datatree.h"
+#include "core/media/effects.h"
+
+namespace wf {
+
+class Effects;
+class LessonDb;
+class Player;
+
+// The order of a run (`luanxun`): orderlist[k - 1] for k = 1 to itemtotal is a permutation of 1 to
+// itemtotal, drawn by swapping each position i with a position j = floor(r * itemtotal) + 1, r uniform
+// in [0, 1). The draws come from one generator for the whole process that is never seeded from
+// anything changing: the first order drawn after a start is the same at every start.
+QList<int> drawOrder(int itemtotal);
+
+// The exercise timers. Periods: `lxtime` 500 ms (practice and game advance), `txtime` 1000 ms
+// (dictation advance), `playtime` 20 ms (end poll of an exercise clip).
+enum class ExerciseTimer { Lxtime, Txtime, Playtime };
+int timerPeriodMs(ExerciseTimer timer);
+
+// Run state that the practice, the game and the dictation share: the question list `list1`, the
+// order, the question number, the counters, the current key, the clip marks and the clip poll
+// `playtime`. The window's timers call the tick functions; timerSwitched() says when to start or stop
+// a timer.
+class ExerciseShared : public QObject
+{
+    Q_OBJECT
+public:
+    ExerciseShared(DataTree tree, Player *player, Effects *effects, QObject *parent = nullptr);
+
+    int lianxikind() const { return m_lianxikind; } // which exercise the results score: 1 practice and game, 2 dictation
+    const QStringList &list1() const { return m_list1; } // idd of every record of the loaded set, in query order
+    const QList<int> &orderlist() const { return m_orderlist; } // [k - 1]: the record asked as question k when shuffled
+    int itemtotal() const { return m_itemtotal; } // number of records of the loaded set
+    int curno() const { return m_curno; }         // 1-based number of the current question of the run
+    QString curidd() const { return m_curidd; }   // idd of the current question's record
+    int rightcount() const { return m_rightcount; }
+    int wrongcount() const { return m_wrongcount; }
+    int clipstart() const { return m_clipstart; } // marks of the last exercise clip, whole seconds
+    int clipend() const { return m_clipend; }
+    const DataTree &tree() const { return m_tree; }
+
+    void setLianxikind(int kind) { m_lianxikind = kind; }
+    void setCurno(int curno) { m_curno = curno; }
+    void countAnswer(bool right) { ++(right ? m_rightcount : m_wrongcount); }
+    void resetCounts() { m_rightcount = m_wrongcount = 0; }
+
+    void luanxun() { m_orderlist = drawOrder(m_itemtotal); }
+    // Loads a set on `db`: the set query, itemtotal from the record count, a new order (`luanxun`),
+    // list1 (`list1add`), curno = 1, the cursor on the first record. Fails when the set cannot be
+    // read (itemtotal is then 0).
+    bool loadSet(LessonDb &db, const QString &table, const QString &setId, QString *error);
+    // list1add / list2add: list1 from the first record of `db` to the end; curno = 1.
+    void fillList(LessonDb &db);
+    // Selects question k: record number orderlist[k - 1] when `shuffle`, else k; curidd becomes its
+    // idd and `db` is placed on that record. False (and a problem) when it cannot be found.
+    bool selectQuestion(LessonDb &db, int k, bool shuffle);
+    // Places `db` on the record of curidd (it may have moved since the question was selected).
+    bool locateCurrent(LessonDb &db);
+    // Writes the learner's answer and verdict into the current question's record, in one row
+    // update. A failure is reported through problemFound(); the run goes on.
+    bool storeAnswer(LessonDb &db, const QString &nin, const QString &shuru);
+
+    // tingdu / langdu: plays the clip of a record (marks as stored text) once, with `playtime` on.
+    void playClip(const QString &sound, const QString &start, const QString &end);
+    void tickPlaytime();
+
+    void effect(Effect effect);
+    void setTimer(ExerciseTimer timer, bool on);
+    bool timerOn(ExerciseTimer timer) const { return m_timerOn[int(timer)]; }
+    void stopTimers();
+    void problem(const QString &message) { emit problemFound(message); }
+
+signals:
+    void timerSwitched(wf::ExerciseTimer timer, bool on);
+    void problemFound(const QString &message);
+
+private:
+    DataTree m_tree;
+    Player *m_player;
+    Effects *m_effects;
+    ClipPoll m_playtime;
+    std::array<bool, 3> m_timerOn{};
+    int m_lianxikind = 0;
+    QStringList m_list1;
+    QList<int> m_orderlist;
+    int m_itemtotal = 0;
+    int m_curno = 0;
+    QString m_curidd;
+    int m_rightcount = 0;
+    int m_wrongcount = 0;
+    int m_clipstart = 0;
+    int m_clipend = 0;
+};
+
+} // namespace wf

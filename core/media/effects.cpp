@@ -1,0 +1,32 @@
+#include "core/media/effects.h"
+
+namespace wf {
+
+Effects::Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output)
+    : m_tree(std::move(tree))
+    , m_known(std::move(knownCodes))
+    , m_output(output)
+{
+}
+
+QString Effects::fileFor(int code)
+{
+    switch (Effect(code)) {
+    case Effect::Clique: return QStringLiteral("Clique.wav");
+    case Effect::Wrong: return QStringLiteral("wrong.wav");
+    case Effect::Click: return QStringLiteral("click.wav");
+    case Effect::WordRight: return QStringLiteral("WordRight.wav");
+    case Effect::Miss: return QStringLiteral("tuoba.wav");
+    case Effect::Hit: return QStringLiteral("zhongba.wav");
+    }
+    return {};
+}
+
+void Effects::play(int code)
+{
+    if (!m_soundOn || !m_known.contains(code) || !m_output)
+        return;
+    m_output->playFile(m_tree.effectFile(fileFor(code)));
+}
+
+} // namespace wf

@@ -1,0 +1,148 @@
+#include "ui/desktop/windowhints.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+namespace wf {
+
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return a;
+}
+
+bool isMapped(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(reply);
+    return mapped;
+}
+
+xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    const xcb_window_t root = reply ? reply->root : XCB_WINDOW_NONE;
+    free(reply);
+    return root;
+}
+
+// A click on a disabled owner makes the window manager activate it; the owned window that keeps it
+// disabled takes the activation over, so that the keyboard (Escape, Alt+F4) reaches that window.
+class OwnerActivation : public QObject
+{
+public:
+    OwnerActivation(QWidget *owned, QWidget *owner)
+        : QObject(owned)
+        , m_owned(owned)
+        , m_owner(owner)
+    {
+        owner->installEventFilter(this);
+    }
+    bool watches(const QWidget *owner) const { return m_owner == owner; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched == m_owner && m_owned && !m_owner->isEnabled()
+            && m_owned->isVisible()) {
+            m_owned->raise();
+            m_owned->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owned;
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace
+
+void ownWindow(QWidget *window, QWidget *owner)
+{
+    if (!window || !owner)
+        return;
+    owner = owner->window();
+    window->winId();
+    owner->winId();
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(owner->windowHandle());
+    const auto watchers = window->findChildren<OwnerActivation *>(Qt::FindDirectChildrenOnly);
+    if (std::none_of(watchers.begin(), watchers.end(), [owner](const OwnerActivation *w) { return w->watches(owner); }))
+        new OwnerActivation(window, owner);
+}
+
+void keepOffTaskbar(QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window)
+        return;
+    const auto w = xcb_window_t(window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+
+    if (isMapped(c, w)) {
+        // A mapped window's state belongs to the window manager: ask it (EWMH _NET_WM_STATE message).
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = state;
+        event.data.data32[0] = 1; // _NET_WM_STATE_ADD
+        event.data.data32[1] = wanted[0];
+        event.data.data32[2] = wanted[1];
+        event.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, rootOf(c, w),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        // Before mapping the client sets the property itself; Qt adds its own states to it on mapping.
+        std::vector<xcb_atom_t> atoms;
+        xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        for (xcb_atom_t a : wanted) {
+            if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+                atoms.push_back(a);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()), atoms.data());
+    }
+    xcb_flush(c);
+}
+
+void makeInvisible(QWidget *window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !window)
+        return;
+    const auto w = xcb_window_t(window->winId());
+    for (xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 0, nullptr);
+    xcb_flush(c);
+}
+
+} // namespace wf

@@ -1,0 +1,65 @@
+#include "ui/skin/skinnedwidget.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+
+#include <QPainter>
+
+namespace wf {
+
+SkinnedWidget::SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , m_skin(SkinForm::load(formName))
+{
+    setObjectName(formName);
+    setFixedSize(size);
+    m_buttons = m_skin.placeButtons(this);
+}
+
+const QPixmap &SkinnedWidget::background() const
+{
+    if (!m_backgroundRead) {
+        m_backgroundRead = true;
+        m_background = m_skin.background();
+        if (!m_background.isNull() && m_background.size() != size())
+            m_background = m_background.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return m_background;
+}
+
+QString SkinnedWidget::skinProblem() const
+{
+    background();
+    return m_skin.problem();
+}
+
+ButtonEx *SkinnedWidget::button(const QString &name)
+{
+    if (ButtonEx *b = m_buttons.value(name))
+        return b;
+    const SkinForm::Button entry = m_skin.button(name);
+    auto *b = new ButtonEx(this);
+    b->setObjectName(name);
+    b->setAppearance(0);
+    b->setCaption(entry.label.isEmpty() ? name : entry.label);
+    b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
+    b->setGeometry(entry.geometry);
+    b->setCursor(pointingHandCursor());
+    m_buttons.insert(name, b);
+    return b;
+}
+
+void SkinnedWidget::placeControl(QWidget *control) const
+{
+    control->setGeometry(m_skin.place(control->objectName()));
+}
+
+void SkinnedWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (const QPixmap &picture = background(); picture.isNull())
+        p.fillRect(rect(), palette().window());
+    else
+        p.drawPixmap(0, 0, picture);
+}
+
+} // namespace wf

@@ -1,0 +1,40 @@
+#pragma once
+#include <QHash>
+#include <QPixmap>
+#include <QWidget>
+
+#include "ui/skin/skinform.h"
+
+namespace wf {
+
+class ButtonEx;
+
+// A widget drawn by a skin form: the form's background picture (which carries the static texts)
+// and its skinned buttons, placed from the description. The base of the skinned windows and panels.
+class SkinnedWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    const SkinForm &skin() const { return m_skin; }
+    QString skinProblem() const; // includes a missing background picture
+
+    // The skin's button of that name, or, when the skin has none, a plain button with the label and
+    // place the built-in description gives it (see SkinForm::button), so that the widget stays usable.
+    ButtonEx *button(const QString &name);
+    // Puts `control` at the place the skin description gives to its objectName.
+    void placeControl(QWidget *control) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SkinForm m_skin;
+    const QPixmap &background() const; // read on first use: the first paint, as a rule
+    mutable QPixmap m_background;
+    mutable bool m_backgroundRead = false;
+    QHash<QString, ButtonEx *> m_buttons;
+};
+
+} // namespace wf

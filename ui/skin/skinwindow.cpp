@@ -1,0 +1,58 @@
+#include "ui/skin/skinwindow.h"
+#include "ui/desktop/windowhints.h"
+
+#include <QGuiApplication>
+#include <QRegion>
+#include <QScreen>
+
+namespace wf {
+
+SkinWindow::SkinWindow(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags extraFlags)
+    : SkinnedWidget(formName, size, parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
+{
+}
+
+void SkinWindow::setRoundedOutline()
+{
+    // The region of a rounded rectangle whose corners are quarter ellipses of 28 x 28 pixels.
+    const int w = width(), h = height(), d = 28;
+    QRegion outline(0, d / 2, w, h - d);
+    outline += QRegion(d / 2, 0, w - d, h);
+    outline += QRegion(0, 0, d, d, QRegion::Ellipse);
+    outline += QRegion(w - d, 0, d, d, QRegion::Ellipse);
+    outline += QRegion(0, h - d, d, d, QRegion::Ellipse);
+    outline += QRegion(w - d, h - d, d, d, QRegion::Ellipse);
+    setMask(outline);
+}
+
+void SkinWindow::centreOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void SkinWindow::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(this, event);
+}
+
+void SkinWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event);
+}
+
+void SkinWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release(event);
+}
+
+void SkinWindow::showEvent(QShowEvent *event)
+{
+    keepOffTaskbar(this);
+    SkinnedWidget::showEvent(event);
+}
+
+} // namespace wf

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+#include "ui/skin/skinnedwidget.h"
+#include "ui/desktop/windowdrag.h"
+
+namespace wf {
+
+// A borderless window drawn by its skin form (background picture, skinned buttons), optionally
+// with the rounded outline of the trainer's windows (a 28 x 28 corner ellipse). The left mouse
+// button on the background drags the window; other buttons do nothing. Like every window of the
+// programs but the taskbar proxy, it has no taskbar or pager entry.
+class SkinWindow : public SkinnedWidget
+{
+    Q_OBJECT
+public:
+    SkinWindow(const QString &formName, const QSize &size, QWidget *parent = nullptr,
+               Qt::WindowFlags extraFlags = {});
+
+    void setRoundedOutline();  // the outline: a rounded rectangle over the whole window
+    void centreOnScreen();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    WindowDrag m_drag;
+};
+
+} // namespace wf
