@@ -69,7 +69,7 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
 
     note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
     note->hide();
-    keepnote = label(QStringLiteral("keepnote"), song105, QColor(192, 0, 0));
+    keepnote = label(QStringLiteral("keepnote"), cjkFont(QStringLiteral("宋体"), 9), QColor(192, 0, 0));
     keepnote->setWordWrap(true);
     keepnote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     keepnote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
@@ -216,6 +216,10 @@ void ResultsWindow::showKeeping()
         lines << QStringLiteral("本次成绩已记入历史。");
     }
     keepnote->setText(lines.join(QLatin1Char('\n')));
+    // Red while the run is kept nowhere or a save failed, the window's dark blue for news.
+    QPalette pal = keepnote->palette();
+    pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
+    keepnote->setPalette(pal);
     keepnote->setVisible(!lines.isEmpty());
     // The list gives the note the room beneath it.
     QRect list = m_listPlace;

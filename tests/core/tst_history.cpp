@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -36,17 +35,6 @@ HistoryRun makeRun(const QString &course, int day, int hour, HistoryRun::Kind ki
     r.unanswered = r.questions - r.right - r.wrong;
     r.score = scoreValue(r.right, r.wrong);
     return r;
-}
-
-// Overwrites `length` bytes of a file from `offset` with random bytes.
-bool scramble(const QString &file, qint64 offset, qint64 length)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
-        return false;
-    QByteArray noise(length, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), length / 4);
-    return f.write(noise) == length;
 }
 
 QByteArray bytesOf(const QString &file)
@@ -165,7 +153,7 @@ private slots:
         QTest::addColumn<QString>("asideName"); // empty: nothing may be moved
         const QString today = QStringLiteral("history.sqlite.damaged-") + QDate::currentDate().toString(Qt::ISODate);
         QTest::newRow("first 8 KiB random") << Fault::NotADatabase << today;
-        QTest::newRow("a table's page random") << Fault::CorruptPage << today;
+        QTest::newRow("a table's page overwritten") << Fault::CorruptPage << today;
         QTest::newRow("damaged twice a day") << Fault::NotADatabaseAgainToday << today + QStringLiteral("-2");
         QTest::newRow("locked by another writer") << Fault::Locked << QString();
         QTest::newRow("a folder in its place") << Fault::Folder << QString();
@@ -189,9 +177,11 @@ private slots:
             }
         }
         if (fault == Fault::NotADatabase || fault == Fault::NotADatabaseAgainToday)
-            QVERIFY(scramble(file, 0, 8192));
-        if (fault == Fault::CorruptPage)
-            QVERIFY(scramble(file, 4096, 4096)); // the root page of the run table
+            QVERIFY(scrambleBytes(file, 0, 8192));
+        if (fault == Fault::CorruptPage) {
+            QFile f(file); // the root page of the run table, no page of any kind
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(4096) && f.write(QByteArray(4096, '\xff')) == 4096);
+        }
         if (fault == Fault::NotADatabaseAgainToday) {
             QFile older(earlier);
             QVERIFY(older.open(QIODevice::WriteOnly) && older.write("earlier") == 7);

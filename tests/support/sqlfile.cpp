@@ -1,5 +1,7 @@
 #include "sqlfile.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,6 +113,17 @@ QStringList storedAnswers(const QString &file, const QString &table, const QStri
             out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
     });
     return out;
+}
+
+bool scrambleBytes(const QString &file, qint64 offset, qint64 length)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    QByteArray noise(length, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return f.write(noise) == length;
 }
 
 } // namespace wf::testing

@@ -22,4 +22,8 @@ QVariant queryValue(const QString &file, const QString &sql, const QVariantList 
 // The stored answers of a set (of the record with this idd, when given) as "nin|shuru", in query order.
 QStringList storedAnswers(const QString &file, const QString &table, const QString &setId, const QString &idd = {});
 
+// Overwrites `length` bytes of a file from `offset` with random bytes, as a damaged disk would;
+// false when the file cannot be written.
+bool scrambleBytes(const QString &file, qint64 offset, qint64 length);
+
 } // namespace wf::testing
