@@ -121,7 +121,7 @@ GamePanel *Exercises::game()
 ResultsWindow *Exercises::results()
 {
     if (!m_results) {
-        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow);
+        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow, &history());
         m_results->hide();
         connect(m_results.get(), &ResultsWindow::problem, this, &Exercises::showProblem);
         connect(m_results.get(), &ResultsWindow::closed, this, &Exercises::resultsClosed);
@@ -180,8 +180,7 @@ void Exercises::openscore()
         set.setId = m_engine->lianxiid();
         set.count = m_engine->view().count;
     }
-    recordRun(set);
-    results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount());
+    results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount(), recordRun(set));
 }
 
 HistoryStore &Exercises::history()
@@ -191,8 +190,9 @@ HistoryStore &Exercises::history()
     return *m_history;
 }
 
-void Exercises::recordRun(const ScoredSet &set)
+HistoryRun Exercises::recordRun(const ScoredSet &set)
 {
+    // The results window reads the set's answers into the run and keeps it.
     HistoryRun run;
     run.courseKey = m_ctx.courseKey ? m_ctx.courseKey() : QString();
     run.courseName = m_ctx.courseName ? m_ctx.courseName() : QString();
@@ -202,14 +202,7 @@ void Exercises::recordRun(const ScoredSet &set)
         run.kind = m_game && m_game->isVisible() ? HistoryRun::Game : HistoryRun::Choice;
         run.direction = m_engine->direction();
     }
-    QString error;
-    if (captureRun(set, m_shared->rightcount(), m_shared->wrongcount(), &run, &error) && history().append(&run, &error))
-        return;
-    // The run goes on as without a history; the learner hears of it once.
-    if (!m_historyProblemSaid) {
-        m_historyProblemSaid = true;
-        showProblem(QStringLiteral("本次成绩没有记入历史：%1").arg(error));
-    }
+    return run;
 }
 
 void Exercises::openHistory(QWidget *owner)

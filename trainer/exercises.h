@@ -15,6 +15,7 @@ namespace wf {
 
 class Dictation;
 class HistoryStore;
+struct HistoryRun;
 class HistoryWindow;
 class DictationPanel;
 class ExerciseShared;
@@ -75,7 +76,7 @@ private:
     Panel *placed(Panel *panel);
     QList<QWidget *> builtPanels() const;
     void openscore();
-    void recordRun(const ScoredSet &set);
+    HistoryRun recordRun(const ScoredSet &set); // the run handed in, as the history names it
     HistoryStore &history();
     void resultsClosed();
     void showProblem(const QString &message);
@@ -95,7 +96,6 @@ private:
     QTimer *m_playtime = nullptr;
     std::unique_ptr<HistoryStore> m_history;         // opened on the first hand-in or view
     std::unique_ptr<HistoryWindow> m_historyWindow;  // made when first opened
-    bool m_historyProblemSaid = false;               // a history that cannot be written is said once
 };
 
 } // namespace wf

@@ -3,11 +3,14 @@
 #include <QBitmap>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QTreeWidget>
 
+#include "core/base/atomicfile.h"
 #include "core/media/effects.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
@@ -15,11 +18,12 @@
 
 namespace wf {
 
-ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow)
+ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history)
     : SkinnedPanel(QStringLiteral("score"), QSize(640, 480), nullptr)
     , m_tree(std::move(tree))
     , m_effects(effects)
     , m_mainWindow(mainWindow)
+    , m_history(history)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tidequest－同步练习"));
@@ -58,22 +62,40 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     ListView1->setColumnWidth(1, int(w / 3.5));
     ListView1->setColumnWidth(2, w / 6);
     ListView1->setColumnWidth(3, w / 7);
+    m_listPlace = ListView1->geometry();
 
     cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false, {}, song105);
     connect(cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
 
     note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
     note->hide();
+    keepnote = label(QStringLiteral("keepnote"), cjkFont(QStringLiteral("宋体"), 9), QColor(192, 0, 0));
+    keepnote->setWordWrap(true);
+    keepnote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    keepnote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
+    keepnote->hide();
 
     guanbibtn = button(QStringLiteral("guanbibtn"));
     connect(guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
     lishibtn = button(QStringLiteral("lishibtn"));
     connect(lishibtn, &ButtonEx::Click, this, &ResultsWindow::historyRequested);
+    chongshibtn = button(QStringLiteral("chongshibtn"));
+    connect(chongshibtn, &ButtonEx::Click, this, [this] { keepRun(true); });
+    chongshibtn->hide();
+    lingcunbtn = button(QStringLiteral("lingcunbtn"));
+    connect(lingcunbtn, &ButtonEx::Click, this, &ResultsWindow::saveAsked);
+    lingcunbtn->hide();
 }
 
-void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)
+void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const HistoryRun &run)
 {
     note->hide();
+    m_right = right;
+    m_wrong = wrong;
+    m_run = run;
+    m_keeping = {};
+    m_runKept = true;
+    showKeeping();
     if (m_mainWindow) {
         const QRect main = m_mainWindow->frameGeometry();
         move(main.center() - QPoint(width() / 2, height() / 2));
@@ -94,6 +116,7 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong)
         say(error);
     if (m_mainWindow)
         m_mainWindow->setEnabled(false);
+    keepRun(false);
 
     m_scorevalue = scoreValue(right, wrong);
     const QString digits = QString::number(m_scorevalue);
@@ -128,11 +151,91 @@ void ResultsWindow::duicuosj()
     ListView1->addTopLevelItems(items);
 }
 
+void ResultsWindow::keepRun(bool retry)
+{
+    if (!m_history)
+        return;
+    m_keeping.retried = retry;
+    QString error, setAsideAs;
+    if (!m_keeping.captured)
+        m_keeping.captured = captureRun(m_sheet.set(), m_right, m_wrong, &m_run, &error);
+    const bool stored = m_keeping.captured && m_history->append(&m_run, &error, &setAsideAs);
+    m_keeping.historyError = stored ? QString() : error;
+    if (!setAsideAs.isEmpty())
+        m_keeping.setAsideAs = setAsideAs;
+    m_runKept = stored || !m_keeping.savedTo.isEmpty();
+    showKeeping();
+    if (!stored || !setAsideAs.isEmpty())
+        emit problem(keepnote->text());
+}
+
+bool ResultsWindow::saveRunCsv(const QString &path, QString *error)
+{
+    if (!m_keeping.captured && !(m_keeping.captured = captureRun(m_sheet.set(), m_right, m_wrong, &m_run, error)))
+        return false;
+    if (!replaceFileContent(path, runAsCsv(m_run), error))
+        return false;
+    m_keeping.savedTo = path;
+    m_runKept = true;
+    return true;
+}
+
+void ResultsWindow::saveAsked()
+{
+    const QString stamp = (m_run.finished.isValid() ? m_run.finished : QDateTime::currentDateTimeUtc())
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyyMMdd-HHmm"));
+    const QString suggested = QDir::home().filePath(QStringLiteral("成绩-%1-%2.csv").arg(m_run.courseKey, stamp));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存本次成绩"), suggested,
+                                                      QStringLiteral("CSV 表格 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    m_keeping.csvError = saveRunCsv(path, &error) ? QString() : error;
+    showKeeping();
+    if (!m_keeping.csvError.isEmpty())
+        emit problem(m_keeping.csvError);
+}
+
+void ResultsWindow::showKeeping()
+{
+    const Keeping &k = m_keeping;
+    QStringList lines;
+    if (!k.setAsideAs.isEmpty())
+        lines << QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从本次成绩开始。")
+                     .arg(QDir::toNativeSeparators(k.setAsideAs));
+    if (!k.historyError.isEmpty()) {
+        lines << QStringLiteral("本次成绩没有记入历史：%1").arg(k.historyError);
+        if (!k.savedTo.isEmpty())
+            lines << QStringLiteral("本次成绩已另存为 %1。").arg(QDir::toNativeSeparators(k.savedTo));
+        else
+            lines << QStringLiteral("关闭本窗口不会清除这次的答案。请按“重试”再记入历史，或按“另存为CSV”另存成绩。");
+        if (!k.csvError.isEmpty())
+            lines << QStringLiteral("另存为 CSV 没有成功：%1").arg(k.csvError);
+    } else if (k.retried) {
+        lines << QStringLiteral("本次成绩已记入历史。");
+    }
+    keepnote->setText(lines.join(QLatin1Char('\n')));
+    // Red while the run is kept nowhere or a save failed, the window's dark blue for news.
+    QPalette pal = keepnote->palette();
+    pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
+    keepnote->setPalette(pal);
+    keepnote->setVisible(!lines.isEmpty());
+    // The list gives the note the room beneath it.
+    QRect list = m_listPlace;
+    if (keepnote->isVisibleTo(this))
+        list.setBottom(qMin(list.bottom(), keepnote->y() - 6));
+    ListView1->setGeometry(list);
+    chongshibtn->setVisible(!k.historyError.isEmpty());
+    lingcunbtn->setVisible(!k.historyError.isEmpty());
+}
+
 void ResultsWindow::closeScore()
 {
     if (m_effects)
         m_effects->play(Effect::Clique);
-    if (QString error; !m_sheet.reset(&error))
+    // A run kept nowhere keeps its answers in the set.
+    if (QString error; m_runKept && !m_sheet.reset(&error))
         say(error);
     weizuolabel->setText(QStringLiteral("0"));
     hide();
@@ -152,8 +255,13 @@ void ResultsWindow::say(const QString &message)
 
 void ResultsWindow::keyPressEvent(QKeyEvent *event)
 {
-    // The keyboard closes the window as the close button does.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // Enter or Space on a button reached with Tab clicks it; else the keyboard closes the window as
+    // the close button does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto *focused = qobject_cast<ButtonEx *>(focusWidget());
+    if (focused && focused->isVisible() && (enter || event->key() == Qt::Key_Space))
+        emit focused->Click();
+    else if (event->key() == Qt::Key_Escape || enter)
         closeScore();
     else
         SkinnedPanel::keyPressEvent(event);

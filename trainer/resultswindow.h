@@ -2,6 +2,7 @@
 #include <array>
 
 #include "core/base/datatree.h"
+#include "core/history/history.h"
 #include "core/exercise/scoring.h"
 #include "ui/skin/skinnedpanel.h"
 #include "ui/desktop/windowdrag.h"
@@ -18,19 +19,29 @@ class Effects;
 // of the set's records (all, or the wrong answers only) and, on closing, the reset of every answer of
 // the set. Borderless with rounded corners, not in the taskbar; owned by the main window, which is
 // disabled while it is shown. A close by the window manager is a click on the close button.
+//
+// The run is kept in the history before it shows. When the history cannot take it, the window says
+// why in a line of its own, offers 重试 and 另存为CSV, and closing it leaves the set's answers as they
+// are until the run is kept one way or the other.
 class ResultsWindow : public SkinnedPanel
 {
     Q_OBJECT
 public:
-    ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow);
+    // `history`: where handed-in runs are kept; none keeps nothing (and closing always resets).
+    ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history = nullptr);
 
-    // `openscore`: shows the window for the run just submitted.
-    void openScore(const ScoredSet &set, int right, int wrong);
-    // Closing (guanbibtn): resets the answers of the set, hides the window and re-enables the main
-    // window; closed() then lets the exercise reset its counters and question number.
+    // `openscore`: shows the window for the run just submitted. `run` names the exercise and the
+    // course; the window reads the set's answers into it and stores it in the history.
+    void openScore(const ScoredSet &set, int right, int wrong, const HistoryRun &run = {});
+    // Closing (guanbibtn): resets the answers of the set once the run is kept, hides the window and
+    // re-enables the main window; closed() then lets the exercise reset its counters and question number.
     void closeScore();
+    // Writes the run with its answers as CSV; the run then counts as kept. False with *error.
+    bool saveRunCsv(const QString &path, QString *error);
 
     int scorevalue() const { return m_scorevalue; }
+    // The run is in the history or in a CSV file (always, without a history).
+    bool runKept() const { return m_runKept; }
 
     QLabel *countlabel;  // questions in the set
     QLabel *zdtslabel;   // right
@@ -41,7 +52,10 @@ public:
     QCheckBox *cuocheck; // wrong answers only
     ButtonEx *guanbibtn;
     ButtonEx *lishibtn;  // opens the history of handed-in runs
+    ButtonEx *chongshibtn; // stores the run in the history again (while it is not there)
+    ButtonEx *lingcunbtn;  // saves the run as CSV (while it is not in the history)
     QLabel *note;        // a database or picture problem
+    QLabel *keepnote;    // what became of the run when it did not simply go into the history
 
 signals:
     void closed();
@@ -59,13 +73,33 @@ protected:
 private:
     void duicuosj(); // fill the list from the set or the wrong-answer query
     void say(const QString &message);
+    // Reads the set into the run (once) and stores it in the history; the outcome is shown.
+    void keepRun(bool retry);
+    void saveAsked();
+    void showKeeping();
+
+    // What became of the run.
+    struct Keeping
+    {
+        bool captured = false;     // the set's answers are in the run
+        QString historyError;      // why the history did not take it (empty: it did)
+        QString setAsideAs;        // where a damaged history was moved
+        QString savedTo, csvError; // the CSV file it went to, or why it did not
+        bool retried = false;
+    };
 
     DataTree m_tree;
     Effects *m_effects;
     QWidget *m_mainWindow;
+    HistoryStore *m_history;
     ScoreSheet m_sheet;
     WindowDrag m_drag;
     int m_scorevalue = 0;
+    int m_right = 0, m_wrong = 0;
+    HistoryRun m_run;
+    Keeping m_keeping;
+    bool m_runKept = true;
+    QRect m_listPlace; // the list's place while the keeping note is hidden
 };
 
 } // namespace wf

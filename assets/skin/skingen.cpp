@@ -252,7 +252,10 @@ QImage drawFace(const QString &form, const wf::SkinForm::Button &b, Face face)
         return badgeFace(size, b.label, nightButton, face);
     if (form == QLatin1String("ceshipic") || form == QLatin1String("tingxiepic"))
         return badgeFace(size, b.label, n.contains(QLatin1String("jiaojuan")) ? warmButton : blueButton, face);
-    return pillFace(size, b.label, n == QLatin1String("btn(2)") || n == QLatin1String("guanbibtn") ? blueButton : tealButton,
+    // The results window's ways to keep a run the history could not take stand out.
+    const bool keepRun = n == QLatin1String("chongshibtn") || n == QLatin1String("lingcunbtn");
+    return pillFace(size, b.label,
+                    keepRun ? warmButton : n == QLatin1String("btn(2)") || n == QLatin1String("guanbibtn") ? blueButton : tealButton,
                     face, size.height() < 30 ? 9 : 12);
 }
 

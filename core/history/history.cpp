@@ -1,8 +1,11 @@
 #include "core/history/history.h"
+#include "core/base/errors.h"
 #include "core/exercise/questionengine.h"
 
 #include <QAtomicInt>
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,6 +35,43 @@ QString csvField(const QString &text)
 QString failure(const QString &path, const QString &reason)
 {
     return QStringLiteral("练习历史 %1 无法保存或读取：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString reason(const QSqlError &e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+// SQLite's result codes for a file that is not a database or whose pages do not hold together
+// (SQLITE_CORRUPT 11, SQLITE_NOTADB 26; the extended codes keep them in the low byte). A file that
+// is locked, read-only or on a full disk is not damaged.
+bool isDamage(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
+}
+
+QString csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << csvField(f);
+    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+const QString RunHeader = QStringLiteral("时间(UTC),课程,课程代号,练习,题目总数,正确,错误,未做,得分\r\n");
+
+QString runLine(const HistoryRun &r)
+{
+    return csvLine({r.finished.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.courseName, r.courseKey,
+                    r.kindTitle(), QString::number(r.questions), QString::number(r.right), QString::number(r.wrong),
+                    QString::number(r.unanswered), QString::number(r.score)});
+}
+
+QByteArray csvFile(const QString &text)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 } // namespace
@@ -76,6 +116,12 @@ HistoryStore::HistoryStore(QString path)
 
 HistoryStore::~HistoryStore()
 {
+    close();
+}
+
+void HistoryStore::close()
+{
+    m_ready = false;
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -83,6 +129,12 @@ HistoryStore::~HistoryStore()
 }
 
 bool HistoryStore::open(QString *error)
+{
+    QSqlError problem;
+    return openFile(&problem) || fail(error, failure(m_path, reason(problem)));
+}
+
+bool HistoryStore::openFile(QSqlError *problem)
 {
     if (m_ready)
         return true;
@@ -92,8 +144,7 @@ bool HistoryStore::open(QString *error)
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.isOpen() && !db.open()) {
-        if (error)
-            *error = failure(m_path, db.lastError().databaseText());
+        *problem = db.lastError();
         return false;
     }
     QSqlQuery q(db);
@@ -111,8 +162,7 @@ bool HistoryStore::open(QString *error)
     };
     for (const char *sql : schema) {
         if (!q.exec(QString::fromLatin1(sql))) {
-            if (error)
-                *error = failure(m_path, q.lastError().databaseText());
+            *problem = q.lastError();
             return false;
         }
     }
@@ -120,17 +170,32 @@ bool HistoryStore::open(QString *error)
     return true;
 }
 
-bool HistoryStore::append(HistoryRun *run, QString *error)
+bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs)
 {
-    if (!open(error))
+    QSqlError problem;
+    if (write(run, &problem))
+        return true;
+    if (!isDamage(problem))
+        return fail(error, failure(m_path, reason(problem)));
+    QString movedTo;
+    if (!setAside(&movedTo, error))
+        return false;
+    if (setAsideAs)
+        *setAsideAs = movedTo;
+    return write(run, &problem) || fail(error, failure(m_path, reason(problem)));
+}
+
+bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
+{
+    run->id = 0;
+    if (!openFile(problem))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction()) {
-        if (error)
-            *error = failure(m_path, db.lastError().databaseText());
+        *problem = db.lastError();
         return false;
     }
-    QString problem;
+    std::optional<QSqlError> failed;
     {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO runs (finished, course_key, course_name, kind, direction, questions, "
@@ -141,32 +206,54 @@ bool HistoryStore::append(HistoryRun *run, QString *error)
                                               run->right, run->wrong, run->unanswered, run->score})
             q.addBindValue(v);
         if (!q.exec()) {
-            problem = q.lastError().databaseText();
+            failed = q.lastError();
         } else {
             const qint64 id = q.lastInsertId().toLongLong();
             QSqlQuery a(db);
             a.prepare(QStringLiteral("INSERT INTO answers VALUES (?,?,?,?,?,?,?,?,?)"));
-            for (int i = 0; i < run->answers.size() && problem.isEmpty(); ++i) {
+            for (int i = 0; i < run->answers.size() && !failed; ++i) {
                 const HistoryAnswer &ans = run->answers[i];
                 for (const QVariant &v : QVariantList{id, i + 1, ans.prompt, ans.rightAnswer, ans.given, ans.verdict,
                                                       ans.sound, ans.start, ans.end})
                     a.addBindValue(v);
                 if (!a.exec())
-                    problem = a.lastError().databaseText();
+                    failed = a.lastError();
             }
-            if (problem.isEmpty())
+            if (!failed)
                 run->id = id;
         }
     }
-    if (problem.isEmpty() && db.commit())
+    if (!failed && db.commit())
         return true;
-    if (problem.isEmpty())
-        problem = db.lastError().databaseText();
+    *problem = failed.value_or(db.lastError());
     db.rollback();
     run->id = 0;
-    if (error)
-        *error = failure(m_path, problem);
     return false;
+}
+
+bool HistoryStore::setAside(QString *movedTo, QString *error)
+{
+    close();
+    const QString base = m_path + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate);
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-wal")); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    QFile file(m_path);
+    if (!file.rename(target))
+        return fail(error, QStringLiteral("练习历史 %1 已损坏，也无法改名移开：%2")
+                               .arg(QDir::toNativeSeparators(m_path), file.errorString()));
+    // The journal goes with it: left behind, SQLite would read it into the new history.
+    for (const QString &journal : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile part(m_path + journal);
+        if (part.exists() && !part.rename(target + journal)) {
+            const QString why = part.errorString();
+            QFile::rename(target, m_path);
+            return fail(error, QStringLiteral("练习历史 %1 已损坏，它的日志 %2 无法改名移开：%3")
+                                   .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(part.fileName()), why));
+        }
+    }
+    *movedTo = target;
+    return true;
 }
 
 bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error)
@@ -182,11 +269,7 @@ bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &
         if (q->exec())
             return true;
     }
-    if (error) {
-        const QSqlError e = q->lastError();
-        *error = failure(m_path, e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
-    return false;
+    return fail(error, failure(m_path, reason(q->lastError())));
 }
 
 std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
@@ -238,17 +321,19 @@ std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseK
 
 QByteArray runsAsCsv(const QList<HistoryRun> &runs)
 {
-    QString text = QStringLiteral("时间(UTC),课程,课程代号,练习,题目总数,正确,错误,未做,得分\r\n");
-    for (const HistoryRun &r : runs) {
-        const QStringList fields{r.finished.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.courseName,
-                                 r.courseKey, r.kindTitle(), QString::number(r.questions), QString::number(r.right),
-                                 QString::number(r.wrong), QString::number(r.unanswered), QString::number(r.score)};
-        QStringList quoted;
-        for (const QString &f : fields)
-            quoted << csvField(f);
-        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    QString text = RunHeader;
+    for (const HistoryRun &r : runs)
+        text += runLine(r);
+    return csvFile(text);
+}
+
+QByteArray runAsCsv(const HistoryRun &run)
+{
+    QString text = RunHeader + runLine(run) + QStringLiteral("\r\n");
+    text += csvLine({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"), QStringLiteral("结果")});
+    for (const HistoryAnswer &a : run.answers)
+        text += csvLine({a.prompt, a.rightAnswer, a.given, a.verdict});
+    return csvFile(text);
 }
 
 } // namespace wf

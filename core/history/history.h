@@ -7,6 +7,7 @@
 
 #include "core/exercise/scoring.h"
 
+class QSqlError;
 class QSqlQuery;
 
 namespace wf {
@@ -53,6 +54,11 @@ bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QSt
 // The learner's handed-in runs, kept in an SQLite file of its own (data/history.sqlite), apart
 // from the lesson databases that existing data trees share. The file is made on first use; a run
 // is stored in one transaction, so a failed write leaves no part of it.
+//
+// A file SQLite finds damaged (not a database, or corrupt) is not written to again: a store moves
+// it aside, beside itself and renamed with the date (history.sqlite.damaged-2026-12-15, then -2,
+// -3 ... so that an earlier one is never replaced), together with its journal, and starts a new
+// history that takes the run. A history that is only locked or on a full disk stays where it is.
 class HistoryStore
 {
 public:
@@ -64,7 +70,9 @@ public:
     QString path() const { return m_path; }
 
     // Stores the run with its answers; sets run->id. False with *error when nothing was stored.
-    bool append(HistoryRun *run, QString *error);
+    // When the history was damaged and moved aside, *setAsideAs is where the old file is now (also
+    // when the new history then failed too).
+    bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr);
     // The runs of a course without their answers, newest first; at most `limit` (0: all).
     std::optional<QList<HistoryRun>> runs(const QString &courseKey, int limit, QString *error);
     // The questions of a course answered wrong most often, most often first (then latest first).
@@ -72,6 +80,11 @@ public:
 
 private:
     bool open(QString *error);
+    bool openFile(QSqlError *problem);
+    bool write(HistoryRun *run, QSqlError *problem);
+    // Closes the file and renames it (with its journal) to a free name for damaged histories.
+    bool setAside(QString *movedTo, QString *error);
+    void close();
     // Runs a read of the history into *q; false with *error when it cannot be run.
     bool select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error);
 
@@ -82,5 +95,8 @@ private:
 
 // Runs as a table for spreadsheet programs: UTF-8 with a byte order mark, comma separated, CRLF.
 QByteArray runsAsCsv(const QList<HistoryRun> &runs);
+// One run in the same form: its line of the run table, an empty line, then its answers as a table
+// of their own (题目, 正确答案, 您的答案, 结果), in the order of the set.
+QByteArray runAsCsv(const HistoryRun &run);
 
 } // namespace wf

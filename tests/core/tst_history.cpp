@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,15 @@ HistoryRun makeRun(const QString &course, int day, int hour, HistoryRun::Kind ki
     r.score = scoreValue(r.right, r.wrong);
     return r;
 }
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The faults a history file may have when a run is handed in.
+enum class Fault { NotADatabase, CorruptPage, NotADatabaseAgainToday, Locked, Folder };
 
 } // namespace
 
@@ -133,6 +144,89 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("history.sqlite")), qPrintable(error));
     }
 
+    // A history SQLite finds damaged is moved aside, renamed with the date and never over an earlier
+    // one, and a new history takes the run; a locked history or a folder in its place is no damage
+    // and stays as it is.
+    void damagedHistoryIsSetAside_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("asideName"); // empty: nothing may be moved
+        const QString today = QStringLiteral("history.sqlite.damaged-") + QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("first 8 KiB random") << Fault::NotADatabase << today;
+        QTest::newRow("a table's page overwritten") << Fault::CorruptPage << today;
+        QTest::newRow("damaged twice a day") << Fault::NotADatabaseAgainToday << today + QStringLiteral("-2");
+        QTest::newRow("locked by another writer") << Fault::Locked << QString();
+        QTest::newRow("a folder in its place") << Fault::Folder << QString();
+    }
+
+    void damagedHistoryIsSetAside()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QString, asideName);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        const QString earlier = dir.filePath(QStringLiteral("history.sqlite.damaged-") + QDate::currentDate().toString(Qt::ISODate));
+        QString error;
+        if (fault == Fault::Folder) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            HistoryStore before(file);
+            for (int day = 0; day < 3; ++day) {
+                HistoryRun r = makeRun("dext1", day, 8, HistoryRun::Choice, 0, {"a=正确", "b=错误"});
+                QVERIFY2(before.append(&r, &error), qPrintable(error));
+            }
+        }
+        if (fault == Fault::NotADatabase || fault == Fault::NotADatabaseAgainToday)
+            QVERIFY(scrambleBytes(file, 0, 8192));
+        if (fault == Fault::CorruptPage) {
+            QFile f(file); // the root page of the run table, no page of any kind
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(4096) && f.write(QByteArray(4096, '\xff')) == 4096);
+        }
+        if (fault == Fault::NotADatabaseAgainToday) {
+            QFile older(earlier);
+            QVERIFY(older.open(QIODevice::WriteOnly) && older.write("earlier") == 7);
+        }
+        QSqlDatabase locker;
+        if (fault == Fault::Locked) {
+            locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            locker.setDatabaseName(file);
+            QVERIFY(locker.open());
+            QVERIFY(QSqlQuery(locker).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        const QByteArray damaged = bytesOf(file);
+
+        QString asideAs;
+        error.clear();
+        {
+            HistoryStore store(file);
+            HistoryRun run = makeRun("dext1", 9, 8, HistoryRun::Dictation, -1, {"c=正确", "d=?"});
+            const bool stored = store.append(&run, &error, &asideAs);
+            if (asideName.isEmpty()) {
+                QVERIFY(!stored);
+                QVERIFY2(error.contains(QStringLiteral("history.sqlite")), qPrintable(error));
+                QCOMPARE(asideAs, QString());
+            } else {
+                QVERIFY2(stored, qPrintable(error));
+                QCOMPARE(asideAs, dir.filePath(asideName));
+                QCOMPARE(store.runs(QStringLiteral("dext1"), 0, &error).value().size(), 1); // a new history
+            }
+        }
+        if (fault == Fault::Locked) {
+            locker.close();
+            locker = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        }
+        if (asideName.isEmpty()) {
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*damaged*")}, QDir::AllEntries), QStringList());
+            QCOMPARE(bytesOf(file), damaged);
+            return;
+        }
+        QCOMPARE(bytesOf(asideAs), damaged); // kept as it was
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM answers").toInt(), 2);
+        if (fault == Fault::NotADatabaseAgainToday)
+            QCOMPARE(bytesOf(earlier), QByteArray("earlier"));
+    }
+
     // The run table for spreadsheet programs: byte order mark, header, one line per run, quoting.
     void csvTable()
     {
@@ -144,6 +238,15 @@ private slots:
         QCOMPARE(lines.size(), 3); // header, run, and the empty text after the last line end
         QCOMPARE(lines[0], QStringLiteral("时间(UTC),课程,课程代号,练习,题目总数,正确,错误,未做,得分"));
         QCOMPARE(lines[1], QStringLiteral("2026-11-01 08:00:00,\"第1课, \"\"会话\"\"\",dext1,看词义选单词,2,1,1,0,50"));
+
+        // One run with its answers: its line of the run table, then its answers.
+        r.answers[1].given = QStringLiteral("\"x\", y");
+        const QByteArray one = runAsCsv(r);
+        QVERIFY(one.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(one.mid(3)).split(QStringLiteral("\r\n")),
+                 (QStringList{lines[0], lines[1], QString(), QStringLiteral("题目,正确答案,您的答案,结果"),
+                              QStringLiteral("a,aの答え,a,正确"),
+                              QStringLiteral("b,bの答え,\"\"\"x\"\", y\",错误"), QString()}));
     }
 
     // A handed-in set is read back through a data source of its own, answers and clips included.

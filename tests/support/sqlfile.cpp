@@ -1,7 +1,7 @@
 #include "sqlfile.h"
 
 #include <QFile>
-
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -168,6 +168,17 @@ void WriteLock::release()
     if (!m_process.waitForFinished(10000))
         m_process.kill();
     m_process.waitForFinished();
+}
+
+bool scrambleBytes(const QString &file, qint64 offset, qint64 length)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    QByteArray noise(length, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return f.write(noise) == length;
 }
 
 } // namespace wf::testing

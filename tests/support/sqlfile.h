@@ -45,4 +45,8 @@ private:
     QProcess m_process;
 };
 
+// Overwrites `length` bytes of a file from `offset` with random bytes, as a damaged disk would;
+// false when the file cannot be written.
+bool scrambleBytes(const QString &file, qint64 offset, qint64 length);
+
 } // namespace wf::testing

@@ -1,16 +1,21 @@
 // The trainer on data trees with faults a learner may bring: markup in the texts of the databases
-// and the settings, settings it cannot read, an Access file that makes the Access reader crash, and a
-// tree it may not write. The window must come up, show the texts as they are, say what is wrong and
-// keep every file as it was.
+// and the settings, settings it cannot read, an Access file that makes the Access reader crash, a
+// tree it may not write, and a damaged history in a folder it may not write. The window must come
+// up, show the texts as they are, say what is wrong and keep every file as it was.
 //
 // A tree that may not be written exists only for a user whom file permissions bind, so when the
 // tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
-#include "core/import/legacyimport.h"
-#include "core/db/lessondb.h"
-#include "core/media/mpvplayer.h"
 #include "core/base/settingsfile.h"
+#include "core/db/lessondb.h"
+#include "core/exercise/questionengine.h"
+#include "core/history/history.h"
+#include "core/import/legacyimport.h"
+#include "core/media/mpvplayer.h"
+#include "trainer/exercises.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
 
@@ -391,6 +396,91 @@ private slots:
         }
         QCOMPARE(snapshot(demo.dir.path()), before);
         setWritable(demo.dir.path(), true);
+    }
+
+    // A damaged history in a data folder that may not be written can be neither moved aside nor
+    // replaced: the results window says so; closing it keeps the answers in the practice database,
+    // and the run saved as CSV holds them (after which it counts as kept).
+    void unkeptRunInReadOnlyDataFolder_data()
+    {
+        QTest::addColumn<bool>("saveCsv");
+        QTest::newRow("closed") << false;
+        QTest::newRow("saved as CSV, then closed") << true;
+    }
+
+    void unkeptRunInReadOnlyDataFolder()
+    {
+        QFETCH(bool, saveCsv);
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString history = demo.tree().historyDatabase();
+        {
+            HistoryStore store(history);
+            HistoryRun r;
+            r.finished = QDateTime::currentDateTimeUtc();
+            r.courseKey = QStringLiteral("dext1");
+            QString error;
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+        }
+        QVERIFY(scrambleBytes(history, 0, 8192));
+        const auto before = snapshot(QFileInfo(history).absolutePath());
+
+        Trainer t(demo.tree());
+        QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
+        click(t.main->control(QStringLiteral("mianbtn(4)")));
+        PracticePanel *p = t.main->exercises()->practice();
+        click(p->startbtn);
+        for (int i = 0; i < 2; ++i) {
+            click(p->xuantext[0]);
+            t.main->exercises()->engine().tickLxtime();
+            t.main->exercises()->engine().tickLxtime();
+        }
+        const QString set = t.main->exercises()->engine().lianxiid();
+        const QString practice = demo.tree().practiceDatabase();
+        // The answers reach the file through the write queue before the folder turns read-only.
+        const auto given = [&] {
+            const QStringList stored = storedAnswers(practice, QStringLiteral("lianxi"), set);
+            return stored.size() - stored.count(QStringLiteral("您未做此题|?"));
+        };
+        QTRY_COMPARE(given(), 2);
+        const QString dataFolder = QFileInfo(history).absolutePath();
+        const QFile::Permissions writable = QFile::permissions(dataFolder);
+        QVERIFY(QFile::setPermissions(dataFolder, writable & ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther
+                                                               | QFile::WriteUser)));
+        click(p->jiaojuanbtn);
+
+        ResultsWindow *results = t.main->exercises()->results();
+        QVERIFY(results->isVisible());
+        const QString note = results->keepnote->text();
+        QVERIFY2(results->keepnote->isVisible() && note.contains(QStringLiteral("已损坏，也无法改名移开"))
+                     && note.contains(QStringLiteral("关闭本窗口不会清除这次的答案")),
+                 qPrintable(note));
+        QVERIFY(results->chongshibtn->isVisible() && results->lingcunbtn->isVisible());
+
+        const QStringList answered = storedAnswers(practice, QStringLiteral("lianxi"), set);
+        QCOMPARE(given(), 2);
+        if (saveCsv) {
+            const QString csv = QDir::home().filePath(QStringLiteral("run.csv"));
+            QString error;
+            QVERIFY2(results->saveRunCsv(csv, &error), qPrintable(error));
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+            QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(",(正确|错误)$"))).size(), 2);
+            QCOMPARE(lines.filter(QStringLiteral(",您未做此题,?")).size(), answered.count(QStringLiteral("您未做此题|?")));
+            QVERIFY(QFile::remove(csv));
+            QVERIFY(results->runKept()); // the reset on closing is tried (the folder keeps it from being written)
+        }
+        click(results->guanbibtn);
+        QVERIFY(t.main->isEnabled());
+        if (!saveCsv)
+            QCOMPARE(storedAnswers(practice, QStringLiteral("lianxi"), set), answered);
+        t.main.reset();
+        QVERIFY(QFile::setPermissions(dataFolder, writable));
+        // The damaged history is where it was, as it was; nothing was added beside it.
+        const auto now = snapshot(dataFolder);
+        QCOMPARE(now.value(QStringLiteral("history.sqlite")), before.value(QStringLiteral("history.sqlite")));
+        QCOMPARE(QDir(dataFolder).entryList({QStringLiteral("history.sqlite*")}, QDir::Files), QStringList{QStringLiteral("history.sqlite")});
     }
 };
 

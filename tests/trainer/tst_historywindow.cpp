@@ -1,7 +1,8 @@
 // The history of handed-in runs through the real windows: a run handed in is in the history view
 // with its score and its missed questions, a missed question plays its clip, closing the results
-// window still erases the answers of the set, an empty history shows a note, and a history that
-// cannot be written is said while the run goes on.
+// window still erases the answers of the set, an empty history shows a note, a damaged history is
+// moved aside for a new one, and a run the history cannot take is said in the results window and
+// kept in the set until it is retried or saved as CSV.
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
 #include "core/history/history.h"
@@ -12,7 +13,10 @@
 #include "trainer/resultswindow.h"
 #include "trainer/scoreplot.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace wf;
 using namespace wf::testing;
@@ -33,6 +37,67 @@ void handIn(TrainerRig &rig, int answers)
         rig.main->exercises()->engine().tickLxtime();
     }
     click(p->jiaojuanbtn);
+}
+
+// Answers the next file dialog with `path`; one that will not take it is cancelled after a while,
+// so that the test fails instead of waiting for ever.
+void answerFileDialog(const QString &path)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, ticks = 0]() mutable {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (++ticks > 500) {
+            poll->deleteLater();
+            dialog->reject();
+            return;
+        }
+        // The path is typed into the name box, which has the focus, as a learner would; the dialog
+        // is accepted (as its Save button does) once it holds the path.
+        auto *nameBox = qobject_cast<QLineEdit *>(dialog->focusWidget());
+        if (!nameBox)
+            return;
+        nameBox->setText(path);
+        if (dialog->selectedFiles().value(0) != path)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    poll->start();
+}
+
+// The results window's note on the run can be read whole, and no two shown controls of the window
+// overlap or leave it.
+void checkKeepNoteLayout(ResultsWindow *results)
+{
+    QLabel *note = results->keepnote;
+    QVERIFY(note->isVisible());
+    const QRect room = note->contentsRect();
+    const QRect needed = note->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, note->text());
+    QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("%1x%2 needed: ").arg(needed.width()).arg(needed.height())
+                                               + note->text()));
+    QList<QWidget *> shown;
+    for (QWidget *w : results->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible()) {
+            QVERIFY2(results->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            shown << w;
+        }
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + QStringLiteral(" / ") + shown[j]->objectName()));
+}
+
+// Presses Tab in the results window until `target` has the focus; false when it never gets it.
+bool tabTo(ResultsWindow *results, QWidget *target)
+{
+    for (int i = 0; i < 20 && results->focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : results, Qt::Key_Tab);
+    return results->focusWidget() == target;
 }
 
 } // namespace
@@ -125,6 +190,162 @@ private slots:
         QVERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
         click(rig.main->exercises()->results()->guanbibtn);
         QVERIFY(rig.main->isEnabled());
+    }
+
+    // A damaged history (its first 8 KiB random) is moved aside with the date in its name and a new
+    // one takes the run; the results window names where the old file is; the next run goes in
+    // without a word.
+    void damagedHistoryIsMovedAside()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        const QString file = rig.tree.tree().historyDatabase();
+        {
+            HistoryStore store(file);
+            HistoryRun r;
+            r.finished = QDateTime::currentDateTimeUtc();
+            r.courseKey = QStringLiteral("dext1");
+            QString error;
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+        }
+        QVERIFY(scrambleBytes(file, 0, 8192));
+        QFile damagedFile(file);
+        QVERIFY(damagedFile.open(QIODevice::ReadOnly));
+        const QByteArray damaged = damagedFile.readAll();
+        damagedFile.close();
+
+        handIn(rig, 3);
+        ResultsWindow *results = rig.main->exercises()->results();
+        QVERIFY(results->isVisible());
+        const QString aside = file + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY2(results->keepnote->text().contains(QStringLiteral("已损坏"))
+                     && results->keepnote->text().contains(QDir::toNativeSeparators(aside)),
+                 qPrintable(results->keepnote->text()));
+        checkKeepNoteLayout(results);
+        QVERIFY(!results->chongshibtn->isVisible() && !results->lingcunbtn->isVisible());
+        QVERIFY(results->runKept());
+        shot(results, QStringLiteral("results-history-moved-aside"));
+        QFile moved(aside);
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), damaged);
+        QCOMPARE(queryColumn(file, QStringLiteral("SELECT count(*) || '/' || sum(questions) FROM runs")),
+                 QStringList{QStringLiteral("1/") + results->countlabel->text()});
+        QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM answers WHERE verdict <> '?'")).toInt(), 3);
+
+        click(results->guanbibtn);
+        const QString set = rig.main->exercises()->engine().lianxiid();
+        const QStringList after = storedAnswers(rig.tree.tree().practiceDatabase(), QStringLiteral("lianxi"), set);
+        QVERIFY(!after.isEmpty());
+        QCOMPARE(after.count(QStringLiteral("您未做此题|?")), after.size());
+
+        handIn(rig, 1);
+        QVERIFY(results->isVisible());
+        QVERIFY2(!results->keepnote->isVisible(), qPrintable(results->keepnote->text()));
+        QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM runs")).toInt(), 2);
+        click(results->guanbibtn);
+    }
+
+    // A history that cannot take the run (a folder in its place): the results window says why and
+    // offers 重试 and 另存为CSV, reached with Tab; closing keeps the set's answers until the run is in
+    // the history or a CSV file.
+    void unkeptRunStaysInTheSet_data()
+    {
+        QTest::addColumn<QString>("way");      // how the learner goes on
+        QTest::addColumn<QString>("saying");   // what the note says afterwards
+        QTest::addColumn<bool>("reset");       // whether closing resets the set
+        QTest::newRow("close") << "close" << "关闭本窗口不会清除这次的答案" << false;
+        QTest::newRow("retry after the fault is gone") << "retry" << "本次成绩已记入历史" << true;
+        QTest::newRow("retry with the fault still there") << "retry-fails" << "没有记入历史" << false;
+        QTest::newRow("save as CSV") << "csv" << "本次成绩已另存为" << true;
+        QTest::newRow("CSV that cannot be written") << "csv-fails" << "另存为 CSV 没有成功" << false;
+    }
+
+    void unkeptRunStaysInTheSet()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, saying);
+        QFETCH(bool, reset);
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        const QString file = rig.tree.tree().historyDatabase();
+        QVERIFY(QDir().mkpath(file)); // a folder where the file should be
+        handIn(rig, 3);
+        ResultsWindow *results = rig.main->exercises()->results();
+        QVERIFY(results->isVisible());
+        QVERIFY2(results->keepnote->text().contains(QStringLiteral("本次成绩没有记入历史"))
+                     && results->keepnote->text().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(results->keepnote->text()));
+        QVERIFY(results->chongshibtn->isVisible() && results->lingcunbtn->isVisible());
+        QVERIFY(!results->runKept());
+        checkKeepNoteLayout(results);
+        if (way == QLatin1String("close"))
+            shot(results, QStringLiteral("results-history-not-kept"));
+
+        const QString set = rig.main->exercises()->engine().lianxiid();
+        const QString practice = rig.tree.tree().practiceDatabase();
+        // The answers reach the file through the write queue.
+        const auto given = [&] {
+            const QStringList stored = storedAnswers(practice, QStringLiteral("lianxi"), set);
+            return stored.size() - stored.count(QStringLiteral("您未做此题|?"));
+        };
+        QTRY_COMPARE(given(), 3);
+        const QStringList answered = storedAnswers(practice, QStringLiteral("lianxi"), set);
+
+        QTemporaryDir out;
+        // A file where the folder should be keeps the CSV from being written, whoever runs the tests.
+        QFile blocker(out.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString csv = out.filePath(way == QLatin1String("csv-fails") ? QStringLiteral("blocker/run.csv")
+                                                                            : QStringLiteral("run.csv"));
+        results->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(results));
+        if (way.startsWith(QLatin1String("retry"))) {
+            if (way == QLatin1String("retry"))
+                QVERIFY(QDir(file).removeRecursively());
+            QVERIFY(tabTo(results, results->chongshibtn));
+            QTest::keyClick(results->chongshibtn, Qt::Key_Space);
+        } else if (way.startsWith(QLatin1String("csv"))) {
+            QVERIFY(tabTo(results, results->lingcunbtn));
+            answerFileDialog(csv);
+            QTest::keyClick(results->lingcunbtn, Qt::Key_Return);
+        }
+        QVERIFY(results->isVisible() || way == QLatin1String("close"));
+        if (way != QLatin1String("close")) {
+            QVERIFY2(results->keepnote->text().contains(saying), qPrintable(results->keepnote->text()));
+            checkKeepNoteLayout(results);
+            QCOMPARE(results->runKept(), reset);
+        }
+        if (way == QLatin1String("retry")) {
+            QVERIFY(!results->chongshibtn->isVisible() && !results->lingcunbtn->isVisible());
+            QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM answers")).toString(), results->countlabel->text());
+        }
+        if (way == QLatin1String("csv")) {
+            QVERIFY2(results->keepnote->text().contains(QDir::toNativeSeparators(csv)), qPrintable(results->keepnote->text()));
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
+            QCOMPARE(lines.value(3), QStringLiteral("题目,正确答案,您的答案,结果"));
+            QCOMPARE(lines.size(), 5 + results->countlabel->text().toInt());
+            QStringList given;
+            for (const QString &line : lines.mid(4, results->countlabel->text().toInt()))
+                given << line.section(QLatin1Char(','), -2); // 您的答案,结果 (the demo words hold no commas)
+            QStringList stored = answered;
+            stored.replaceInStrings(QStringLiteral("|"), QStringLiteral(","));
+            given.sort();
+            stored.sort();
+            QCOMPARE(given, stored);
+        }
+        if (way == QLatin1String("csv-fails"))
+            QVERIFY(!QFile::exists(csv));
+
+        click(results->guanbibtn);
+        QVERIFY(!results->isVisible());
+        QVERIFY(rig.main->isEnabled());
+        if (reset)
+            QTRY_COMPARE(given(), 0); // the reset is queued behind the answers
+        else
+            QCOMPARE(storedAnswers(practice, QStringLiteral("lianxi"), set), answered);
     }
 
     // A history that can no longer be read is said, and the view keeps nothing of what it showed.

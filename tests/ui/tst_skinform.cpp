@@ -325,7 +325,7 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("controls");
         const std::pair<const char *, int> forms[] = {{"startfrm", 1}, {"main", 19}, {"ceshipic", 17},
-                                                      {"tingxiepic", 18}, {"gamepic", 16}, {"score", 10},
+                                                      {"tingxiepic", 18}, {"gamepic", 16}, {"score", 11},
                                                       {"history", 5}, {"kcxz", 6}, {"strip", 5}};
         for (const auto &[name, count] : forms)
             QTest::newRow(name) << QString::fromLatin1(name) << count;
