@@ -49,7 +49,7 @@ QString initialStripText(int line)
 } // namespace
 
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("main"), QSize(1024, 768), parent, Qt::Tool)
+    : SkinWindow(QStringLiteral("main"), parent, Qt::Tool)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::trainerCodes(), effectOutput)
@@ -105,7 +105,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.courseName = [this] { return m_course->text(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
-    m_exercises = std::make_unique<Exercises>(ctx, this, QRect(240, 83, 743, 618));
+    m_exercises = std::make_unique<Exercises>(ctx, this, skin().place(QStringLiteral("content")));
     // Ctrl+H: the history of handed-in runs of the course.
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
