@@ -16,9 +16,6 @@
 
 namespace wf {
 
-namespace {
-}
-
 CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent)
     : SkinWindow(QStringLiteral("kcxz"), parent, Qt::Tool)
     , m_tree(tree)

@@ -43,9 +43,10 @@ public:
     Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace);
     ~Exercises() override;
 
-    QWidget *practicePanel();  // ceshipic
-    QWidget *dictationPanel(); // tingxiepic
-    QWidget *gamePanel();      // gamepic
+    // The panels, each built on first use.
+    PracticePanel *practice();       // ceshipic
+    DictationPanel *dictationView(); // tingxiepic
+    GamePanel *game();               // gamepic
 
     // Hides the three panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
     // timers, so that nothing of an exercise plays or advances behind another mode.
@@ -67,9 +68,6 @@ public:
     // For tests and tools.
     QuestionEngine &engine();
     Dictation &dictation();
-    PracticePanel *practice();
-    DictationPanel *dictationView();
-    GamePanel *game();
 
 private:
     template<typename Panel>

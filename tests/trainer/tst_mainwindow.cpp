@@ -2,7 +2,9 @@
 
 #include "core/readingloop.h"
 #include "core/settingsfile.h"
+#include "trainer/dictationpanel.h"
 #include "trainer/exercises.h"
+#include "trainer/gamepanel.h"
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
@@ -501,13 +503,13 @@ void TestMainWindow::everyWindowHasItsFormsSize()
         shown = own.get();
     } else if (form == QLatin1String("ceshipic")) {
         main.exercises()->enterPractice(0);
-        shown = main.exercises()->practicePanel();
+        shown = main.exercises()->practice();
     } else if (form == QLatin1String("tingxiepic")) {
         main.exercises()->enterDictation();
-        shown = main.exercises()->dictationPanel();
+        shown = main.exercises()->dictationView();
     } else if (form == QLatin1String("gamepic")) {
         main.exercises()->enterGame();
-        shown = main.exercises()->gamePanel();
+        shown = main.exercises()->game();
     } else if (form == QLatin1String("score")) {
         shown = main.exercises()->results();
     } else if (form == QLatin1String("history")) {
