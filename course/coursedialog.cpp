@@ -16,11 +16,8 @@
 
 namespace wf {
 
-namespace {
-}
-
 CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller caller, QWidget *parent)
-    : SkinWindow(QStringLiteral("kcxz"), QSize(800, 600), parent, Qt::Tool)
+    : SkinWindow(QStringLiteral("kcxz"), parent, Qt::Tool)
     , m_tree(tree)
     , m_caller(std::move(caller))
 {

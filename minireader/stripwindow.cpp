@@ -26,7 +26,7 @@ const QString EmptySetLine2 = QStringLiteral("右击这里选择其他课程");
 } // namespace
 
 StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("strip"), QSize(Width, Height), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : SkinWindow(QStringLiteral("strip"), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::readerCodes(), effectOutput)

@@ -29,8 +29,6 @@ class StripWindow : public SkinWindow, private ReadingList
 {
     Q_OBJECT
 public:
-    static constexpr int Width = 400;
-    static constexpr int Height = 100;
 
     // Loads the course from the settings, builds the menu and starts reading from the first word.
     // The player and the effect output are the caller's and must outlive the window.

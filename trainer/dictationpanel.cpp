@@ -9,6 +9,7 @@
 #include "core/db/lessondb.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
+#include "ui/skin/skincolours.h"
 
 namespace wf {
 
@@ -43,7 +44,7 @@ void DictationInput::focusOutEvent(QFocusEvent *event)
 
 DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree tree,
                                std::function<void(const QString &)> report, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("tingxiepic"), QSize(743, 618), parent)
+    : SkinnedPanel(QStringLiteral("tingxiepic"), parent)
     , m_dictation(dictation)
     , m_tree(std::move(tree))
     , m_report(std::move(report))
@@ -53,8 +54,8 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     const QFont song12b = cjkFont(QStringLiteral("宋体"), 12, true);
 
     // The captions of the first three options are part of the background picture.
-    const QColor upper(227, 235, 211);
-    const QColor lower(230, 238, 241);
+    const QColor upper = skincolour::optionBand;
+    const QColor lower = skincolour::lightCard;
     auto box = [&](const char *name, bool ticked, const QColor &background) {
         return checkBox(QString::fromUtf8(name), QString(), ticked, background, song105);
     };

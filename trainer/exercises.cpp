@@ -64,9 +64,6 @@ Exercises::~Exercises()
         delete panel.data();
 }
 
-QWidget *Exercises::practicePanel() { return practice(); }
-QWidget *Exercises::dictationPanel() { return dictationView(); }
-QWidget *Exercises::gamePanel() { return game(); }
 QuestionEngine &Exercises::engine() { return *m_engine; }
 Dictation &Exercises::dictation() { return *m_dictation; }
 

@@ -26,10 +26,11 @@ class ResultsWindow;
 
 // The exercises of the main window: the multiple-choice practice (`ceshipic`, modes 4 to 6), the
 // dictation (`tingxiepic`, mode 7), the target-shooting game (`gamepic`, mode 8) and the results
-// window (`score`). It owns the three panels (children of `host`, hidden, 743 x 618; the main window
-// places them), the results window, the question engine, the dictation and the exercise timers
-// `lxtime`, `txtime` and `playtime`. Each panel and the results window is built when first asked
-// for (opening a mode or a test), so that the main window starts without them.
+// window (`score`). It owns the three panels (children of `host`, hidden, sized by their skin
+// descriptions; placed on the main window's content panel), the results window, the question
+// engine, the dictation and the exercise timers `lxtime`, `txtime` and `playtime`. Each panel and
+// the results window is built when first asked for (opening a mode or a test), so that the main
+// window starts without them.
 //
 // The main window calls, for every mode button, hidePanels() first; then, for modes 4 to 8, sets the
 // title and calls enterPractice(direction), enterDictation() or enterGame().
@@ -43,9 +44,10 @@ public:
     Exercises(const TrainerContext &ctx, QWidget *host, const QRect &panelPlace);
     ~Exercises() override;
 
-    QWidget *practicePanel();  // ceshipic
-    QWidget *dictationPanel(); // tingxiepic
-    QWidget *gamePanel();      // gamepic
+    // The panels, each built on first use.
+    PracticePanel *practice();       // ceshipic
+    DictationPanel *dictationView(); // tingxiepic
+    GamePanel *game();               // gamepic
 
     // Hides the three panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
     // timers, so that nothing of an exercise plays or advances behind another mode.
@@ -67,9 +69,6 @@ public:
     // For tests and tools.
     QuestionEngine &engine();
     Dictation &dictation();
-    PracticePanel *practice();
-    DictationPanel *dictationView();
-    GamePanel *game();
 
 private:
     template<typename Panel>

@@ -9,11 +9,12 @@
 #include "core/exercise/questionengine.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
+#include "ui/skin/skincolours.h"
 
 namespace wf {
 
 GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("gamepic"), QSize(743, 618), parent)
+    : SkinnedPanel(QStringLiteral("gamepic"), parent)
     , m_engine(engine)
 {
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
@@ -28,7 +29,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
     gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
 
-    gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false, Qt::black, song12);
+    gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false, skincolour::gameBoard, song12);
     connect(gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
     for (int i = 0; i < 4; ++i) {

@@ -35,7 +35,7 @@ QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &h
 } // namespace
 
 HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
-    : SkinWindow(QStringLiteral("history"), QSize(800, 600), nullptr, Qt::Tool)
+    : SkinWindow(QStringLiteral("history"), nullptr, Qt::Tool)
     , m_store(store)
     , m_play(std::move(play))
 {

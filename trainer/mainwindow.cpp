@@ -1,13 +1,15 @@
 #include "trainer/mainwindow.h"
 
-#include <cstdio>
 #include "ui/widgets/plaintext.h"
 #include "core/media/player.h"
 #include "core/base/settingsfile.h"
 #include "course/coursedialog.h"
 #include "ui/desktop/desktop.h"
+#include "trainer/dictationpanel.h"
 #include "trainer/exercises.h"
+#include "trainer/gamepanel.h"
 #include "trainer/mirror.h"
+#include "trainer/practicepanel.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
 #include "ui/widgets/buttonex.h"
@@ -49,9 +51,8 @@ QString initialStripText(int line)
 } // namespace
 
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("main"), QSize(1024, 768), parent, Qt::Tool)
+    : SkinWindow(QStringLiteral("main"), parent, Qt::Tool)
     , m_tree(tree)
-    , m_player(player)
     , m_effects(tree, Effects::trainerCodes(), effectOutput)
     , m_answers(tree)
 {
@@ -105,7 +106,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.courseName = [this] { return m_course->text(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
-    m_exercises = std::make_unique<Exercises>(ctx, this, QRect(240, 83, 743, 618));
+    m_exercises = std::make_unique<Exercises>(ctx, this, skin().place(QStringLiteral("content")));
     // Ctrl+H: the history of handed-in runs of the course.
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
@@ -342,12 +343,9 @@ void MainWindow::loadWords()
     QString error;
     const bool ok = m_words.isOpen() && words.open(m_words, m_courseKey, &error);
     m_model->setWords(std::move(words));
-    m_index = 0;
-    m_sound.clear();
     if (m_model->rowCount() > 0) {
         m_list->setCurrentIndex(m_model->index(0, JpColumn));
         xiantext();
-        m_sound = m_model->text(0, SoundColumn);
         return;
     }
     for (int i = 0; i < 3; ++i)
@@ -372,7 +370,6 @@ void MainWindow::xiantext()
     const int index = currentRow();
     if (index < 0)
         return;
-    m_index = index + 1;
     m_model->restoreRow(index);
     for (int line = 0; line < 3; ++line)
         setStripText(line, m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
@@ -406,7 +403,6 @@ void MainWindow::showRow(int n)
     const QModelIndex index = m_model->index(n - 1, JpColumn);
     m_list->setCurrentIndex(index);
     m_list->scrollTo(index);
-    m_sound = m_model->text(n - 1, SoundColumn);
     xiantext();
 }
 
@@ -441,17 +437,17 @@ void MainWindow::mianbtn(int index)
     if (index <= 6) {
         setTitle(QString::fromUtf8(ModeTitles[index]));
         m_exercises->enterPractice(index - 4);
-        if (QWidget *p = m_exercises->practicePanel())
+        if (QWidget *p = m_exercises->practice())
             p->raise();
     } else if (index == 7) {
         setTitle(QString::fromUtf8(ModeTitles[index]));
         m_exercises->enterDictation();
-        if (QWidget *p = m_exercises->dictationPanel())
+        if (QWidget *p = m_exercises->dictationView())
             p->raise();
     } else {
         setTitle(QString::fromUtf8(ModeTitles[index]));
         m_exercises->enterGame(); // replaces the title by the chosen kind of game
-        if (QWidget *p = m_exercises->gamePanel())
+        if (QWidget *p = m_exercises->game())
             p->raise();
     }
 }

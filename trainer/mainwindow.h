@@ -96,7 +96,6 @@ private:
     void openCourseDialog();
 
     DataTree m_tree;
-    Player &m_player;
     Effects m_effects;
     AnswerWriter m_answers; // stores the answers of both data sources, in order, off this thread
     LessonDb m_words;    // Data1
@@ -108,8 +107,6 @@ private:
     std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
 
     QString m_courseKey; // kechenglabel
-    QString m_sound;     // soundlabel
-    int m_index = 0;     // indexlabel
 
     QHash<QString, ButtonEx *> m_controls;
     QLabel *m_title = nullptr;  // tsbiaotilabel

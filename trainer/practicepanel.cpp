@@ -8,12 +8,13 @@
 #include "core/exercise/questionengine.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
+#include "ui/skin/skincolours.h"
 
 namespace wf {
 
 PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTree tree,
                              std::function<void(const QString &)> report, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("ceshipic"), QSize(743, 618), parent)
+    : SkinnedPanel(QStringLiteral("ceshipic"), parent)
     , m_engine(engine)
     , m_tree(std::move(tree))
     , m_report(std::move(report))
@@ -50,7 +51,7 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     note->setWordWrap(true);
 
     // The captions of the three options are part of the background picture.
-    const QColor boxBack(132, 149, 229);
+    const QColor boxBack = skincolour::optionBand;
     xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
     xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
     luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);

@@ -15,11 +15,12 @@
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/desktop/windowhints.h"
+#include "ui/skin/skincolours.h"
 
 namespace wf {
 
 ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history)
-    : SkinnedPanel(QStringLiteral("score"), QSize(640, 480), nullptr)
+    : SkinnedPanel(QStringLiteral("score"), nullptr)
     , m_tree(std::move(tree))
     , m_effects(effects)
     , m_mainWindow(mainWindow)
@@ -28,12 +29,12 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tidequest－同步练习"));
 
-    // Rounded outline (8 x 8 corner ellipses); the key colour RGB(255,0,255) of the skin is see-through.
+    // Rounded outline (8 x 8 corner ellipses); the skin's key colour is see-through.
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, width(), height()), 4, 4);
     QRegion shape(outline.toFillPolygon().toPolygon());
     const QPixmap back = skin().background();
-    const QBitmap keyed = back.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor);
+    const QBitmap keyed = back.createMaskFromColor(skincolour::key, Qt::MaskInColor);
     shape -= QRegion(keyed);
     setMask(shape);
 

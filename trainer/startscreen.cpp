@@ -31,7 +31,7 @@ bool startDetached(const QString &program, const QStringList &arguments, QString
 } // namespace
 
 StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
-    : SkinWindow(QStringLiteral("startfrm"), QSize(452, 208), parent, Qt::Tool)
+    : SkinWindow(QStringLiteral("startfrm"), parent, Qt::Tool)
     , m_tree(tree)
     , m_launcher(startDetached)
 {

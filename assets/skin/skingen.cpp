@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "ui/widgets/fonts.h"
+#include "ui/skin/skincolours.h"
 #include "ui/skin/skinform.h"
 
 namespace {
@@ -26,7 +27,6 @@ const QColor tealLight(0x5F, 0xA3, 0x9E);
 const QColor mist(0xDC, 0xE8, 0xEF);
 const QColor line(0xB9, 0xCB, 0xD2);
 const QColor warm(0xF0, 0xA8, 0x4E);
-const QColor key(255, 0, 255); // outside the rounded corners; the windows mask it away
 
 QString outDir;
 int failures = 0;
@@ -81,7 +81,7 @@ void card(QPainter &p, const QRectF &r, const QColor &fill, const QColor &border
 // The window's paper with a rounded outline; outside the corners the key colour.
 QImage roundedWindow(QSize size, int corner, const QColor &fill)
 {
-    QImage img = canvas(size, key);
+    QImage img = canvas(size, wf::skincolour::key);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
@@ -284,8 +284,9 @@ void fernSprig(QPainter &p, QPointF base, double length, double angle, const QCo
     p.restore();
 }
 
-QImage startBackground(QSize size)
+QImage startBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = canvas(size, cream);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -305,8 +306,9 @@ QImage startBackground(QSize size)
     return img;
 }
 
-QImage mainBackground(QSize size)
+QImage mainBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = roundedWindow(size, 28, cream);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -335,23 +337,26 @@ QImage mainBackground(QSize size)
 
     // Title area and content card.
     card(p, QRectF(240, 38, 748, 40), paper, line, 8);
-    card(p, QRectF(240, 83, 743, 618), paper, line, 12);
+    card(p, QRectF(form.place(QStringLiteral("content"))), paper, line, 12);
     // Word list area.
-    card(p, QRectF(284, 124, 649, 393), QColor(0xE6, 0xEC, 0xE8), line, 6);
-    p.fillRect(QRect(288, 128, 641, 385), QColor(0xF3, 0xF4, 0xEC));
+    const QRect list = form.place(QStringLiteral("Picture2"));
+    card(p, QRectF(list.adjusted(-4, -4, 4, 4)), QColor(0xE6, 0xEC, 0xE8), line, 6);
+    p.fillRect(list, QColor(0xF3, 0xF4, 0xEC));
     text(p, QPointF(290, 100), QStringLiteral("单词列表 · 单击朗读"), sans(9), headInk);
     // Reading controls row.
-    p.fillRect(QRect(744, 552, 228, 19), QColor(0xEC, 0xEC, 0xEC));
+    const QRect setters = form.place(QStringLiteral("controlframe0"));
+    p.fillRect(setters, QColor(0xEC, 0xEC, 0xEC));
     p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 1));
-    p.drawRect(QRectF(743.5, 551.5, 229, 20));
+    p.drawRect(QRectF(setters).adjusted(-0.5, -0.5, 0.5, 0.5));
     const QFont small = serif(10.5);
     text(p, QPointF(752, 553), QStringLiteral("朗读"), small, navy);
     text(p, QPointF(832, 553), QStringLiteral("次"), small, navy);
     text(p, QPointF(856, 553), QStringLiteral("间隔"), small, navy);
     text(p, QPointF(944, 553), QStringLiteral("秒"), small, navy);
     // Reading strip.
-    card(p, QRectF(252, 588, 730, 113), QColor(0x7F, 0xB4, 0xCC), QColor(0x6E, 0x9E, 0xB6), 8);
-    p.fillRect(QRect(256, 592, 722, 105), QColor(0x9B, 0xCB, 0xDF));
+    const QRect word = form.place(QStringLiteral("fayinframe"));
+    card(p, QRectF(word.adjusted(-4, -4, 4, 4)), QColor(0x7F, 0xB4, 0xCC), QColor(0x6E, 0x9E, 0xB6), 8);
+    p.fillRect(word, QColor(0x9B, 0xCB, 0xDF));
     return img;
 }
 
@@ -365,14 +370,15 @@ QImage panelBase(QSize size)
     return img;
 }
 
-QImage practiceBackground(QSize size)
+QImage practiceBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = panelBase(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont label = serif(10.5, true);
     // Options row.
-    const QColor optionBand(132, 149, 229);
+    const QColor optionBand = wf::skincolour::optionBand;
     card(p, QRectF(120, 64, 400, 33), optionBand, optionBand.darker(115), 8);
     text(p, QPointF(154, 71), QStringLiteral("显示答案"), label, Qt::white);
     text(p, QPointF(330, 71), QStringLiteral("自动下一题"), label, Qt::white);
@@ -383,7 +389,7 @@ QImage practiceBackground(QSize size)
     // Options card.
     card(p, QRectF(100, 204, 392, 128), QColor(0xF0, 0xF4, 0xFA), line, 8);
     // Counters.
-    card(p, QRectF(600, 236, 120, 72), QColor(0xEE, 0xF4, 0xF2), line, 8);
+    card(p, QRectF(600, 236, 120, 72), wf::skincolour::lightCard, line, 8);
     const QFont count = serif(12);
     text(p, QPointF(624, 248), QStringLiteral("第"), count, navy);
     text(p, QPointF(684, 248), QStringLiteral("题"), count, navy);
@@ -393,19 +399,20 @@ QImage practiceBackground(QSize size)
     return img;
 }
 
-QImage dictationBackground(QSize size)
+QImage dictationBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = panelBase(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont label = serif(10.5, true);
-    const QColor band(132, 149, 229);
+    const QColor band = wf::skincolour::optionBand;
     card(p, QRectF(140, 60, 380, 33), band, band.darker(115), 8);
     text(p, QPointF(168, 67), QStringLiteral("显示答案"), label, Qt::white);
     text(p, QPointF(345, 67), QStringLiteral("自动下一个"), label, Qt::white);
     text(p, QPointF(441, 67), QStringLiteral("打乱顺序"), label, Qt::white);
     // Hint switches row and hints.
-    card(p, QRectF(140, 128, 260, 33), QColor(0xEE, 0xF4, 0xF2), line, 8);
+    card(p, QRectF(140, 128, 260, 33), wf::skincolour::lightCard, line, 8);
     card(p, QRectF(140, 182, 380, 64), QColor(0x3F, 0x62, 0x80), QColor(0x2E, 0x4C, 0x66), 8);
     for (int y : {192, 224}) {
         p.setPen(Qt::NoPen);
@@ -418,15 +425,16 @@ QImage dictationBackground(QSize size)
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(181.5, 298.5, 334, 30), 4, 4);
     // Counters.
-    card(p, QRectF(596, 236, 132, 72), QColor(0xEE, 0xF4, 0xF2), line, 8);
+    card(p, QRectF(596, 236, 132, 72), wf::skincolour::lightCard, line, 8);
     const QFont count = serif(12);
     text(p, QPointF(606, 248), QStringLiteral("当前"), count, navy);
     text(p, QPointF(606, 280), QStringLiteral("总数"), count, navy);
     return img;
 }
 
-QImage gameBackground(QSize size)
+QImage gameBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = canvas(size, QColor(0x16, 0x2A, 0x3A));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -436,28 +444,29 @@ QImage gameBackground(QSize size)
     sky.setColorAt(1, QColor(0x1A, 0x34, 0x3E));
     p.fillRect(img.rect(), sky);
     // Prompt strip (black, as the prompt box) and the shuffle box's place.
-    card(p, QRectF(214, 16, 309, 35), Qt::black, QColor(0x5F, 0xA3, 0x9E), 8);
-    card(p, QRectF(584, 18, 113, 37), Qt::black, QColor(0x5F, 0xA3, 0x9E), 8);
+    card(p, QRectF(214, 16, 309, 35), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
+    card(p, QRectF(584, 18, 113, 37), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
     // The range: a wooden rail and four targets.
     p.fillRect(QRectF(40, 330, 663, 12), QColor(0x6B, 0x4E, 0x32));
-    for (int x : {88, 240, 392, 536}) {
-        const QRectF t(x, 200, 121, 105);
+    for (int i = 0; i < 4; ++i) {
+        const QRectF t(form.place(QStringLiteral("gmxuantext(%1)").arg(i)));
+        const double x = t.x();
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x6B, 0x4E, 0x32));
         p.drawRect(QRectF(x + 56, 300, 9, 32));
         const QPointF c = t.center();
         const QColor rings[] = {QColor(0xE8, 0xE2, 0xD0), QColor(0x2F, 0x74, 0x78), QColor(0xE8, 0xE2, 0xD0),
                                 QColor(0x1E, 0x3E, 0x58)};
-        for (int i = 0; i < 4; ++i) {
-            const double r = 52 - i * 11;
-            p.setBrush(rings[i]);
+        for (int ring = 0; ring < 4; ++ring) {
+            const double r = 52 - ring * 11;
+            p.setBrush(rings[ring]);
             p.drawEllipse(c, r, r);
         }
         p.setBrush(QColor(0xC0, 0x50, 0x40));
         p.drawEllipse(c, 8, 8);
         // A dark plate across the middle so that white option text reads on the target.
         p.setBrush(QColor(0x10, 0x22, 0x30, 215));
-        p.drawRoundedRect(QRectF(x + 2, 200, 117, 28), 6, 6);
+        p.drawRoundedRect(QRectF(form.place(QStringLiteral("gmxianshi(%1)").arg(i))), 6, 6);
     }
     // Ground and the control shelf.
     p.fillRect(QRectF(0, 500, size.width(), size.height() - 500), QColor(0x14, 0x26, 0x30));
@@ -466,8 +475,9 @@ QImage gameBackground(QSize size)
     return img;
 }
 
-QImage scoreBackground(QSize size)
+QImage scoreBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = roundedWindow(size, 8, paper);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -480,16 +490,18 @@ QImage scoreBackground(QSize size)
     text(p, QPointF(160, 100), QStringLiteral("正确"), f, navy);
     text(p, QPointF(218, 100), QStringLiteral("错误"), f, navy);
     text(p, QPointF(275, 100), QStringLiteral("未做"), f, navy);
-    p.fillRect(QRect(24, 144, 593, 289), Qt::white);
+    const QRect list = form.place(QStringLiteral("ListView1"));
+    p.fillRect(list, Qt::white);
     p.setPen(QPen(line, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(23.5, 143.5, 594, 290));
+    p.drawRect(QRectF(list).adjusted(-0.5, -0.5, 0.5, 0.5));
     text(p, QPointF(190, 444), QStringLiteral("只看错题"), f, navy);
     return img;
 }
 
-QImage historyBackground(QSize size)
+QImage historyBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = roundedWindow(size, 8, paper);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -501,22 +513,24 @@ QImage historyBackground(QSize size)
     text(p, QPointF(634, 309), QStringLiteral("单击朗读"), sans(9), QColor(0x5A, 0x70, 0x80));
     p.setPen(QPen(line, 1));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(23.5, 329.5, 473, 219));
-    p.drawRect(QRectF(511.5, 329.5, 265, 219));
+    for (const char *list : {"runList", "missedList"})
+        p.drawRect(QRectF(form.place(QLatin1String(list))).adjusted(-0.5, -0.5, 0.5, 0.5));
     fernSprig(p, QPointF(26, 584), 44, 72, QColor(0x5F, 0xA3, 0x9E, 90));
     return img;
 }
 
-QImage courseBackground(QSize size)
+QImage courseBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = roundedWindow(size, 28, cream);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     text(p, QPointF(40, 12), QStringLiteral("课程选择"), serif(20, true), teal);
     text(p, QPointF(42, 48), QStringLiteral("单击一个课程，再按“确定”。"), sans(10), QColor(0x5A, 0x70, 0x80));
-    for (int x : {136, 424}) {
-        card(p, QRectF(x - 8, 72, 249, 409), mist, line, 10);
-        p.fillRect(QRect(x, 104, 233, 369), Qt::white);
+    for (const char *name : {"List1", "List2"}) {
+        const QRect list = form.place(QLatin1String(name));
+        card(p, QRectF(list.x() - 8, 72, list.width() + 16, 409), mist, line, 10);
+        p.fillRect(list, Qt::white);
     }
     text(p, QPointF(144, 80), QStringLiteral("课程（上）"), sans(11, true), navy);
     text(p, QPointF(432, 80), QStringLiteral("课程（下）"), sans(11, true), navy);
@@ -526,8 +540,9 @@ QImage courseBackground(QSize size)
     return img;
 }
 
-QImage stripBackground(QSize size)
+QImage stripBackground(const wf::SkinForm &form)
 {
+    const QSize size = form.size();
     QImage img = canvas(size, QColor(0xFB, 0xF8, 0xEE));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -541,15 +556,15 @@ QImage stripBackground(QSize size)
     return img;
 }
 
-QImage drawBackground(const QString &form, QSize size)
+QImage drawBackground(const wf::SkinForm &form)
 {
-    static const QHash<QString, std::function<QImage(QSize)>> drawers = {
+    static const QHash<QString, std::function<QImage(const wf::SkinForm &)>> drawers = {
         {QStringLiteral("startfrm"), startBackground},     {QStringLiteral("main"), mainBackground},
         {QStringLiteral("ceshipic"), practiceBackground},  {QStringLiteral("tingxiepic"), dictationBackground},
         {QStringLiteral("gamepic"), gameBackground},       {QStringLiteral("score"), scoreBackground},
         {QStringLiteral("kcxz"), courseBackground},        {QStringLiteral("strip"), stripBackground},
         {QStringLiteral("history"), historyBackground}};
-    return drawers.contains(form) ? drawers.value(form)(size) : canvas(size, cream);
+    return drawers.contains(form.name()) ? drawers.value(form.name())(form) : canvas(form.size(), cream);
 }
 
 } // namespace
@@ -576,7 +591,7 @@ int main(int argc, char **argv)
         QFile::setPermissions(outDir + QLatin1Char('/') + file,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         const wf::SkinForm form = wf::SkinForm::loadFile(source, outDir);
-        save(drawBackground(form.name(), form.size()), form.backgroundFile());
+        save(drawBackground(form), form.backgroundFile());
         for (const wf::SkinForm::Button &b : form.buttons()) {
             const wf::PropertyBag &props = b.properties;
             save(drawFace(form.name(), b, Face::Up), props.value(QStringLiteral("SkinUp")));

@@ -424,7 +424,6 @@ void LessonDb::notify()
     for (const Binding &b : bindings)
         if (b.owner)
             b.show(field(b.field));
-    emit currentChanged();
 }
 
 } // namespace wf

@@ -81,7 +81,6 @@ public:
     bool store(const QList<QPair<QString, QString>> &values, QString *error = nullptr);
     // Stores go through `writer` (null: each store writes at once on this connection).
     void setAnswerWriter(AnswerWriter *writer) { m_writer = writer; }
-    AnswerWriter *answerWriter() const { return m_writer; }
     // The SQLite file worked on (the imported copy for an Access file), absolute; empty when closed.
     QString workingFile() const { return m_workingFile; }
     // The rowid of row `index` (0-based) of the current result; -1 out of range.
@@ -91,9 +90,6 @@ public:
     // query, for as long as `owner` lives (or until unbind).
     void bind(QObject *owner, const QString &field, std::function<void(const QString &)> show);
     void unbind(QObject *owner);
-
-signals:
-    void currentChanged();
 
 private:
     enum class OpenMode { ReadWrite, ReadOnly, Immutable };

@@ -38,9 +38,6 @@ public:
 
     const DictationView &view() const { return m_view; }
     QString tingxieid() const { return m_tingxieid; }
-    bool luanflag2() const { return m_shuffle; }
-    bool autonext2() const { return m_autonext; }
-    bool showanswer2() const { return m_showanswer; }
 
     void load();                          // mode 7: the word set of the course
     void start();                         // lstartbtn

@@ -27,8 +27,6 @@ public:
     const PracticeView &view() const { return m_view; }
     int direction() const { return m_direction; }
     QString lianxiid() const { return m_lianxiid; }
-    bool luanflag() const { return m_shuffle; }
-    bool autonext() const { return m_autonext; }
     bool showanswer() const { return m_showanswer; }
 
     void setDirection(int direction);

@@ -57,7 +57,6 @@ public:
     MpvHandle(const MpvHandle &) = delete;
     MpvHandle &operator=(const MpvHandle &) = delete;
 
-    bool isRunning() const { return m_mpv != nullptr; }
     bool isUnavailable() const { return m_unavailable; } // libmpv could not be opened or started
     QString problem() const { return m_problem; }        // why, when unavailable
     void start();                                          // starts it now if not yet started

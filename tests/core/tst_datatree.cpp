@@ -1,13 +1,13 @@
 // Where the data root comes from (--data, WORDFERN_DATA, a writable program folder, the per-user
 // tree), and the copy that fills a per-user tree from the installed demo tree.
 #include "core/base/datatree.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
 
 using namespace wf;
 
@@ -62,8 +62,6 @@ private slots:
         QFETCH(QString, environment);
         QFETCH(QString, program);
         QFETCH(QString, expected);
-        if (program == QLatin1String("read-only tree") && ::geteuid() == 0)
-            QSKIP("root may write any file, so no folder can be made read-only for it here");
         QTemporaryDir dir;
         const QString programFolder = dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(programFolder);
@@ -132,5 +130,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataTree)
+// Run by the superuser, as nobody: a read-only tree is read-only only for a user bound by permissions.
+int main(int argc, char *argv[])
+{
+    return wf::testing::runUnprivileged("datatree", [&] {
+        QCoreApplication app(argc, argv);
+        TestDataTree test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
 #include "tst_datatree.moc"

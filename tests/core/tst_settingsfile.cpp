@@ -2,6 +2,7 @@
 // byte, code page 936 text, and failures that are reported.
 #include "core/base/codepage.h"
 #include "core/base/settingsfile.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,8 +280,6 @@ private slots:
         QFETCH(bool, readOnlyFolder);
         QFETCH(bool, folderIsAFile);
         QFETCH(bool, writeFails);
-        if (readOnlyFolder && geteuid() == 0)
-            QSKIP("permissions do not stop the superuser");
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
         const QByteArray before = "[study]\r\nkecheng=dext1\r\n";
@@ -356,5 +355,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+// Run by the superuser, as nobody: permissions do not stop the superuser.
+int main(int argc, char *argv[])
+{
+    return wf::testing::runUnprivileged("settingsfile", [&] {
+        QCoreApplication app(argc, argv);
+        TestSettingsFile test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
 #include "tst_settingsfile.moc"

@@ -240,7 +240,7 @@ void DesktopTest::quickClickDoesNotDrag()
     StripWindow strip(m_tree.tree(), &player, &sounds);
     strip.show();
     QVERIFY(shownByWindowManager(&strip));
-    quickClickThenMove(&strip, strip.mapToGlobal(QPoint(3, StripWindow::Height - 2)));
+    quickClickThenMove(&strip, strip.mapToGlobal(QPoint(3, strip.height() - 2)));
 }
 
 void DesktopTest::taskbarProxyIsInvisibleButListed()

@@ -4,8 +4,9 @@
 // up, show the texts as they are, say what is wrong and keep every file as it was.
 //
 // A tree that may not be written exists only for a user whom file permissions bind, so when the
-// tests are started by the superuser they run as the unprivileged user "nobody" (see main()).
+// tests are started by the superuser they run as the unprivileged user "nobody" (runUnprivileged).
 #include "support/sqlfile.h"
+#include "support/unprivileged.h"
 #include "support/windowrig.h"
 #include "core/base/settingsfile.h"
 #include "core/db/lessondb.h"
@@ -25,12 +26,6 @@
 #include <QLabel>
 #include <QRandomGenerator>
 
-#include <cstdio>
-#include <cstdlib>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace wf;
 using namespace wf::testing;
@@ -493,32 +488,7 @@ int runTests(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (geteuid() != 0)
-        return runTests(argc, argv);
-    // Started by the superuser: the tests run as nobody in a child process, in a folder of nobody's
-    // own (the temporary folder may not be open to everybody); the parent removes it afterwards.
-    QByteArray work = QFile::encodeName(QDir::tempPath()) + "/datafaults-XXXXXX";
-    if (!mkdtemp(work.data()) || chown(work.constData(), 65534, 65534) != 0) {
-        std::perror("datafaults: working folder");
-        return 1;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            std::perror("datafaults: cannot leave the superuser's rights");
-            _exit(1);
-        }
-        const QByteArray runtime = work + "/runtime";
-        mkdir(runtime.constData(), 0700);
-        setenv("TMPDIR", work.constData(), 1);
-        setenv("HOME", work.constData(), 1);
-        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
-        _exit(runTests(argc, argv));
-    }
-    int status = 0;
-    const bool waited = child > 0 && waitpid(child, &status, 0) == child;
-    QDir(QFile::decodeName(work)).removeRecursively();
-    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return runUnprivileged("datafaults", [&] { return runTests(argc, argv); });
 }
 
 #include "tst_datafaults.moc"

@@ -23,6 +23,7 @@
 #include "trainer/gamepanel.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
+#include "ui/skin/skinform.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "support/demotree.h"
@@ -41,6 +42,7 @@ struct Host
     // queued: answers are stored through a writer, as in the main window.
     explicit Host(bool queued = false)
     {
+        const SkinForm mainForm = SkinForm::load(QStringLiteral("main"));
         root = dir.path();
         ok = copyDemoFolders(root, {"data", "pic"});
         tree = DataTree(root);
@@ -52,7 +54,7 @@ struct Host
         effects = std::make_unique<Effects>(tree, Effects::trainerCodes(), &sounds);
         effects->setSoundOn(true);
         ok = ok && words.open(tree.wordDatabase()) && practice.open(tree.practiceDatabase());
-        window.resize(1024, 768);
+        window.resize(mainForm.size());
         TrainerContext ctx;
         ctx.tree = tree;
         ctx.words = &words;
@@ -64,7 +66,7 @@ struct Host
         ctx.courseKey = [] { return QStringLiteral("dext1"); };
         ctx.setTitle = [this](const QString &t) { title = t; };
         ctx.showTip = [this](const QString &t) { tips << t; };
-        exercises = std::make_unique<Exercises>(ctx, &window, QRect(240, 83, 743, 618));
+        exercises = std::make_unique<Exercises>(ctx, &window, mainForm.place(QStringLiteral("content")));
         window.show();
     }
 

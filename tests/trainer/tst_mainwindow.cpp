@@ -2,12 +2,17 @@
 
 #include "core/exercise/readingloop.h"
 #include "core/base/settingsfile.h"
+#include "trainer/dictationpanel.h"
 #include "trainer/exercises.h"
+#include "trainer/gamepanel.h"
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
+#include "course/coursedialog.h"
+#include "minireader/stripwindow.h"
+#include "trainer/historywindow.h"
 #include "ui/widgets/xpcheckbox.h"
 
 #include <QLabel>
@@ -45,6 +50,8 @@ private slots:
     void dragsOnlyWithTheLeftButton();
     void startScreenButtons_data();
     void startScreenButtons();
+    void everyWindowHasItsFormsSize_data();
+    void everyWindowHasItsFormsSize();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -473,5 +480,59 @@ void TestMainWindow::startScreenButtons()
     }
 }
 
+
+void TestMainWindow::everyWindowHasItsFormsSize_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : {"main", "startfrm", "ceshipic", "tingxiepic", "gamepic", "score", "history", "kcxz", "strip"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+// Every skinned window and panel, shown, has exactly the size its skin description gives, and the
+// exercise panels sit on the main window where its description places the content panel.
+void TestMainWindow::everyWindowHasItsFormsSize()
+{
+    QFETCH(QString, form);
+    MainWindow &main = *m_rig->main;
+    std::unique_ptr<QWidget> own;
+    QWidget *shown = nullptr;
+    if (form == QLatin1String("main")) {
+        shown = &main;
+    } else if (form == QLatin1String("startfrm")) {
+        own = std::make_unique<StartScreen>(m_rig->tree.tree());
+        shown = own.get();
+    } else if (form == QLatin1String("ceshipic")) {
+        main.exercises()->enterPractice(0);
+        shown = main.exercises()->practice();
+    } else if (form == QLatin1String("tingxiepic")) {
+        main.exercises()->enterDictation();
+        shown = main.exercises()->dictationView();
+    } else if (form == QLatin1String("gamepic")) {
+        main.exercises()->enterGame();
+        shown = main.exercises()->game();
+    } else if (form == QLatin1String("score")) {
+        shown = main.exercises()->results();
+    } else if (form == QLatin1String("history")) {
+        main.exercises()->openHistory(&main);
+        shown = main.exercises()->historyWindow();
+    } else if (form == QLatin1String("kcxz")) {
+        click(main.control(QStringLiteral("xuanxiang(3)")));
+        shown = main.courseDialog();
+    } else if (form == QLatin1String("strip")) {
+        own = std::make_unique<StripWindow>(m_rig->tree.tree(), &m_rig->player, &m_rig->sounds);
+        shown = own.get();
+    }
+    QVERIFY(shown);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown->window()));
+    QCOMPARE(shown->objectName(), form);
+    const SkinForm description = SkinForm::load(form);
+    QVERIFY2(description.problem().isEmpty(), qPrintable(description.problem()));
+    QCOMPARE(shown->size(), description.size());
+    if (shown->parentWidget() == &main)
+        QCOMPARE(shown->geometry(), main.skin().place(QStringLiteral("content")));
+}
+
 QTEST_MAIN(TestMainWindow)
+
 #include "tst_mainwindow.moc"

@@ -142,17 +142,19 @@ private slots:
     }
 
     // A skin folder whose description lacks a button the window asks for: the window gets a plain
-    // button with the built-in label and place, and its problem list names the button.
+    // button with the built-in label and place, and its problem list names the button. The window
+    // takes the size this description gives, not the built-in one.
     void missingButtonTakesBuiltInPlace()
     {
         QTemporaryDir dir;
         QFile f(dir.filePath(QStringLiteral("main.skin")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Form]\nSize=1024,768\n");
+        f.write("[Form]\nSize=1000,750\n");
         f.close();
         wf::setSkinDir(dir.path());
-        wf::SkinnedWidget window(QStringLiteral("main"), QSize(1024, 768));
+        wf::SkinnedWidget window(QStringLiteral("main"));
         wf::setSkinDir({});
+        QCOMPARE(window.size(), QSize(1000, 750));
         wf::ButtonEx *help = window.button(QStringLiteral("helpbtn"));
         QCOMPARE(help->geometry(), QRect(921, 6, 19, 18));
         QCOMPARE(help->caption(), QStringLiteral("?"));
@@ -324,7 +326,7 @@ private slots:
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("controls");
-        const std::pair<const char *, int> forms[] = {{"startfrm", 1}, {"main", 19}, {"ceshipic", 17},
+        const std::pair<const char *, int> forms[] = {{"startfrm", 1}, {"main", 20}, {"ceshipic", 17},
                                                       {"tingxiepic", 18}, {"gamepic", 16}, {"score", 11},
                                                       {"history", 5}, {"kcxz", 6}, {"strip", 5}};
         for (const auto &[name, count] : forms)

@@ -11,8 +11,8 @@
 
 namespace wf {
 
-SkinnedPanel::SkinnedPanel(const QString &formName, QSize size, QWidget *parent)
-    : SkinnedWidget(formName, size, parent)
+SkinnedPanel::SkinnedPanel(const QString &formName, QWidget *parent)
+    : SkinnedWidget(formName, parent)
 {
 }
 

@@ -20,7 +20,7 @@ class SkinnedPanel : public SkinnedWidget
 {
     Q_OBJECT
 public:
-    SkinnedPanel(const QString &formName, QSize size, QWidget *parent = nullptr);
+    SkinnedPanel(const QString &formName, QWidget *parent = nullptr);
 
     QLabel *label(const QString &name, const QFont &font, const QColor &color = {}, const QString &text = {});
     // A check box on the panel's picture; `background`: the colour of the picture behind it. It takes

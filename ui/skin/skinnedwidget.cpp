@@ -6,12 +6,12 @@
 
 namespace wf {
 
-SkinnedWidget::SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags flags)
+SkinnedWidget::SkinnedWidget(const QString &formName, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_skin(SkinForm::load(formName))
 {
     setObjectName(formName);
-    setFixedSize(size);
+    setFixedSize(m_skin.size());
     m_buttons = m_skin.placeButtons(this);
 }
 

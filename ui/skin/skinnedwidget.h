@@ -15,7 +15,8 @@ class SkinnedWidget : public QWidget
 {
     Q_OBJECT
 public:
-    SkinnedWidget(const QString &formName, const QSize &size, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    // Sized as the form's [Form] Size.
+    SkinnedWidget(const QString &formName, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     const SkinForm &skin() const { return m_skin; }
     QString skinProblem() const; // includes a missing background picture

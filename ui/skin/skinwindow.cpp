@@ -7,8 +7,8 @@
 
 namespace wf {
 
-SkinWindow::SkinWindow(const QString &formName, const QSize &size, QWidget *parent, Qt::WindowFlags extraFlags)
-    : SkinnedWidget(formName, size, parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
+SkinWindow::SkinWindow(const QString &formName, QWidget *parent, Qt::WindowFlags extraFlags)
+    : SkinnedWidget(formName, parent, Qt::Window | Qt::FramelessWindowHint | extraFlags)
 {
 }
 

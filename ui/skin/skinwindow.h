@@ -14,8 +14,7 @@ class SkinWindow : public SkinnedWidget
 {
     Q_OBJECT
 public:
-    SkinWindow(const QString &formName, const QSize &size, QWidget *parent = nullptr,
-               Qt::WindowFlags extraFlags = {});
+    SkinWindow(const QString &formName, QWidget *parent = nullptr, Qt::WindowFlags extraFlags = {});
 
     void setRoundedOutline();  // the outline: a rounded rectangle over the whole window
     void centreOnScreen();

@@ -1,0 +1,18 @@
+#pragma once
+#include <QColor>
+
+// Colours of the skin pictures that the windows also use: the skin generator paints them, and a
+// window that needs to know what lies under a control, or which pixels are see-through, uses the
+// same values.
+namespace wf::skincolour {
+
+// Pixels of a background in this colour are outside the window: the windows mask them away.
+inline const QColor key(255, 0, 255);
+// The band of option check boxes at the top of the practice and dictation panels.
+inline const QColor optionBand(132, 149, 229);
+// The light cards of the panels: the dictation's hint switches and the counters.
+inline const QColor lightCard(0xEE, 0xF4, 0xF2);
+// The game panel's prompt strip and the card of its shuffle box.
+inline const QColor gameBoard(Qt::black);
+
+} // namespace wf::skincolour
