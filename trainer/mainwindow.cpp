@@ -52,7 +52,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     : SkinWindow(QStringLiteral("main"), QSize(1024, 768), parent, Qt::Tool)
     , m_tree(tree)
     , m_player(player)
-    , m_effects(tree, Effects::trainerCodes(), effectOutput)
+    , m_effects(tree, Effects::trainerEffects(), effectOutput)
     , m_answers(tree)
 {
     setObjectName(QStringLiteral("main"));
@@ -440,7 +440,7 @@ void MainWindow::mianbtn(int index)
     }
     if (index <= 6) {
         setTitle(QString::fromUtf8(ModeTitles[index]));
-        m_exercises->enterPractice(index - 4);
+        m_exercises->enterPractice(AllDirections[index - 4]);
         if (QWidget *p = m_exercises->practicePanel())
             p->raise();
     } else if (index == 7) {

@@ -29,7 +29,7 @@ const QString kWords = kKey + QStringLiteral("单词");
 struct Rig
 {
     explicit Rig(ExerciseTree &tree)
-        : effects(DataTree(tree.root()), Effects::trainerCodes(), &sounds)
+        : effects(DataTree(tree.root()), Effects::trainerEffects(), &sounds)
         , shared(DataTree(tree.root()), &player, &effects)
         , engine(shared, &practice, [this] { return key; })
         , dictation(shared, &words, [this] { return key; })
@@ -250,7 +250,7 @@ private slots:
     // Past the last question nothing new is asked; in direction 2 the last clip is heard once more.
     void autoAdvanceAfterTheLastQuestion()
     {
-        rig->engine.setDirection(2);
+        rig->engine.setDirection(Direction::SoundToWord);
         rig->engine.xuanze();
         rig->engine.start();
         for (int k = 0; k < 3; ++k) {
@@ -279,7 +279,7 @@ private slots:
     {
         rig->engine.setAutoNext(false);
         QVERIFY(rig->engine.view().nextEnabled);
-        rig->engine.setDirection(2);
+        rig->engine.setDirection(Direction::SoundToWord);
         rig->engine.xuanze();
         rig->engine.start();
         rig->answer(false);
@@ -345,7 +345,7 @@ private slots:
         rig->key = QStringLiteral("k4");
         QVERIFY(!rig->engine.chooseGameType("不是类型"));
         QVERIFY(rig->engine.chooseGameType("看单词选词义"));
-        QCOMPARE(rig->engine.direction(), 1);
+        QCOMPARE(rig->engine.direction(), Direction::WordToMeaning);
         QVERIFY(!rig->engine.view().gameSoundEnabled);
         rig->engine.start();
 
@@ -424,7 +424,7 @@ private slots:
         rig->ticks(2);
         rig->answer(false);
         ScoreSheet sheet;
-        QVERIFY(sheet.open({1, tree->practiceDb(), "lianxi", kSet0, 7}));
+        QVERIFY(sheet.open({ExerciseKind::Choice, Direction::MeaningToWord, tree->practiceDb(), "lianxi", kSet0, 7}));
         QList<ResultRow> rows;
         QVERIFY(sheet.rows(false, &rows));
         QCOMPARE(rows.size(), 7);
