@@ -29,7 +29,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     : SkinWindow(QStringLiteral("strip"), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_tree(tree)
     , m_player(player)
-    , m_effects(tree, Effects::readerCodes(), effectOutput)
+    , m_effects(tree, Effects::readerEffects(), effectOutput)
     , m_loop(*player, tree, &m_effects, ReadingLoop::readerStyle())
     , m_timers(new ReadingTimers(m_loop))
 {

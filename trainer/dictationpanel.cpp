@@ -44,10 +44,8 @@ void DictationInput::focusOutEvent(QFocusEvent *event)
 
 DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree tree,
                                std::function<void(const QString &)> report, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("tingxiepic"), parent)
+    : ExercisePanel(QStringLiteral("tingxiepic"), dictation, std::move(tree), std::move(report), parent)
     , m_dictation(dictation)
-    , m_tree(std::move(tree))
-    , m_report(std::move(report))
 {
     const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
@@ -108,34 +106,21 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     words->bind(duyinlabel, QStringLiteral("fy"), [this](const QString &t) { duyinlabel->setText(cappedText(t)); });
     words->bind(jplabel, QStringLiteral("daan"), [this](const QString &t) { jplabel->setText(cappedText(t)); });
 
-    connect(&m_dictation, &Dictation::changed, this, &DictationPanel::refresh);
     connect(&m_dictation, &Dictation::clearInput, shurutext, &QLineEdit::clear);
     connect(&m_dictation, &Dictation::focusInput, this, [this] {
         if (shurutext->isEnabled() && isVisible())
             shurutext->setFocus(Qt::OtherFocusReason);
     });
-    refresh();
+    m_controls = {lstartbtn, ljiaojuanbtn, tingnextbtn, lsoundbtn, duicuomag, jplabel, llistlabel, lcountlabel, note, luancheck2};
+    follow();
 }
 
-void DictationPanel::refresh()
+void DictationPanel::refreshOwn()
 {
     const DictationView &v = m_dictation.view();
-    lstartbtn->setEnabled(v.startEnabled);
-    ljiaojuanbtn->setEnabled(v.submitEnabled);
-    tingnextbtn->setEnabled(v.nextEnabled);
-    lsoundbtn->setEnabled(v.soundEnabled);
     shurutext->setEnabled(v.inputEnabled);
     cnlabel->setVisible(v.meaningVisible);
     duyinlabel->setVisible(v.readingVisible);
-    jplabel->setVisible(v.answerVisible);
-    if (v.markVisible)
-        duicuomag->setPixmap(dataPicture(v.markRight ? m_tree.rightMark() : m_tree.wrongMark(), m_report));
-    duicuomag->setVisible(v.markVisible);
-    luancheck2->setVisible(v.shuffleBoxVisible);
-    llistlabel->setText(QString::number(v.listNo));
-    lcountlabel->setText(QString::number(v.count));
-    note->setText(v.note);
-    note->setVisible(!v.note.isEmpty());
 }
 
 } // namespace wf

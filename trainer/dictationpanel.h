@@ -2,7 +2,7 @@
 #include <QLineEdit>
 
 #include "core/base/datatree.h"
-#include "ui/skin/skinnedpanel.h"
+#include "trainer/exercisepanel.h"
 
 class QCheckBox;
 
@@ -36,14 +36,12 @@ private:
 
 // The dictation panel `tingxiepic` (mode 7): the hints, the play button, the input line, the mark
 // and the expected word, the word number and count, six options and the buttons.
-class DictationPanel : public SkinnedPanel
+class DictationPanel : public ExercisePanel
 {
     Q_OBJECT
 public:
     DictationPanel(Dictation &dictation, LessonDb *words, DataTree tree,
                    std::function<void(const QString &)> report, QWidget *parent = nullptr);
-
-    void refresh(); // from the dictation's view
 
     QCheckBox *tingxiecheck1; // show the expected word after a wrong answer
     QCheckBox *tingxiecheck2; // advance automatically
@@ -65,9 +63,9 @@ public:
     ButtonEx *ljiaojuanbtn;
 
 private:
+    void refreshOwn() override;
+
     Dictation &m_dictation;
-    DataTree m_tree;
-    std::function<void(const QString &)> m_report;
 };
 
 } // namespace wf

@@ -1,8 +1,6 @@
 #include "trainer/exercises.h"
 
 #include <QComboBox>
-#include <QPointer>
-#include <QTimer>
 
 #include "core/exercise/dictation.h"
 #include "core/history/history.h"
@@ -26,22 +24,10 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     , m_engine(std::make_unique<QuestionEngine>(*m_shared, ctx.practice, ctx.courseKey))
     , m_dictation(std::make_unique<Dictation>(*m_shared, ctx.words, ctx.courseKey))
 {
-    auto makeTimer = [this](ExerciseTimer which, auto tick) {
-        auto *timer = new QTimer(this);
-        timer->setInterval(timerPeriodMs(which));
-        connect(timer, &QTimer::timeout, this, tick);
-        return timer;
-    };
-    m_lxtime = makeTimer(ExerciseTimer::Lxtime, [this] { m_engine->tickLxtime(); });
-    m_txtime = makeTimer(ExerciseTimer::Txtime, [this] { m_dictation->tickTxtime(); });
-    m_playtime = makeTimer(ExerciseTimer::Playtime, [this] { m_shared->tickPlaytime(); });
-    connect(m_shared.get(), &ExerciseShared::timerSwitched, this, [this](ExerciseTimer which, bool on) {
-        QTimer *timer = which == ExerciseTimer::Lxtime ? m_lxtime : which == ExerciseTimer::Txtime ? m_txtime : m_playtime;
-        if (on)
-            timer->start();
-        else
-            timer->stop();
-    });
+    // The panels are children of the host and may outlive this: they hold the engine and the
+    // dictation only through connections made with this as the context, so none of them calls
+    // in after this is gone.
+    m_timers = new ExerciseTimers(*m_shared);
     connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
     if (ctx.player) {
         // A clip of an exercise that cannot play is said; the reading of the word list says its own.
@@ -56,13 +42,7 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
 }
 
-Exercises::~Exercises()
-{
-    // The panels hold references to the engine and the dictation: they go first.
-    for (QPointer<QWidget> panel : {QPointer<QWidget>(m_practice), QPointer<QWidget>(m_dictationPanel),
-                                    QPointer<QWidget>(m_game)})
-        delete panel.data();
-}
+Exercises::~Exercises() = default;
 
 QuestionEngine &Exercises::engine() { return *m_engine; }
 Dictation &Exercises::dictation() { return *m_dictation; }
@@ -135,12 +115,12 @@ void Exercises::hidePanels()
     m_shared->stopTimers();
 }
 
-void Exercises::enterPractice(int direction)
+void Exercises::enterPractice(Direction direction)
 {
     practice()->show();
     m_practice->raise();
     m_engine->setDirection(direction);
-    if (direction == 2)
+    if (direction == Direction::SoundToWord)
         m_engine->enableSoundButtons(true, m_engine->view().gameSoundEnabled);
     m_engine->xuanze();
 }
@@ -163,20 +143,9 @@ void Exercises::enterGame()
 
 void Exercises::openscore()
 {
-    ScoredSet set;
-    set.kind = m_shared->lianxikind();
+    const ExerciseRun *run = m_shared->current();
+    ScoredSet set = (run ? *run : static_cast<const ExerciseRun &>(*m_engine)).scoredSet();
     set.writer = m_ctx.answers;
-    if (set.kind == 2) {
-        set.databasePath = m_ctx.tree.wordDatabase();
-        set.table = QStringLiteral("study");
-        set.setId = m_dictation->tingxieid();
-        set.count = m_dictation->view().count;
-    } else {
-        set.databasePath = m_ctx.tree.practiceDatabase();
-        set.table = QStringLiteral("lianxi");
-        set.setId = m_engine->lianxiid();
-        set.count = m_engine->view().count;
-    }
     results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount(), recordRun(set));
 }
 
@@ -193,12 +162,8 @@ HistoryRun Exercises::recordRun(const ScoredSet &set)
     HistoryRun run;
     run.courseKey = m_ctx.courseKey ? m_ctx.courseKey() : QString();
     run.courseName = m_ctx.courseName ? m_ctx.courseName() : QString();
-    if (set.kind == 2) {
-        run.kind = HistoryRun::Dictation;
-    } else {
-        run.kind = m_game && m_game->isVisible() ? HistoryRun::Game : HistoryRun::Choice;
-        run.direction = m_engine->direction();
-    }
+    run.kind = set.kind;
+    run.direction = set.direction;
     return run;
 }
 
@@ -217,10 +182,8 @@ void Exercises::openHistory(QWidget *owner)
 void Exercises::resultsClosed()
 {
     m_shared->resetCounts();
-    if (m_shared->lianxikind() == 2)
-        m_dictation->resultsClosed();
-    else
-        m_engine->resultsClosed();
+    ExerciseRun *run = m_shared->current();
+    (run ? *run : *m_engine).resultsClosed();
 }
 
 void Exercises::showProblem(const QString &message)

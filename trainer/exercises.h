@@ -5,10 +5,10 @@
 #include <QString>
 #include <memory>
 
+#include "core/exercise/exercisecodes.h"
 #include "core/exercise/scoring.h"
 #include "trainer/trainercontext.h"
 
-class QTimer;
 class QWidget;
 
 namespace wf {
@@ -19,6 +19,7 @@ struct HistoryRun;
 class HistoryWindow;
 class DictationPanel;
 class ExerciseShared;
+class ExerciseTimers;
 class GamePanel;
 class PracticePanel;
 class QuestionEngine;
@@ -52,8 +53,8 @@ public:
     // Hides the three panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
     // timers, so that nothing of an exercise plays or advances behind another mode.
     void hidePanels();
-    // Modes 4 to 6: shows ceshipic, direction 0, 1 or 2 (2 enables `soundbtn`), loads the set (`xuanze`).
-    void enterPractice(int direction);
+    // Modes 4 to 6: shows ceshipic in a direction (SoundToWord enables `soundbtn`), loads the set (`xuanze`).
+    void enterPractice(Direction direction);
     // Mode 7: shows tingxiepic and loads the word set of the current course.
     void enterDictation();
     // Mode 8: shows gamepic and acts as a choice of the game type shown in `gamecom`, which sets
@@ -90,9 +91,7 @@ private:
     DictationPanel *m_dictationPanel = nullptr;
     GamePanel *m_game = nullptr;
     std::unique_ptr<ResultsWindow> m_results; // a window of its own, made when first asked for
-    QTimer *m_lxtime = nullptr;
-    QTimer *m_txtime = nullptr;
-    QTimer *m_playtime = nullptr;
+    ExerciseTimers *m_timers; // a child of m_shared
     std::unique_ptr<HistoryStore> m_history;         // opened on the first hand-in or view
     std::unique_ptr<HistoryWindow> m_historyWindow;  // made when first opened
 };

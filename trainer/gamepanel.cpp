@@ -14,7 +14,7 @@
 namespace wf {
 
 GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("gamepic"), parent)
+    : ExercisePanel(QStringLiteral("gamepic"), engine, DataTree(), {}, parent)
     , m_engine(engine)
 {
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
@@ -90,11 +90,25 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     connect(gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
 
-    connect(&m_engine, &QuestionEngine::changed, this, &GamePanel::refresh);
-    refresh();
+    m_controls.start = gamestartbtn;
+    m_controls.submit = gameendbtn;
+    m_controls.sound = gmsoundbtn;
+    m_controls.listNo = gmlistlabel;
+    m_controls.count = gmcountlabel;
+    m_controls.note = note;
+    follow();
 }
 
-void GamePanel::refresh()
+RunView GamePanel::shownRun() const
+{
+    const PracticeView &v = m_engine.view();
+    RunView shown = v;
+    shown.soundEnabled = v.gameSoundEnabled;
+    shown.listNo = v.gameListNo;
+    return shown;
+}
+
+void GamePanel::refreshOwn()
 {
     const PracticeView &v = m_engine.view();
     for (int i = 0; i < 4; ++i) {
@@ -103,13 +117,6 @@ void GamePanel::refresh()
         gmxianshi[size_t(i)]->setText(v.overlayText[size_t(i)]);
         gmxianshi[size_t(i)]->setVisible(v.overlayVisible[size_t(i)]);
     }
-    gamestartbtn->setEnabled(v.startEnabled);
-    gameendbtn->setEnabled(v.submitEnabled);
-    gmsoundbtn->setEnabled(v.gameSoundEnabled);
-    gmlistlabel->setText(QString::number(v.gameListNo));
-    gmcountlabel->setText(QString::number(v.count));
-    note->setText(v.note);
-    note->setVisible(!v.note.isEmpty());
 }
 
 } // namespace wf

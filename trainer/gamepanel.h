@@ -1,8 +1,8 @@
 #pragma once
 #include <array>
 
+#include "trainer/exercisepanel.h"
 #include "ui/skin/clicklabel.h"
-#include "ui/skin/skinnedpanel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,13 +16,11 @@ class QuestionEngine;
 
 // The game panel `gamepic` (mode 8): the prompt above a range of four targets that carry the
 // options; a shot is an answer of the question engine. The type list `gamecom` chooses the direction.
-class GamePanel : public SkinnedPanel
+class GamePanel : public ExercisePanel
 {
     Q_OBJECT
 public:
     GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent = nullptr);
-
-    void refresh(); // from the engine's view
 
     QLineEdit *gmtimutxt;
     QCheckBox *gmlxcheck; // "打乱顺序"
@@ -40,6 +38,9 @@ signals:
     void typeChosen(const QString &text); // a choice in gamecom
 
 private:
+    RunView shownRun() const override; // with the game's own sound button and hit count
+    void refreshOwn() override;
+
     QuestionEngine &m_engine;
 };
 

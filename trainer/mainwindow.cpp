@@ -53,7 +53,7 @@ QString initialStripText(int line)
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
     : SkinWindow(QStringLiteral("main"), parent, Qt::Tool)
     , m_tree(tree)
-    , m_effects(tree, Effects::trainerCodes(), effectOutput)
+    , m_effects(tree, Effects::trainerEffects(), effectOutput)
     , m_answers(tree)
 {
     setObjectName(QStringLiteral("main"));
@@ -436,7 +436,7 @@ void MainWindow::mianbtn(int index)
     }
     if (index <= 6) {
         setTitle(QString::fromUtf8(ModeTitles[index]));
-        m_exercises->enterPractice(index - 4);
+        m_exercises->enterPractice(AllDirections[index - 4]);
         if (QWidget *p = m_exercises->practice())
             p->raise();
     } else if (index == 7) {

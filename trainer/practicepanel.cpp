@@ -14,10 +14,8 @@ namespace wf {
 
 PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTree tree,
                              std::function<void(const QString &)> report, QWidget *parent)
-    : SkinnedPanel(QStringLiteral("ceshipic"), parent)
+    : ExercisePanel(QStringLiteral("ceshipic"), engine, std::move(tree), std::move(report), parent)
     , m_engine(engine)
-    , m_tree(std::move(tree))
-    , m_report(std::move(report))
 {
     const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
@@ -79,28 +77,14 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     }
     practice->bind(zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { zhengdalabel->setText(cappedText(t)); });
 
-    connect(&m_engine, &QuestionEngine::changed, this, &PracticePanel::refresh);
-    refresh();
+    m_controls = {startbtn, jiaojuanbtn, nextbtn, soundbtn, duicuomag1, zhengdalabel, lxlistlabel, lxcountlabel, note, luancheck};
+    follow();
 }
 
-void PracticePanel::refresh()
+void PracticePanel::refreshOwn()
 {
-    const PracticeView &v = m_engine.view();
     for (QLabel *option : xuantext)
-        option->setEnabled(v.optionsEnabled);
-    startbtn->setEnabled(v.startEnabled);
-    jiaojuanbtn->setEnabled(v.submitEnabled);
-    nextbtn->setEnabled(v.nextEnabled);
-    soundbtn->setEnabled(v.soundEnabled);
-    zhengdalabel->setVisible(v.answerVisible);
-    if (v.markVisible)
-        duicuomag1->setPixmap(dataPicture(v.markRight ? m_tree.rightMark() : m_tree.wrongMark(), m_report));
-    duicuomag1->setVisible(v.markVisible);
-    luancheck->setVisible(v.shuffleBoxVisible);
-    lxlistlabel->setText(QString::number(v.listNo));
-    lxcountlabel->setText(QString::number(v.count));
-    note->setText(v.note);
-    note->setVisible(!v.note.isEmpty());
+        option->setEnabled(m_engine.view().optionsEnabled);
 }
 
 } // namespace wf

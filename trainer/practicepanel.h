@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "core/base/datatree.h"
+#include "trainer/exercisepanel.h"
 #include "ui/skin/clicklabel.h"
-#include "ui/skin/skinnedpanel.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,14 +18,12 @@ class QuestionEngine;
 // The practice panel `ceshipic` (modes 4 to 6): the prompt, the four options A to D, the right or
 // wrong mark, the question number and count, three options and the buttons. It shows the engine's
 // state and forwards every click to it.
-class PracticePanel : public SkinnedPanel
+class PracticePanel : public ExercisePanel
 {
     Q_OBJECT
 public:
     PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTree tree,
                   std::function<void(const QString &)> report, QWidget *parent = nullptr);
-
-    void refresh(); // from the engine's view
 
     QLineEdit *timutext;
     std::array<ClickLabel *, 4> xuantext{};
@@ -43,9 +41,9 @@ public:
     ButtonEx *jiaojuanbtn;
 
 private:
+    void refreshOwn() override;
+
     QuestionEngine &m_engine;
-    DataTree m_tree;
-    std::function<void(const QString &)> m_report;
 };
 
 } // namespace wf

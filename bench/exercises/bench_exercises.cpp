@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         return 1;
     }
     RecordingEffectOutput sounds;
-    Effects effects(tree, Effects::trainerCodes(), &sounds);
+    Effects effects(tree, Effects::trainerEffects(), &sounds);
     FakePlayer player;
     LessonDb practice;
     if (QString error; !practice.open(tree.practiceDatabase(), {}, &error)) {
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     }
 
     ScoreSheet sheet;
-    sheet.open({1, tree.practiceDatabase(), QStringLiteral("lianxi"), engine.lianxiid(), kSetSize});
+    sheet.open({ExerciseKind::Choice, Direction::MeaningToWord, tree.practiceDatabase(), QStringLiteral("lianxi"), engine.lianxiid(), kSetSize});
     t.restart();
     const bool reset = sheet.reset();
     const double resetMs = t.nsecsElapsed() / 1e6;

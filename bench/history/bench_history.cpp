@@ -27,7 +27,8 @@ HistoryRun makeRun(int n)
     r.courseKey = QStringLiteral("dext1");
     r.courseName = QStringLiteral("新标日初级 第1课");
     r.kind = HistoryRun::Kind(n % 3);
-    r.direction = r.kind == HistoryRun::Dictation ? -1 : n % 3;
+    if (r.kind != HistoryRun::Kind::Dictation)
+        r.direction = Direction(n % 3);
     for (int i = 0; i < kQuestions; ++i) {
         const bool right = (i * 7 + n) % 5 != 0;
         r.answers.append({QStringLiteral("题目%1").arg(i), QStringLiteral("答案%1").arg(i), right ? QStringLiteral("答案%1").arg(i) : QStringLiteral("x"),
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
             HistoryRun run;
             QElapsedTimer t;
             t.start();
-            captureRun({1, file, QStringLiteral("lianxi"), QStringLiteral("s"), kQuestions}, kQuestions, 0, &run, nullptr);
+            captureRun({ExerciseKind::Choice, Direction::MeaningToWord, file, QStringLiteral("lianxi"), QStringLiteral("s"), kQuestions}, kQuestions, 0, &run, nullptr);
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("read a handed-in set of %d records back: median %.2f ms\n", kQuestions, median(ms));

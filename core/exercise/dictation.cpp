@@ -11,6 +11,17 @@ Dictation::Dictation(ExerciseShared &shared, LessonDb *words, std::function<QStr
     m_view.nextEnabled = !m_autonext;
 }
 
+ScoredSet Dictation::scoredSet() const
+{
+    ScoredSet set;
+    set.kind = ExerciseKind::Dictation;
+    set.databasePath = m_shared.tree().wordDatabase();
+    set.table = QStringLiteral("study");
+    set.setId = m_tingxieid;
+    set.count = m_view.count;
+    return set;
+}
+
 void Dictation::load()
 {
     m_view.submitEnabled = false;
@@ -19,7 +30,7 @@ void Dictation::load()
     m_view.answerVisible = false;
     m_tingxieid = wordSetId(courseKey());
     QString why;
-    const bool ok = loadSet(2, QStringLiteral("study"), m_tingxieid, &why);
+    const bool ok = loadSet(QStringLiteral("study"), m_tingxieid, &why);
     m_view.count = m_shared.itemtotal();
     m_view.listNo = m_shared.curno();
     if (!ok)
@@ -111,34 +122,14 @@ void Dictation::next()
     }
 }
 
-void Dictation::submit()
+void Dictation::handIn()
 {
-    if (!m_view.submitEnabled)
-        return;
-    stopAdvance(); // a pending advance must not play the next word
-    m_view.startEnabled = true;
-    m_view.submitEnabled = false;
-    m_view.shuffleBoxVisible = true;
-    m_view.inputEnabled = false;
-    emit changed();
-    emit submitted();
+    m_view.inputEnabled = false; // the advance stops next: no next word plays
 }
 
 void Dictation::langdu()
 {
     playCurrent();
-}
-
-void Dictation::setShowAnswer(bool ticked)
-{
-    m_showanswer = ticked;
-}
-
-void Dictation::setAutoNext(bool ticked)
-{
-    m_view.nextEnabled = !ticked;
-    m_autonext = ticked;
-    emit changed();
 }
 
 void Dictation::setPlayButton(bool ticked)

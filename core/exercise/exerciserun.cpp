@@ -12,11 +12,17 @@ ExerciseRun::ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer adv
     , m_courseKey(std::move(courseKey))
     , m_advanceTimer(advanceTimer)
 {
+    m_shared.attach(advanceTimer, this);
 }
 
-bool ExerciseRun::loadSet(int kind, const QString &table, const QString &setId, QString *error)
+ExerciseRun::~ExerciseRun()
 {
-    m_shared.setLianxikind(kind);
+    m_shared.detach(this);
+}
+
+bool ExerciseRun::loadSet(const QString &table, const QString &setId, QString *error)
+{
+    m_shared.setCurrent(this);
     return m_shared.loadSet(*m_db, table, setId, error);
 }
 
@@ -62,6 +68,32 @@ void ExerciseRun::playCurrent()
         return;
     m_shared.playClip(m_db->field(QStringLiteral("sound")), m_db->field(QStringLiteral("start")),
                       m_db->field(QStringLiteral("end")));
+}
+
+void ExerciseRun::setShowAnswer(bool ticked)
+{
+    m_showanswer = ticked;
+}
+
+void ExerciseRun::setAutoNext(bool ticked)
+{
+    mutableRunView().nextEnabled = !ticked;
+    m_autonext = ticked;
+    emit changed();
+}
+
+void ExerciseRun::submit()
+{
+    RunView &view = mutableRunView();
+    if (!view.submitEnabled)
+        return;
+    handIn();
+    stopAdvance(); // a pending advance must not go on to the next question
+    view.startEnabled = true;
+    view.submitEnabled = false;
+    view.shuffleBoxVisible = true;
+    emit changed();
+    emit submitted();
 }
 
 void ExerciseRun::resultsClosed()

@@ -2,8 +2,12 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "core/exercise/exercisecodes.h"
 #include "core/exercise/exerciseshared.h"
+#include "core/exercise/runview.h"
+#include "core/exercise/scoring.h"
 
 namespace wf {
 
@@ -17,7 +21,21 @@ class ExerciseRun : public QObject
 {
     Q_OBJECT
 public:
+    ~ExerciseRun() override;
+
+    virtual const RunView &runView() const = 0;
+    // The kind of the set loaded last.
+    virtual ExerciseKind kind() const = 0;
+    // The set the results of a run score (without the answer writer).
+    virtual ScoredSet scoredSet() const = 0;
+    // The advance timer's tick (`lxtime`, `txtime`).
+    virtual void advanceTick() = 0;
+
     void setShuffle(bool ticked) { m_shuffle = ticked; }
+    virtual void setShowAnswer(bool ticked); // show the right answer after a wrong answer
+    void setAutoNext(bool ticked);           // advance automatically; the next button otherwise
+    // Hands the run in (the hand-in buttons): the advance stops, the results are asked for.
+    void submit();
     // After the results of this exercise were closed.
     void resultsClosed();
 
@@ -29,9 +47,13 @@ protected:
     ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer advanceTimer,
                 std::function<QString()> courseKey, QObject *parent);
 
+    virtual RunView &mutableRunView() = 0;
+    // What an exercise adds to handing in, before the advance stops.
+    virtual void handIn() {}
+
     QString courseKey() const { return m_courseKey ? m_courseKey() : QString(); }
-    // Loads set `setId` of `table` for exercise `kind`; fails when it cannot be read.
-    bool loadSet(int kind, const QString &table, const QString &setId, QString *error);
+    // Loads set `setId` of `table` as the current exercise; fails when it cannot be read.
+    bool loadSet(const QString &table, const QString &setId, QString *error);
     // Counters to zero and question 1 selected.
     void beginRun();
     // The next question number; selects it and says true while it is within the `count` questions
@@ -46,7 +68,7 @@ protected:
     // The current record's clip (`tingdu`, `langdu`).
     void playCurrent();
     // The question number shown after the results were closed.
-    virtual void showListNo(int no) = 0;
+    virtual void showListNo(int no) { mutableRunView().listNo = no; }
 
     ExerciseShared &m_shared;
     LessonDb *m_db;

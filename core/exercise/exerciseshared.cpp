@@ -1,9 +1,12 @@
 #include "core/exercise/exerciseshared.h"
 
+#include "core/exercise/exerciserun.h"
 #include "core/media/clip.h"
 #include "core/media/effects.h"
 #include "core/db/lessondb.h"
 #include "core/media/player.h"
+
+#include <QTimer>
 
 #include <cmath>
 #include <random>
@@ -132,6 +135,28 @@ void ExerciseShared::tickPlaytime()
         setTimer(ExerciseTimer::Playtime, false);
 }
 
+void ExerciseShared::tick(ExerciseTimer timer)
+{
+    if (timer == ExerciseTimer::Playtime)
+        tickPlaytime();
+    else if (ExerciseRun *run = m_advance[int(timer)])
+        run->advanceTick();
+}
+
+int ExerciseShared::lianxikind() const
+{
+    return m_current ? lianxikindOf(m_current->kind()) : 0;
+}
+
+void ExerciseShared::detach(ExerciseRun *run)
+{
+    if (m_current == run)
+        m_current = nullptr;
+    for (ExerciseRun *&attached : m_advance)
+        if (attached == run)
+            attached = nullptr;
+}
+
 void ExerciseShared::effect(Effect effect)
 {
     if (m_effects)
@@ -151,6 +176,20 @@ void ExerciseShared::stopTimers()
     for (ExerciseTimer t : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime, ExerciseTimer::Playtime})
         if (timerOn(t))
             setTimer(t, false);
+}
+
+ExerciseTimers::ExerciseTimers(ExerciseShared &shared)
+    : QObject(&shared)
+{
+    for (ExerciseTimer which : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime, ExerciseTimer::Playtime}) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(timerPeriodMs(which));
+        connect(timer, &QTimer::timeout, &shared, [&shared, which] { shared.tick(which); });
+        m_timers[int(which)] = timer;
+    }
+    connect(&shared, &ExerciseShared::timerSwitched, this, [this](ExerciseTimer which, bool on) {
+        on ? timer(which)->start() : timer(which)->stop();
+    });
 }
 
 } // namespace wf

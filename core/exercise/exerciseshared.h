@@ -3,15 +3,20 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
 #include <array>
+#include <optional>
 
 #include "core/media/clippoll.h"
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
 
+class QTimer;
+
 namespace wf {
 
 class Effects;
+class ExerciseRun;
 class LessonDb;
 class Player;
 
@@ -28,15 +33,17 @@ int timerPeriodMs(ExerciseTimer timer);
 
 // Run state that the practice, the game and the dictation share: the question list `list1`, the
 // order, the question number, the counters, the current key, the clip marks and the clip poll
-// `playtime`. The window's timers call the tick functions; timerSwitched() says when to start or stop
-// a timer.
+// `playtime`. The timers' ticks come in through tick(); timerSwitched() says when to start or stop a
+// timer (ExerciseTimers does that wiring).
 class ExerciseShared : public QObject
 {
     Q_OBJECT
 public:
     ExerciseShared(DataTree tree, Player *player, Effects *effects, QObject *parent = nullptr);
 
-    int lianxikind() const { return m_lianxikind; } // which exercise the results score: 1 practice and game, 2 dictation
+    int lianxikind() const; // which exercise the results score: 1 practice and game, 2 dictation; 0 before any
+    // The exercise whose set was loaded last; null before any.
+    ExerciseRun *current() const { return m_current; }
     const QStringList &list1() const { return m_list1; } // idd of every record of the loaded set, in query order
     const QList<int> &orderlist() const { return m_orderlist; } // [k - 1]: the record asked as question k when shuffled
     int itemtotal() const { return m_itemtotal; } // number of records of the loaded set
@@ -48,7 +55,10 @@ public:
     int clipend() const { return m_clipend; }
     const DataTree &tree() const { return m_tree; }
 
-    void setLianxikind(int kind) { m_lianxikind = kind; }
+    void setCurrent(ExerciseRun *run) { m_current = run; }
+    // The exercise whose advance runs on `timer` (Lxtime, Txtime).
+    void attach(ExerciseTimer timer, ExerciseRun *run) { m_advance[int(timer)] = run; }
+    void detach(ExerciseRun *run);
     void setCurno(int curno) { m_curno = curno; }
     void countAnswer(bool right) { ++(right ? m_rightcount : m_wrongcount); }
     void resetCounts() { m_rightcount = m_wrongcount = 0; }
@@ -72,6 +82,8 @@ public:
     // tingdu / langdu: plays the clip of a record (marks as stored text) once, with `playtime` on.
     void playClip(const QString &sound, const QString &start, const QString &end);
     void tickPlaytime();
+    // A tick of `timer`: the clip poll, or the advance of the exercise attached to it.
+    void tick(ExerciseTimer timer);
 
     void effect(Effect effect);
     void setTimer(ExerciseTimer timer, bool on);
@@ -89,7 +101,8 @@ private:
     Effects *m_effects;
     ClipPoll m_playtime;
     std::array<bool, 3> m_timerOn{};
-    int m_lianxikind = 0;
+    ExerciseRun *m_current = nullptr;
+    std::array<ExerciseRun *, 2> m_advance{}; // by Lxtime, Txtime
     QStringList m_list1;
     QList<int> m_orderlist;
     int m_itemtotal = 0;
@@ -99,6 +112,21 @@ private:
     int m_wrongcount = 0;
     int m_clipstart = 0;
     int m_clipend = 0;
+};
+
+// Runs the exercise timers on three QTimers with their periods, switched as the shared run state
+// asks; their ticks go to ExerciseShared::tick().
+class ExerciseTimers : public QObject
+{
+    Q_OBJECT
+public:
+    // A child of `shared`.
+    explicit ExerciseTimers(ExerciseShared &shared);
+
+    QTimer *timer(ExerciseTimer which) const { return m_timers[int(which)]; }
+
+private:
+    std::array<QTimer *, 3> m_timers{};
 };
 
 } // namespace wf

@@ -10,38 +10,34 @@ QuestionEngine::QuestionEngine(ExerciseShared &shared, LessonDb *practice, std::
     m_view.nextEnabled = !m_autonext;
 }
 
-QString QuestionEngine::directionWord(int direction)
-{
-    switch (direction) {
-    case 0: return QStringLiteral("中选日");
-    case 1: return QStringLiteral("日选中");
-    case 2: return QStringLiteral("音选中");
-    }
-    return {};
-}
-
-QString QuestionEngine::directionTitle(int direction)
-{
-    switch (direction) {
-    case 0: return QStringLiteral("看词义选单词");
-    case 1: return QStringLiteral("看单词选词义");
-    case 2: return QStringLiteral("听读音选单词");
-    }
-    return {};
-}
-
 QStringList QuestionEngine::gameTypes()
 {
-    return {directionTitle(0), directionTitle(1), directionTitle(2)};
+    QStringList titles;
+    for (Direction d : AllDirections)
+        titles << directionTitle(d);
+    return titles;
 }
 
-void QuestionEngine::setDirection(int direction)
+void QuestionEngine::setDirection(Direction direction)
 {
-    m_direction = (direction >= 0 && direction <= 2) ? direction : 0;
+    m_direction = direction;
 }
 
-void QuestionEngine::xuanze()
+ScoredSet QuestionEngine::scoredSet() const
 {
+    ScoredSet set;
+    set.kind = m_kind;
+    set.direction = m_direction;
+    set.databasePath = m_shared.tree().practiceDatabase();
+    set.table = QStringLiteral("lianxi");
+    set.setId = m_lianxiid;
+    set.count = m_view.count;
+    return set;
+}
+
+void QuestionEngine::xuanze(ExerciseKind kind)
+{
+    m_kind = kind;
     m_lianxiid = courseKey() + directionWord(m_direction) + QStringLiteral("单词");
     m_view.optionsEnabled = false;
     m_view.submitEnabled = false;
@@ -50,7 +46,7 @@ void QuestionEngine::xuanze()
     m_view.note.clear();
 
     QString why;
-    const bool ok = loadSet(1, QStringLiteral("lianxi"), m_lianxiid, &why);
+    const bool ok = loadSet(QStringLiteral("lianxi"), m_lianxiid, &why);
     const int total = m_shared.itemtotal();
     m_view.count = total;
     m_view.listNo = m_view.gameListNo = m_shared.curno();
@@ -97,7 +93,7 @@ void QuestionEngine::start()
     beginRun();
     m_view.listNo = m_view.gameListNo = m_shared.curno();
     emit changed();
-    if (m_direction == 2)
+    if (m_direction == Direction::SoundToWord)
         tingdu();
 }
 
@@ -146,7 +142,7 @@ void QuestionEngine::tickLxtime()
     if (!advanceDue())
         return;
     luanxuan();
-    if (m_direction == 2)
+    if (m_direction == Direction::SoundToWord)
         tingdu();
     m_view.targetsVisible = true;
     m_view.overlayVisible = {};
@@ -174,19 +170,11 @@ void QuestionEngine::next()
     luanxuan();
 }
 
-void QuestionEngine::submit()
+void QuestionEngine::handIn()
 {
-    if (!m_view.submitEnabled)
-        return;
     m_shared.effect(Effect::Clique);
-    stopAdvance(); // a pending advance must not reopen the options
-    m_view.optionsEnabled = false;
-    m_view.startEnabled = true;
-    m_view.submitEnabled = false;
+    m_view.optionsEnabled = false; // the advance stops next: nothing reopens them
     m_view.markVisible = false;
-    m_view.shuffleBoxVisible = true;
-    emit changed();
-    emit submitted();
 }
 
 void QuestionEngine::tingdu()
@@ -197,14 +185,7 @@ void QuestionEngine::tingdu()
 void QuestionEngine::setShowAnswer(bool ticked)
 {
     m_shared.effect(Effect::Clique);
-    m_showanswer = ticked;
-}
-
-void QuestionEngine::setAutoNext(bool ticked)
-{
-    m_view.nextEnabled = !ticked;
-    m_autonext = ticked;
-    emit changed();
+    ExerciseRun::setShowAnswer(ticked);
 }
 
 void QuestionEngine::enableSoundButtons(bool sound, bool gameSound)
@@ -217,15 +198,15 @@ void QuestionEngine::enableSoundButtons(bool sound, bool gameSound)
 bool QuestionEngine::chooseGameType(const QString &text)
 {
     m_view.gameSoundEnabled = false;
-    const int direction = gameTypes().indexOf(text);
-    if (direction < 0) {
+    const int index = gameTypes().indexOf(text);
+    if (index < 0) {
         emit changed();
         return false;
     }
-    setDirection(direction);
-    if (direction == 2)
+    setDirection(AllDirections[index]);
+    if (m_direction == Direction::SoundToWord)
         enableSoundButtons(true, true);
-    xuanze();
+    xuanze(ExerciseKind::Game);
     return true;
 }
 

@@ -3,8 +3,9 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/exercise/exercisecodes.h"
 #include "core/exercise/exerciserun.h"
-#include "core/exercise/practiceview.h"
+#include "core/exercise/runview.h"
 
 namespace wf {
 
@@ -19,29 +20,29 @@ public:
     QuestionEngine(ExerciseShared &shared, LessonDb *practice, std::function<QString()> courseKey,
                    QObject *parent = nullptr);
 
-    static QString directionWord(int direction); // "中选日", "日选中", "音选中"
-    static QString directionTitle(int direction); // "看词义选单词", "看单词选词义", "听读音选单词"
     static QString optionField(int i) { return QString(QChar(u'a' + i)); } // a, b, c, d
-    static QStringList gameTypes();
+    static QStringList gameTypes(); // the direction titles, in the order of the directions
 
     const PracticeView &view() const { return m_view; }
-    int direction() const { return m_direction; }
+    const RunView &runView() const override { return m_view; }
+    ExerciseKind kind() const override { return m_kind; }
+    ScoredSet scoredSet() const override;
+    void advanceTick() override { tickLxtime(); }
+    Direction direction() const { return m_direction; }
     QString lianxiid() const { return m_lianxiid; }
     bool showanswer() const { return m_showanswer; }
 
-    void setDirection(int direction);
-    void xuanze();           // loads the set of the current direction
+    void setDirection(Direction direction);
+    void xuanze(ExerciseKind kind = ExerciseKind::Choice); // loads the set of the current direction for the practice or the game
     void start();            // startbtn, gamestartbtn
     void answer(int i);      // click of xuantext(i)
     void shoot(int i);       // click of gmxuantext(i)
     void next();             // nextbtn
     void luanxuan();         // advance to the next question
-    void submit();           // jiaojuanbtn, gameendbtn
     void tingdu();           // the current question's clip (soundbtn, gmsoundbtn)
     void tickLxtime();
 
-    void setShowAnswer(bool ticked); // xuanzecheck1
-    void setAutoNext(bool ticked);   // xuanzecheck2
+    void setShowAnswer(bool ticked) override; // xuanzecheck1
     void enableSoundButtons(bool sound, bool gameSound);
     // A choice in gamecom: sets the direction and loads its set; false for a text that is no type.
     bool chooseGameType(const QString &text);
@@ -49,10 +50,12 @@ public:
 private:
     void mark(int i, bool game);
     void sayUnanswerableQuestions();
-    void showListNo(int no) override { m_view.listNo = no; }
+    RunView &mutableRunView() override { return m_view; }
+    void handIn() override; // jiaojuanbtn, gameendbtn
 
     PracticeView m_view;
-    int m_direction = 0;
+    Direction m_direction = Direction::MeaningToWord;
+    ExerciseKind m_kind = ExerciseKind::Choice;
     QString m_lianxiid;
 };
 

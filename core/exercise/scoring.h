@@ -1,18 +1,21 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "core/db/lessondb.h"
+#include "core/exercise/exercisecodes.h"
 
 namespace wf {
 
 class AnswerWriter;
 
-// The set a results window scores: practice and game (kind 1, table lianxi of the practice
-// database) or dictation (kind 2, table study of the word database).
+// The set a results window scores: practice and game (`lianxikind` 1, table lianxi of the practice
+// database) or dictation (`lianxikind` 2, table study of the word database).
 struct ScoredSet
 {
-    int kind = 0;           // `lianxikind`
+    ExerciseKind kind = ExerciseKind::Choice;
+    std::optional<Direction> direction; // of the practice and the game
     QString databasePath;   // the file the set lives in
     QString table;          // `scoretable`
     QString setId;          // `scoreid`

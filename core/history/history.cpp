@@ -1,6 +1,5 @@
 #include "core/history/history.h"
 #include "core/base/errors.h"
-#include "core/exercise/questionengine.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -21,7 +20,17 @@ HistoryRun::Kind kindFromName(const QString &name)
     for (int k = 0; k < 3; ++k)
         if (name == QLatin1String(KindNames[k]))
             return HistoryRun::Kind(k);
-    return HistoryRun::Choice;
+    return HistoryRun::Kind::Choice;
+}
+
+std::optional<Direction> directionFromStored(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    for (Direction d : AllDirections)
+        if (value.toInt() == int(d))
+            return d;
+    return std::nullopt;
 }
 
 QString csvField(const QString &text)
@@ -79,14 +88,14 @@ QByteArray csvFile(const QString &text)
 QString HistoryRun::kindTitle() const
 {
     switch (kind) {
-    case Dictation:
+    case Kind::Dictation:
         return QStringLiteral("听写单词");
-    case Game:
-        return QStringLiteral("无敌枪手·") + QuestionEngine::directionWord(direction);
-    case Choice:
+    case Kind::Game:
+        return QStringLiteral("无敌枪手·") + (direction ? directionWord(*direction) : QString());
+    case Kind::Choice:
         break;
     }
-    return QuestionEngine::directionTitle(direction);
+    return direction ? directionTitle(*direction) : QString();
 }
 
 bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QString *error)
@@ -201,8 +210,8 @@ bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
         q.prepare(QStringLiteral("INSERT INTO runs (finished, course_key, course_name, kind, direction, questions, "
                                  "right_count, wrong_count, unanswered, score) VALUES (?,?,?,?,?,?,?,?,?,?)"));
         for (const QVariant &v : QVariantList{run->finished.toUTC().toString(Qt::ISODate), run->courseKey, run->courseName,
-                                              QString::fromLatin1(KindNames[run->kind]),
-                                              run->direction < 0 ? QVariant() : QVariant(run->direction), run->questions,
+                                              QString::fromLatin1(KindNames[int(run->kind)]),
+                                              run->direction ? QVariant(int(*run->direction)) : QVariant(), run->questions,
                                               run->right, run->wrong, run->unanswered, run->score})
             q.addBindValue(v);
         if (!q.exec()) {
@@ -289,7 +298,7 @@ std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, in
         r.courseKey = q.value(2).toString();
         r.courseName = q.value(3).toString();
         r.kind = kindFromName(q.value(4).toString());
-        r.direction = q.value(5).isNull() ? -1 : q.value(5).toInt();
+        r.direction = directionFromStored(q.value(5));
         r.questions = q.value(6).toInt();
         r.right = q.value(7).toInt();
         r.wrong = q.value(8).toInt();

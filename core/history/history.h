@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <optional>
 
+#include "core/exercise/exercisecodes.h"
 #include "core/exercise/scoring.h"
 
 class QSqlError;
@@ -25,12 +26,12 @@ struct HistoryAnswer
 // One handed-in run of an exercise.
 struct HistoryRun
 {
-    enum Kind { Choice, Dictation, Game };
+    using Kind = ExerciseKind;
     qint64 id = 0;           // given by the store
     QDateTime finished;      // UTC
     QString courseKey, courseName;
-    Kind kind = Choice;
-    int direction = -1;      // 0 中选日, 1 日选中, 2 音选中 for Choice and Game; -1 for Dictation
+    Kind kind = Kind::Choice;
+    std::optional<Direction> direction; // for Choice and Game; none for Dictation
     int questions = 0, right = 0, wrong = 0, unanswered = 0, score = 0;
     QList<HistoryAnswer> answers; // in the order of the set; empty when read back as a summary
 

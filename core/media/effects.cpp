@@ -2,16 +2,16 @@
 
 namespace wf {
 
-Effects::Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output)
+Effects::Effects(DataTree tree, QSet<Effect> known, EffectOutput *output)
     : m_tree(std::move(tree))
-    , m_known(std::move(knownCodes))
+    , m_known(std::move(known))
     , m_output(output)
 {
 }
 
-QString Effects::fileFor(int code)
+QString Effects::fileFor(Effect effect)
 {
-    switch (Effect(code)) {
+    switch (effect) {
     case Effect::Clique: return QStringLiteral("Clique.wav");
     case Effect::Wrong: return QStringLiteral("wrong.wav");
     case Effect::Click: return QStringLiteral("click.wav");
@@ -22,11 +22,11 @@ QString Effects::fileFor(int code)
     return {};
 }
 
-void Effects::play(int code)
+void Effects::play(Effect effect)
 {
-    if (!m_soundOn || !m_known.contains(code) || !m_output)
+    if (!m_soundOn || !m_known.contains(effect) || !m_output)
         return;
-    m_output->playFile(m_tree.effectFile(fileFor(code)));
+    m_output->playFile(m_tree.effectFile(fileFor(effect)));
 }
 
 } // namespace wf

@@ -26,26 +26,33 @@ enum class Effect : int {
     Hit = 66,       // zhongba.wav: the right target hit
 };
 
+inline size_t qHash(Effect effect, size_t seed = 0) noexcept
+{
+    return ::qHash(int(effect), seed);
+}
+
 // The effect routine (`mo`): plays a short sound by its code, fire and forget.
-// Each program knows a set of codes (the trainer 61 to 66, the mini reader 61 to 63); other codes
+// Each program knows a set of effects (the trainer 61 to 66, the mini reader 61 to 63); other codes
 // and everything while the switch `soundon` is off play nothing. A missing file simply does not sound.
 class Effects
 {
 public:
-    Effects(DataTree tree, QSet<int> knownCodes, EffectOutput *output);
+    Effects(DataTree tree, QSet<Effect> known, EffectOutput *output);
 
-    static QSet<int> trainerCodes() { return {61, 62, 63, 64, 65, 66}; } // every Effect
-    static QSet<int> readerCodes() { return {61, 62, 63}; }               // Clique, Wrong, Click
-    static QString fileFor(int code); // empty for an unknown code
+    static QSet<Effect> trainerEffects() // every Effect
+    {
+        return {Effect::Clique, Effect::Wrong, Effect::Click, Effect::WordRight, Effect::Miss, Effect::Hit};
+    }
+    static QSet<Effect> readerEffects() { return {Effect::Clique, Effect::Wrong, Effect::Click}; }
+    static QString fileFor(Effect effect); // empty for an unknown code
 
     void setSoundOn(bool on) { m_soundOn = on; } // `soundon`
     bool soundOn() const { return m_soundOn; }
-    void play(int code);
-    void play(Effect effect) { play(int(effect)); }
+    void play(Effect effect);
 
 private:
     DataTree m_tree;
-    QSet<int> m_known;
+    QSet<Effect> m_known;
     EffectOutput *m_output;
     bool m_soundOn = false;
 };

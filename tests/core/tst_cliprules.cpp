@@ -174,9 +174,9 @@ void ClipRulesTest::effectsFollowTheProgramsCodesAndTheSwitch()
     QFETCH(int, code);
     QFETCH(QString, played);
     RecordingEffectOutput output;
-    Effects effects(m_tree, trainer ? Effects::trainerCodes() : Effects::readerCodes(), &output);
+    Effects effects(m_tree, trainer ? Effects::trainerEffects() : Effects::readerEffects(), &output);
     effects.setSoundOn(soundOn);
-    effects.play(code);
+    effects.play(Effect(code)); // also a code that no Effect names
     QCOMPARE(output.played, played.isEmpty() ? QStringList() : QStringList{played});
 }
 

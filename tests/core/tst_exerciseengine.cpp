@@ -29,7 +29,7 @@ const QString kWords = kKey + QStringLiteral("单词");
 struct Rig
 {
     explicit Rig(ExerciseTree &tree)
-        : effects(DataTree(tree.root()), Effects::trainerCodes(), &sounds)
+        : effects(DataTree(tree.root()), Effects::trainerEffects(), &sounds)
         , shared(DataTree(tree.root()), &player, &effects)
         , engine(shared, &practice, [this] { return key; })
         , dictation(shared, &words, [this] { return key; })
@@ -247,10 +247,99 @@ private slots:
         QVERIFY(!rig->shared.timerOn(ExerciseTimer::Lxtime));
     }
 
+    // The timers run while the run state says so, with their periods; each tick reaches the
+    // exercise whose advance runs on it, or the clip poll.
+    void timersFollowTheRunAndTicksReachIt()
+    {
+        tree->addWords(kWords, {{"w1", "樱花", "さくら", "桜", "1", "2", "lesson"},
+                                {"w2", "山", "やま", "山", "2", "3", "lesson"}});
+        auto *timers = new ExerciseTimers(rig->shared); // a child of the run state
+        QCOMPARE(timers->timer(ExerciseTimer::Lxtime)->interval(), 500);
+        QCOMPARE(timers->timer(ExerciseTimer::Txtime)->interval(), 1000);
+        QCOMPARE(timers->timer(ExerciseTimer::Playtime)->interval(), 20);
+        for (ExerciseTimer t : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime, ExerciseTimer::Playtime})
+            QVERIFY(!timers->timer(t)->isActive());
+
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(true);
+        QVERIFY(timers->timer(ExerciseTimer::Lxtime)->isActive());
+        rig->shared.tick(ExerciseTimer::Txtime); // not the engine's timer
+        rig->shared.tick(ExerciseTimer::Lxtime);
+        QCOMPARE(rig->shared.curno(), 1);
+        rig->shared.tick(ExerciseTimer::Lxtime);
+        QCOMPARE(rig->shared.curno(), 2);
+        QVERIFY(!timers->timer(ExerciseTimer::Lxtime)->isActive());
+
+        rig->dictation.load();
+        rig->dictation.start();
+        QVERIFY(timers->timer(ExerciseTimer::Playtime)->isActive());
+        rig->player.moveToEndMark();
+        rig->shared.tick(ExerciseTimer::Playtime);
+        QVERIFY(!timers->timer(ExerciseTimer::Playtime)->isActive());
+        rig->dictation.confirm("桜");
+        QVERIFY(timers->timer(ExerciseTimer::Txtime)->isActive());
+        rig->shared.tick(ExerciseTimer::Txtime);
+        rig->shared.tick(ExerciseTimer::Txtime);
+        QCOMPARE(rig->shared.curno(), 2);
+        rig->dictation.submit();
+        for (ExerciseTimer t : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime})
+            QVERIFY(!timers->timer(t)->isActive());
+    }
+
+    // The results score the set loaded last, of the kind and direction it was loaded as.
+    void scoredSetIsTheLastLoaded_data()
+    {
+        QTest::addColumn<QString>("load"); // practice, game or dictation
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("direction"); // -1: none
+        QTest::addColumn<int>("lianxikind");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("setId");
+        QTest::addColumn<int>("count");
+        QTest::newRow("practice") << "practice" << int(ExerciseKind::Choice) << int(Direction::MeaningToWord) << 1
+                                  << "lianxi" << kSet0 << 7;
+        QTest::newRow("game") << "game" << int(ExerciseKind::Game) << int(Direction::SoundToWord) << 1 << "lianxi"
+                              << kSet2 << 3;
+        QTest::newRow("dictation") << "dictation" << int(ExerciseKind::Dictation) << -1 << 2 << "study" << kWords << 1;
+    }
+
+    void scoredSetIsTheLastLoaded()
+    {
+        QFETCH(QString, load);
+        QFETCH(int, kind);
+        QFETCH(int, direction);
+        QFETCH(int, lianxikind);
+        QFETCH(QString, table);
+        QFETCH(QString, setId);
+        QFETCH(int, count);
+        tree->addWords(kWords, {{"w1", "樱花", "さくら", "桜", "1", "2", "lesson"}});
+        QCOMPARE(rig->shared.lianxikind(), 0);
+        QVERIFY(!rig->shared.current());
+        rig->dictation.load();
+        rig->engine.chooseGameType("看单词选词义");
+        if (load == "practice") {
+            rig->engine.setDirection(Direction::MeaningToWord);
+            rig->engine.xuanze();
+        }
+        else if (load == "game")
+            QVERIFY(rig->engine.chooseGameType("听读音选单词"));
+        else
+            rig->dictation.load();
+        QCOMPARE(rig->shared.lianxikind(), lianxikind);
+        const ScoredSet set = rig->shared.current()->scoredSet();
+        QCOMPARE(int(set.kind), kind);
+        QCOMPARE(set.direction ? int(*set.direction) : -1, direction);
+        QCOMPARE(set.table, table);
+        QCOMPARE(set.setId, setId);
+        QCOMPARE(set.count, count);
+        QCOMPARE(set.databasePath, table == "study" ? tree->wordDb() : tree->practiceDb());
+    }
+
     // Past the last question nothing new is asked; in direction 2 the last clip is heard once more.
     void autoAdvanceAfterTheLastQuestion()
     {
-        rig->engine.setDirection(2);
+        rig->engine.setDirection(Direction::SoundToWord);
         rig->engine.xuanze();
         rig->engine.start();
         for (int k = 0; k < 3; ++k) {
@@ -279,7 +368,7 @@ private slots:
     {
         rig->engine.setAutoNext(false);
         QVERIFY(rig->engine.view().nextEnabled);
-        rig->engine.setDirection(2);
+        rig->engine.setDirection(Direction::SoundToWord);
         rig->engine.xuanze();
         rig->engine.start();
         rig->answer(false);
@@ -345,7 +434,7 @@ private slots:
         rig->key = QStringLiteral("k4");
         QVERIFY(!rig->engine.chooseGameType("不是类型"));
         QVERIFY(rig->engine.chooseGameType("看单词选词义"));
-        QCOMPARE(rig->engine.direction(), 1);
+        QCOMPARE(rig->engine.direction(), Direction::WordToMeaning);
         QVERIFY(!rig->engine.view().gameSoundEnabled);
         rig->engine.start();
 
@@ -424,7 +513,7 @@ private slots:
         rig->ticks(2);
         rig->answer(false);
         ScoreSheet sheet;
-        QVERIFY(sheet.open({1, tree->practiceDb(), "lianxi", kSet0, 7}));
+        QVERIFY(sheet.open({ExerciseKind::Choice, Direction::MeaningToWord, tree->practiceDb(), "lianxi", kSet0, 7}));
         QList<ResultRow> rows;
         QVERIFY(sheet.rows(false, &rows));
         QCOMPARE(rows.size(), 7);

@@ -23,7 +23,8 @@ HistoryRun makeRun(const QString &course, int day, int hour, HistoryRun::Kind ki
     r.courseKey = course;
     r.courseName = QStringLiteral("课程 ") + course;
     r.kind = kind;
-    r.direction = direction;
+    if (direction >= 0)
+        r.direction = Direction(direction);
     for (const QString &a : answers) {
         const QString word = a.section(QLatin1Char('='), 0, 0), verdict = a.section(QLatin1Char('='), 1);
         r.answers.append({word, word + QStringLiteral("の答え"), verdict == QStringLiteral("正确") ? word : QStringLiteral("x"),
@@ -59,9 +60,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("data/history.sqlite"));
         HistoryStore store(file);
-        QList<HistoryRun> written{makeRun("dext1", 0, 9, HistoryRun::Choice, 0, {"a=正确", "b=错误", "c=?"}),
-                                  makeRun("dext2", 1, 9, HistoryRun::Dictation, -1, {"a=正确"}),
-                                  makeRun("dext1", 2, 9, HistoryRun::Game, 2, {"a=正确", "b=正确"})};
+        QList<HistoryRun> written{makeRun("dext1", 0, 9, HistoryRun::Kind::Choice, 0, {"a=正确", "b=错误", "c=?"}),
+                                  makeRun("dext2", 1, 9, HistoryRun::Kind::Dictation, -1, {"a=正确"}),
+                                  makeRun("dext1", 2, 9, HistoryRun::Kind::Game, 2, {"a=正确", "b=正确"})};
         for (HistoryRun &r : written) {
             QString error;
             QVERIFY2(store.append(&r, &error), qPrintable(error));
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(error.isEmpty());
         QCOMPARE(runs.size(), 2);
         const HistoryRun &game = runs[0], &choice = runs[1];
-        QCOMPARE(game.kind, HistoryRun::Game);
+        QCOMPARE(game.kind, HistoryRun::Kind::Game);
         QCOMPARE(game.kindTitle(), QStringLiteral("无敌枪手·音选中"));
         QCOMPARE(game.finished, written[2].finished);
         QCOMPARE(choice.kindTitle(), QStringLiteral("看词义选单词"));
@@ -88,7 +89,7 @@ private slots:
         const QList<HistoryRun> dictation = store.runs(QStringLiteral("dext2"), 0, &error).value();
         QCOMPARE(dictation.size(), 1);
         QCOMPARE(dictation[0].kindTitle(), QStringLiteral("听写单词"));
-        QCOMPARE(dictation[0].direction, -1);
+        QVERIFY(!dictation[0].direction.has_value());
         QVERIFY(store.runs(QStringLiteral("nothing"), 0, &error).value().isEmpty());
     }
 
@@ -98,11 +99,11 @@ private slots:
     {
         QTemporaryDir dir;
         HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
-        QList<HistoryRun> runs{makeRun("dext1", 0, 8, HistoryRun::Choice, 0, {"猫=错误", "犬=错误", "鳥=正确", "魚=?"}),
-                               makeRun("dext1", 1, 8, HistoryRun::Choice, 0, {"猫=错误", "鳥=错误", "魚=?"}),
-                               makeRun("dext1", 2, 8, HistoryRun::Choice, 0, {"猫=错误", "犬=正确", "鳥=错误"}),
-                               makeRun("dext1", 3, 8, HistoryRun::Choice, 0, {"犬=错误"}),
-                               makeRun("dext2", 3, 9, HistoryRun::Choice, 0, {"魚=错误", "魚=错误", "魚=错误", "魚=错误"})};
+        QList<HistoryRun> runs{makeRun("dext1", 0, 8, HistoryRun::Kind::Choice, 0, {"猫=错误", "犬=错误", "鳥=正确", "魚=?"}),
+                               makeRun("dext1", 1, 8, HistoryRun::Kind::Choice, 0, {"猫=错误", "鳥=错误", "魚=?"}),
+                               makeRun("dext1", 2, 8, HistoryRun::Kind::Choice, 0, {"猫=错误", "犬=正确", "鳥=错误"}),
+                               makeRun("dext1", 3, 8, HistoryRun::Kind::Choice, 0, {"犬=错误"}),
+                               makeRun("dext2", 3, 9, HistoryRun::Kind::Choice, 0, {"魚=错误", "魚=错误", "魚=错误", "魚=错误"})};
         QString error;
         for (HistoryRun &r : runs)
             QVERIFY2(store.append(&r, &error), qPrintable(error));
@@ -123,12 +124,12 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("history.sqlite"));
         HistoryStore store(file);
-        HistoryRun first = makeRun("dext1", 0, 8, HistoryRun::Choice, 1, {"a=正确"});
+        HistoryRun first = makeRun("dext1", 0, 8, HistoryRun::Kind::Choice, 1, {"a=正确"});
         QString error;
         QVERIFY(store.append(&first, &error));
         QVERIFY(execSql(file, {QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON answers WHEN NEW.position = 3 "
                                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")}));
-        HistoryRun second = makeRun("dext1", 1, 8, HistoryRun::Choice, 1, {"a=正确", "b=错误", "c=错误", "d=正确"});
+        HistoryRun second = makeRun("dext1", 1, 8, HistoryRun::Kind::Choice, 1, {"a=正确", "b=错误", "c=错误", "d=正确"});
         QVERIFY(!store.append(&second, &error));
         QVERIFY2(error.contains(QStringLiteral("disk is full")), qPrintable(error));
         QCOMPARE(second.id, 0);
@@ -172,7 +173,7 @@ private slots:
         } else {
             HistoryStore before(file);
             for (int day = 0; day < 3; ++day) {
-                HistoryRun r = makeRun("dext1", day, 8, HistoryRun::Choice, 0, {"a=正确", "b=错误"});
+                HistoryRun r = makeRun("dext1", day, 8, HistoryRun::Kind::Choice, 0, {"a=正确", "b=错误"});
                 QVERIFY2(before.append(&r, &error), qPrintable(error));
             }
         }
@@ -199,7 +200,7 @@ private slots:
         error.clear();
         {
             HistoryStore store(file);
-            HistoryRun run = makeRun("dext1", 9, 8, HistoryRun::Dictation, -1, {"c=正确", "d=?"});
+            HistoryRun run = makeRun("dext1", 9, 8, HistoryRun::Kind::Dictation, -1, {"c=正确", "d=?"});
             const bool stored = store.append(&run, &error, &asideAs);
             if (asideName.isEmpty()) {
                 QVERIFY(!stored);
@@ -230,7 +231,7 @@ private slots:
     // The run table for spreadsheet programs: byte order mark, header, one line per run, quoting.
     void csvTable()
     {
-        HistoryRun r = makeRun("dext1", 0, 8, HistoryRun::Choice, 0, {"a=正确", "b=错误"});
+        HistoryRun r = makeRun("dext1", 0, 8, HistoryRun::Kind::Choice, 0, {"a=正确", "b=错误"});
         r.courseName = QStringLiteral("第1课, \"会话\"");
         const QByteArray csv = runsAsCsv({r});
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
@@ -262,7 +263,7 @@ private slots:
                                               "('other', '1', 'x', 'x', 'x', '正确', '', '', '')")}));
         HistoryRun run;
         QString error;
-        QVERIFY2(captureRun({1, file, QStringLiteral("lianxi"), QStringLiteral("s"), 3}, 1, 1, &run, &error), qPrintable(error));
+        QVERIFY2(captureRun({ExerciseKind::Choice, Direction::MeaningToWord, file, QStringLiteral("lianxi"), QStringLiteral("s"), 3}, 1, 1, &run, &error), qPrintable(error));
         QCOMPARE(run.answers.size(), 3);
         QCOMPARE(run.answers[1].prompt, QStringLiteral("犬"));
         QCOMPARE(run.answers[1].given, QStringLiteral("ねこ"));
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(run.answers[1].start, QStringLiteral("3"));
         QCOMPARE((QList<int>{run.questions, run.right, run.wrong, run.unanswered, run.score}), (QList<int>{3, 1, 1, 1, 50}));
         QVERIFY(run.finished.isValid());
-        QVERIFY(!captureRun({1, dir.filePath(QStringLiteral("missing.mdb")), QStringLiteral("lianxi"), QStringLiteral("s"), 3},
+        QVERIFY(!captureRun({ExerciseKind::Choice, Direction::MeaningToWord, dir.filePath(QStringLiteral("missing.mdb")), QStringLiteral("lianxi"), QStringLiteral("s"), 3},
                             0, 0, &run, &error));
         QVERIFY(!error.isEmpty());
     }

@@ -32,7 +32,7 @@ struct Rig
 {
     explicit Rig(int rows, ReadingLoop::Style style = ReadingLoop::trainerStyle())
         : list(rows)
-        , effects(DataTree(QStringLiteral("/tree")), Effects::trainerCodes(), &sounds)
+        , effects(DataTree(QStringLiteral("/tree")), Effects::trainerEffects(), &sounds)
         , loop(player, DataTree(QStringLiteral("/tree")), &effects, style)
     {
         effects.setSoundOn(true);

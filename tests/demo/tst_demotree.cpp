@@ -168,8 +168,8 @@ private slots:
             QTest::addRow("score digit %d", d) << tree.scoreDigit(d) << QList<QSize>{{22, 33}};
         QTest::newRow("check icon") << tree.checkIcon() << QList<QSize>{{16, 16}, {32, 32}};
         QTest::newRow("exit icon") << tree.exitIcon() << QList<QSize>{{16, 16}, {32, 32}};
-        for (int code : wf::Effects::trainerCodes())
-            QTest::addRow("effect %d", code) << tree.effectFile(wf::Effects::fileFor(code)) << QList<QSize>{};
+        for (wf::Effect effect : wf::Effects::trainerEffects())
+            QTest::addRow("effect %d", int(effect)) << tree.effectFile(wf::Effects::fileFor(effect)) << QList<QSize>{};
     }
 
     void dataPaths()
@@ -203,9 +203,9 @@ private slots:
 
     void effectSoundsAreShortAndSoft()
     {
-        for (int code : wf::Effects::trainerCodes()) {
-            const Pcm pcm = readWav(tree.effectFile(wf::Effects::fileFor(code)));
-            const QByteArray name = wf::Effects::fileFor(code).toUtf8();
+        for (wf::Effect effect : wf::Effects::trainerEffects()) {
+            const Pcm pcm = readWav(tree.effectFile(wf::Effects::fileFor(effect)));
+            const QByteArray name = wf::Effects::fileFor(effect).toUtf8();
             QVERIFY2(pcm.rate > 0 && pcm.seconds() > 0.01 && pcm.seconds() < 0.5, name);
             const double peak = pcm.level(0, pcm.seconds()).first;
             QVERIFY2(peak > 0.05 && peak < 0.5, name);

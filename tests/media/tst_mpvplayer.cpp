@@ -232,11 +232,11 @@ void MpvPlayerTest::effectsSoundAndMissingFilesStaySilent()
     const QString pcm = m_dir.filePath(QStringLiteral("effects.pcm"));
     {
         MpvEffectOutput output(pcmTo(pcm));
-        Effects effects(m_tree, Effects::trainerCodes(), &output);
+        Effects effects(m_tree, Effects::trainerEffects(), &output);
         effects.setSoundOn(true);
-        effects.play(62); // wrong.wav is missing: nothing happens
+        effects.play(Effect::Wrong); // wrong.wav is missing: nothing happens
         QCOMPARE(output.started(), 0);
-        effects.play(61);
+        effects.play(Effect::Clique);
         QCOMPARE(output.started(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pcm).size() >= tone::kRate, kWait); // half a second written
     }

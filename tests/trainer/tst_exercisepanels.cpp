@@ -51,7 +51,7 @@ struct Host
             words.setAnswerWriter(writer.get());
             practice.setAnswerWriter(writer.get());
         }
-        effects = std::make_unique<Effects>(tree, Effects::trainerCodes(), &sounds);
+        effects = std::make_unique<Effects>(tree, Effects::trainerEffects(), &sounds);
         effects->setSoundOn(true);
         ok = ok && words.open(tree.wordDatabase()) && practice.open(tree.practiceDatabase());
         window.resize(mainForm.size());
@@ -146,7 +146,7 @@ private slots:
         const QString set = "dext1中选日单词";
         const QString db = host->tree.practiceDatabase();
         ex.hidePanels();
-        ex.enterPractice(0);
+        ex.enterPractice(Direction::MeaningToWord);
         QVERIFY(p.isVisible());
         QCOMPARE(p.lxcountlabel->text(), "24");
         QCOMPARE(p.lxlistlabel->text(), "1");
@@ -252,7 +252,7 @@ private slots:
         ticker.start(5);
 
         ex.hidePanels();
-        ex.enterPractice(0);
+        ex.enterPractice(Direction::MeaningToWord);
         click(p.xuanzecheck2); // automatic advance off
         click(p.startbtn);
         const QString idd1 = host->practice.field("idd");
@@ -335,7 +335,7 @@ private slots:
         Exercises &ex = *host->exercises;
         PracticePanel &p = *ex.practice();
         ex.hidePanels();
-        ex.enterPractice(2);
+        ex.enterPractice(Direction::SoundToWord);
         QVERIFY(p.soundbtn->isEnabled());
         click(p.startbtn);
         QCOMPARE(host->player.openedPath(), host->tree.path("music/dext1.mp3"));
@@ -356,7 +356,7 @@ private slots:
         Exercises &ex = *host->exercises;
         PracticePanel &p = *ex.practice();
         ex.hidePanels();
-        ex.enterPractice(1);
+        ex.enterPractice(Direction::WordToMeaning);
         click(p.startbtn);
         const QString idd = host->practice.field("idd");
         const int r = rightIndex(host->practice);

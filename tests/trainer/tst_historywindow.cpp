@@ -393,7 +393,8 @@ private slots:
                     r.courseKey = QStringLiteral("dext1");
                     r.courseName = QStringLiteral("1");
                     r.kind = HistoryRun::Kind(kind);
-                    r.direction = kind == 1 ? -1 : (day / 2) % 3;
+                    if (r.kind != HistoryRun::Kind::Dictation)
+                        r.direction = Direction((day / 2) % 3);
                     for (int w = 0; w < words.size(); ++w) {
                         const bool ok = (w * 7 + day * 3 + kind) % 10 < 4 + day / 5;
                         r.answers.append({words[w], words[w] + QStringLiteral("？"), ok ? words[w] : QStringLiteral("x"),

@@ -502,7 +502,7 @@ void TestMainWindow::everyWindowHasItsFormsSize()
         own = std::make_unique<StartScreen>(m_rig->tree.tree());
         shown = own.get();
     } else if (form == QLatin1String("ceshipic")) {
-        main.exercises()->enterPractice(0);
+        main.exercises()->enterPractice(Direction::MeaningToWord);
         shown = main.exercises()->practice();
     } else if (form == QLatin1String("tingxiepic")) {
         main.exercises()->enterDictation();

@@ -1,0 +1,56 @@
+#include "trainer/exercisepanel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "core/exercise/exerciserun.h"
+#include "ui/widgets/buttonex.h"
+
+namespace wf {
+
+ExercisePanel::ExercisePanel(const QString &formName, ExerciseRun &run, DataTree tree,
+                             std::function<void(const QString &)> report, QWidget *parent)
+    : SkinnedPanel(formName, parent)
+    , m_run(run)
+    , m_tree(std::move(tree))
+    , m_report(std::move(report))
+{
+}
+
+RunView ExercisePanel::shownRun() const
+{
+    return m_run.runView();
+}
+
+void ExercisePanel::follow()
+{
+    connect(&m_run, &ExerciseRun::changed, this, &ExercisePanel::refresh);
+    refresh();
+}
+
+void ExercisePanel::refresh()
+{
+    const RunView v = shownRun();
+    const RunControls &c = m_controls;
+    c.start->setEnabled(v.startEnabled);
+    c.submit->setEnabled(v.submitEnabled);
+    if (c.next)
+        c.next->setEnabled(v.nextEnabled);
+    c.sound->setEnabled(v.soundEnabled);
+    if (c.answer)
+        c.answer->setVisible(v.answerVisible);
+    if (c.mark) {
+        if (v.markVisible)
+            c.mark->setPixmap(dataPicture(v.markRight ? m_tree.rightMark() : m_tree.wrongMark(), m_report));
+        c.mark->setVisible(v.markVisible);
+    }
+    if (c.shuffleBox)
+        c.shuffleBox->setVisible(v.shuffleBoxVisible);
+    c.listNo->setText(QString::number(v.listNo));
+    c.count->setText(QString::number(v.count));
+    c.note->setText(v.note);
+    c.note->setVisible(!v.note.isEmpty());
+    refreshOwn();
+}
+
+} // namespace wf
