@@ -9,11 +9,11 @@
 #include "trainer/exercises.h"
 #include "trainer/mirror.h"
 #include "trainer/readingarea.h"
+#include "trainer/tipline.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
-#include "ui/desktop/importdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,7 +41,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::trainerCodes(), effectOutput)
-    , m_answers(tree)
+    , m_data(tree)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Wordfern"));
@@ -51,39 +51,21 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     connect(m_mirror.get(), &Mirror::closed, this, &QWidget::close);
 
     buildControls();
+    m_tip = new TipLine(*this);
     m_reading = new ReadingArea(*this, player, tree, &m_effects);
     connect(m_reading, &ReadingArea::problem, this, &MainWindow::showTip);
     buildPressedLooks();
 
-    QStringList problems;
-    // Answers a former run could not store are stored first.
-    if (QString error; !m_answers.resumeJournal(&error))
-        problems << error;
-    m_words.setAnswerWriter(&m_answers);
-    m_practice.setAnswerWriter(&m_answers);
-    connect(&m_answers, &AnswerWriter::writeFailed, this, &MainWindow::showTip);
-    connect(&m_answers, &AnswerWriter::waitingChanged, this, &MainWindow::showAnswersWaiting);
-    {
-        ImportDialog progress(this);
-        QString error;
-        if (!m_words.open(tree.wordDatabase(), progress.callback(), &error))
-            problems << error;
-        if (!m_practice.open(tree.practiceDatabase(), progress.callback(), &error))
-            problems << error;
-        // Imported with doubts (now or before): said in the import's window and in the tip.
-        QStringList doubts;
-        for (const LessonDb *db : {&m_words, &m_practice})
-            if (!db->importDoubts().isEmpty())
-                doubts << db->importDoubts();
-        progress.finish(doubts.join(QLatin1Char(' ')));
-        problems << doubts;
-    }
+    QStringList problems = m_data.resumeAnswers();
+    connect(&m_data.answers(), &AnswerWriter::writeFailed, this, &MainWindow::showTip);
+    connect(&m_data.answers(), &AnswerWriter::waitingChanged, m_tip, &TipLine::showAnswersWaiting);
+    problems << m_data.open(this);
 
     TrainerContext ctx;
     ctx.tree = tree;
-    ctx.words = &m_words;
-    ctx.practice = &m_practice;
-    ctx.answers = &m_answers;
+    ctx.words = &m_data.words();
+    ctx.practice = &m_data.practice();
+    ctx.answers = &m_data.answers();
     ctx.player = &player;
     ctx.effects = &m_effects;
     ctx.mainWindow = this;
@@ -97,7 +79,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
 
     const SettingsFile settings(tree.settingsFile());
-    if (m_practice.isReadOnly() || m_words.isReadOnly() || !settings.isWritable())
+    if (m_data.readOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
     QString courseProblem;
     const StoredCourse course = StoredCourse::read(settings, &courseProblem);
@@ -147,9 +129,6 @@ void MainWindow::buildControls()
     m_title = label(QStringLiteral("tsbiaotilabel"), cjkFont(QStringLiteral("仿宋_GB2312"), 18, true), {},
                     modeTitle(Mode::Browse));
     m_course = label(QStringLiteral("kechenmingcheng"), cjkFont(QStringLiteral("宋体"), 14.25));
-    m_tip = label(QStringLiteral("tishilabel"), cjkFont(QStringLiteral("宋体"), 10.5));
-    m_tip->setWordWrap(true);
-    m_tip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void MainWindow::buildPressedLooks()
@@ -183,33 +162,12 @@ ButtonEx *MainWindow::control(const QString &name) const
 QString MainWindow::courseName() const { return m_course->text(); }
 QString MainWindow::title() const { return m_title->text(); }
 QString MainWindow::tip() const { return m_tip->text(); }
-bool MainWindow::pressedLookShown(Option option) const { return !m_pressed.at(static_cast<int>(option))->isHidden(); }
 
 void MainWindow::showTip(const QString &text)
 {
-    // The whole message is shown: wrapped onto more lines, as far down as the window reaches, when
-    // it is wider than its place. The tool tip and the accessible text hold it whole too.
-    const QString shown = cappedText(text, Qt::ElideMiddle, 1000);
-    m_tip->setText(shown);
-    m_tip->setToolTip(plainToolTip(text));
-    m_tip->setAccessibleName(shown);
-    const QRect place = skin().place(m_tip->objectName());
-    const int needed = m_tip->heightForWidth(place.width());
-    const int room = height() - place.top();
-    m_tip->setGeometry(place.x(), place.y(), place.width(), std::max(place.height(), std::min(needed, room)));
+    m_tip->show(text);
 }
-
-void MainWindow::showAnswersWaiting(bool waiting)
-{
-    static const QString waitingText = QStringLiteral("答案等待保存：另一个程序正在使用数据库，它放开后答案即会保存。");
-    if (waiting) {
-        if (tip() != waitingText)
-            m_tipBeforeWaiting = tip();
-        showTip(waitingText);
-    } else if (tip() == waitingText) {
-        showTip(m_tipBeforeWaiting);
-    }
-}
+bool MainWindow::pressedLookShown(Option option) const { return !m_pressed.at(static_cast<int>(option))->isHidden(); }
 
 void MainWindow::setTitle(const QString &text)
 {
@@ -220,10 +178,11 @@ void MainWindow::loadWords()
 {
     WordPages words;
     QString error;
-    const bool ok = m_words.isOpen() && words.open(m_words, m_courseKey, &error);
+    LessonDb &db = m_data.words();
+    const bool ok = db.isOpen() && words.open(db, m_courseKey, &error);
     if (m_reading->setWords(std::move(words)) > 0)
         return;
-    if (!m_words.isOpen())
+    if (!db.isOpen())
         return; // the tip line already says why
     if (!ok)
         showTip(QStringLiteral("无法读取课程单词：%1").arg(error));
@@ -250,17 +209,10 @@ void MainWindow::mianbtn(Mode mode)
     setTitle(modeTitle(mode));
     QWidget *panel = nullptr;
     switch (mode) {
-    case Mode::Browse:
-        return;
-    case Mode::RecallWord:
-        m_reading->blankColumn(WordListModel::JpColumn);
-        return;
-    case Mode::RecallMeaning:
-        m_reading->blankColumn(WordListModel::CnColumn);
-        return;
-    case Mode::RecallReading:
-        m_reading->blankColumn(WordListModel::FyColumn);
-        return;
+    case Mode::Browse: break;
+    case Mode::RecallWord: m_reading->blankColumn(WordListModel::JpColumn); break;
+    case Mode::RecallMeaning: m_reading->blankColumn(WordListModel::CnColumn); break;
+    case Mode::RecallReading: m_reading->blankColumn(WordListModel::FyColumn); break;
     case Mode::ChooseWord:
     case Mode::ChooseMeaning:
     case Mode::HearChooseWord:
@@ -368,14 +320,14 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_ending && !m_answersKept && m_answers.pendingCount() > 0) {
+    if (!m_ending && !m_answersKept && m_data.answers().pendingCount() > 0) {
         // Answers still wait to be stored: they get a few seconds, then go into the journal that
         // the next start stores. The window closes afterwards.
         event->ignore();
         if (!m_keepingAnswers) {
             m_keepingAnswers = true;
             showTip(QStringLiteral("正在保存答案，请稍候……"));
-            m_answers.finish(AnswerWriter::CloseWaitMs, [this](const QString &problem) {
+            m_data.answers().finish(AnswerWriter::CloseWaitMs, [this](const QString &problem) {
                 m_answersKept = true;
                 if (!problem.isEmpty()) {
                     showTip(problem);

@@ -5,10 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/db/answerwriter.h"
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
-#include "core/db/lessondb.h"
+#include "trainer/trainerdata.h"
 #include "ui/skin/skinwindow.h"
 
 class QLabel;
@@ -21,6 +20,7 @@ class Exercises;
 class Mirror;
 class Player;
 class ReadingArea;
+class TipLine;
 
 // The trainer's main window (`main`): nine mode buttons, the reading area (word list, reading
 // strip and reading controls), the exercise panels, the title-bar substitutes. The player and the
@@ -84,7 +84,6 @@ private:
     void buildPressedLooks();
     void loadWords(); // start-up steps 10 to 12
     void showTip(const QString &text);
-    void showAnswersWaiting(bool waiting);
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
     void openCourseDialog();
@@ -92,9 +91,7 @@ private:
     DataTree m_tree;
     Player &m_player;
     Effects m_effects;
-    AnswerWriter m_answers; // stores the answers of both data sources, in order, off this thread
-    LessonDb m_words;    // Data1
-    LessonDb m_practice; // Data2
+    TrainerData m_data;
     ReadingArea *m_reading = nullptr;
     std::unique_ptr<Exercises> m_exercises;
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
@@ -106,13 +103,12 @@ private:
     QHash<QString, ButtonEx *> m_controls;
     QLabel *m_title = nullptr;  // tsbiaotilabel
     QLabel *m_course = nullptr; // kechenmingcheng
-    QLabel *m_tip = nullptr;    // tishilabel
+    TipLine *m_tip = nullptr;   // tishilabel
     std::array<QLabel *, 3> m_pressed{}; // xuanxiang1(1), xuanxiang1(2) at 1 and 2
     bool m_started = false;
     bool m_ending = false;
     bool m_answersKept = false;    // the end waited for the answers waiting to be stored
     bool m_keepingAnswers = false; // ... and is waiting now
-    QString m_tipBeforeWaiting;    // the tip that "答案等待保存" stands in front of
 };
 
 } // namespace wf
