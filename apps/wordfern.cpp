@@ -2,6 +2,7 @@
 #include "core/media/mpveffects.h"
 #include "core/media/mpvplayer.h"
 #include "trainer/mainwindow.h"
+#include "trainer/readingarea.h"
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
 #include "startup/programstart.h"
@@ -36,7 +37,7 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
             // For the start-up benchmark: once the shown window's events are handled, with its list filled.
             QTimer::singleShot(0, main.get(), [&] {
-                std::printf("ready %d\n", main->words().rowCount());
+                std::printf("ready %d\n", main->readingArea().words().rowCount());
                 std::fflush(stdout);
             });
         }

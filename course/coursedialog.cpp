@@ -25,23 +25,12 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     setObjectName(QStringLiteral("kcxz"));
     setRoundedOutline();
 
-    m_label1 = plainLabel(new QLabel(QStringLiteral("第一课"), this));
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    placeControl(m_label1);
-    m_label1->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
-    m_label1->setAttribute(Qt::WA_TranslucentBackground);
-    m_label2 = plainLabel(new QLabel(QStringLiteral("1"), this));
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    placeControl(m_label2);
+    m_label1 = label(QStringLiteral("Label1"), cjkFont(QStringLiteral("宋体"), 10.5), {}, QStringLiteral("第一课"));
+    m_label2 = label(QStringLiteral("Label2"), font(), {}, QStringLiteral("1"));
     m_label2->hide();
-    m_label3 = plainLabel(new QLabel(this));
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    placeControl(m_label3);
+    m_label3 = label(QStringLiteral("Label3"), font());
     m_label3->hide();
-    m_note = plainLabel(new QLabel(this));
-    m_note->setObjectName(QStringLiteral("note"));
-    placeControl(m_note);
-    m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     ImportDialog progress(this);

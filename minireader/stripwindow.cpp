@@ -49,14 +49,8 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
         setLineColour(i, Qt::black);
     }
 
-    m_status = plainLabel(new QLabel(this));
-    m_status->setObjectName(QStringLiteral("status"));
-    placeControl(m_status);
-    m_status->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_status = label(QStringLiteral("status"), cjkFont(QStringLiteral("宋体"), 9), QColor(0xa0, 0, 0));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette statusPalette = m_status->palette();
-    statusPalette.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
-    m_status->setPalette(statusPalette);
     m_textArea = skin().place(QStringLiteral("mainlabel"));
 
     m_exittime.setInterval(500);
@@ -261,10 +255,10 @@ void StripWindow::menuCommand(int id)
     case ReaderMenuEntry::MenuNoJp: toggleLine(0); break;
     case ReaderMenuEntry::MenuNoFy: toggleLine(1); break;
     case ReaderMenuEntry::MenuNoCn: toggleLine(2); break;
-    case ReaderMenuEntry::MenuZjldcs: m_loop.cishubtn(1); break;
-    case ReaderMenuEntry::MenuJsldcs: m_loop.cishubtn(2); break;
-    case ReaderMenuEntry::MenuZjjgsj: m_loop.miaoshubtn(1); break;
-    case ReaderMenuEntry::MenuJsjgsj: m_loop.miaoshubtn(2); break;
+    case ReaderMenuEntry::MenuZjldcs: m_loop.cishubtn(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::MenuJsldcs: m_loop.cishubtn(ReadingLoop::Step::Down); break;
+    case ReaderMenuEntry::MenuZjjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::MenuJsjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Down); break;
     case ReaderMenuEntry::MenuKcxz: openCourseChooser(); break;
     case ReaderMenuEntry::MenuExit: beginExit(); break;
     case ReaderMenuEntry::None: break;

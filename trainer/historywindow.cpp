@@ -42,20 +42,14 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
     setWindowTitle(QStringLiteral("历史记录"));
     setRoundedOutline();
 
-    courseLabel = plainLabel(new QLabel(this));
-    courseLabel->setObjectName(QStringLiteral("courseLabel"));
-    placeControl(courseLabel);
-    courseLabel->setFont(cjkFont(QStringLiteral("宋体"), 12));
+    courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
 
     plot = new ScorePlot(this);
     plot->setObjectName(QStringLiteral("plot"));
     placeControl(plot);
-    emptyNote = plainLabel(new QLabel(this));
-    emptyNote->setObjectName(QStringLiteral("emptyNote"));
-    placeControl(emptyNote);
+    emptyNote = label(QStringLiteral("emptyNote"), cjkFont(QStringLiteral("宋体"), 12));
     emptyNote->setAlignment(Qt::AlignCenter);
     emptyNote->setWordWrap(true);
-    emptyNote->setFont(cjkFont(QStringLiteral("宋体"), 12));
     emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
 
     runList = table(this, QStringLiteral("runList"),

@@ -1,5 +1,4 @@
 #include "trainer/startscreen.h"
-#include "ui/widgets/plaintext.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 
@@ -39,11 +38,8 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
     setWindowTitle(QStringLiteral("Wordfern"));
     connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startbtn(0); });
     connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
-    m_note = plainLabel(new QLabel(this));
-    m_note->setObjectName(QStringLiteral("note"));
-    placeControl(m_note);
+    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
     m_note->setWordWrap(true);
-    m_note->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
     centreOnScreen();
 }

@@ -24,30 +24,30 @@ ReadingLoop::ReadingLoop(Player &player, DataTree tree, Effects *effects, Style 
     });
 }
 
-std::optional<int> ReadingLoop::stepSetting(int index, const QString &holderText)
+std::optional<int> ReadingLoop::stepSetting(Step step, const QString &holderText)
 {
     bool ok = false;
     const int value = holderText.trimmed().toInt(&ok);
     if (!ok || value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         return std::nullopt;
-    if (index == 1 && value <= 15)
+    if (step == Step::Up && value <= 15)
         return value + 1;
-    if (index == 2 && value > 1)
+    if (step == Step::Down && value > 1)
         return value - 1;
     return std::nullopt;
 }
 
-std::optional<int> ReadingLoop::cishubtn(int index, const QString &holderText)
+std::optional<int> ReadingLoop::cishubtn(Step step, const QString &holderText)
 {
-    const auto value = stepSetting(index, holderText);
+    const auto value = stepSetting(step, holderText);
     if (value)
         m_cishu = *value;
     return value;
 }
 
-std::optional<int> ReadingLoop::miaoshubtn(int index, const QString &holderText)
+std::optional<int> ReadingLoop::miaoshubtn(Step step, const QString &holderText)
 {
-    const auto value = stepSetting(index, holderText);
+    const auto value = stepSetting(step, holderText);
     if (value)
         m_miao = *value;
     return value;

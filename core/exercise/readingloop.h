@@ -58,6 +58,11 @@ public:
     static Style readerStyle() { return {20, true, Effect::Clique}; }
     static constexpr int PausePeriodMs = 500; // `jishitime`
 
+    // A step of a setter, as its two buttons give it: `cishubtn(1)` / `miaoshubtn(1)` raise the
+    // number, `cishubtn(2)` / `miaoshubtn(2)` lower it.
+    enum class Step { Up = 1, Down = 2 };
+    Q_ENUM(Step)
+
     ReadingLoop(Player &player, DataTree tree, Effects *effects, Style style, QObject *parent = nullptr);
 
     void setList(ReadingList *list) { m_list = list; }
@@ -77,15 +82,15 @@ public:
     void setCishu(int value) { m_cishu = value; }
     void setMiao(int value) { m_miao = value; }
 
-    // The setters (`cishubtn`, `miaoshubtn`): index 1 raises the number read from the holder box
-    // unless it is above 15, index 2 lowers it unless it is 1 or less. A changed number becomes
-    // cishu / miao and is returned, for the window to write back into its box; nullopt when nothing
-    // changes (also for text that is not a number). Takes effect at the next pause tick.
-    std::optional<int> cishubtn(int index, const QString &holderText);
-    std::optional<int> miaoshubtn(int index, const QString &holderText);
-    std::optional<int> cishubtn(int index) { return cishubtn(index, QString::number(m_cishu)); }
-    std::optional<int> miaoshubtn(int index) { return miaoshubtn(index, QString::number(m_miao)); }
-    static std::optional<int> stepSetting(int index, const QString &holderText);
+    // The setters (`cishubtn`, `miaoshubtn`): Up raises the number read from the holder box unless
+    // it is above 15, Down lowers it unless it is 1 or less. A changed number becomes cishu / miao
+    // and is returned, for the window to write back into its box; nullopt when nothing changes
+    // (also for text that is not a number). Takes effect at the next pause tick.
+    std::optional<int> cishubtn(Step step, const QString &holderText);
+    std::optional<int> miaoshubtn(Step step, const QString &holderText);
+    std::optional<int> cishubtn(Step step) { return cishubtn(step, QString::number(m_cishu)); }
+    std::optional<int> miaoshubtn(Step step) { return miaoshubtn(step, QString::number(m_miao)); }
+    static std::optional<int> stepSetting(Step step, const QString &holderText);
 
     // A click on a row (or the mini reader's Up/Down while stopped): reads that row `cishu` times
     // and stops; follow-reading is switched off. A pause that is running goes on counting.

@@ -183,30 +183,31 @@ void TestReadingLoop::clickDuringAPauseStartsTheWordAtOnce()
 
 void TestReadingLoop::settersKeepTheirBounds_data()
 {
-    QTest::addColumn<int>("index");
+    using Step = ReadingLoop::Step;
+    QTest::addColumn<Step>("step");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("result"); // 0: nothing changes
-    QTest::newRow("15 raised") << 1 << "15" << 16;
-    QTest::newRow("16 not raised") << 1 << "16" << 0;
-    QTest::newRow("2 lowered") << 2 << "2" << 1;
-    QTest::newRow("1 not lowered") << 2 << "1" << 0;
-    QTest::newRow("typed 40 raised") << 1 << "40" << 0;
-    QTest::newRow("typed 40 lowered") << 2 << "40" << 39;
-    QTest::newRow("not a number") << 1 << "x" << 0;
-    QTest::newRow("empty box") << 2 << "" << 0;
+    QTest::newRow("15 raised") << Step::Up << "15" << 16;
+    QTest::newRow("16 not raised") << Step::Up << "16" << 0;
+    QTest::newRow("2 lowered") << Step::Down << "2" << 1;
+    QTest::newRow("1 not lowered") << Step::Down << "1" << 0;
+    QTest::newRow("typed 40 raised") << Step::Up << "40" << 0;
+    QTest::newRow("typed 40 lowered") << Step::Down << "40" << 39;
+    QTest::newRow("not a number") << Step::Up << "x" << 0;
+    QTest::newRow("empty box") << Step::Down << "" << 0;
 }
 
 void TestReadingLoop::settersKeepTheirBounds()
 {
-    QFETCH(int, index);
+    QFETCH(ReadingLoop::Step, step);
     QFETCH(QString, typed);
     QFETCH(int, result);
     Rig rig(1);
     rig.loop.setCishu(5);
     rig.loop.setMiao(7);
 
-    const auto cishu = rig.loop.cishubtn(index, typed);
-    const auto miao = rig.loop.miaoshubtn(index, typed);
+    const auto cishu = rig.loop.cishubtn(step, typed);
+    const auto miao = rig.loop.miaoshubtn(step, typed);
     QCOMPARE(cishu.value_or(0), result);
     QCOMPARE(miao.value_or(0), result);
     QCOMPARE(rig.loop.cishu(), result ? result : 5);

@@ -96,7 +96,7 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(dialog->size(), QSize(800, 600));
     QCOMPARE(dialog->candidateKey(), QStringLiteral("第一课"));
     QVERIFY(!m_rig->player.isPlaying());
-    QVERIFY(!m_rig->main->reading().pollOn());
+    QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     shot(dialog, QStringLiteral("kcxz"));
     QVERIFY2(dialog->skinProblem().isEmpty(), qPrintable(dialog->skinProblem()));
 
@@ -122,15 +122,15 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(m_rig->main->courseKey(), key);
     QCOMPARE(m_rig->main->courseName(), name);
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QCOMPARE(cellText(m_rig->main->wordList(), 0, 5), key);
-    QCOMPARE(m_rig->main->stripText(0), cellText(m_rig->main->wordList(), 0, 0));
+    QCOMPARE(cellText(m_rig->main->readingArea().wordList(), 0, 5), key);
+    QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(m_rig->main->readingArea().wordList(), 0, 0));
 
     // The next start opens the stored course.
     m_rig->main.reset();
     MainWindow again(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     QCOMPARE(again.courseKey(), key);
     QCOMPARE(again.courseName(), name);
-    QCOMPARE(cellText(again.wordList(), 0, 5), key);
+    QCOMPARE(cellText(again.readingArea().wordList(), 0, 5), key);
 }
 
 void TestCourseDialog::cancelStoresNothing()
@@ -143,7 +143,7 @@ void TestCourseDialog::cancelStoresNothing()
     QVERIFY(m_rig->main->isEnabled());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
-    QCOMPARE(cellText(m_rig->main->wordList(), 0, 5), QStringLiteral("dext1"));
+    QCOMPARE(cellText(m_rig->main->readingArea().wordList(), 0, 5), QStringLiteral("dext1"));
 
     // The next showing still has the clicked course as candidate; the lists were read once.
     QCOMPARE(openDialog(), dialog);

@@ -106,7 +106,7 @@ void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
     QVERIFY(shownByWindowManager(&main));
 
     // Hand in a practice run with one answer.
-    main.mianbtn(4);
+    main.mianbtn(MainWindow::Mode::ChooseWord);
     PracticePanel &p = *main.exercises()->practice();
     click(p.startbtn);
     QVERIFY(p.xuantext[0]->isEnabled());
@@ -146,7 +146,7 @@ void DesktopTest::courseDialogsAreOwnedAndKeptOffTheTaskbar()
         QVERIFY(rig.main);
         MainWindow &main = *rig.main;
         QVERIFY(shownByWindowManager(&main));
-        main.xuanxiang(3);
+        main.xuanxiang(MainWindow::Option::CourseChoice);
         CourseDialog *dialog = nullptr; // a top-level window of its own
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *d = qobject_cast<CourseDialog *>(w); d && d->isVisible())

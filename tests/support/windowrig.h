@@ -7,6 +7,7 @@
 #include "support/fakeplayer.h"
 #include "ui/desktop/desktop.h"
 #include "trainer/mainwindow.h"
+#include "trainer/readingarea.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/buttonex.h"
 

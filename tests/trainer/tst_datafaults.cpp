@@ -102,7 +102,7 @@ private slots:
 
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-        QCOMPARE(t.main->stripText(0), word);
+        QCOMPARE(t.main->readingArea().stripText(0), word);
         QCOMPARE(t.main->courseName(), QStringLiteral("<i>第1课</i>"));
         for (int mode = 0; mode < 9; ++mode) {
             click(t.main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
@@ -146,7 +146,7 @@ private slots:
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
         QVERIFY2(t.main->tip().contains(QStringLiteral("已损坏或不完整")), qPrintable(t.main->tip()));
-        QCOMPARE(t.main->wordList()->model()->rowCount(), 0);
+        QCOMPARE(t.main->readingArea().wordList()->model()->rowCount(), 0);
         QCOMPARE(QDir(QFileInfo(words).absolutePath()).entryList({QStringLiteral("*.part"), QStringLiteral("*.sqlite")}, QDir::Files),
                  QStringList());
     }
@@ -235,8 +235,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
         QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("database disk image is malformed")), qPrintable(t.main->tip()));
         QVERIFY2(t.main->tip().contains(QFileInfo(words).fileName()), qPrintable(t.main->tip()));
-        QVERIFY(t.main->wordList()->model()->rowCount() > 0);
-        clickRow(t.main->wordList(), 0);
+        QVERIFY(t.main->readingArea().wordList()->model()->rowCount() > 0);
+        clickRow(t.main->readingArea().wordList(), 0);
         QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("malformed")), qPrintable(t.main->tip()));
         QVERIFY2(!t.main->tip().contains(QStringLiteral("没有录音")), qPrintable(t.main->tip()));
     }
@@ -263,7 +263,7 @@ private slots:
         MainWindow main(demo.tree(), player, &sounds);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        clickRow(main.wordList(), 0);
+        clickRow(main.readingArea().wordList(), 0);
         QTRY_VERIFY2_WITH_TIMEOUT(main.tip().startsWith(QStringLiteral("录音无法播放：")), qPrintable(main.tip()), 20000);
         QVERIFY2(main.tip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(main.tip()));
     }
@@ -279,7 +279,7 @@ private slots:
                         {QStringLiteral("UPDATE study SET jp = ?, cn = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{huge, huge}}));
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-        const QAbstractItemModel *model = t.main->wordList()->model();
+        const QAbstractItemModel *model = t.main->readingArea().wordList()->model();
         int row = 0;
         while (row < model->rowCount() && !model->index(row, 0).data().toString().startsWith(QStringLiteral("私私")))
             ++row;
@@ -288,7 +288,7 @@ private slots:
             const QString cell = model->index(row, column).data().toString();
             QVERIFY2(cell.size() <= OneLineLimit && cell.endsWith(QChar(0x2026)), qPrintable(QString::number(cell.size())));
         }
-        clickRow(t.main->wordList(), row);
+        clickRow(t.main->readingArea().wordList(), row);
         for (int line : {0, 2}) {
             const auto *label = t.main->findChild<QLabel *>(QStringLiteral("fayintext%1").arg(line));
             QVERIFY(label);
@@ -376,7 +376,7 @@ private slots:
         {
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-            QCOMPARE(t.main->wordList()->model()->rowCount(), 24);
+            QCOMPARE(t.main->readingArea().wordList()->model()->rowCount(), 24);
             QVERIFY2(t.main->tip().contains(QStringLiteral("不会保存")), qPrintable(t.main->tip()));
 
             click(t.main->control(QStringLiteral("mianbtn(4)")));

@@ -79,17 +79,17 @@ void TestMainWindow::startsOnTheDefaultCourse()
     QCOMPARE(m_rig->main->courseName(), QStringLiteral("1"));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QTreeView *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->readingArea().wordList();
     QCOMPARE(list->model()->rowCount(), 24);
     QCOMPARE(cellText(list, 0, 0), QStringLiteral("私"));
     QCOMPARE(cellText(list, 0, 1), QStringLiteral("【わたし】"));
     QCOMPARE(cellText(list, 0, 2), QStringLiteral("我"));
     QCOMPARE(list->currentIndex().row(), 0);
-    QCOMPARE(m_rig->main->stripText(0), QStringLiteral("私"));
-    QCOMPARE(m_rig->main->stripText(1), QStringLiteral("【わたし】"));
-    QCOMPARE(m_rig->main->stripText(2), QStringLiteral("我"));
-    QVERIFY(m_rig->main->pressedLookShown(2));
-    QVERIFY(!m_rig->main->pressedLookShown(1));
+    QCOMPARE(m_rig->main->readingArea().stripText(0), QStringLiteral("私"));
+    QCOMPARE(m_rig->main->readingArea().stripText(1), QStringLiteral("【わたし】"));
+    QCOMPARE(m_rig->main->readingArea().stripText(2), QStringLiteral("我"));
+    QVERIFY(m_rig->main->pressedLookShown(MainWindow::Option::ListenMode));
+    QVERIFY(!m_rig->main->pressedLookShown(MainWindow::Option::FollowReading));
     QVERIFY(!m_rig->player.isPlaying());
     QVERIFY(m_rig->player.calls.contains(QStringLiteral("volume 100")));
     QVERIFY(m_rig->player.calls.contains(QStringLiteral("autostart 0")));
@@ -154,7 +154,7 @@ void TestMainWindow::recallModesBlankAndRestore()
     QFETCH(int, mode);
     QFETCH(int, blanked);
     QFETCH(QString, title);
-    QTreeView *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->readingArea().wordList();
     click(m_rig->main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
     QCOMPARE(m_rig->main->title(), title);
     for (int i = 0; i < list->model()->rowCount(); ++i) {
@@ -165,19 +165,19 @@ void TestMainWindow::recallModesBlankAndRestore()
 
     // Reading row 5 brings its cell back, in the list and in the strip; the others stay blank.
     clickRow(list, 4);
-    const QString expected = m_rig->main->words().untouched(4, blanked);
+    const QString expected = m_rig->main->readingArea().words().untouched(4, blanked);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(cellText(list, 4, blanked), expected);
-    QCOMPARE(m_rig->main->stripText(blanked), expected);
+    QCOMPARE(m_rig->main->readingArea().stripText(blanked), expected);
     QCOMPARE(cellText(list, 3, blanked), QString());
     QCOMPARE(cellText(list, 5, blanked), QString());
     QVERIFY(m_rig->player.isPlaying());
-    QCOMPARE(m_rig->main->reading().curword(), 5);
+    QCOMPARE(m_rig->main->readingArea().loop().curword(), 5);
 
     click(m_rig->main->control(QStringLiteral("mianbtn(0)")));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
     for (int i = 0; i < list->model()->rowCount(); ++i)
-        QCOMPARE(cellText(list, i, blanked), m_rig->main->words().untouched(i, blanked));
+        QCOMPARE(cellText(list, i, blanked), m_rig->main->readingArea().words().untouched(i, blanked));
 }
 
 void TestMainWindow::everyModeButtonStopsTheReading_data()
@@ -190,19 +190,19 @@ void TestMainWindow::everyModeButtonStopsTheReading_data()
 void TestMainWindow::everyModeButtonStopsTheReading()
 {
     QFETCH(int, mode);
-    m_rig->main->reading().setCishu(3);
+    m_rig->main->readingArea().loop().setCishu(3);
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
     QVERIFY(m_rig->player.isPlaying());
-    QVERIFY(m_rig->main->pressedLookShown(1));
+    QVERIFY(m_rig->main->pressedLookShown(MainWindow::Option::FollowReading));
     QCOMPARE(m_rig->main->tip(), QStringLiteral("提示：『全文跟读』软件自动全文朗读，用户可跟读"));
     m_rig->sounds.played.clear();
 
     click(m_rig->main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
-    QVERIFY(!m_rig->main->reading().pollOn());
-    QVERIFY(!m_rig->main->reading().pauseOn());
-    QVERIFY(!m_rig->main->reading().gendu());
-    QVERIFY(m_rig->main->pressedLookShown(2));
-    QVERIFY(!m_rig->main->pressedLookShown(1));
+    QVERIFY(!m_rig->main->readingArea().loop().pollOn());
+    QVERIFY(!m_rig->main->readingArea().loop().pauseOn());
+    QVERIFY(!m_rig->main->readingArea().loop().gendu());
+    QVERIFY(m_rig->main->pressedLookShown(MainWindow::Option::ListenMode));
+    QVERIFY(!m_rig->main->pressedLookShown(MainWindow::Option::FollowReading));
     QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/click.wav")));
     if (mode <= 3) {
         QVERIFY(!m_rig->player.isPlaying());
@@ -214,21 +214,21 @@ void TestMainWindow::everyModeButtonStopsTheReading()
     // Whatever the exercise plays on the shared player now, the word list's reading stays at rest.
     const QStringList opened = m_rig->player.calls.filter(QStringLiteral("open "));
     m_rig->player.setPositionFromTest(1e6);
-    m_rig->main->reading().pollTick();
-    m_rig->main->reading().pauseTick();
-    m_rig->main->reading().pauseTick();
+    m_rig->main->readingArea().loop().pollTick();
+    m_rig->main->readingArea().loop().pauseTick();
+    m_rig->main->readingArea().loop().pauseTick();
     QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")), opened);
 }
 
 void TestMainWindow::followReadingFollowsTheList()
 {
-    QTreeView *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->readingArea().wordList();
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
-    ReadingLoop &loop = m_rig->main->reading();
+    ReadingLoop &loop = m_rig->main->readingArea().loop();
     for (int row = 1; row <= 3; ++row) {
         QCOMPARE(loop.curword(), row);
         QCOMPARE(list->currentIndex().row(), row - 1);
-        QCOMPARE(m_rig->main->stripText(0), cellText(list, row - 1, 0));
+        QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(list, row - 1, 0));
         QCOMPARE(m_rig->player.endMark(), double(loop.clipend()));
         m_rig->player.moveToEndMark();
         loop.pollTick();
@@ -240,7 +240,7 @@ void TestMainWindow::followReadingFollowsTheList()
 
 void TestMainWindow::keysMoveWithoutReading()
 {
-    QTreeView *list = m_rig->main->wordList();
+    QTreeView *list = m_rig->main->readingArea().wordList();
     list->setFocus();
     const int opens = int(m_rig->player.calls.filter(QStringLiteral("open ")).size());
     QTest::keyClick(list, Qt::Key_Down);
@@ -251,8 +251,8 @@ void TestMainWindow::keysMoveWithoutReading()
     // Enter reads the selected row, as a click does.
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(m_rig->player.isPlaying());
-    QCOMPARE(m_rig->main->reading().curword(), 3);
-    QCOMPARE(m_rig->main->stripText(0), cellText(list, 2, 0));
+    QCOMPARE(m_rig->main->readingArea().loop().curword(), 3);
+    QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(list, 2, 0));
 }
 
 void TestMainWindow::checkBoxesHideStripLines_data()
@@ -268,41 +268,41 @@ void TestMainWindow::checkBoxesHideStripLines()
 {
     QFETCH(int, line);
     QFETCH(QString, caption);
-    XpCheckBox *box = m_rig->main->checkBox(line);
+    XpCheckBox *box = m_rig->main->readingArea().checkBox(line);
     QCOMPARE(box->caption(), caption);
     QCOMPARE(box->value(), 1);
     click(box);
     QCOMPARE(box->value(), 0);
-    QVERIFY(!m_rig->main->stripLineShown(line));
+    QVERIFY(!m_rig->main->readingArea().stripLineShown(line));
     for (int other = 0; other < 3; ++other)
-        QCOMPARE(m_rig->main->stripLineShown(other), other != line);
+        QCOMPARE(m_rig->main->readingArea().stripLineShown(other), other != line);
     // Hidden lines still follow the reading, and come back with the current word.
-    clickRow(m_rig->main->wordList(), 6);
+    clickRow(m_rig->main->readingArea().wordList(), 6);
     click(box);
     QCOMPARE(box->value(), 1);
-    QVERIFY(m_rig->main->stripLineShown(line));
-    QCOMPARE(m_rig->main->stripText(0), m_rig->main->words().untouched(6, 0));
+    QVERIFY(m_rig->main->readingArea().stripLineShown(line));
+    QCOMPARE(m_rig->main->readingArea().stripText(0), m_rig->main->readingArea().words().untouched(6, 0));
 }
 
 void TestMainWindow::settersFollowTheirBoxes()
 {
     for (int i = 0; i < 20; ++i)
         click(m_rig->main->control(QStringLiteral("cishubtn(1)")));
-    QCOMPARE(m_rig->main->cishuText()->text(), QStringLiteral("16"));
-    QCOMPARE(m_rig->main->reading().cishu(), 16);
+    QCOMPARE(m_rig->main->readingArea().cishuText()->text(), QStringLiteral("16"));
+    QCOMPARE(m_rig->main->readingArea().loop().cishu(), 16);
     for (int i = 0; i < 3; ++i)
         click(m_rig->main->control(QStringLiteral("miaoshubtn(2)")));
-    QCOMPARE(m_rig->main->miaoText()->text(), QStringLiteral("1"));
-    QCOMPARE(m_rig->main->reading().miao(), 1);
+    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("1"));
+    QCOMPARE(m_rig->main->readingArea().loop().miao(), 1);
 
     // A typed number is taken over only by a setter button, under the same rule.
-    m_rig->main->miaoText()->setText(QStringLiteral("40"));
+    m_rig->main->readingArea().miaoText()->setText(QStringLiteral("40"));
     click(m_rig->main->control(QStringLiteral("miaoshubtn(1)")));
-    QCOMPARE(m_rig->main->miaoText()->text(), QStringLiteral("40"));
-    QCOMPARE(m_rig->main->reading().miao(), 1);
+    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("40"));
+    QCOMPARE(m_rig->main->readingArea().loop().miao(), 1);
     click(m_rig->main->control(QStringLiteral("miaoshubtn(2)")));
-    QCOMPARE(m_rig->main->miaoText()->text(), QStringLiteral("39"));
-    QCOMPARE(m_rig->main->reading().miao(), 39);
+    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("39"));
+    QCOMPARE(m_rig->main->readingArea().loop().miao(), 39);
 }
 
 void TestMainWindow::missingRecordingIsSaidAndTheReadingGoesOn()
@@ -310,7 +310,7 @@ void TestMainWindow::missingRecordingIsSaidAndTheReadingGoesOn()
     m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value());
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
     QVERIFY(m_rig->main->tip().contains(QLatin1String("dext1.mp3")));
-    ReadingLoop &loop = m_rig->main->reading();
+    ReadingLoop &loop = m_rig->main->readingArea().loop();
     loop.pollTick(); // a clip that cannot play has ended
     loop.pauseTick();
     loop.pauseTick();
@@ -344,12 +344,12 @@ void TestMainWindow::courseWithoutWords()
     QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("nosuchcourse")));
     m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     m_rig->main->show();
-    QCOMPARE(m_rig->main->wordList()->model()->rowCount(), 0);
+    QCOMPARE(m_rig->main->readingArea().wordList()->model()->rowCount(), 0);
     QVERIFY2(m_rig->main->tip().contains(QStringLiteral("没有单词")), qPrintable(m_rig->main->tip()));
-    QCOMPARE(m_rig->main->stripText(0), QStringLiteral("日文"));
+    QCOMPARE(m_rig->main->readingArea().stripText(0), QStringLiteral("日文"));
     click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
     click(m_rig->main->control(QStringLiteral("mianbtn(1)")));
-    QVERIFY(!m_rig->main->reading().pollOn());
+    QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     QVERIFY(!m_rig->player.isPlaying());
 }
 
@@ -405,7 +405,7 @@ void TestMainWindow::exitAndClosingEndTheProgram()
     QVERIFY(!m_rig->main->isVisible());
     QVERIFY(!m_rig->main->mirror()->isVisible());
     QVERIFY(!m_rig->main->mirror()->timer1()->isActive());
-    QVERIFY(!m_rig->main->reading().pollOn());
+    QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     if (how == 0) {
         QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/Clique.wav")));
         // The home page is a build setting; empty opens nothing.

@@ -1,7 +1,10 @@
 #include "ui/skin/skinnedwidget.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
+#include "ui/widgets/plaintext.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 
 namespace wf {
@@ -51,6 +54,47 @@ ButtonEx *SkinnedWidget::button(const QString &name)
 void SkinnedWidget::placeControl(QWidget *control) const
 {
     control->setGeometry(m_skin.place(control->objectName()));
+}
+
+QLabel *SkinnedWidget::label(const QString &name, const QFont &font, const QColor &color, const QString &text,
+                             QWidget *parent)
+{
+    auto *l = plainLabel(new QLabel(text, parent ? parent : this));
+    l->setObjectName(name);
+    placeControl(l);
+    l->setFont(font);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    if (color.isValid()) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, color);
+        l->setPalette(pal);
+    }
+    return l;
+}
+
+QCheckBox *SkinnedWidget::checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
+                                   const QFont &font)
+{
+    auto *box = new QCheckBox(caption, this);
+    box->setObjectName(name);
+    box->setFont(font);
+    box->setChecked(ticked);
+    box->setCursor(pointingHandCursor());
+    // The picture shows through around the box; on a dark one the caption is light. The box itself
+    // keeps its light face, so that it is seen ticked and clear alike.
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = box->palette();
+    if (background.isValid() && background.lightness() < 128)
+        pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    const QRect place = m_skin.place(name);
+    box->adjustSize();
+    box->move(place.topLeft());
+    if (!place.isEmpty())
+        box->setFixedSize(place.size());
+    return box;
 }
 
 void SkinnedWidget::paintEvent(QPaintEvent *)

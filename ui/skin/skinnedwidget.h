@@ -1,16 +1,21 @@
 #pragma once
 #include <QHash>
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
 #include "ui/skin/skinform.h"
+
+class QCheckBox;
 
 namespace wf {
 
 class ButtonEx;
 
 // A widget drawn by a skin form: the form's background picture (which carries the static texts)
-// and its skinned buttons, placed from the description. The base of the skinned windows and panels.
+// and its skinned buttons, placed from the description, with helpers that make the other controls
+// named as in the description and put them at the places it gives. The base of the skinned windows
+// and panels.
 class SkinnedWidget : public QWidget
 {
     Q_OBJECT
@@ -26,6 +31,15 @@ public:
     ButtonEx *button(const QString &name);
     // Puts `control` at the place the skin description gives to its objectName.
     void placeControl(QWidget *control) const;
+
+    // A label named as in the skin description, at the place it gives, showing plain text on the
+    // picture behind it; `color` for its text when valid. A child of `parent`, or of this widget.
+    QLabel *label(const QString &name, const QFont &font, const QColor &color = {}, const QString &text = {},
+                  QWidget *parent = nullptr);
+    // A check box on the widget's picture; `background`: the colour of the picture behind it. It
+    // takes its own size unless the description gives one.
+    QCheckBox *checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
+                        const QFont &font);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

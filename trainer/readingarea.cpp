@@ -1,0 +1,262 @@
+#include "trainer/readingarea.h"
+
+#include "trainer/wordlistmodel.h"
+#include "ui/skin/skinnedwidget.h"
+#include "ui/widgets/buttonex.h"
+#include "ui/widgets/fonts.h"
+#include "ui/widgets/plaintext.h"
+#include "ui/widgets/xpcheckbox.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+
+namespace wf {
+
+namespace {
+
+// Columns of ListView1: the three texts, then the clip data out of view.
+using enum WordListModel::Column;
+
+QString initialStripText(int line)
+{
+    static const char *const texts[3] = {"日文", "发音", "中文"};
+    return QString::fromUtf8(texts[line]);
+}
+
+} // namespace
+
+ReadingArea::ReadingArea(SkinnedWidget &host, Player &player, const DataTree &tree, Effects *effects)
+    : QObject(&host)
+    , m_host(host)
+    , m_loop(new ReadingLoop(player, tree, effects, ReadingLoop::trainerStyle(), this))
+    , m_timers(new ReadingTimers(*m_loop))
+{
+    m_loop->setList(this);
+    connect(m_loop, &ReadingLoop::clipProblem, this, &ReadingArea::problem);
+    buildList();
+    buildChecks();
+    buildSetters();
+    buildStrip();
+}
+
+void ReadingArea::buildList()
+{
+    // Picture2 with the word list. The list fits inside its panel (a list taller than the panel
+    // would lose its last row and scroll bar end under the panel's edge).
+    m_listPanel = new QFrame(&m_host);
+    m_listPanel->setObjectName(QStringLiteral("Picture2"));
+    m_host.placeControl(m_listPanel);
+    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
+    m_model = new WordListModel(this);
+    // Said after the paint or the read that met it: the rows that could not be read stay empty.
+    connect(m_model, &WordListModel::readFailed, this,
+            [this](const QString &message) { emit problem(QStringLiteral("无法读取课程单词：%1").arg(message)); },
+            Qt::QueuedConnection);
+    m_list = new QTreeView(m_listPanel);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setModel(m_model);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_host.placeControl(m_list);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setToolTip(QStringLiteral("单击朗读"));
+    m_list->setFont(cjkFont(QStringLiteral("宋体"), 12));
+    m_list->header()->setStretchLastSection(false);
+    const int third = m_list->width() / 3;
+    m_list->setColumnWidth(JpColumn, third);
+    m_list->setColumnWidth(FyColumn, third);
+    m_list->header()->setSectionResizeMode(CnColumn, QHeaderView::Stretch);
+    // The clip data rides along beyond the visible width.
+    for (int c : {StartColumn, EndColumn, SoundColumn})
+        m_list->setColumnHidden(c, true);
+    m_list->installEventFilter(this);
+    connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) { m_loop->clickRow(index.row() + 1); });
+}
+
+void ReadingArea::buildChecks()
+{
+    // Display check boxes: richeck governs line 0, fycheck line 1, hancheck line 2.
+    const struct { const char *name; const char *caption; int line; } checks[] = {
+        {"richeck", "显示日语", 0}, {"hancheck", "显示中文", 2}, {"fycheck", "显示发音", 1}};
+    for (const auto &c : checks) {
+        auto *box = new XpCheckBox(&m_host);
+        box->setObjectName(QString::fromUtf8(c.name));
+        box->setCaption(QString::fromUtf8(c.caption));
+        box->setFont(cjkFont(QStringLiteral("宋体"), 9));
+        m_host.placeControl(box);
+        box->setValue(1);
+        const int line = c.line;
+        connect(box, &XpChoice::Click, this, [this, line] { toggleStripLine(line); });
+        m_checks[line] = box;
+    }
+}
+
+void ReadingArea::buildSetters()
+{
+    // controlframe(0): the repeat and pause setters.
+    auto *setters = new QFrame(&m_host);
+    setters->setObjectName(QStringLiteral("controlframe0"));
+    m_host.placeControl(setters);
+    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
+    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
+    const char *const labels[] = {"朗读", "次", "间隔", "秒"};
+    for (int i = 0; i < 4; ++i)
+        m_host.label(QStringLiteral("controllabel(%1)").arg(i), small, {}, QString::fromUtf8(labels[i]), setters);
+    // The boxes leave room for the +/- buttons, which sit centred on the row.
+    auto makeBox = [&](const char *name) {
+        auto *box = new QLineEdit(QStringLiteral("1"), setters);
+        box->setObjectName(QString::fromUtf8(name));
+        m_host.placeControl(box);
+        box->setFont(small);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFrame(false);
+        box->setTextMargins(0, 0, 0, 0);
+        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
+        return box;
+    };
+    m_cishuText = makeBox("cishutext");
+    m_miaoText = makeBox("miaotext");
+    using Step = ReadingLoop::Step;
+    for (const Step step : {Step::Up, Step::Down}) {
+        const int n = static_cast<int>(step);
+        ButtonEx *more = m_host.button(QStringLiteral("cishubtn(%1)").arg(n));
+        ButtonEx *pause = m_host.button(QStringLiteral("miaoshubtn(%1)").arg(n));
+        connect(more, &ButtonEx::Click, this, [this, step] { applySetter(true, step); });
+        connect(pause, &ButtonEx::Click, this, [this, step] { applySetter(false, step); });
+    }
+    for (const char *name : {"cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"})
+        m_host.button(QString::fromUtf8(name))->raise();
+}
+
+void ReadingArea::buildStrip()
+{
+    // fayinframe: the current word, large.
+    auto *strip = new QFrame(&m_host);
+    strip->setObjectName(QStringLiteral("fayinframe"));
+    m_host.placeControl(strip);
+    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
+    // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
+    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
+    for (int i = 0; i < 3; ++i) {
+        QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), font, {}, initialStripText(i), strip);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_strip[i] = line;
+    }
+}
+
+QString ReadingArea::stripText(int line) const { return m_stripTexts.at(line); }
+bool ReadingArea::stripLineShown(int line) const { return !m_strip.at(line)->isHidden(); }
+XpCheckBox *ReadingArea::checkBox(int line) const { return m_checks.at(line); }
+
+int ReadingArea::setWords(WordPages words)
+{
+    m_model->setWords(std::move(words));
+    m_index = 0;
+    m_sound.clear();
+    if (m_model->rowCount() > 0) {
+        m_list->setCurrentIndex(m_model->index(0, JpColumn));
+        xiantext();
+        m_sound = m_model->text(0, SoundColumn);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            setStripText(i, initialStripText(i));
+    }
+    return m_model->rowCount();
+}
+
+void ReadingArea::blankColumn(int column)
+{
+    m_model->blankColumn(column);
+}
+
+int ReadingArea::currentRow() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ReadingArea::xiantext()
+{
+    const int index = currentRow();
+    if (index < 0)
+        return;
+    m_index = index + 1;
+    m_model->restoreRow(index);
+    for (int line = 0; line < 3; ++line)
+        setStripText(line, m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
+}
+
+void ReadingArea::setStripText(int line, const QString &text)
+{
+    // As much as fits the line; the tool tip has more.
+    m_stripTexts[line] = text;
+    m_strip[line]->setText(fittedText(text, m_strip[line]->font(), m_strip[line]->width()));
+    m_strip[line]->setToolTip(plainToolTip(text));
+}
+
+int ReadingArea::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+ReadingList::Row ReadingArea::row(int n) const
+{
+    if (n < 1 || n > m_model->rowCount())
+        return {};
+    return {m_model->text(n - 1, SoundColumn), m_model->text(n - 1, StartColumn), m_model->text(n - 1, EndColumn),
+            m_model->readProblem(n - 1)};
+}
+
+void ReadingArea::showRow(int n)
+{
+    if (n < 1 || n > m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(n - 1, JpColumn);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    m_sound = m_model->text(n - 1, SoundColumn);
+    xiantext();
+}
+
+void ReadingArea::focusList()
+{
+    if (m_list->isEnabled() && m_list->isVisible())
+        m_list->setFocus();
+}
+
+void ReadingArea::applySetter(bool repeat, ReadingLoop::Step step)
+{
+    QLineEdit *box = repeat ? m_cishuText : m_miaoText;
+    const auto value = repeat ? m_loop->cishubtn(step, box->text()) : m_loop->miaoshubtn(step, box->text());
+    if (value)
+        box->setText(QString::number(*value));
+}
+
+void ReadingArea::toggleStripLine(int line)
+{
+    // The box reports the click before its value flips: 1 means it is being unchecked.
+    m_strip[line]->setVisible(m_checks[line]->value() != 1);
+}
+
+bool ReadingArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter or Space reads the selected row, as a click does; Up and Down only move the selection.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentRow() >= 0) {
+            m_loop->clickRow(currentRow() + 1);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace wf

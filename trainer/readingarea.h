@@ -1,0 +1,92 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <array>
+
+#include "core/base/datatree.h"
+#include "core/db/wordset.h"
+#include "core/exercise/readingloop.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+namespace wf {
+
+class Effects;
+class Player;
+class SkinnedWidget;
+class WordListModel;
+class XpCheckBox;
+
+// The reading part of the trainer's main window: the word list `ListView1` in its panel, the
+// three-line strip `fayinframe` with the current word, the repeat and pause setters, the check
+// boxes that show or hide the strip's lines, and the reading loop that reads the list aloud on its
+// two timers. Its controls are children of the host window, at the places of the host's skin.
+class ReadingArea : public QObject, private ReadingList
+{
+    Q_OBJECT
+public:
+    // A child of `host`; the loop reads with `player` the recordings of `tree`.
+    ReadingArea(SkinnedWidget &host, Player &player, const DataTree &tree, Effects *effects);
+
+    // Shows a new list of words with its first row current; an empty list leaves the strip's
+    // first texts. Returns the number of rows.
+    int setWords(WordPages words);
+    // Shows every text column again, or blanks one (WordListModel::Column) in every row.
+    void blankColumn(int column);
+    void focusList() override;
+
+    QTreeView *wordList() const { return m_list; }            // ListView1
+    const WordListModel &words() const { return *m_model; } // its rows, with the untouched texts (`list2`)
+    QString stripText(int line) const;                      // fayintext(0..2), before eliding
+    bool stripLineShown(int line) const;
+    XpCheckBox *checkBox(int line) const;                   // the box governing strip line 0, 1 or 2
+    QLineEdit *cishuText() const { return m_cishuText; }
+    QLineEdit *miaoText() const { return m_miaoText; }
+    ReadingLoop &loop() { return *m_loop; }
+    QTimer *pollTimer() const { return m_timers->pollTimer(); }   // `wmptime`
+    QTimer *pauseTimer() const { return m_timers->pauseTimer(); } // `jishitime`
+
+signals:
+    // Something the learner should read in the tip line: a clip or a page of words that cannot be read.
+    void problem(const QString &message);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // ReadingList: the word list as the reading loop sees it.
+    int rowCount() const override;
+    Row row(int row) const override;
+    void showRow(int row) override; // select, scroll into view, xiantext
+
+    void buildList();
+    void buildChecks();
+    void buildSetters();
+    void buildStrip();
+    void xiantext();
+    void setStripText(int line, const QString &text);
+    int currentRow() const; // 0-based, -1 without one
+    void applySetter(bool repeat, ReadingLoop::Step step);
+    void toggleStripLine(int line);
+
+    SkinnedWidget &m_host;
+    ReadingLoop *m_loop;
+    ReadingTimers *m_timers; // owned by m_loop
+
+    QString m_sound; // soundlabel
+    int m_index = 0; // indexlabel
+
+    QFrame *m_listPanel = nullptr; // Picture2
+    QTreeView *m_list = nullptr;   // ListView1
+    WordListModel *m_model = nullptr;
+    std::array<QLabel *, 3> m_strip{};      // fayintext(0..2)
+    std::array<QString, 3> m_stripTexts;    // their texts, whole
+    std::array<XpCheckBox *, 3> m_checks{}; // governing fayintext 0, 1, 2: richeck, fycheck, hancheck
+    QLineEdit *m_cishuText = nullptr;
+    QLineEdit *m_miaoText = nullptr;
+};
+
+} // namespace wf
