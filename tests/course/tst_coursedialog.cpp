@@ -104,7 +104,7 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(dialog->candidateKey(), key);
     QCOMPARE(dialog->candidateNumber(), number);
     QCOMPARE(dialog->candidateName(), name);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    click(dialog->part<ButtonEx>("btn(0)"));
 
     QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/click.wav")));
     QVERIFY(!dialog->isVisible());
@@ -138,7 +138,7 @@ void TestCourseDialog::cancelStoresNothing()
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     clickRow(dialog->part<QTreeWidget>("List2"), 0);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(2)")));
+    click(dialog->part<ButtonEx>("btn(2)"));
     QVERIFY(!dialog->isVisible());
     QVERIFY(m_rig->main->isEnabled());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
@@ -170,7 +170,7 @@ void TestCourseDialog::confirmWithoutACourseStoresNothing()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    click(dialog->part<ButtonEx>("btn(0)"));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->note().isEmpty());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
@@ -185,7 +185,7 @@ void TestCourseDialog::failedSettingsWriteIsSaid()
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
     clickRow(dialog->part<QTreeWidget>("List1"), 1);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    click(dialog->part<ButtonEx>("btn(0)"));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext2")); // the course changes for this run
     QVERIFY2(m_rig->main->tip().contains(QStringLiteral("无法保存")), qPrintable(m_rig->main->tip()));
@@ -195,7 +195,7 @@ void TestCourseDialog::helpKeepsTheDialogOpen()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(1)")));
+    click(dialog->part<ButtonEx>("btn(1)"));
     QCOMPARE(openedUrls().size(), 1);
     QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
     QVERIFY(dialog->isVisible());

@@ -290,7 +290,7 @@ private slots:
         }
         clickRow(t.main->part<QTreeView>("ListView1"), row);
         for (int line : {0, 2}) {
-            const auto *label = t.main->findChild<QLabel *>(QStringLiteral("fayintext%1").arg(line));
+            const auto *label = t.main->part<QLabel>(QString("fayintext%1").arg(line));
             QVERIFY(label);
             const QString shown = label->text();
             QVERIFY(shown.size() <= OneLineLimit);
@@ -328,8 +328,8 @@ private slots:
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
             click(t.main->part<ButtonEx>("mianbtn(4)"));
-            click(t.main->findChild<ButtonEx *>(QStringLiteral("startbtn")));
-            auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
+            click(t.main->part<ButtonEx>("startbtn"));
+            auto *option = t.main->part<QLabel>("xuantext(0)");
             QVERIFY(option);
 
             const QString tipBefore = t.main->tip();
@@ -380,10 +380,10 @@ private slots:
             QVERIFY2(t.main->tip().contains(QStringLiteral("不会保存")), qPrintable(t.main->tip()));
 
             click(t.main->part<ButtonEx>("mianbtn(4)"));
-            auto *start = t.main->findChild<ButtonEx *>(QStringLiteral("startbtn"));
+            auto *start = t.main->part<ButtonEx>("startbtn");
             QVERIFY(start && start->isEnabled());
             click(start);
-            auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
+            auto *option = t.main->part<QLabel>("xuantext(0)");
             QVERIFY(option);
             click(option);
             QVERIFY2(t.main->tip().contains(QStringLiteral("readonly")) || t.main->tip().contains(QStringLiteral("read-only")),

@@ -326,7 +326,7 @@ void TestMainWindow::tipLineShowsTheWholeMessage()
     const QString reason = QStringLiteral("写入缓存文件时出错，磁盘已经写满，请删除一些文件后再试：No space left on device");
     m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value(), reason);
     click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
-    const auto *tip = m_rig->main->findChild<QLabel *>(QStringLiteral("tishilabel"));
+    const auto *tip = m_rig->main->part<QLabel>("tishilabel");
     QVERIFY(tip);
     QVERIFY2(tip->text().contains(reason), qPrintable(tip->text()));
     const QFontMetrics metrics(tip->font());
@@ -465,7 +465,7 @@ void TestMainWindow::startScreenButtons()
     });
     QSignalSpy closed(&start, &StartScreen::closed);
     QSignalSpy openMain(&start, &StartScreen::openMain);
-    click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(1)")));
+    click(start.part<ButtonEx>("startbtn(1)"));
     QVERIFY(started.program.endsWith(QLatin1String("/pebbledrill")));
     QCOMPARE(started.arguments, (QStringList{QStringLiteral("--data"), m_rig->tree.tree().root()}));
     QCOMPARE(openMain.size(), 0);
@@ -476,7 +476,7 @@ void TestMainWindow::startScreenButtons()
         // The learner is told, and can still open the trainer.
         QCOMPARE(closed.size(), 0);
         QVERIFY(start.note().contains(QLatin1String("pebbledrill")));
-        click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(0)")));
+        click(start.part<ButtonEx>("startbtn(0)"));
         QCOMPARE(openMain.size(), 1);
         QCOMPARE(closed.size(), 1);
     }
