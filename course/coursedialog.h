@@ -46,8 +46,6 @@ public:
     void help();    // btn(1)
     void cancel();  // btn(2)
 
-    QTreeWidget *list1() const { return m_list1; }
-    QTreeWidget *list2() const { return m_list2; }
     QString candidateKey() const;    // Label1
     QString candidateNumber() const; // Label2
     QString candidateName() const;   // Label3

@@ -39,7 +39,8 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
-        label->setGeometry(skin().place(QStringLiteral("textline(%1)").arg(i)));
+        label->setObjectName(QStringLiteral("textline(%1)").arg(i));
+        placeControl(label);
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

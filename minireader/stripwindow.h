@@ -47,7 +47,6 @@ public:
     // What the strip holds, for the program and for tests.
     ReadingLoop &loop() { return m_loop; }
     cMenu *menu() const { return m_menu.get(); }
-    QLabel *line(int line) const { return m_lines.at(line); }
     QString status() const;        // what the status line says (a clip that cannot play), else empty
     QString lineText(int line) const { return m_lineTexts.at(line); } // before eliding
     QString courseKey() const { return m_courseKey; }

@@ -57,70 +57,75 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     auto box = [&](const char *name, bool ticked, const QColor &background) {
         return checkBox(QString::fromUtf8(name), QString(), ticked, background, song105);
     };
-    tingxiecheck1 = box("tingxiecheck1", true, upper);
-    tingxiecheck2 = box("tingxiecheck2", true, upper);
-    luancheck2 = box("luancheck2", false, upper);
-    duyincheck = box("duyincheck", true, lower);
-    cncheck = box("cncheck", true, lower);
-    lxfycheck = box("lxfycheck", true, lower);
+    m_tingxiecheck1 = box("tingxiecheck1", true, upper);
+    m_tingxiecheck2 = box("tingxiecheck2", true, upper);
+    m_luancheck2 = box("luancheck2", false, upper);
+    m_duyincheck = box("duyincheck", true, lower);
+    m_cncheck = box("cncheck", true, lower);
+    m_lxfycheck = box("lxfycheck", true, lower);
     const QFont hei12 = cjkFont(QStringLiteral("黑体"), 12);
     const char *const captions[] = {"读音", "中文", "发音"};
     for (int i = 0; i < 3; ++i)
         label(QStringLiteral("checklabel(%1)").arg(i), hei12, {}, QString::fromUtf8(captions[i]));
-    connect(tingxiecheck1, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShowAnswer(on); });
-    connect(tingxiecheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setAutoNext(on); });
-    connect(luancheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShuffle(on); });
-    connect(duyincheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setPlayButton(on); });
-    connect(cncheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setMeaningShown(on); });
-    connect(lxfycheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setReadingShown(on); });
+    connect(m_tingxiecheck1, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShowAnswer(on); });
+    connect(m_tingxiecheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setAutoNext(on); });
+    connect(m_luancheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShuffle(on); });
+    connect(m_duyincheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setPlayButton(on); });
+    connect(m_cncheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setMeaningShown(on); });
+    connect(m_lxfycheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setReadingShown(on); });
 
-    cnlabel = label(QStringLiteral("cnlabel"), song12b, Qt::white);
-    duyinlabel = label(QStringLiteral("duyinlabel"), song12b, Qt::white);
+    m_cnlabel = label(QStringLiteral("cnlabel"), song12b, Qt::white);
+    m_duyinlabel = label(QStringLiteral("duyinlabel"), song12b, Qt::white);
     label(QStringLiteral("shuruhint"), song105, {}, QStringLiteral("在下面输入框输入您所听到的日文，回车键确认"));
 
-    shurutext = new DictationInput(this);
-    shurutext->setObjectName(QStringLiteral("shurutext"));
-    placeControl(shurutext);
-    shurutext->setFont(song12);
-    connect(shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
-    connect(shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });
+    m_shurutext = new DictationInput(this);
+    m_shurutext->setObjectName(QStringLiteral("shurutext"));
+    placeControl(m_shurutext);
+    m_shurutext->setFont(song12);
+    connect(m_shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
+    connect(m_shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });
 
-    jplabel = label(QStringLiteral("jplabel"), song105, QColor(128, 64, 0));
-    duicuomag = label(QStringLiteral("duicuomag"), song105);
-    duicuomag->setScaledContents(true);
-    llistlabel = label(QStringLiteral("llistlabel"), song12);
-    lcountlabel = label(QStringLiteral("lcountlabel"), song12);
-    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
-    note->setWordWrap(true);
+    m_jplabel = label(QStringLiteral("jplabel"), song105, QColor(128, 64, 0));
+    m_duicuomag = label(QStringLiteral("duicuomag"), song105);
+    m_duicuomag->setScaledContents(true);
+    m_llistlabel = label(QStringLiteral("llistlabel"), song12);
+    m_lcountlabel = label(QStringLiteral("lcountlabel"), song12);
+    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
+    m_note->setWordWrap(true);
 
-    lsoundbtn = button(QStringLiteral("lsoundbtn"));
-    tingnextbtn = button(QStringLiteral("tingnextbtn"));
-    lstartbtn = button(QStringLiteral("lstartbtn"));
-    ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
-    connect(lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.langdu(); });
-    connect(tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
-    connect(lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
-    connect(ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
+    m_lsoundbtn = button(QStringLiteral("lsoundbtn"));
+    m_tingnextbtn = button(QStringLiteral("tingnextbtn"));
+    m_lstartbtn = button(QStringLiteral("lstartbtn"));
+    m_ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
+    connect(m_lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.langdu(); });
+    connect(m_tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
+    connect(m_lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
+    connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
 
-    words->bind(cnlabel, QStringLiteral("timu"), [this](const QString &t) { cnlabel->setText(cappedText(t)); });
-    words->bind(duyinlabel, QStringLiteral("fy"), [this](const QString &t) { duyinlabel->setText(cappedText(t)); });
-    words->bind(jplabel, QStringLiteral("daan"), [this](const QString &t) { jplabel->setText(cappedText(t)); });
+    words->bind(m_cnlabel, QStringLiteral("timu"), [this](const QString &t) { m_cnlabel->setText(cappedText(t)); });
+    words->bind(m_duyinlabel, QStringLiteral("fy"), [this](const QString &t) { m_duyinlabel->setText(cappedText(t)); });
+    words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
 
-    connect(&m_dictation, &Dictation::clearInput, shurutext, &QLineEdit::clear);
+    connect(&m_dictation, &Dictation::clearInput, m_shurutext, &QLineEdit::clear);
     connect(&m_dictation, &Dictation::focusInput, this, [this] {
-        if (shurutext->isEnabled() && isVisible())
-            shurutext->setFocus(Qt::OtherFocusReason);
+        if (m_shurutext->isEnabled() && isVisible())
+            m_shurutext->setFocus(Qt::OtherFocusReason);
     });
-    m_controls = {lstartbtn, ljiaojuanbtn, tingnextbtn, lsoundbtn, duicuomag, jplabel, llistlabel, lcountlabel, note, luancheck2};
+    m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
     follow();
+}
+
+void DictationPanel::clearAnswer()
+{
+    m_shurutext->clear();
 }
 
 void DictationPanel::refreshOwn()
 {
     const DictationView &v = m_dictation.view();
-    shurutext->setEnabled(v.inputEnabled);
-    cnlabel->setVisible(v.meaningVisible);
-    duyinlabel->setVisible(v.readingVisible);
+    m_shurutext->setEnabled(v.inputEnabled);
+    m_cnlabel->setVisible(v.meaningVisible);
+    m_duyinlabel->setVisible(v.readingVisible);
 }
 
 } // namespace wf

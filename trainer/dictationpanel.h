@@ -43,27 +43,29 @@ public:
     DictationPanel(Dictation &dictation, LessonDb *words, DataTree tree,
                    std::function<void(const QString &)> report, QWidget *parent = nullptr);
 
-    QCheckBox *tingxiecheck1; // show the expected word after a wrong answer
-    QCheckBox *tingxiecheck2; // advance automatically
-    QCheckBox *luancheck2;    // shuffle
-    QCheckBox *duyincheck;    // play button available
-    QCheckBox *cncheck;       // show the Chinese meaning
-    QCheckBox *lxfycheck;     // show the reading
-    QLabel *cnlabel;
-    QLabel *duyinlabel;
-    DictationInput *shurutext;
-    QLabel *jplabel;
-    QLabel *duicuomag;
-    QLabel *llistlabel;
-    QLabel *lcountlabel;
-    QLabel *note;
-    ButtonEx *lsoundbtn;
-    ButtonEx *tingnextbtn;
-    ButtonEx *lstartbtn;
-    ButtonEx *ljiaojuanbtn;
+    void clearAnswer(); // empties the input line
 
 private:
     void refreshOwn() override;
+
+    QCheckBox *m_tingxiecheck1; // show the expected word after a wrong answer
+    QCheckBox *m_tingxiecheck2; // advance automatically
+    QCheckBox *m_luancheck2;    // shuffle
+    QCheckBox *m_duyincheck;    // play button available
+    QCheckBox *m_cncheck;       // show the Chinese meaning
+    QCheckBox *m_lxfycheck;     // show the reading
+    QLabel *m_cnlabel;
+    QLabel *m_duyinlabel;
+    DictationInput *m_shurutext;
+    QLabel *m_jplabel;
+    QLabel *m_duicuomag;
+    QLabel *m_llistlabel;
+    QLabel *m_lcountlabel;
+    QLabel *m_note;
+    ButtonEx *m_lsoundbtn;
+    ButtonEx *m_tingnextbtn;
+    ButtonEx *m_lstartbtn;
+    ButtonEx *m_ljiaojuanbtn;
 
     Dictation &m_dictation;
 };

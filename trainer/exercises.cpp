@@ -130,7 +130,7 @@ void Exercises::enterDictation()
     dictationView()->show();
     m_dictationPanel->raise();
     // A new load starts a new run (perhaps of another course): nothing typed before stays.
-    m_dictationPanel->shurutext->clear();
+    m_dictationPanel->clearAnswer();
     m_dictation->load();
 }
 
@@ -138,7 +138,7 @@ void Exercises::enterGame()
 {
     game()->show();
     m_game->raise();
-    emit m_game->typeChosen(m_game->gamecom->currentText());
+    emit m_game->typeChosen(m_game->chosenGameType());
 }
 
 void Exercises::openscore()

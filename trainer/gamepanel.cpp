@@ -19,18 +19,18 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
 {
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
 
-    gmtimutxt = new QLineEdit(this);
-    gmtimutxt->setObjectName(QStringLiteral("gmtimutxt"));
-    gmtimutxt->setReadOnly(true);
-    gmtimutxt->setFrame(false);
-    gmtimutxt->setFocusPolicy(Qt::NoFocus);
-    gmtimutxt->setAlignment(Qt::AlignCenter);
-    placeControl(gmtimutxt);
-    gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
-    gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
+    m_gmtimutxt = new QLineEdit(this);
+    m_gmtimutxt->setObjectName(QStringLiteral("gmtimutxt"));
+    m_gmtimutxt->setReadOnly(true);
+    m_gmtimutxt->setFrame(false);
+    m_gmtimutxt->setFocusPolicy(Qt::NoFocus);
+    m_gmtimutxt->setAlignment(Qt::AlignCenter);
+    placeControl(m_gmtimutxt);
+    m_gmtimutxt->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
+    m_gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
 
-    gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false, skincolour::gameBoard, song12);
-    connect(gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
+    m_gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false, skincolour::gameBoard, song12);
+    connect(m_gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
     for (int i = 0; i < 4; ++i) {
         auto *target = new ClickLabel(this);
@@ -44,7 +44,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         target->setAttribute(Qt::WA_TranslucentBackground);
         target->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
         connect(target, &ClickLabel::clicked, this, [this, i] { m_engine.shoot(i); });
-        gmxuantext[size_t(i)] = target;
+        m_gmxuantext[size_t(i)] = target;
         practice->bind(target, QuestionEngine::optionField(i), [target](const QString &t) { target->setText(cappedText(t)); });
 
         // The right answer in red where its target stood, on a light plate (the plate of the
@@ -60,43 +60,48 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
         pal.setColor(QPalette::Window, QColor(255, 255, 255, 230));
         overlay->setPalette(pal);
         overlay->hide();
-        gmxianshi[size_t(i)] = overlay;
+        m_gmxianshi[size_t(i)] = overlay;
     }
-    practice->bind(gmtimutxt, QStringLiteral("timu"), [this](const QString &t) {
-        gmtimutxt->setText(cappedText(t));
-        gmtimutxt->setCursorPosition(0);
+    practice->bind(m_gmtimutxt, QStringLiteral("timu"), [this](const QString &t) {
+        m_gmtimutxt->setText(cappedText(t));
+        m_gmtimutxt->setCursorPosition(0);
     });
 
-    gamecom = new QComboBox(this);
-    gamecom->setObjectName(QStringLiteral("gamecom"));
-    placeControl(gamecom);
-    gamecom->setFont(cjkFont(QStringLiteral("宋体"), 9));
-    gamecom->addItems(QuestionEngine::gameTypes());
-    gamecom->setCurrentIndex(0);
-    connect(gamecom, &QComboBox::activated, this, [this] { emit typeChosen(gamecom->currentText()); });
+    m_gamecom = new QComboBox(this);
+    m_gamecom->setObjectName(QStringLiteral("gamecom"));
+    placeControl(m_gamecom);
+    m_gamecom->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_gamecom->addItems(QuestionEngine::gameTypes());
+    m_gamecom->setCurrentIndex(0);
+    connect(m_gamecom, &QComboBox::activated, this, [this] { emit typeChosen(m_gamecom->currentText()); });
 
     label(QStringLiteral("jibalabel"), song12, Qt::white, QStringLiteral("击靶数："));
-    gmlistlabel = label(QStringLiteral("gmlistlabel"), song12, Qt::white);
+    m_gmlistlabel = label(QStringLiteral("gmlistlabel"), song12, Qt::white);
     label(QStringLiteral("zongbalabel"), song12, Qt::white, QStringLiteral("总靶数："));
-    gmcountlabel = label(QStringLiteral("gmcountlabel"), song12, Qt::white);
-    note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 10.5), QColor(255, 200, 200));
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignCenter);
+    m_gmcountlabel = label(QStringLiteral("gmcountlabel"), song12, Qt::white);
+    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 10.5), QColor(255, 200, 200));
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignCenter);
 
-    gmsoundbtn = button(QStringLiteral("gmsoundbtn"));
-    gamestartbtn = button(QStringLiteral("gamestartbtn"));
-    gameendbtn = button(QStringLiteral("gameendbtn"));
-    connect(gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
-    connect(gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
-    connect(gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
+    m_gmsoundbtn = button(QStringLiteral("gmsoundbtn"));
+    m_gamestartbtn = button(QStringLiteral("gamestartbtn"));
+    m_gameendbtn = button(QStringLiteral("gameendbtn"));
+    connect(m_gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(m_gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
+    connect(m_gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
 
-    m_controls.start = gamestartbtn;
-    m_controls.submit = gameendbtn;
-    m_controls.sound = gmsoundbtn;
-    m_controls.listNo = gmlistlabel;
-    m_controls.count = gmcountlabel;
-    m_controls.note = note;
+    m_controls.start = m_gamestartbtn;
+    m_controls.submit = m_gameendbtn;
+    m_controls.sound = m_gmsoundbtn;
+    m_controls.listNo = m_gmlistlabel;
+    m_controls.count = m_gmcountlabel;
+    m_controls.note = m_note;
     follow();
+}
+
+QString GamePanel::chosenGameType() const
+{
+    return m_gamecom->currentText();
 }
 
 RunView GamePanel::shownRun() const
@@ -112,10 +117,10 @@ void GamePanel::refreshOwn()
 {
     const PracticeView &v = m_engine.view();
     for (int i = 0; i < 4; ++i) {
-        gmxuantext[size_t(i)]->setEnabled(v.optionsEnabled);
-        gmxuantext[size_t(i)]->setVisible(v.targetsVisible);
-        gmxianshi[size_t(i)]->setText(v.overlayText[size_t(i)]);
-        gmxianshi[size_t(i)]->setVisible(v.overlayVisible[size_t(i)]);
+        m_gmxuantext[size_t(i)]->setEnabled(v.optionsEnabled);
+        m_gmxuantext[size_t(i)]->setVisible(v.targetsVisible);
+        m_gmxianshi[size_t(i)]->setText(v.overlayText[size_t(i)]);
+        m_gmxianshi[size_t(i)]->setVisible(v.overlayVisible[size_t(i)]);
     }
 }
 

@@ -22,17 +22,7 @@ class GamePanel : public ExercisePanel
 public:
     GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent = nullptr);
 
-    QLineEdit *gmtimutxt;
-    QCheckBox *gmlxcheck; // "打乱顺序"
-    std::array<ClickLabel *, 4> gmxuantext{};
-    std::array<QLabel *, 4> gmxianshi{};
-    QComboBox *gamecom;
-    QLabel *gmlistlabel;
-    QLabel *gmcountlabel;
-    QLabel *note;
-    ButtonEx *gmsoundbtn;
-    ButtonEx *gamestartbtn;
-    ButtonEx *gameendbtn;
+    QString chosenGameType() const; // the entry of gamecom shown now
 
 signals:
     void typeChosen(const QString &text); // a choice in gamecom
@@ -40,6 +30,18 @@ signals:
 private:
     RunView shownRun() const override; // with the game's own sound button and hit count
     void refreshOwn() override;
+
+    QLineEdit *m_gmtimutxt;
+    QCheckBox *m_gmlxcheck; // "打乱顺序"
+    std::array<ClickLabel *, 4> m_gmxuantext{};
+    std::array<QLabel *, 4> m_gmxianshi{};
+    QComboBox *m_gamecom;
+    QLabel *m_gmlistlabel;
+    QLabel *m_gmcountlabel;
+    QLabel *m_note;
+    ButtonEx *m_gmsoundbtn;
+    ButtonEx *m_gamestartbtn;
+    ButtonEx *m_gameendbtn;
 
     QuestionEngine &m_engine;
 };

@@ -42,46 +42,46 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
     setWindowTitle(QStringLiteral("历史记录"));
     setRoundedOutline();
 
-    courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
+    m_courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
 
-    plot = new ScorePlot(this);
-    plot->setObjectName(QStringLiteral("plot"));
-    placeControl(plot);
-    emptyNote = label(QStringLiteral("emptyNote"), cjkFont(QStringLiteral("宋体"), 12));
-    emptyNote->setAlignment(Qt::AlignCenter);
-    emptyNote->setWordWrap(true);
-    emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
+    m_plot = new ScorePlot(this);
+    m_plot->setObjectName(QStringLiteral("plot"));
+    placeControl(m_plot);
+    m_emptyNote = label(QStringLiteral("emptyNote"), cjkFont(QStringLiteral("宋体"), 12));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
 
-    runList = table(this, QStringLiteral("runList"),
+    m_runList = table(this, QStringLiteral("runList"),
                     {QStringLiteral("时间"), QStringLiteral("练习"), QStringLiteral("题数"), QStringLiteral("正确"),
                      QStringLiteral("错误"), QStringLiteral("未做"), QStringLiteral("得分")});
     const int runWidths[] = {104, 132, 42, 42, 42, 42, 50};
     for (int c = 0; c < 7; ++c)
-        runList->setColumnWidth(c, runWidths[c]);
+        m_runList->setColumnWidth(c, runWidths[c]);
 
-    missedList = table(this, QStringLiteral("missedList"),
+    m_missedList = table(this, QStringLiteral("missedList"),
                        {QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("错")});
-    missedList->setColumnWidth(0, 108);
-    missedList->setColumnWidth(1, 112);
-    missedList->setColumnWidth(2, 28);
-    missedList->setToolTip(QStringLiteral("单击朗读"));
-    missedList->setCursor(pointingHandCursor());
-    connect(missedList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        const int row = missedList->indexOfTopLevelItem(item);
+    m_missedList->setColumnWidth(0, 108);
+    m_missedList->setColumnWidth(1, 112);
+    m_missedList->setColumnWidth(2, 28);
+    m_missedList->setToolTip(QStringLiteral("单击朗读"));
+    m_missedList->setCursor(pointingHandCursor());
+    connect(m_missedList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        const int row = m_missedList->indexOfTopLevelItem(item);
         if (row >= 0 && row < m_missed.size() && m_play)
             m_play(m_missed[row]);
     });
 
-    daochubtn = button(QStringLiteral("daochubtn"));
-    connect(daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
-    guanbibtn = button(QStringLiteral("guanbibtn"));
-    connect(guanbibtn, &ButtonEx::Click, this, &QWidget::close);
+    m_daochubtn = button(QStringLiteral("daochubtn"));
+    connect(m_daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
+    m_guanbibtn = button(QStringLiteral("guanbibtn"));
+    connect(m_guanbibtn, &ButtonEx::Click, this, &QWidget::close);
 }
 
 void HistoryWindow::showCourse(const QString &courseKey, const QString &courseName, QWidget *owner)
 {
     m_courseKey = courseKey;
-    courseLabel->setText(courseName.isEmpty() ? courseKey : QStringLiteral("%1（%2）").arg(courseName, courseKey));
+    m_courseLabel->setText(courseName.isEmpty() ? courseKey : QStringLiteral("%1（%2）").arg(courseName, courseKey));
     QString error;
     const std::optional<QList<HistoryRun>> runs = m_store.runs(courseKey, 0, &error);
     const std::optional<QList<MissedWord>> missed =
@@ -91,12 +91,12 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     if (!missed)
         emit problem(error);
 
-    plot->setRuns(m_runs);
-    plot->setVisible(!m_runs.isEmpty());
-    emptyNote->setVisible(m_runs.isEmpty());
-    daochubtn->setEnabled(!m_runs.isEmpty());
+    m_plot->setRuns(m_runs);
+    m_plot->setVisible(!m_runs.isEmpty());
+    m_emptyNote->setVisible(m_runs.isEmpty());
+    m_daochubtn->setEnabled(!m_runs.isEmpty());
 
-    runList->clear();
+    m_runList->clear();
     QList<QTreeWidgetItem *> rows;
     for (const HistoryRun &r : m_runs.mid(0, TableRuns)) {
         auto *item = new QTreeWidgetItem({r.finished.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
@@ -106,9 +106,9 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         rows << item;
     }
-    runList->addTopLevelItems(rows);
+    m_runList->addTopLevelItems(rows);
 
-    missedList->clear();
+    m_missedList->clear();
     rows.clear();
     for (const MissedWord &m : m_missed) {
         auto *item = new QTreeWidgetItem({m.prompt, m.rightAnswer, QString::number(m.count)});
@@ -117,7 +117,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
         item->setToolTip(1, plainToolTip(m.rightAnswer));
         rows << item;
     }
-    missedList->addTopLevelItems(rows);
+    m_missedList->addTopLevelItems(rows);
 
     if (owner) {
         move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));

@@ -31,14 +31,6 @@ public:
     static constexpr int TableRuns = 100;  // runs in the table; the plot shows them all
     static constexpr int MissedWords = 20;
 
-    QLabel *courseLabel;
-    ScorePlot *plot;
-    QLabel *emptyNote;     // in place of the plot when the course has no runs
-    QTreeWidget *runList;
-    QTreeWidget *missedList;
-    ButtonEx *daochubtn;   // export
-    ButtonEx *guanbibtn;   // close
-
 signals:
     void problem(const QString &message);
 
@@ -47,6 +39,14 @@ protected:
 
 private:
     void exportAsked();
+
+    QLabel *m_courseLabel;
+    ScorePlot *m_plot;
+    QLabel *m_emptyNote;     // in place of the plot when the course has no runs
+    QTreeWidget *m_runList;
+    QTreeWidget *m_missedList;
+    ButtonEx *m_daochubtn;   // export
+    ButtonEx *m_guanbibtn;   // close
 
     HistoryStore &m_store;
     ClipPlayer m_play;

@@ -63,7 +63,6 @@ public:
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
     ReadingArea &readingArea() const { return *m_reading; }
-    ButtonEx *control(const QString &name) const;     // a skinned button by its control name
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
     CourseDialog *courseDialog() const { return m_courseDialog.get(); }
@@ -80,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    ButtonEx *control(const QString &name) const; // a skinned button by its control name
     void buildControls();
     void buildPressedLooks();
     void loadWords(); // start-up steps 10 to 12

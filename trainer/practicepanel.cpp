@@ -20,14 +20,14 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
     const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
 
-    timutext = new QLineEdit(this);
-    timutext->setObjectName(QStringLiteral("timutext"));
-    timutext->setReadOnly(true);
-    timutext->setFrame(false);
-    timutext->setFocusPolicy(Qt::NoFocus);
-    placeControl(timutext);
-    timutext->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
-    timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
+    m_timutext = new QLineEdit(this);
+    m_timutext->setObjectName(QStringLiteral("timutext"));
+    m_timutext->setReadOnly(true);
+    m_timutext->setFrame(false);
+    m_timutext->setFocusPolicy(Qt::NoFocus);
+    placeControl(m_timutext);
+    m_timutext->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
+    m_timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
 
     for (int i = 0; i < 4; ++i) {
         label(QStringLiteral("xuanlabel(%1)").arg(i), cjkFont(QStringLiteral("宋体"), 10.5, true), {},
@@ -37,53 +37,53 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
         placeControl(option);
         option->setFont(song105);
         connect(option, &ClickLabel::clicked, this, [this, i] { m_engine.answer(i); });
-        xuantext[size_t(i)] = option;
+        m_xuantext[size_t(i)] = option;
     }
 
-    zhengdalabel = label(QStringLiteral("zhengdalabel"), song12, QColor(192, 0, 0));
-    duicuomag1 = label(QStringLiteral("duicuomag1"), song12);
-    duicuomag1->setScaledContents(true);
-    lxlistlabel = label(QStringLiteral("lxlistlabel"), song12);
-    lxcountlabel = label(QStringLiteral("lxcountlabel"), song12);
-    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
-    note->setWordWrap(true);
+    m_zhengdalabel = label(QStringLiteral("zhengdalabel"), song12, QColor(192, 0, 0));
+    m_duicuomag1 = label(QStringLiteral("duicuomag1"), song12);
+    m_duicuomag1->setScaledContents(true);
+    m_lxlistlabel = label(QStringLiteral("lxlistlabel"), song12);
+    m_lxcountlabel = label(QStringLiteral("lxcountlabel"), song12);
+    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
+    m_note->setWordWrap(true);
 
     // The captions of the three options are part of the background picture.
     const QColor boxBack = skincolour::optionBand;
-    xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
-    xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
-    luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);
-    connect(xuanzecheck1, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShowAnswer(on); });
-    connect(xuanzecheck2, &QCheckBox::clicked, this, [this](bool on) { m_engine.setAutoNext(on); });
-    connect(luancheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
+    m_xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
+    m_xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
+    m_luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);
+    connect(m_xuanzecheck1, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShowAnswer(on); });
+    connect(m_xuanzecheck2, &QCheckBox::clicked, this, [this](bool on) { m_engine.setAutoNext(on); });
+    connect(m_luancheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
 
-    soundbtn = button(QStringLiteral("soundbtn"));
-    nextbtn = button(QStringLiteral("nextbtn"));
-    startbtn = button(QStringLiteral("startbtn"));
-    jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"));
-    connect(soundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
-    connect(nextbtn, &ButtonEx::Click, this, [this] { m_engine.next(); });
-    connect(startbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
-    connect(jiaojuanbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
+    m_soundbtn = button(QStringLiteral("soundbtn"));
+    m_nextbtn = button(QStringLiteral("nextbtn"));
+    m_startbtn = button(QStringLiteral("startbtn"));
+    m_jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"));
+    connect(m_soundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(m_nextbtn, &ButtonEx::Click, this, [this] { m_engine.next(); });
+    connect(m_startbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
+    connect(m_jiaojuanbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
 
     // Bound displays: they follow the practice data source's current record.
-    practice->bind(timutext, QStringLiteral("timu"), [this](const QString &t) {
-        timutext->setText(cappedText(t));
-        timutext->setCursorPosition(0);
+    practice->bind(m_timutext, QStringLiteral("timu"), [this](const QString &t) {
+        m_timutext->setText(cappedText(t));
+        m_timutext->setCursorPosition(0);
     });
     for (int i = 0; i < 4; ++i) {
-        QLabel *option = xuantext[size_t(i)];
+        QLabel *option = m_xuantext[size_t(i)];
         practice->bind(option, QuestionEngine::optionField(i), [option](const QString &t) { option->setText(cappedText(t)); });
     }
-    practice->bind(zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { zhengdalabel->setText(cappedText(t)); });
+    practice->bind(m_zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { m_zhengdalabel->setText(cappedText(t)); });
 
-    m_controls = {startbtn, jiaojuanbtn, nextbtn, soundbtn, duicuomag1, zhengdalabel, lxlistlabel, lxcountlabel, note, luancheck};
+    m_controls = {m_startbtn, m_jiaojuanbtn, m_nextbtn, m_soundbtn, m_duicuomag1, m_zhengdalabel, m_lxlistlabel, m_lxcountlabel, m_note, m_luancheck};
     follow();
 }
 
 void PracticePanel::refreshOwn()
 {
-    for (QLabel *option : xuantext)
+    for (QLabel *option : m_xuantext)
         option->setEnabled(m_engine.view().optionsEnabled);
 }
 

@@ -25,23 +25,23 @@ public:
     PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTree tree,
                   std::function<void(const QString &)> report, QWidget *parent = nullptr);
 
-    QLineEdit *timutext;
-    std::array<ClickLabel *, 4> xuantext{};
-    QLabel *zhengdalabel;
-    QLabel *duicuomag1;
-    QLabel *lxlistlabel;
-    QLabel *lxcountlabel;
-    QLabel *note; // why the set cannot be practised
-    QCheckBox *xuanzecheck1; // show the right answer after a wrong answer
-    QCheckBox *xuanzecheck2; // advance automatically
-    QCheckBox *luancheck;    // shuffle
-    ButtonEx *soundbtn;
-    ButtonEx *nextbtn;
-    ButtonEx *startbtn;
-    ButtonEx *jiaojuanbtn;
-
 private:
     void refreshOwn() override;
+
+    QLineEdit *m_timutext;
+    std::array<ClickLabel *, 4> m_xuantext{};
+    QLabel *m_zhengdalabel;
+    QLabel *m_duicuomag1;
+    QLabel *m_lxlistlabel;
+    QLabel *m_lxcountlabel;
+    QLabel *m_note; // why the set cannot be practised
+    QCheckBox *m_xuanzecheck1; // show the right answer after a wrong answer
+    QCheckBox *m_xuanzecheck2; // advance automatically
+    QCheckBox *m_luancheck;    // shuffle
+    ButtonEx *m_soundbtn;
+    ButtonEx *m_nextbtn;
+    ButtonEx *m_startbtn;
+    ButtonEx *m_jiaojuanbtn;
 
     QuestionEngine &m_engine;
 };

@@ -154,7 +154,6 @@ void ReadingArea::buildStrip()
 
 QString ReadingArea::stripText(int line) const { return m_stripTexts.at(line); }
 bool ReadingArea::stripLineShown(int line) const { return !m_strip.at(line)->isHidden(); }
-XpCheckBox *ReadingArea::checkBox(int line) const { return m_checks.at(line); }
 
 int ReadingArea::setWords(WordPages words)
 {

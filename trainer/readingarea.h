@@ -38,13 +38,9 @@ public:
     void blankColumn(int column);
     void focusList() override;
 
-    QTreeView *wordList() const { return m_list; }            // ListView1
-    const WordListModel &words() const { return *m_model; } // its rows, with the untouched texts (`list2`)
+    const WordListModel &words() const { return *m_model; } // the rows of ListView1, with the untouched texts (`list2`)
     QString stripText(int line) const;                      // fayintext(0..2), before eliding
     bool stripLineShown(int line) const;
-    XpCheckBox *checkBox(int line) const;                   // the box governing strip line 0, 1 or 2
-    QLineEdit *cishuText() const { return m_cishuText; }
-    QLineEdit *miaoText() const { return m_miaoText; }
     ReadingLoop &loop() { return *m_loop; }
     QTimer *pollTimer() const { return m_timers->pollTimer(); }   // `wmptime`
     QTimer *pauseTimer() const { return m_timers->pauseTimer(); } // `jishitime`

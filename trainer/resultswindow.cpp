@@ -39,58 +39,58 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     setMask(shape);
 
     const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
-    countlabel = label(QStringLiteral("countlabel"), song105);
-    zdtslabel = label(QStringLiteral("zdtslabel"), song105);
-    zctslabel = label(QStringLiteral("zctslabel"), song105);
-    weizuolabel = label(QStringLiteral("weizuolabel"), song105);
+    m_countlabel = label(QStringLiteral("countlabel"), song105);
+    m_zdtslabel = label(QStringLiteral("zdtslabel"), song105);
+    m_zctslabel = label(QStringLiteral("zctslabel"), song105);
+    m_weizuolabel = label(QStringLiteral("weizuolabel"), song105);
     for (int i = 0; i < 3; ++i) {
         QLabel *digit = label(QStringLiteral("scoremag(%1)").arg(i + 1), song105);
         digit->setScaledContents(true);
         digit->hide();
-        scoremag[size_t(i)] = digit;
+        m_scoremag[size_t(i)] = digit;
     }
 
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    placeControl(ListView1);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setFont(cjkFont(QStringLiteral("宋体"), 9));
-    ListView1->setHeaderLabels({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"),
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    placeControl(m_list);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_list->setHeaderLabels({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"),
                                 QStringLiteral("结果")});
-    const int w = ListView1->width();
-    ListView1->setColumnWidth(0, int(w / 2.5));
-    ListView1->setColumnWidth(1, int(w / 3.5));
-    ListView1->setColumnWidth(2, w / 6);
-    ListView1->setColumnWidth(3, w / 7);
-    m_listPlace = ListView1->geometry();
+    const int w = m_list->width();
+    m_list->setColumnWidth(0, int(w / 2.5));
+    m_list->setColumnWidth(1, int(w / 3.5));
+    m_list->setColumnWidth(2, w / 6);
+    m_list->setColumnWidth(3, w / 7);
+    m_listPlace = m_list->geometry();
 
-    cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false, {}, song105);
-    connect(cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
+    m_cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false, {}, song105);
+    connect(m_cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
 
-    note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
-    note->hide();
-    keepnote = label(QStringLiteral("keepnote"), cjkFont(QStringLiteral("宋体"), 9), QColor(192, 0, 0));
-    keepnote->setWordWrap(true);
-    keepnote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    keepnote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
-    keepnote->hide();
+    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
+    m_note->hide();
+    m_keepnote = label(QStringLiteral("keepnote"), cjkFont(QStringLiteral("宋体"), 9), QColor(192, 0, 0));
+    m_keepnote->setWordWrap(true);
+    m_keepnote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_keepnote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
+    m_keepnote->hide();
 
-    guanbibtn = button(QStringLiteral("guanbibtn"));
-    connect(guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
-    lishibtn = button(QStringLiteral("lishibtn"));
-    connect(lishibtn, &ButtonEx::Click, this, &ResultsWindow::historyRequested);
-    chongshibtn = button(QStringLiteral("chongshibtn"));
-    connect(chongshibtn, &ButtonEx::Click, this, [this] { keepRun(true); });
-    chongshibtn->hide();
-    lingcunbtn = button(QStringLiteral("lingcunbtn"));
-    connect(lingcunbtn, &ButtonEx::Click, this, &ResultsWindow::saveAsked);
-    lingcunbtn->hide();
+    m_guanbibtn = button(QStringLiteral("guanbibtn"));
+    connect(m_guanbibtn, &ButtonEx::Click, this, &ResultsWindow::closeScore);
+    m_lishibtn = button(QStringLiteral("lishibtn"));
+    connect(m_lishibtn, &ButtonEx::Click, this, &ResultsWindow::historyRequested);
+    m_chongshibtn = button(QStringLiteral("chongshibtn"));
+    connect(m_chongshibtn, &ButtonEx::Click, this, [this] { keepRun(true); });
+    m_chongshibtn->hide();
+    m_lingcunbtn = button(QStringLiteral("lingcunbtn"));
+    connect(m_lingcunbtn, &ButtonEx::Click, this, &ResultsWindow::saveAsked);
+    m_lingcunbtn->hide();
 }
 
 void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const HistoryRun &run)
 {
-    note->hide();
+    m_note->hide();
     m_right = right;
     m_wrong = wrong;
     m_run = run;
@@ -105,11 +105,11 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const 
     show();
     raise();
     activateWindow();
-    zdtslabel->setText(QString::number(right));
-    zctslabel->setText(QString::number(wrong));
-    ListView1->clear();
-    countlabel->setText(QString::number(set.count));
-    weizuolabel->setText(QString::number(notAnswered(set.count, right, wrong)));
+    m_zdtslabel->setText(QString::number(right));
+    m_zctslabel->setText(QString::number(wrong));
+    m_list->clear();
+    m_countlabel->setText(QString::number(set.count));
+    m_weizuolabel->setText(QString::number(notAnswered(set.count, right, wrong)));
     QString error;
     if (m_sheet.open(set, &error))
         duicuosj();
@@ -122,7 +122,7 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const 
     m_scorevalue = scoreValue(right, wrong);
     const QString digits = QString::number(m_scorevalue);
     for (int i = 0; i < digits.size() && i < 3; ++i) {
-        QLabel *mag = scoremag[size_t(i)];
+        QLabel *mag = m_scoremag[size_t(i)];
         const QString file = m_tree.scoreDigit(digits[i].digitValue());
         const QPixmap picture(file);
         if (picture.isNull()) {
@@ -138,10 +138,10 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const 
 
 void ResultsWindow::duicuosj()
 {
-    ListView1->clear();
+    m_list->clear();
     QList<ResultRow> rows;
     QString error;
-    if (!m_sheet.rows(cuocheck->isChecked(), &rows, &error)) {
+    if (!m_sheet.rows(m_cuocheck->isChecked(), &rows, &error)) {
         say(error);
         return;
     }
@@ -149,7 +149,7 @@ void ResultsWindow::duicuosj()
     items.reserve(rows.size());
     for (const ResultRow &r : rows)
         items << new QTreeWidgetItem(QStringList{r.timu, r.daan, r.nin, r.shuru});
-    ListView1->addTopLevelItems(items);
+    m_list->addTopLevelItems(items);
 }
 
 void ResultsWindow::keepRun(bool retry)
@@ -167,7 +167,7 @@ void ResultsWindow::keepRun(bool retry)
     m_runKept = stored || !m_keeping.savedTo.isEmpty();
     showKeeping();
     if (!stored || !setAsideAs.isEmpty())
-        emit problem(keepnote->text());
+        emit problem(m_keepnote->text());
 }
 
 bool ResultsWindow::saveRunCsv(const QString &path, QString *error)
@@ -216,19 +216,19 @@ void ResultsWindow::showKeeping()
     } else if (k.retried) {
         lines << QStringLiteral("本次成绩已记入历史。");
     }
-    keepnote->setText(lines.join(QLatin1Char('\n')));
+    m_keepnote->setText(lines.join(QLatin1Char('\n')));
     // Red while the run is kept nowhere or a save failed, the window's dark blue for news.
-    QPalette pal = keepnote->palette();
+    QPalette pal = m_keepnote->palette();
     pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
-    keepnote->setPalette(pal);
-    keepnote->setVisible(!lines.isEmpty());
+    m_keepnote->setPalette(pal);
+    m_keepnote->setVisible(!lines.isEmpty());
     // The list gives the note the room beneath it.
     QRect list = m_listPlace;
-    if (keepnote->isVisibleTo(this))
-        list.setBottom(qMin(list.bottom(), keepnote->y() - 6));
-    ListView1->setGeometry(list);
-    chongshibtn->setVisible(!k.historyError.isEmpty());
-    lingcunbtn->setVisible(!k.historyError.isEmpty());
+    if (m_keepnote->isVisibleTo(this))
+        list.setBottom(qMin(list.bottom(), m_keepnote->y() - 6));
+    m_list->setGeometry(list);
+    m_chongshibtn->setVisible(!k.historyError.isEmpty());
+    m_lingcunbtn->setVisible(!k.historyError.isEmpty());
 }
 
 void ResultsWindow::closeScore()
@@ -238,19 +238,19 @@ void ResultsWindow::closeScore()
     // A run kept nowhere keeps its answers in the set.
     if (QString error; m_runKept && !m_sheet.reset(&error))
         say(error);
-    weizuolabel->setText(QStringLiteral("0"));
+    m_weizuolabel->setText(QStringLiteral("0"));
     hide();
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);
     emit closed();
-    for (QLabel *mag : scoremag)
+    for (QLabel *mag : m_scoremag)
         mag->hide();
 }
 
 void ResultsWindow::say(const QString &message)
 {
-    note->setText(message);
-    note->show();
+    m_note->setText(message);
+    m_note->show();
     emit problem(message);
 }
 

@@ -43,20 +43,6 @@ public:
     // The run is in the history or in a CSV file (always, without a history).
     bool runKept() const { return m_runKept; }
 
-    QLabel *countlabel;  // questions in the set
-    QLabel *zdtslabel;   // right
-    QLabel *zctslabel;   // wrong
-    QLabel *weizuolabel; // not answered
-    std::array<QLabel *, 3> scoremag{}; // the score's digits, left to right
-    QTreeWidget *ListView1;
-    QCheckBox *cuocheck; // wrong answers only
-    ButtonEx *guanbibtn;
-    ButtonEx *lishibtn;  // opens the history of handed-in runs
-    ButtonEx *chongshibtn; // stores the run in the history again (while it is not there)
-    ButtonEx *lingcunbtn;  // saves the run as CSV (while it is not in the history)
-    QLabel *note;        // a database or picture problem
-    QLabel *keepnote;    // what became of the run when it did not simply go into the history
-
 signals:
     void closed();
     void problem(const QString &message);
@@ -77,6 +63,20 @@ private:
     void keepRun(bool retry);
     void saveAsked();
     void showKeeping();
+
+    QLabel *m_countlabel;  // questions in the set
+    QLabel *m_zdtslabel;   // right
+    QLabel *m_zctslabel;   // wrong
+    QLabel *m_weizuolabel; // not answered
+    std::array<QLabel *, 3> m_scoremag{}; // the score's digits, left to right
+    QTreeWidget *m_list; // ListView1
+    QCheckBox *m_cuocheck; // wrong answers only
+    ButtonEx *m_guanbibtn;
+    ButtonEx *m_lishibtn;  // opens the history of handed-in runs
+    ButtonEx *m_chongshibtn; // stores the run in the history again (while it is not there)
+    ButtonEx *m_lingcunbtn;  // saves the run as CSV (while it is not in the history)
+    QLabel *m_note;        // a database or picture problem
+    QLabel *m_keepnote;    // what became of the run when it did not simply go into the history
 
     // What became of the run.
     struct Keeping

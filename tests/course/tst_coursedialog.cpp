@@ -58,7 +58,7 @@ void TestCourseDialog::cleanup()
 
 CourseDialog *TestCourseDialog::openDialog()
 {
-    click(m_rig->main->control(QStringLiteral("xuanxiang(3)")));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(3)"));
     CourseDialog *dialog = m_rig->main->courseDialog();
     if (dialog) {
         if (!QTest::qWaitForWindowExposed(dialog))
@@ -100,11 +100,11 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     shot(dialog, QStringLiteral("kcxz"));
     QVERIFY2(dialog->skinProblem().isEmpty(), qPrintable(dialog->skinProblem()));
 
-    clickRow(list == 1 ? dialog->list1() : dialog->list2(), row);
+    clickRow(list == 1 ? dialog->part<QTreeWidget>("List1") : dialog->part<QTreeWidget>("List2"), row);
     QCOMPARE(dialog->candidateKey(), key);
     QCOMPARE(dialog->candidateNumber(), number);
     QCOMPARE(dialog->candidateName(), name);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    click(dialog->part<ButtonEx>("btn(0)"));
 
     QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/click.wav")));
     QVERIFY(!dialog->isVisible());
@@ -122,55 +122,55 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QCOMPARE(m_rig->main->courseKey(), key);
     QCOMPARE(m_rig->main->courseName(), name);
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QCOMPARE(cellText(m_rig->main->readingArea().wordList(), 0, 5), key);
-    QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(m_rig->main->readingArea().wordList(), 0, 0));
+    QCOMPARE(cellText(m_rig->main->part<QTreeView>("ListView1"), 0, 5), key);
+    QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(m_rig->main->part<QTreeView>("ListView1"), 0, 0));
 
     // The next start opens the stored course.
     m_rig->main.reset();
     MainWindow again(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     QCOMPARE(again.courseKey(), key);
     QCOMPARE(again.courseName(), name);
-    QCOMPARE(cellText(again.readingArea().wordList(), 0, 5), key);
+    QCOMPARE(cellText(again.part<QTreeView>("ListView1"), 0, 5), key);
 }
 
 void TestCourseDialog::cancelStoresNothing()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    clickRow(dialog->list2(), 0);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(2)")));
+    clickRow(dialog->part<QTreeWidget>("List2"), 0);
+    click(dialog->part<ButtonEx>("btn(2)"));
     QVERIFY(!dialog->isVisible());
     QVERIFY(m_rig->main->isEnabled());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
-    QCOMPARE(cellText(m_rig->main->readingArea().wordList(), 0, 5), QStringLiteral("dext1"));
+    QCOMPARE(cellText(m_rig->main->part<QTreeView>("ListView1"), 0, 5), QStringLiteral("dext1"));
 
     // The next showing still has the clicked course as candidate; the lists were read once.
     QCOMPARE(openDialog(), dialog);
     QCOMPARE(dialog->candidateKey(), QStringLiteral("dext3"));
-    QCOMPARE(dialog->list1()->topLevelItemCount(), 2);
-    QCOMPARE(dialog->list2()->topLevelItemCount(), 1);
+    QCOMPARE(dialog->part<QTreeWidget>("List1")->topLevelItemCount(), 2);
+    QCOMPARE(dialog->part<QTreeWidget>("List2")->topLevelItemCount(), 1);
 }
 
 void TestCourseDialog::onlyTheCandidateLooksChosen()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    clickRow(dialog->list1(), 1);
-    QCOMPARE(dialog->list1()->selectedItems().size(), 1);
-    clickRow(dialog->list2(), 0);
-    QCOMPARE(dialog->list2()->selectedItems().size(), 1);
-    QVERIFY(dialog->list1()->selectedItems().isEmpty());
-    clickRow(dialog->list1(), 0);
-    QVERIFY(dialog->list2()->selectedItems().isEmpty());
-    QCOMPARE(dialog->candidateName(), dialog->list1()->topLevelItem(0)->text(0));
+    clickRow(dialog->part<QTreeWidget>("List1"), 1);
+    QCOMPARE(dialog->part<QTreeWidget>("List1")->selectedItems().size(), 1);
+    clickRow(dialog->part<QTreeWidget>("List2"), 0);
+    QCOMPARE(dialog->part<QTreeWidget>("List2")->selectedItems().size(), 1);
+    QVERIFY(dialog->part<QTreeWidget>("List1")->selectedItems().isEmpty());
+    clickRow(dialog->part<QTreeWidget>("List1"), 0);
+    QVERIFY(dialog->part<QTreeWidget>("List2")->selectedItems().isEmpty());
+    QCOMPARE(dialog->candidateName(), dialog->part<QTreeWidget>("List1")->topLevelItem(0)->text(0));
 }
 
 void TestCourseDialog::confirmWithoutACourseStoresNothing()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    click(dialog->part<ButtonEx>("btn(0)"));
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->note().isEmpty());
     QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
@@ -184,8 +184,8 @@ void TestCourseDialog::failedSettingsWriteIsSaid()
     QVERIFY(QDir().mkpath(m_rig->tree.tree().settingsFile()));
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    clickRow(dialog->list1(), 1);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(0)")));
+    clickRow(dialog->part<QTreeWidget>("List1"), 1);
+    click(dialog->part<ButtonEx>("btn(0)"));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext2")); // the course changes for this run
     QVERIFY2(m_rig->main->tip().contains(QStringLiteral("无法保存")), qPrintable(m_rig->main->tip()));
@@ -195,7 +195,7 @@ void TestCourseDialog::helpKeepsTheDialogOpen()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
-    click(dialog->findChild<ButtonEx *>(QStringLiteral("btn(1)")));
+    click(dialog->part<ButtonEx>("btn(1)"));
     QCOMPARE(openedUrls().size(), 1);
     QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
     QVERIFY(dialog->isVisible());
@@ -226,7 +226,7 @@ void TestCourseDialog::readerCaptionAndCallback()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
     dialog.showForCaller();
     QVERIFY(!strip.isEnabled());
-    clickRow(dialog.list2(), 0);
+    clickRow(dialog.part<QTreeWidget>("List2"), 0);
     dialog.confirm();
     QCOMPARE(effects, QList<int>{63});
     QCOMPARE(changes, QStringList{QStringLiteral("dext3|第三课 地点和场所")});

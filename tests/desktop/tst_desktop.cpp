@@ -108,10 +108,10 @@ void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
     // Hand in a practice run with one answer.
     main.mianbtn(MainWindow::Mode::ChooseWord);
     PracticePanel &p = *main.exercises()->practice();
-    click(p.startbtn);
-    QVERIFY(p.xuantext[0]->isEnabled());
-    click(p.xuantext[0]);
-    click(p.jiaojuanbtn);
+    click(p.part<ButtonEx>("startbtn"));
+    QVERIFY(p.part<ClickLabel>("xuantext(0)")->isEnabled());
+    click(p.part<ClickLabel>("xuantext(0)"));
+    click(p.part<ButtonEx>("jiaojuanbtn"));
     ResultsWindow &r = *main.exercises()->results();
     QVERIFY(shownByWindowManager(&r));
     QVERIFY(!main.isEnabled());
@@ -135,7 +135,7 @@ void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
     QCOMPARE(closed.count(), 1);
     QVERIFY(main.isEnabled());
     QVERIFY(main.isVisible());
-    QCOMPARE(r.weizuolabel->text(), QStringLiteral("0"));
+    QCOMPARE(r.part<QLabel>("weizuolabel")->text(), QStringLiteral("0"));
 }
 
 void DesktopTest::courseDialogsAreOwnedAndKeptOffTheTaskbar()
@@ -204,7 +204,7 @@ void DesktopTest::quickClickDoesNotDrag()
     quickClickThenMove(&main, main.mapToGlobal(back));
 
     // On the see-through corner of a mode button, which belongs to the background.
-    ButtonEx *mode = main.control(QStringLiteral("mianbtn(0)"));
+    ButtonEx *mode = main.part<ButtonEx>("mianbtn(0)");
     QVERIFY(mode);
     QPoint corner(-1, -1);
     const QRegion shape = mode->mask();

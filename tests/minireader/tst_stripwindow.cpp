@@ -365,23 +365,23 @@ void StripWindowTest::lineItemsHideAndShowTheirLine()
     StripWindow &w = makeWindow();
     w.show();
     QVERIFY(!w.menu()->GetItemIcon(alias).isNull());
-    QVERIFY(w.line(line)->isVisible());
+    QVERIFY(w.part<QLabel>(QString("textline(%1)").arg(line))->isVisible());
     QCOMPARE(w.menu()->GetItemState(alias), 0);
 
     choose(alias);
-    QVERIFY(!w.line(line)->isVisible());
+    QVERIFY(!w.part<QLabel>(QString("textline(%1)").arg(line))->isVisible());
     QCOMPARE(w.menu()->GetItemState(alias), 8);
     for (int other = 0; other < 3; ++other) {
         if (other != line)
-            QVERIFY(w.line(other)->isVisible());
+            QVERIFY(w.part<QLabel>(QString("textline(%1)").arg(other))->isVisible());
     }
     // The line keeps its state across the next word and a reload of the course.
     w.csmainbtn();
-    QVERIFY(!w.line(line)->isVisible());
+    QVERIFY(!w.part<QLabel>(QString("textline(%1)").arg(line))->isVisible());
     QCOMPARE(w.lineText(0), m_words[0].jp);
 
     choose(alias);
-    QVERIFY(w.line(line)->isVisible());
+    QVERIFY(w.part<QLabel>(QString("textline(%1)").arg(line))->isVisible());
     QCOMPARE(w.menu()->GetItemState(alias), 0);
 }
 
@@ -436,7 +436,7 @@ void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
 
     // The learner clicks the course dext2 in whichever list holds it.
     QTreeWidgetItem *course = nullptr;
-    for (QTreeWidget *list : {dialog->list1(), dialog->list2()}) {
+    for (QTreeWidget *list : {dialog->part<QTreeWidget>("List1"), dialog->part<QTreeWidget>("List2")}) {
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (list->topLevelItem(i)->text(1) == QLatin1String("dext2"))
                 course = list->topLevelItem(i);
@@ -455,8 +455,8 @@ void StripWindowTest::courseChooserShowsTheNewCourseWithoutReading()
     QCOMPARE(w.courseKey(), confirm ? QStringLiteral("dext2") : QStringLiteral("dext1"));
     QCOMPARE(w.wordCount(), shown.size());
     QCOMPARE(w.lineText(0), shown[0].jp);
-    QVERIFY(!w.line(2)->isVisible());
-    QVERIFY(w.line(0)->isVisible());
+    QVERIFY(!w.part<QLabel>("textline(2)")->isVisible());
+    QVERIFY(w.part<QLabel>("textline(0)")->isVisible());
 
     // Nothing is read until "自动跟读".
     QCOMPARE(opensSince(calls), 0);
@@ -562,12 +562,12 @@ void StripWindowTest::longTextIsElided()
     QCOMPARE(w.wordCount(), 1);
     QCOMPARE(w.lineText(0), longJp);
     for (int i : {0, 2}) {
-        const QLabel *line = w.line(i);
+        const QLabel *line = w.part<QLabel>(QString("textline(%1)").arg(i));
         QVERIFY(line->text().endsWith(QChar(0x2026)));
         QVERIFY(w.lineText(i).startsWith(line->text().chopped(1))); // whole characters, from the start
         QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->text()) <= line->width());
     }
-    QCOMPARE(w.line(1)->text(), QStringLiteral("[ながい]"));
+    QCOMPARE(w.part<QLabel>("textline(1)")->text(), QStringLiteral("[ながい]"));
 }
 
 void StripWindowTest::hugeTextIsCutBeforeLayout()
@@ -586,7 +586,7 @@ void StripWindowTest::hugeTextIsCutBeforeLayout()
     StripWindow &w = makeWindow();
     QCOMPARE(w.wordCount(), 1);
     for (int i = 0; i < 3; ++i) {
-        const QString shown = w.line(i)->text();
+        const QString shown = w.part<QLabel>(QString("textline(%1)").arg(i))->text();
         QVERIFY2(shown.size() <= OneLineLimit && shown.endsWith(QChar(0x2026)), qPrintable(QString::number(shown.size())));
     }
     QVERIFY(w.toolTip().size() < 10000);

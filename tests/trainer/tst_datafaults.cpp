@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(t.main->readingArea().stripText(0), word);
         QCOMPARE(t.main->courseName(), QStringLiteral("<i>第1课</i>"));
         for (int mode = 0; mode < 9; ++mode) {
-            click(t.main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
+            click(t.main->part<ButtonEx>(QString("mianbtn(%1)").arg(mode)));
             for (const QLabel *label : t.main->findChildren<QLabel *>()) {
                 if (label->text().contains(QLatin1Char('<')))
                     QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
@@ -146,7 +146,7 @@ private slots:
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
         QVERIFY2(t.main->tip().contains(QStringLiteral("已损坏或不完整")), qPrintable(t.main->tip()));
-        QCOMPARE(t.main->readingArea().wordList()->model()->rowCount(), 0);
+        QCOMPARE(t.main->part<QTreeView>("ListView1")->model()->rowCount(), 0);
         QCOMPARE(QDir(QFileInfo(words).absolutePath()).entryList({QStringLiteral("*.part"), QStringLiteral("*.sqlite")}, QDir::Files),
                  QStringList());
     }
@@ -235,8 +235,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
         QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("database disk image is malformed")), qPrintable(t.main->tip()));
         QVERIFY2(t.main->tip().contains(QFileInfo(words).fileName()), qPrintable(t.main->tip()));
-        QVERIFY(t.main->readingArea().wordList()->model()->rowCount() > 0);
-        clickRow(t.main->readingArea().wordList(), 0);
+        QVERIFY(t.main->part<QTreeView>("ListView1")->model()->rowCount() > 0);
+        clickRow(t.main->part<QTreeView>("ListView1"), 0);
         QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("malformed")), qPrintable(t.main->tip()));
         QVERIFY2(!t.main->tip().contains(QStringLiteral("没有录音")), qPrintable(t.main->tip()));
     }
@@ -263,7 +263,7 @@ private slots:
         MainWindow main(demo.tree(), player, &sounds);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        clickRow(main.readingArea().wordList(), 0);
+        clickRow(main.part<QTreeView>("ListView1"), 0);
         QTRY_VERIFY2_WITH_TIMEOUT(main.tip().startsWith(QStringLiteral("录音无法播放：")), qPrintable(main.tip()), 20000);
         QVERIFY2(main.tip().contains(QFileInfo(recording.fileName()).fileName()), qPrintable(main.tip()));
     }
@@ -279,7 +279,7 @@ private slots:
                         {QStringLiteral("UPDATE study SET jp = ?, cn = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{huge, huge}}));
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-        const QAbstractItemModel *model = t.main->readingArea().wordList()->model();
+        const QAbstractItemModel *model = t.main->part<QTreeView>("ListView1")->model();
         int row = 0;
         while (row < model->rowCount() && !model->index(row, 0).data().toString().startsWith(QStringLiteral("私私")))
             ++row;
@@ -288,9 +288,9 @@ private slots:
             const QString cell = model->index(row, column).data().toString();
             QVERIFY2(cell.size() <= OneLineLimit && cell.endsWith(QChar(0x2026)), qPrintable(QString::number(cell.size())));
         }
-        clickRow(t.main->readingArea().wordList(), row);
+        clickRow(t.main->part<QTreeView>("ListView1"), row);
         for (int line : {0, 2}) {
-            const auto *label = t.main->findChild<QLabel *>(QStringLiteral("fayintext%1").arg(line));
+            const auto *label = t.main->part<QLabel>(QString("fayintext%1").arg(line));
             QVERIFY(label);
             const QString shown = label->text();
             QVERIFY(shown.size() <= OneLineLimit);
@@ -327,9 +327,9 @@ private slots:
         {
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-            click(t.main->control(QStringLiteral("mianbtn(4)")));
-            click(t.main->findChild<ButtonEx *>(QStringLiteral("startbtn")));
-            auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
+            click(t.main->part<ButtonEx>("mianbtn(4)"));
+            click(t.main->part<ButtonEx>("startbtn"));
+            auto *option = t.main->part<QLabel>("xuantext(0)");
             QVERIFY(option);
 
             const QString tipBefore = t.main->tip();
@@ -376,14 +376,14 @@ private slots:
         {
             Trainer t(demo.tree());
             QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-            QCOMPARE(t.main->readingArea().wordList()->model()->rowCount(), 24);
+            QCOMPARE(t.main->part<QTreeView>("ListView1")->model()->rowCount(), 24);
             QVERIFY2(t.main->tip().contains(QStringLiteral("不会保存")), qPrintable(t.main->tip()));
 
-            click(t.main->control(QStringLiteral("mianbtn(4)")));
-            auto *start = t.main->findChild<ButtonEx *>(QStringLiteral("startbtn"));
+            click(t.main->part<ButtonEx>("mianbtn(4)"));
+            auto *start = t.main->part<ButtonEx>("startbtn");
             QVERIFY(start && start->isEnabled());
             click(start);
-            auto *option = t.main->findChild<QLabel *>(QStringLiteral("xuantext(0)"));
+            auto *option = t.main->part<QLabel>("xuantext(0)");
             QVERIFY(option);
             click(option);
             QVERIFY2(t.main->tip().contains(QStringLiteral("readonly")) || t.main->tip().contains(QStringLiteral("read-only")),
@@ -422,11 +422,11 @@ private slots:
 
         Trainer t(demo.tree());
         QVERIFY(QTest::qWaitForWindowExposed(t.main.get()));
-        click(t.main->control(QStringLiteral("mianbtn(4)")));
+        click(t.main->part<ButtonEx>("mianbtn(4)"));
         PracticePanel *p = t.main->exercises()->practice();
-        click(p->startbtn);
+        click(p->part<ButtonEx>("startbtn"));
         for (int i = 0; i < 2; ++i) {
-            click(p->xuantext[0]);
+            click(p->part<ClickLabel>("xuantext(0)"));
             t.main->exercises()->engine().tickLxtime();
             t.main->exercises()->engine().tickLxtime();
         }
@@ -442,15 +442,15 @@ private slots:
         const QFile::Permissions writable = QFile::permissions(dataFolder);
         QVERIFY(QFile::setPermissions(dataFolder, writable & ~(QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther
                                                                | QFile::WriteUser)));
-        click(p->jiaojuanbtn);
+        click(p->part<ButtonEx>("jiaojuanbtn"));
 
         ResultsWindow *results = t.main->exercises()->results();
         QVERIFY(results->isVisible());
-        const QString note = results->keepnote->text();
-        QVERIFY2(results->keepnote->isVisible() && note.contains(QStringLiteral("已损坏，也无法改名移开"))
+        const QString note = results->part<QLabel>("keepnote")->text();
+        QVERIFY2(results->part<QLabel>("keepnote")->isVisible() && note.contains(QStringLiteral("已损坏，也无法改名移开"))
                      && note.contains(QStringLiteral("关闭本窗口不会清除这次的答案")),
                  qPrintable(note));
-        QVERIFY(results->chongshibtn->isVisible() && results->lingcunbtn->isVisible());
+        QVERIFY(results->part<ButtonEx>("chongshibtn")->isVisible() && results->part<ButtonEx>("lingcunbtn")->isVisible());
 
         const QStringList answered = storedAnswers(practice, QStringLiteral("lianxi"), set);
         QCOMPARE(given(), 2);
@@ -466,7 +466,7 @@ private slots:
             QVERIFY(QFile::remove(csv));
             QVERIFY(results->runKept()); // the reset on closing is tried (the folder keeps it from being written)
         }
-        click(results->guanbibtn);
+        click(results->part<ButtonEx>("guanbibtn"));
         QVERIFY(t.main->isEnabled());
         if (!saveCsv)
             QCOMPARE(storedAnswers(practice, QStringLiteral("lianxi"), set), answered);

@@ -148,84 +148,84 @@ private slots:
         ex.hidePanels();
         ex.enterPractice(Direction::MeaningToWord);
         QVERIFY(p.isVisible());
-        QCOMPARE(p.lxcountlabel->text(), "24");
-        QCOMPARE(p.lxlistlabel->text(), "1");
-        QVERIFY(!p.xuantext[0]->isEnabled());
-        QVERIFY(!p.jiaojuanbtn->isEnabled());
-        QVERIFY(!p.nextbtn->isEnabled());
-        QVERIFY(!p.soundbtn->isEnabled());
-        QCOMPARE(p.timutext->text(), host->practice.field("timu"));
-        QCOMPARE(p.xuantext[0]->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(p.part<QLabel>("lxcountlabel")->text(), "24");
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "1");
+        QVERIFY(!p.part<ClickLabel>("xuantext(0)")->isEnabled());
+        QVERIFY(!p.part<ButtonEx>("jiaojuanbtn")->isEnabled());
+        QVERIFY(!p.part<ButtonEx>("nextbtn")->isEnabled());
+        QVERIFY(!p.part<ButtonEx>("soundbtn")->isEnabled());
+        QCOMPARE(p.part<QLineEdit>("timutext")->text(), host->practice.field("timu"));
+        QCOMPARE(p.part<ClickLabel>("xuantext(0)")->cursor().shape(), Qt::BitmapCursor);
 
-        click(p.startbtn);
-        QVERIFY(p.xuantext[0]->isEnabled());
-        QVERIFY(!p.startbtn->isEnabled());
-        QVERIFY(!p.luancheck->isVisible());
+        click(p.part<ButtonEx>("startbtn"));
+        QVERIFY(p.part<ClickLabel>("xuantext(0)")->isEnabled());
+        QVERIFY(!p.part<ButtonEx>("startbtn")->isEnabled());
+        QVERIFY(!p.part<QCheckBox>("luancheck")->isVisible());
         shot(&p, "practice-question");
 
         // Question 1 right; the automatic advance comes from the real timer.
         const QString idd1 = host->practice.field("idd");
         const int r1 = rightIndex(host->practice);
-        const QString right1 = p.xuantext[r1]->text();
-        click(p.xuantext[r1]);
-        QVERIFY(p.duicuomag1->isVisible());
-        QVERIFY(!p.duicuomag1->pixmap().isNull());
-        QVERIFY(!p.xuantext[0]->isEnabled());
+        const QString right1 = p.part<ClickLabel>(QString("xuantext(%1)").arg(r1))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(r1)));
+        QVERIFY(p.part<QLabel>("duicuomag1")->isVisible());
+        QVERIFY(!p.part<QLabel>("duicuomag1")->pixmap().isNull());
+        QVERIFY(!p.part<ClickLabel>("xuantext(0)")->isEnabled());
         QCOMPARE(host->stored(db, "lianxi", set, idd1), right1 + "|正确");
-        QTRY_COMPARE(p.lxlistlabel->text(), QString("2"));
-        QVERIFY(!p.duicuomag1->isVisible());
+        QTRY_COMPARE(p.part<QLabel>("lxlistlabel")->text(), QString("2"));
+        QVERIFY(!p.part<QLabel>("duicuomag1")->isVisible());
 
         // Question 2 wrong: the right answer shows in red.
         const QString idd2 = host->practice.field("idd");
         const int wrong2 = (rightIndex(host->practice) + 1) % 4;
-        const QString chosen2 = p.xuantext[wrong2]->text();
-        click(p.xuantext[wrong2]);
-        QVERIFY(p.zhengdalabel->isVisible());
-        QCOMPARE(p.zhengdalabel->text(), host->practice.field("daan"));
+        const QString chosen2 = p.part<ClickLabel>(QString("xuantext(%1)").arg(wrong2))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(wrong2)));
+        QVERIFY(p.part<QLabel>("zhengdalabel")->isVisible());
+        QCOMPARE(p.part<QLabel>("zhengdalabel")->text(), host->practice.field("daan"));
         QCOMPARE(host->stored(db, "lianxi", set, idd2), chosen2 + "|错误");
         shot(&p, "practice-wrong");
 
         // Automatic advance off: the next button moves on.
-        click(p.xuanzecheck2);
-        QVERIFY(p.nextbtn->isEnabled());
-        click(p.nextbtn);
-        QCOMPARE(p.lxlistlabel->text(), "3");
-        QVERIFY(!p.zhengdalabel->isVisible());
+        click(p.part<QCheckBox>("xuanzecheck2"));
+        QVERIFY(p.part<ButtonEx>("nextbtn")->isEnabled());
+        click(p.part<ButtonEx>("nextbtn"));
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "3");
+        QVERIFY(!p.part<QLabel>("zhengdalabel")->isVisible());
         const QString idd3 = host->practice.field("idd");
-        click(p.xuantext[rightIndex(host->practice)]);
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
         QVERIFY(!ex.engine().view().optionsEnabled);
 
-        click(p.jiaojuanbtn);
+        click(p.part<ButtonEx>("jiaojuanbtn"));
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible());
         QVERIFY(!host->window.isEnabled());
-        QCOMPARE(r.countlabel->text(), "24");
-        QCOMPARE(r.zdtslabel->text(), "2");
-        QCOMPARE(r.zctslabel->text(), "1");
-        QCOMPARE(r.weizuolabel->text(), "21");
+        QCOMPARE(r.part<QLabel>("countlabel")->text(), "24");
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "2");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "21");
         QCOMPARE(r.scorevalue(), 67);
-        QVERIFY(r.scoremag[0]->isVisible() && r.scoremag[1]->isVisible() && !r.scoremag[2]->isVisible());
-        QVERIFY(!r.scoremag[0]->pixmap().isNull());
-        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
-        const QTreeWidgetItem *first = r.ListView1->topLevelItem(0);
+        QVERIFY(r.part<QLabel>("scoremag(1)")->isVisible() && r.part<QLabel>("scoremag(2)")->isVisible() && !r.part<QLabel>("scoremag(3)")->isVisible());
+        QVERIFY(!r.part<QLabel>("scoremag(1)")->pixmap().isNull());
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
+        const QTreeWidgetItem *first = r.part<QTreeWidget>("ListView1")->topLevelItem(0);
         QCOMPARE(first->text(0), host->practice.fieldAt(0, "timu")); // query order, not the asked order
         shot(&r, "results");
 
-        click(r.cuocheck);
-        QCOMPARE(r.ListView1->topLevelItemCount(), 1);
-        QCOMPARE(r.ListView1->topLevelItem(0)->text(2), chosen2);
-        click(r.cuocheck);
-        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
+        click(r.part<QCheckBox>("cuocheck"));
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), chosen2);
+        click(r.part<QCheckBox>("cuocheck"));
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
 
-        click(r.guanbibtn);
+        click(r.part<ButtonEx>("guanbibtn"));
         QVERIFY(!r.isVisible());
         QVERIFY(host->window.isEnabled());
         QCOMPARE(host->distinctAnswers(db, "lianxi", set), QStringList{"您未做此题|?"});
         QCOMPARE(host->stored(db, "lianxi", set, idd3), "您未做此题|?");
-        QCOMPARE(p.lxlistlabel->text(), "1");
-        QVERIFY(p.startbtn->isEnabled());
-        QVERIFY(!p.xuantext[0]->isEnabled());
-        QVERIFY(p.luancheck->isVisible());
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "1");
+        QVERIFY(p.part<ButtonEx>("startbtn")->isEnabled());
+        QVERIFY(!p.part<ClickLabel>("xuantext(0)")->isEnabled());
+        QVERIFY(p.part<QCheckBox>("luancheck")->isVisible());
         QCOMPARE(host->effectFiles().last(), "Clique.wav");
         QVERIFY(host->tips.isEmpty());
     }
@@ -253,38 +253,38 @@ private slots:
 
         ex.hidePanels();
         ex.enterPractice(Direction::MeaningToWord);
-        click(p.xuanzecheck2); // automatic advance off
-        click(p.startbtn);
+        click(p.part<QCheckBox>("xuanzecheck2")); // automatic advance off
+        click(p.part<ButtonEx>("startbtn"));
         const QString idd1 = host->practice.field("idd");
-        const QString right1 = p.xuantext[rightIndex(host->practice)]->text();
-        click(p.xuantext[rightIndex(host->practice)]);
+        const QString right1 = p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice)))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
         QCOMPARE(host->practice.field("nin"), right1);
-        click(p.nextbtn);
+        click(p.part<ButtonEx>("nextbtn"));
         const QString idd2 = host->practice.field("idd");
-        const QString chosen2 = p.xuantext[(rightIndex(host->practice) + 1) % 4]->text();
-        click(p.xuantext[(rightIndex(host->practice) + 1) % 4]);
+        const QString chosen2 = p.part<ClickLabel>(QString("xuantext(%1)").arg((rightIndex(host->practice) + 1) % 4))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg((rightIndex(host->practice) + 1) % 4)));
         QCOMPARE(host->practice.field("shuru"), "错误");
         QTRY_VERIFY(host->writer->isWaiting());
         QVERIFY(ticks > 0);
         QCOMPARE(storedAnswers(db, "lianxi", set), before);
 
-        click(p.jiaojuanbtn);
+        click(p.part<ButtonEx>("jiaojuanbtn"));
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible());
-        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
-        click(r.cuocheck);
-        QCOMPARE(r.ListView1->topLevelItemCount(), 1);
-        QCOMPARE(r.ListView1->topLevelItem(0)->text(2), chosen2);
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
+        click(r.part<QCheckBox>("cuocheck"));
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), chosen2);
         QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
                                                            "WHERE verdict <> '?' ORDER BY position"),
                  (QStringList{right1 + "|正确", chosen2 + "|错误"}));
-        click(r.guanbibtn);
+        click(r.part<ButtonEx>("guanbibtn"));
         QVERIFY(!r.isVisible());
 
-        click(p.startbtn);
+        click(p.part<ButtonEx>("startbtn"));
         const QString idd3 = host->practice.field("idd");
-        const QString right3 = p.xuantext[rightIndex(host->practice)]->text();
-        click(p.xuantext[rightIndex(host->practice)]);
+        const QString right3 = p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice)))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
         QCOMPARE(host->writer->pendingCount(), 4); // two answers, the reset, one answer
         QCOMPARE(storedAnswers(db, "lianxi", set), before);
         QVERIFY(host->tips.isEmpty());
@@ -317,12 +317,12 @@ private slots:
         QVERIFY2(lock.start(db, &error), qPrintable(error));
         ex.hidePanels();
         ex.enterDictation();
-        click(d.lstartbtn);
+        click(d.part<ButtonEx>("lstartbtn"));
         const QString idd1 = host->words.field("idd");
         const QString answer1 = host->words.field("daan");
-        commitText(d.shurutext, answer1);
-        QTest::keyClick(d.shurutext, Qt::Key_Return);
-        QVERIFY(d.duicuomag->isVisible());
+        commitText(d.part<DictationInput>("shurutext"), answer1);
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Return);
+        QVERIFY(d.part<QLabel>("duicuomag")->isVisible());
         QTRY_VERIFY(host->writer->isWaiting());
         QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
         lock.release();
@@ -336,17 +336,17 @@ private slots:
         PracticePanel &p = *ex.practice();
         ex.hidePanels();
         ex.enterPractice(Direction::SoundToWord);
-        QVERIFY(p.soundbtn->isEnabled());
-        click(p.startbtn);
+        QVERIFY(p.part<ButtonEx>("soundbtn")->isEnabled());
+        click(p.part<ButtonEx>("startbtn"));
         QCOMPARE(host->player.openedPath(), host->tree.path("music/dext1.mp3"));
         QVERIFY(host->player.isPlaying());
         host->player.moveToEndMark();
         QTRY_VERIFY(!host->player.isPlaying()); // playtime stops it at the end mark
-        click(p.soundbtn);
+        click(p.part<ButtonEx>("soundbtn"));
         QVERIFY(host->player.isPlaying());
         ex.hidePanels();
         QVERIFY(!p.isVisible());
-        QVERIFY(!p.soundbtn->isEnabled());
+        QVERIFY(!p.part<ButtonEx>("soundbtn")->isEnabled());
     }
 
     // A mark picture that cannot be read is said on the tip line; the answer is stored all the same.
@@ -357,15 +357,15 @@ private slots:
         PracticePanel &p = *ex.practice();
         ex.hidePanels();
         ex.enterPractice(Direction::WordToMeaning);
-        click(p.startbtn);
+        click(p.part<ButtonEx>("startbtn"));
         const QString idd = host->practice.field("idd");
         const int r = rightIndex(host->practice);
-        const QString option = p.xuantext[r]->text();
-        click(p.xuantext[r]);
+        const QString option = p.part<ClickLabel>(QString("xuantext(%1)").arg(r))->text();
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(r)));
         QCOMPARE(host->tips.size(), 1);
         QVERIFY(host->tips[0].contains(QDir::toNativeSeparators(host->tree.rightMark())));
         QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", "dext1日选中单词", idd), option + "|正确");
-        QTRY_COMPARE(p.lxlistlabel->text(), QString("2"));
+        QTRY_COMPARE(p.part<QLabel>("lxlistlabel")->text(), QString("2"));
     }
 
     void dictationTypedRun()
@@ -377,69 +377,69 @@ private slots:
         ex.hidePanels();
         ex.enterDictation();
         QVERIFY(d.isVisible());
-        QCOMPARE(d.lcountlabel->text(), "24");
-        QVERIFY(!d.shurutext->isEnabled());
-        QVERIFY(!d.tingnextbtn->isEnabled());
-        click(d.lstartbtn);
-        QVERIFY(d.shurutext->isEnabled());
-        QTRY_VERIFY(d.shurutext->hasFocus());
-        QCOMPARE(d.cnlabel->text(), host->words.field("timu"));
-        QCOMPARE(d.duyinlabel->text(), host->words.field("fy"));
+        QCOMPARE(d.part<QLabel>("lcountlabel")->text(), "24");
+        QVERIFY(!d.part<DictationInput>("shurutext")->isEnabled());
+        QVERIFY(!d.part<ButtonEx>("tingnextbtn")->isEnabled());
+        click(d.part<ButtonEx>("lstartbtn"));
+        QVERIFY(d.part<DictationInput>("shurutext")->isEnabled());
+        QTRY_VERIFY(d.part<DictationInput>("shurutext")->hasFocus());
+        QCOMPARE(d.part<QLabel>("cnlabel")->text(), host->words.field("timu"));
+        QCOMPARE(d.part<QLabel>("duyinlabel")->text(), host->words.field("fy"));
         QVERIFY(host->player.isPlaying());
-        QVERIFY(!d.jplabel->isVisible());
+        QVERIFY(!d.part<QLabel>("jplabel")->isVisible());
 
         // Word 1 through the input method: an Enter while the composition is open confirms nothing.
         const QString idd1 = host->words.field("idd");
         const QString answer1 = host->words.field("daan");
         QInputMethodEvent compose(host->words.field("fy"), {});
-        QApplication::sendEvent(d.shurutext, &compose);
-        QVERIFY(d.shurutext->composing());
-        QTest::keyClick(d.shurutext, Qt::Key_Return);
-        QVERIFY(!d.duicuomag->isVisible());
+        QApplication::sendEvent(d.part<DictationInput>("shurutext"), &compose);
+        QVERIFY(d.part<DictationInput>("shurutext")->composing());
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Return);
+        QVERIFY(!d.part<QLabel>("duicuomag")->isVisible());
         QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
-        commitText(d.shurutext, answer1);
-        QCOMPARE(d.shurutext->text(), answer1);
+        commitText(d.part<DictationInput>("shurutext"), answer1);
+        QCOMPARE(d.part<DictationInput>("shurutext")->text(), answer1);
         QVERIFY(host->effectFiles().contains("WordRight.wav"));
         shot(&d, "dictation-typing");
-        QTest::keyClick(d.shurutext, Qt::Key_Return);
-        QVERIFY(d.duicuomag->isVisible());
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Return);
+        QVERIFY(d.part<QLabel>("duicuomag")->isVisible());
         QCOMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
-        QCOMPARE(d.shurutext->text(), answer1); // no line break entered
-        QTRY_COMPARE_WITH_TIMEOUT(d.llistlabel->text(), QString("2"), 10000);
-        QCOMPARE(d.shurutext->text(), QString());
-        QVERIFY(d.shurutext->hasFocus());
+        QCOMPARE(d.part<DictationInput>("shurutext")->text(), answer1); // no line break entered
+        QTRY_COMPARE_WITH_TIMEOUT(d.part<QLabel>("llistlabel")->text(), QString("2"), 10000);
+        QCOMPARE(d.part<DictationInput>("shurutext")->text(), QString());
+        QVERIFY(d.part<DictationInput>("shurutext")->hasFocus());
 
         // Word 2 typed with a leading blank: wrong, the expected word shows; Enter again counts again.
         const QString idd2 = host->words.field("idd");
-        QTest::keyClick(d.shurutext, Qt::Key_Space);
-        commitText(d.shurutext, host->words.field("daan"));
-        QTest::keyClick(d.shurutext, Qt::Key_Enter);
-        QVERIFY(d.jplabel->isVisible());
-        QCOMPARE(d.jplabel->text(), host->words.field("daan"));
-        QTest::keyClick(d.shurutext, Qt::Key_Return);
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Space);
+        commitText(d.part<DictationInput>("shurutext"), host->words.field("daan"));
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Enter);
+        QVERIFY(d.part<QLabel>("jplabel")->isVisible());
+        QCOMPARE(d.part<QLabel>("jplabel")->text(), host->words.field("daan"));
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Return);
         QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + ".|错误");
         shot(&d, "dictation-wrong");
 
-        click(d.ljiaojuanbtn);
+        click(d.part<ButtonEx>("ljiaojuanbtn"));
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible());
-        QCOMPARE(r.zdtslabel->text(), "1");
-        QCOMPARE(r.zctslabel->text(), "2");
-        QCOMPARE(r.weizuolabel->text(), "21");
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "2");
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "21");
         QCOMPARE(r.scorevalue(), 33);
-        QCOMPARE(r.ListView1->topLevelItemCount(), 24);
-        QVERIFY(!d.shurutext->isEnabled());
-        click(r.guanbibtn);
+        QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
+        QVERIFY(!d.part<DictationInput>("shurutext")->isEnabled());
+        click(r.part<ButtonEx>("guanbibtn"));
         QCOMPARE(host->distinctAnswers(db, "study", set), QStringList{"您未做此题|?"});
-        QCOMPARE(d.llistlabel->text(), "1");
-        QVERIFY(d.lstartbtn->isEnabled());
+        QCOMPARE(d.part<QLabel>("llistlabel")->text(), "1");
+        QVERIFY(d.part<ButtonEx>("lstartbtn")->isEnabled());
         QVERIFY(host->window.isEnabled());
 
         // Text left in the box (a run left half-way, another course) is gone at the next loading.
-        d.shurutext->setText(QStringLiteral("かいしゃいん"));
+        d.part<DictationInput>("shurutext")->setText(QStringLiteral("かいしゃいん"));
         ex.hidePanels();
         ex.enterDictation();
-        QCOMPARE(d.shurutext->text(), QString());
+        QCOMPARE(d.part<DictationInput>("shurutext")->text(), QString());
     }
 
     void gameHitAndMiss()
@@ -450,47 +450,47 @@ private slots:
         ex.hidePanels();
         ex.enterGame();
         QVERIFY(g.isVisible());
-        QCOMPARE(g.gamecom->currentText(), "看词义选单词");
+        QCOMPARE(g.part<QComboBox>("gamecom")->currentText(), "看词义选单词");
         QCOMPARE(host->title, "看词义选单词");
-        QCOMPARE(g.gmcountlabel->text(), "24");
-        QVERIFY(!g.gmsoundbtn->isEnabled());
-        click(g.gamestartbtn);
-        QCOMPARE(g.gmtimutxt->text(), host->practice.field("timu"));
+        QCOMPARE(g.part<QLabel>("gmcountlabel")->text(), "24");
+        QVERIFY(!g.part<ButtonEx>("gmsoundbtn")->isEnabled());
+        click(g.part<ButtonEx>("gamestartbtn"));
+        QCOMPARE(g.part<QLineEdit>("gmtimutxt")->text(), host->practice.field("timu"));
         shot(&g, "game-range");
 
-        click(g.gmxuantext[rightIndex(host->practice)]);
+        click(g.part<ClickLabel>(QString("gmxuantext(%1)").arg(rightIndex(host->practice))));
         QCOMPARE(host->effectFiles().last(), "zhongba.wav");
         for (int i = 0; i < 4; ++i)
-            QVERIFY(!g.gmxuantext[i]->isVisible() && !g.gmxianshi[i]->isVisible());
-        QTRY_VERIFY(g.gmxuantext[0]->isVisible());
-        QCOMPARE(g.gmlistlabel->text(), "2");
+            QVERIFY(!g.part<ClickLabel>(QString("gmxuantext(%1)").arg(i))->isVisible() && !g.part<QLabel>(QString("gmxianshi(%1)").arg(i))->isVisible());
+        QTRY_VERIFY(g.part<ClickLabel>("gmxuantext(0)")->isVisible());
+        QCOMPARE(g.part<QLabel>("gmlistlabel")->text(), "2");
 
         const QString idd2 = host->practice.field("idd");
         const int r2 = rightIndex(host->practice);
-        const QString right2 = g.gmxuantext[r2]->text();
-        const QString missed = g.gmxuantext[(r2 + 1) % 4]->text();
-        click(g.gmxuantext[(r2 + 1) % 4]);
+        const QString right2 = g.part<ClickLabel>(QString("gmxuantext(%1)").arg(r2))->text();
+        const QString missed = g.part<ClickLabel>(QString("gmxuantext(%1)").arg((r2 + 1) % 4))->text();
+        click(g.part<ClickLabel>(QString("gmxuantext(%1)").arg((r2 + 1) % 4)));
         QCOMPARE(host->effectFiles().last(), "tuoba.wav");
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(!g.gmxuantext[i]->isVisible());
-            QCOMPARE(g.gmxianshi[i]->isVisible(), i == r2);
+            QVERIFY(!g.part<ClickLabel>(QString("gmxuantext(%1)").arg(i))->isVisible());
+            QCOMPARE(g.part<QLabel>(QString("gmxianshi(%1)").arg(i))->isVisible(), i == r2);
         }
-        QCOMPARE(g.gmxianshi[r2]->text(), right2);
-        QCOMPARE(g.gmxianshi[r2]->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        QCOMPARE(g.part<QLabel>(QString("gmxianshi(%1)").arg(r2))->text(), right2);
+        QCOMPARE(g.part<QLabel>(QString("gmxianshi(%1)").arg(r2))->palette().color(QPalette::WindowText), QColor(192, 0, 0));
         QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", set, idd2), missed + "|错误");
         shot(&g, "game-miss");
-        QTRY_VERIFY(g.gmxuantext[0]->isVisible());
-        QVERIFY(!g.gmxianshi[r2]->isVisible());
+        QTRY_VERIFY(g.part<ClickLabel>("gmxuantext(0)")->isVisible());
+        QVERIFY(!g.part<QLabel>(QString("gmxianshi(%1)").arg(r2))->isVisible());
 
         // The third type enables both sound buttons and plays its clips.
-        g.gamecom->setFocus();
-        QTest::keyClick(g.gamecom, Qt::Key_End);
-        QCOMPARE(g.gamecom->currentText(), "听读音选单词");
+        g.part<QComboBox>("gamecom")->setFocus();
+        QTest::keyClick(g.part<QComboBox>("gamecom"), Qt::Key_End);
+        QCOMPARE(g.part<QComboBox>("gamecom")->currentText(), "听读音选单词");
         QCOMPARE(host->title, "听读音选单词");
-        QVERIFY(g.gmsoundbtn->isEnabled());
-        QVERIFY(ex.practice()->soundbtn->isEnabled());
-        QVERIFY(g.gamestartbtn->isEnabled());
-        QVERIFY(!g.gameendbtn->isEnabled());
+        QVERIFY(g.part<ButtonEx>("gmsoundbtn")->isEnabled());
+        QVERIFY(ex.practice()->part<ButtonEx>("soundbtn")->isEnabled());
+        QVERIFY(g.part<ButtonEx>("gamestartbtn")->isEnabled());
+        QVERIFY(!g.part<ButtonEx>("gameendbtn")->isEnabled());
     }
 
 private:

@@ -27,16 +27,16 @@ namespace {
 // hands in.
 void handIn(TrainerRig &rig, int answers)
 {
-    click(rig.main->control(QStringLiteral("mianbtn(4)")));
+    click(rig.main->part<ButtonEx>("mianbtn(4)"));
     PracticePanel *p = rig.main->exercises()->practice();
     QVERIFY(p && p->isVisible());
-    click(p->startbtn);
+    click(p->part<ButtonEx>("startbtn"));
     for (int i = 0; i < answers; ++i) {
-        click(p->xuantext[0]);
+        click(p->part<ClickLabel>("xuantext(0)"));
         rig.main->exercises()->engine().tickLxtime();
         rig.main->exercises()->engine().tickLxtime();
     }
-    click(p->jiaojuanbtn);
+    click(p->part<ButtonEx>("jiaojuanbtn"));
 }
 
 // Answers the next file dialog with `path`; one that will not take it is cancelled after a while,
@@ -73,7 +73,7 @@ void answerFileDialog(const QString &path)
 // overlap or leave it.
 void checkKeepNoteLayout(ResultsWindow *results)
 {
-    QLabel *note = results->keepnote;
+    QLabel *note = results->part<QLabel>("keepnote");
     QVERIFY(note->isVisible());
     const QRect room = note->contentsRect();
     const QRect needed = note->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, note->text());
@@ -119,27 +119,27 @@ private slots:
         handIn(rig, 5);
         ResultsWindow *results = rig.main->exercises()->results();
         QVERIFY(results->isVisible());
-        const QString right = results->zdtslabel->text(), wrong = results->zctslabel->text();
+        const QString right = results->part<QLabel>("zdtslabel")->text(), wrong = results->part<QLabel>("zctslabel")->text();
         QCOMPARE(right.toInt() + wrong.toInt(), 5);
 
-        click(results->lishibtn);
+        click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
         QVERIFY(view && view->isVisible());
-        QCOMPARE(view->runList->topLevelItemCount(), 1);
-        QTreeWidgetItem *row = view->runList->topLevelItem(0);
+        QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = view->part<QTreeWidget>("runList")->topLevelItem(0);
         QCOMPARE(row->text(1), QStringLiteral("看词义选单词"));
-        QCOMPARE(row->text(2), results->countlabel->text());
+        QCOMPARE(row->text(2), results->part<QLabel>("countlabel")->text());
         QCOMPARE(row->text(3), right);
         QCOMPARE(row->text(4), wrong);
         QCOMPARE(row->text(6).toInt(), results->scorevalue());
-        QVERIFY(view->plot->isVisible());
-        QCOMPARE(view->plot->seriesTitles(), QStringList{QStringLiteral("看词义选单词")});
-        QCOMPARE(view->missedList->topLevelItemCount(), wrong.toInt());
+        QVERIFY(view->part<ScorePlot>("plot")->isVisible());
+        QCOMPARE(view->part<ScorePlot>("plot")->seriesTitles(), QStringList{QStringLiteral("看词义选单词")});
+        QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), wrong.toInt());
         if (wrong.toInt() > 0) {
             rig.player.calls.clear();
-            QTreeWidgetItem *missed = view->missedList->topLevelItem(0);
-            QTest::mouseClick(view->missedList->viewport(), Qt::LeftButton, {},
-                              view->missedList->visualItemRect(missed).center());
+            QTreeWidgetItem *missed = view->part<QTreeWidget>("missedList")->topLevelItem(0);
+            QTest::mouseClick(view->part<QTreeWidget>("missedList")->viewport(), Qt::LeftButton, {},
+                              view->part<QTreeWidget>("missedList")->visualItemRect(missed).center());
             QVERIFY2(rig.player.calls.join(QLatin1Char(' ')).contains(QStringLiteral("play")),
                      qPrintable(rig.player.calls.join(QLatin1Char(' '))));
         }
@@ -149,9 +149,9 @@ private slots:
         // The history keeps the run; closing the results window still erases the set's answers.
         const QString historyFile = rig.tree.tree().historyDatabase();
         QCOMPARE(queryColumn(historyFile, QStringLiteral("SELECT count(*) FROM answers")),
-                 QStringList{results->countlabel->text()});
+                 QStringList{results->part<QLabel>("countlabel")->text()});
         view->close();
-        click(results->guanbibtn);
+        click(results->part<ButtonEx>("guanbibtn"));
         const QString set = rig.main->exercises()->engine().lianxiid();
         // The main window stores through its queue: the reset arrives a moment later.
         QTRY_COMPARE(queryColumn(rig.tree.tree().practiceDatabase(),
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QTest::keyClick(rig.main.get(), Qt::Key_H, Qt::ControlModifier);
         QVERIFY(view->isVisible());
-        QCOMPARE(view->runList->topLevelItemCount(), 1);
+        QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 1);
     }
 
     void emptyHistoryShowsANote()
@@ -173,10 +173,10 @@ private slots:
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
         QVERIFY(view->isVisible());
-        QVERIFY(view->emptyNote->isVisible());
-        QVERIFY(!view->plot->isVisible());
-        QCOMPARE(view->runList->topLevelItemCount(), 0);
-        QVERIFY(!view->daochubtn->isEnabled());
+        QVERIFY(view->part<QLabel>("emptyNote")->isVisible());
+        QVERIFY(!view->part<ScorePlot>("plot")->isVisible());
+        QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 0);
+        QVERIFY(!view->part<ButtonEx>("daochubtn")->isEnabled());
     }
 
     // A history that cannot be written: said in the tip line; the results and the reset as always.
@@ -188,7 +188,7 @@ private slots:
         handIn(rig, 2);
         QVERIFY(rig.main->exercises()->results()->isVisible());
         QVERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
-        click(rig.main->exercises()->results()->guanbibtn);
+        click(rig.main->exercises()->results()->part<ButtonEx>("guanbibtn"));
         QVERIFY(rig.main->isEnabled());
     }
 
@@ -218,21 +218,21 @@ private slots:
         ResultsWindow *results = rig.main->exercises()->results();
         QVERIFY(results->isVisible());
         const QString aside = file + QStringLiteral(".damaged-") + QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY2(results->keepnote->text().contains(QStringLiteral("已损坏"))
-                     && results->keepnote->text().contains(QDir::toNativeSeparators(aside)),
-                 qPrintable(results->keepnote->text()));
+        QVERIFY2(results->part<QLabel>("keepnote")->text().contains(QStringLiteral("已损坏"))
+                     && results->part<QLabel>("keepnote")->text().contains(QDir::toNativeSeparators(aside)),
+                 qPrintable(results->part<QLabel>("keepnote")->text()));
         checkKeepNoteLayout(results);
-        QVERIFY(!results->chongshibtn->isVisible() && !results->lingcunbtn->isVisible());
+        QVERIFY(!results->part<ButtonEx>("chongshibtn")->isVisible() && !results->part<ButtonEx>("lingcunbtn")->isVisible());
         QVERIFY(results->runKept());
         shot(results, QStringLiteral("results-history-moved-aside"));
         QFile moved(aside);
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), damaged);
         QCOMPARE(queryColumn(file, QStringLiteral("SELECT count(*) || '/' || sum(questions) FROM runs")),
-                 QStringList{QStringLiteral("1/") + results->countlabel->text()});
+                 QStringList{QStringLiteral("1/") + results->part<QLabel>("countlabel")->text()});
         QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM answers WHERE verdict <> '?'")).toInt(), 3);
 
-        click(results->guanbibtn);
+        click(results->part<ButtonEx>("guanbibtn"));
         const QString set = rig.main->exercises()->engine().lianxiid();
         const QStringList after = storedAnswers(rig.tree.tree().practiceDatabase(), QStringLiteral("lianxi"), set);
         QVERIFY(!after.isEmpty());
@@ -240,9 +240,9 @@ private slots:
 
         handIn(rig, 1);
         QVERIFY(results->isVisible());
-        QVERIFY2(!results->keepnote->isVisible(), qPrintable(results->keepnote->text()));
+        QVERIFY2(!results->part<QLabel>("keepnote")->isVisible(), qPrintable(results->part<QLabel>("keepnote")->text()));
         QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM runs")).toInt(), 2);
-        click(results->guanbibtn);
+        click(results->part<ButtonEx>("guanbibtn"));
     }
 
     // A history that cannot take the run (a folder in its place): the results window says why and
@@ -272,10 +272,10 @@ private slots:
         handIn(rig, 3);
         ResultsWindow *results = rig.main->exercises()->results();
         QVERIFY(results->isVisible());
-        QVERIFY2(results->keepnote->text().contains(QStringLiteral("本次成绩没有记入历史"))
-                     && results->keepnote->text().contains(QDir::toNativeSeparators(file)),
-                 qPrintable(results->keepnote->text()));
-        QVERIFY(results->chongshibtn->isVisible() && results->lingcunbtn->isVisible());
+        QVERIFY2(results->part<QLabel>("keepnote")->text().contains(QStringLiteral("本次成绩没有记入历史"))
+                     && results->part<QLabel>("keepnote")->text().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(results->part<QLabel>("keepnote")->text()));
+        QVERIFY(results->part<ButtonEx>("chongshibtn")->isVisible() && results->part<ButtonEx>("lingcunbtn")->isVisible());
         QVERIFY(!results->runKept());
         checkKeepNoteLayout(results);
         if (way == QLatin1String("close"))
@@ -303,32 +303,32 @@ private slots:
         if (way.startsWith(QLatin1String("retry"))) {
             if (way == QLatin1String("retry"))
                 QVERIFY(QDir(file).removeRecursively());
-            QVERIFY(tabTo(results, results->chongshibtn));
-            QTest::keyClick(results->chongshibtn, Qt::Key_Space);
+            QVERIFY(tabTo(results, results->part<ButtonEx>("chongshibtn")));
+            QTest::keyClick(results->part<ButtonEx>("chongshibtn"), Qt::Key_Space);
         } else if (way.startsWith(QLatin1String("csv"))) {
-            QVERIFY(tabTo(results, results->lingcunbtn));
+            QVERIFY(tabTo(results, results->part<ButtonEx>("lingcunbtn")));
             answerFileDialog(csv);
-            QTest::keyClick(results->lingcunbtn, Qt::Key_Return);
+            QTest::keyClick(results->part<ButtonEx>("lingcunbtn"), Qt::Key_Return);
         }
         QVERIFY(results->isVisible() || way == QLatin1String("close"));
         if (way != QLatin1String("close")) {
-            QVERIFY2(results->keepnote->text().contains(saying), qPrintable(results->keepnote->text()));
+            QVERIFY2(results->part<QLabel>("keepnote")->text().contains(saying), qPrintable(results->part<QLabel>("keepnote")->text()));
             checkKeepNoteLayout(results);
             QCOMPARE(results->runKept(), reset);
         }
         if (way == QLatin1String("retry")) {
-            QVERIFY(!results->chongshibtn->isVisible() && !results->lingcunbtn->isVisible());
-            QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM answers")).toString(), results->countlabel->text());
+            QVERIFY(!results->part<ButtonEx>("chongshibtn")->isVisible() && !results->part<ButtonEx>("lingcunbtn")->isVisible());
+            QCOMPARE(queryValue(file, QStringLiteral("SELECT count(*) FROM answers")).toString(), results->part<QLabel>("countlabel")->text());
         }
         if (way == QLatin1String("csv")) {
-            QVERIFY2(results->keepnote->text().contains(QDir::toNativeSeparators(csv)), qPrintable(results->keepnote->text()));
+            QVERIFY2(results->part<QLabel>("keepnote")->text().contains(QDir::toNativeSeparators(csv)), qPrintable(results->part<QLabel>("keepnote")->text()));
             QFile f(csv);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
             QCOMPARE(lines.value(3), QStringLiteral("题目,正确答案,您的答案,结果"));
-            QCOMPARE(lines.size(), 5 + results->countlabel->text().toInt());
+            QCOMPARE(lines.size(), 5 + results->part<QLabel>("countlabel")->text().toInt());
             QStringList given;
-            for (const QString &line : lines.mid(4, results->countlabel->text().toInt()))
+            for (const QString &line : lines.mid(4, results->part<QLabel>("countlabel")->text().toInt()))
                 given << line.section(QLatin1Char(','), -2); // 您的答案,结果 (the demo words hold no commas)
             QStringList stored = answered;
             stored.replaceInStrings(QStringLiteral("|"), QStringLiteral(","));
@@ -339,7 +339,7 @@ private slots:
         if (way == QLatin1String("csv-fails"))
             QVERIFY(!QFile::exists(csv));
 
-        click(results->guanbibtn);
+        click(results->part<ButtonEx>("guanbibtn"));
         QVERIFY(!results->isVisible());
         QVERIFY(rig.main->isEnabled());
         if (reset)
@@ -367,12 +367,12 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
-        QCOMPARE(view->missedList->topLevelItemCount(), 1);
+        QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 1);
 
         QString error;
         QVERIFY2(execSql(file, {QStringLiteral("DROP TABLE answers")}, {}, &error), qPrintable(error));
         rig.main->exercises()->openHistory();
-        QCOMPARE(view->missedList->topLevelItemCount(), 0);
+        QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 0);
         QVERIFY2(rig.main->tip().contains(QStringLiteral("answers")), qPrintable(rig.main->tip()));
     }
 
@@ -411,9 +411,9 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
-        QCOMPARE(view->runList->topLevelItemCount(), 56);
-        QCOMPARE(view->missedList->topLevelItemCount(), 8);
-        QCOMPARE(view->plot->seriesTitles().size(), 7); // three directions of each choice kind and the dictation
+        QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 56);
+        QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 8);
+        QCOMPARE(view->part<ScorePlot>("plot")->seriesTitles().size(), 7); // three directions of each choice kind and the dictation
         shot(view, QStringLiteral("history-weeks"));
 
         QTemporaryDir out;

@@ -79,7 +79,7 @@ void TestMainWindow::startsOnTheDefaultCourse()
     QCOMPARE(m_rig->main->courseName(), QStringLiteral("1"));
     QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
-    QTreeView *list = m_rig->main->readingArea().wordList();
+    QTreeView *list = m_rig->main->part<QTreeView>("ListView1");
     QCOMPARE(list->model()->rowCount(), 24);
     QCOMPARE(cellText(list, 0, 0), QStringLiteral("私"));
     QCOMPARE(cellText(list, 0, 1), QStringLiteral("【わたし】"));
@@ -116,16 +116,16 @@ void TestMainWindow::exerciseWindowsAreBuiltWhenFirstOpened()
     QVERIFY(main.findChildren<SkinnedPanel *>().isEmpty());
     QCOMPARE(resultsWindows(), 0);
 
-    click(main.control(QStringLiteral("mianbtn(4)")));
+    click(main.part<ButtonEx>("mianbtn(4)"));
     QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 1);
     PracticePanel *practice = main.findChild<PracticePanel *>();
     QVERIFY(practice && practice->isVisible());
     QCOMPARE(practice->geometry(), QRect(240, 83, 743, 618));
-    click(main.control(QStringLiteral("mianbtn(7)")));
-    click(main.control(QStringLiteral("mianbtn(8)")));
+    click(main.part<ButtonEx>("mianbtn(7)"));
+    click(main.part<ButtonEx>("mianbtn(8)"));
     QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 3);
     QVERIFY(!practice->isVisible());
-    click(main.control(QStringLiteral("mianbtn(5)")));
+    click(main.part<ButtonEx>("mianbtn(5)"));
     QCOMPARE(main.findChildren<SkinnedPanel *>().size(), 3); // built once
     QVERIFY(practice->isVisible());
     QCOMPARE(resultsWindows(), 0);
@@ -154,8 +154,8 @@ void TestMainWindow::recallModesBlankAndRestore()
     QFETCH(int, mode);
     QFETCH(int, blanked);
     QFETCH(QString, title);
-    QTreeView *list = m_rig->main->readingArea().wordList();
-    click(m_rig->main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
+    QTreeView *list = m_rig->main->part<QTreeView>("ListView1");
+    click(m_rig->main->part<ButtonEx>(QString("mianbtn(%1)").arg(mode)));
     QCOMPARE(m_rig->main->title(), title);
     for (int i = 0; i < list->model()->rowCount(); ++i) {
         QCOMPARE(cellText(list, i, blanked), QString());
@@ -174,7 +174,7 @@ void TestMainWindow::recallModesBlankAndRestore()
     QVERIFY(m_rig->player.isPlaying());
     QCOMPARE(m_rig->main->readingArea().loop().curword(), 5);
 
-    click(m_rig->main->control(QStringLiteral("mianbtn(0)")));
+    click(m_rig->main->part<ButtonEx>("mianbtn(0)"));
     QCOMPARE(m_rig->main->title(), QStringLiteral("逐词浏览"));
     for (int i = 0; i < list->model()->rowCount(); ++i)
         QCOMPARE(cellText(list, i, blanked), m_rig->main->readingArea().words().untouched(i, blanked));
@@ -191,13 +191,13 @@ void TestMainWindow::everyModeButtonStopsTheReading()
 {
     QFETCH(int, mode);
     m_rig->main->readingArea().loop().setCishu(3);
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
     QVERIFY(m_rig->player.isPlaying());
     QVERIFY(m_rig->main->pressedLookShown(MainWindow::Option::FollowReading));
     QCOMPARE(m_rig->main->tip(), QStringLiteral("提示：『全文跟读』软件自动全文朗读，用户可跟读"));
     m_rig->sounds.played.clear();
 
-    click(m_rig->main->control(QStringLiteral("mianbtn(%1)").arg(mode)));
+    click(m_rig->main->part<ButtonEx>(QString("mianbtn(%1)").arg(mode)));
     QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     QVERIFY(!m_rig->main->readingArea().loop().pauseOn());
     QVERIFY(!m_rig->main->readingArea().loop().gendu());
@@ -222,8 +222,8 @@ void TestMainWindow::everyModeButtonStopsTheReading()
 
 void TestMainWindow::followReadingFollowsTheList()
 {
-    QTreeView *list = m_rig->main->readingArea().wordList();
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
+    QTreeView *list = m_rig->main->part<QTreeView>("ListView1");
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
     ReadingLoop &loop = m_rig->main->readingArea().loop();
     for (int row = 1; row <= 3; ++row) {
         QCOMPARE(loop.curword(), row);
@@ -240,7 +240,7 @@ void TestMainWindow::followReadingFollowsTheList()
 
 void TestMainWindow::keysMoveWithoutReading()
 {
-    QTreeView *list = m_rig->main->readingArea().wordList();
+    QTreeView *list = m_rig->main->part<QTreeView>("ListView1");
     list->setFocus();
     const int opens = int(m_rig->player.calls.filter(QStringLiteral("open ")).size());
     QTest::keyClick(list, Qt::Key_Down);
@@ -257,18 +257,20 @@ void TestMainWindow::keysMoveWithoutReading()
 
 void TestMainWindow::checkBoxesHideStripLines_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Japanese") << 0 << QStringLiteral("显示日语");
-    QTest::newRow("reading") << 1 << QStringLiteral("显示发音");
-    QTest::newRow("Chinese") << 2 << QStringLiteral("显示中文");
+    QTest::newRow("Japanese") << QStringLiteral("richeck") << 0 << QStringLiteral("显示日语");
+    QTest::newRow("reading") << QStringLiteral("fycheck") << 1 << QStringLiteral("显示发音");
+    QTest::newRow("Chinese") << QStringLiteral("hancheck") << 2 << QStringLiteral("显示中文");
 }
 
 void TestMainWindow::checkBoxesHideStripLines()
 {
+    QFETCH(QString, name);
     QFETCH(int, line);
     QFETCH(QString, caption);
-    XpCheckBox *box = m_rig->main->readingArea().checkBox(line);
+    XpCheckBox *box = m_rig->main->part<XpCheckBox>(name);
     QCOMPARE(box->caption(), caption);
     QCOMPARE(box->value(), 1);
     click(box);
@@ -277,7 +279,7 @@ void TestMainWindow::checkBoxesHideStripLines()
     for (int other = 0; other < 3; ++other)
         QCOMPARE(m_rig->main->readingArea().stripLineShown(other), other != line);
     // Hidden lines still follow the reading, and come back with the current word.
-    clickRow(m_rig->main->readingArea().wordList(), 6);
+    clickRow(m_rig->main->part<QTreeView>("ListView1"), 6);
     click(box);
     QCOMPARE(box->value(), 1);
     QVERIFY(m_rig->main->readingArea().stripLineShown(line));
@@ -287,28 +289,28 @@ void TestMainWindow::checkBoxesHideStripLines()
 void TestMainWindow::settersFollowTheirBoxes()
 {
     for (int i = 0; i < 20; ++i)
-        click(m_rig->main->control(QStringLiteral("cishubtn(1)")));
-    QCOMPARE(m_rig->main->readingArea().cishuText()->text(), QStringLiteral("16"));
+        click(m_rig->main->part<ButtonEx>("cishubtn(1)"));
+    QCOMPARE(m_rig->main->part<QLineEdit>("cishutext")->text(), QStringLiteral("16"));
     QCOMPARE(m_rig->main->readingArea().loop().cishu(), 16);
     for (int i = 0; i < 3; ++i)
-        click(m_rig->main->control(QStringLiteral("miaoshubtn(2)")));
-    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("1"));
+        click(m_rig->main->part<ButtonEx>("miaoshubtn(2)"));
+    QCOMPARE(m_rig->main->part<QLineEdit>("miaotext")->text(), QStringLiteral("1"));
     QCOMPARE(m_rig->main->readingArea().loop().miao(), 1);
 
     // A typed number is taken over only by a setter button, under the same rule.
-    m_rig->main->readingArea().miaoText()->setText(QStringLiteral("40"));
-    click(m_rig->main->control(QStringLiteral("miaoshubtn(1)")));
-    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("40"));
+    m_rig->main->part<QLineEdit>("miaotext")->setText(QStringLiteral("40"));
+    click(m_rig->main->part<ButtonEx>("miaoshubtn(1)"));
+    QCOMPARE(m_rig->main->part<QLineEdit>("miaotext")->text(), QStringLiteral("40"));
     QCOMPARE(m_rig->main->readingArea().loop().miao(), 1);
-    click(m_rig->main->control(QStringLiteral("miaoshubtn(2)")));
-    QCOMPARE(m_rig->main->readingArea().miaoText()->text(), QStringLiteral("39"));
+    click(m_rig->main->part<ButtonEx>("miaoshubtn(2)"));
+    QCOMPARE(m_rig->main->part<QLineEdit>("miaotext")->text(), QStringLiteral("39"));
     QCOMPARE(m_rig->main->readingArea().loop().miao(), 39);
 }
 
 void TestMainWindow::missingRecordingIsSaidAndTheReadingGoesOn()
 {
     m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value());
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
     QVERIFY(m_rig->main->tip().contains(QLatin1String("dext1.mp3")));
     ReadingLoop &loop = m_rig->main->readingArea().loop();
     loop.pollTick(); // a clip that cannot play has ended
@@ -323,8 +325,8 @@ void TestMainWindow::tipLineShowsTheWholeMessage()
     // and the accessible text hold it whole as well.
     const QString reason = QStringLiteral("写入缓存文件时出错，磁盘已经写满，请删除一些文件后再试：No space left on device");
     m_rig->player.failOpensOf(m_rig->tree.tree().recording(QStringLiteral("dext1")).value(), reason);
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
-    const auto *tip = m_rig->main->findChild<QLabel *>(QStringLiteral("tishilabel"));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
+    const auto *tip = m_rig->main->part<QLabel>("tishilabel");
     QVERIFY(tip);
     QVERIFY2(tip->text().contains(reason), qPrintable(tip->text()));
     const QFontMetrics metrics(tip->font());
@@ -344,11 +346,11 @@ void TestMainWindow::courseWithoutWords()
     QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("nosuchcourse")));
     m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     m_rig->main->show();
-    QCOMPARE(m_rig->main->readingArea().wordList()->model()->rowCount(), 0);
+    QCOMPARE(m_rig->main->part<QTreeView>("ListView1")->model()->rowCount(), 0);
     QVERIFY2(m_rig->main->tip().contains(QStringLiteral("没有单词")), qPrintable(m_rig->main->tip()));
     QCOMPARE(m_rig->main->readingArea().stripText(0), QStringLiteral("日文"));
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
-    click(m_rig->main->control(QStringLiteral("mianbtn(1)")));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
+    click(m_rig->main->part<ButtonEx>("mianbtn(1)"));
     QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     QVERIFY(!m_rig->player.isPlaying());
 }
@@ -363,7 +365,7 @@ void TestMainWindow::taskbarProxyMinimisesAndRestores()
     QVERIFY(!mirror->timer1()->isActive());
 
     m_rig->sounds.played.clear();
-    click(m_rig->main->control(QStringLiteral("Minimize")));
+    click(m_rig->main->part<ButtonEx>("Minimize"));
     QVERIFY(m_rig->sounds.played.value(0).endsWith(QLatin1String("/music/Clique.wav")));
     QVERIFY(mirror->timer1()->isActive());
     QVERIFY(mirror->isMinimized());
@@ -391,11 +393,11 @@ void TestMainWindow::exitAndClosingEndTheProgram()
 {
     QFETCH(int, how);
     QSignalSpy ending(m_rig->main.get(), &MainWindow::programEnding);
-    click(m_rig->main->control(QStringLiteral("xuanxiang(1)")));
+    click(m_rig->main->part<ButtonEx>("xuanxiang(1)"));
     QVERIFY(m_rig->player.isPlaying());
     m_rig->sounds.played.clear();
     if (how == 0)
-        click(m_rig->main->control(QStringLiteral("exitbtn")));
+        click(m_rig->main->part<ButtonEx>("exitbtn"));
     else if (how == 1)
         m_rig->main->close();
     else
@@ -428,7 +430,7 @@ void TestMainWindow::dragsOnlyWithTheLeftButton()
     QCOMPARE(m_rig->main->pos(), before + QPoint(40, 25));
 
     // Help opens the help file with the desktop.
-    click(m_rig->main->control(QStringLiteral("helpbtn")));
+    click(m_rig->main->part<ButtonEx>("helpbtn"));
     QCOMPARE(openedUrls().size(), 1);
     QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
 }
@@ -463,7 +465,7 @@ void TestMainWindow::startScreenButtons()
     });
     QSignalSpy closed(&start, &StartScreen::closed);
     QSignalSpy openMain(&start, &StartScreen::openMain);
-    click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(1)")));
+    click(start.part<ButtonEx>("startbtn(1)"));
     QVERIFY(started.program.endsWith(QLatin1String("/pebbledrill")));
     QCOMPARE(started.arguments, (QStringList{QStringLiteral("--data"), m_rig->tree.tree().root()}));
     QCOMPARE(openMain.size(), 0);
@@ -474,7 +476,7 @@ void TestMainWindow::startScreenButtons()
         // The learner is told, and can still open the trainer.
         QCOMPARE(closed.size(), 0);
         QVERIFY(start.note().contains(QLatin1String("pebbledrill")));
-        click(start.findChild<ButtonEx *>(QStringLiteral("startbtn(0)")));
+        click(start.part<ButtonEx>("startbtn(0)"));
         QCOMPARE(openMain.size(), 1);
         QCOMPARE(closed.size(), 1);
     }
@@ -516,7 +518,7 @@ void TestMainWindow::everyWindowHasItsFormsSize()
         main.exercises()->openHistory(&main);
         shown = main.exercises()->historyWindow();
     } else if (form == QLatin1String("kcxz")) {
-        click(main.control(QStringLiteral("xuanxiang(3)")));
+        click(main.part<ButtonEx>("xuanxiang(3)"));
         shown = main.courseDialog();
     } else if (form == QLatin1String("strip")) {
         own = std::make_unique<StripWindow>(m_rig->tree.tree(), &m_rig->player, &m_rig->sounds);

@@ -51,6 +51,11 @@ ButtonEx *SkinnedWidget::button(const QString &name)
     return b;
 }
 
+void SkinnedWidget::partMissing(const QString &name) const
+{
+    qWarning("%s has no control named %s of that type", qPrintable(objectName()), qPrintable(name));
+}
+
 void SkinnedWidget::placeControl(QWidget *control) const
 {
     control->setGeometry(m_skin.place(control->objectName()));

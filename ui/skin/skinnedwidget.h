@@ -29,6 +29,16 @@ public:
     // The skin's button of that name, or, when the skin has none, a plain button with the label and
     // place the built-in description gives it (see SkinForm::button), so that the widget stays usable.
     ButtonEx *button(const QString &name);
+    // The control of that object name (its name in the skin description) and type among the
+    // widget's descendants; null, with a warning, when there is none.
+    template <class T = QWidget>
+    T *part(const QString &name) const
+    {
+        T *found = findChild<T *>(name);
+        if (!found)
+            partMissing(name);
+        return found;
+    }
     // Puts `control` at the place the skin description gives to its objectName.
     void placeControl(QWidget *control) const;
 
@@ -45,6 +55,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void partMissing(const QString &name) const;
+
     SkinForm m_skin;
     const QPixmap &background() const; // read on first use: the first paint, as a rule
     mutable QPixmap m_background;
