@@ -2,6 +2,7 @@
 #include "trainer/scoreplot.h"
 #include "core/base/atomicfile.h"
 #include "ui/widgets/buttonex.h"
+#include "ui/widgets/fittext.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
 
@@ -111,7 +112,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_missedList->clear();
     rows.clear();
     for (const MissedWord &m : m_missed) {
-        auto *item = new QTreeWidgetItem({m.prompt, m.rightAnswer, QString::number(m.count)});
+        auto *item = new QTreeWidgetItem({cappedText(m.prompt), cappedText(m.rightAnswer), QString::number(m.count)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, plainToolTip(m.prompt));
         item->setToolTip(1, plainToolTip(m.rightAnswer));

@@ -158,12 +158,9 @@ bool ReadingArea::stripLineShown(int line) const { return !m_strip.at(line)->isH
 int ReadingArea::setWords(WordPages words)
 {
     m_model->setWords(std::move(words));
-    m_index = 0;
-    m_sound.clear();
     if (m_model->rowCount() > 0) {
         m_list->setCurrentIndex(m_model->index(0, JpColumn));
         xiantext();
-        m_sound = m_model->text(0, SoundColumn);
     } else {
         for (int i = 0; i < 3; ++i)
             setStripText(i, initialStripText(i));
@@ -187,7 +184,6 @@ void ReadingArea::xiantext()
     const int index = currentRow();
     if (index < 0)
         return;
-    m_index = index + 1;
     m_model->restoreRow(index);
     for (int line = 0; line < 3; ++line)
         setStripText(line, m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
@@ -221,7 +217,6 @@ void ReadingArea::showRow(int n)
     const QModelIndex index = m_model->index(n - 1, JpColumn);
     m_list->setCurrentIndex(index);
     m_list->scrollTo(index);
-    m_sound = m_model->text(n - 1, SoundColumn);
     xiantext();
 }
 

@@ -72,8 +72,6 @@ private:
     ReadingLoop *m_loop;
     ReadingTimers *m_timers; // owned by m_loop
 
-    QString m_sound; // soundlabel
-    int m_index = 0; // indexlabel
 
     QFrame *m_listPanel = nullptr; // Picture2
     QTreeView *m_list = nullptr;   // ListView1

@@ -13,6 +13,7 @@
 #include "core/base/atomicfile.h"
 #include "core/media/effects.h"
 #include "ui/widgets/buttonex.h"
+#include "ui/widgets/fittext.h"
 #include "ui/widgets/fonts.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/skin/skincolours.h"
@@ -148,7 +149,7 @@ void ResultsWindow::duicuosj()
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
     for (const ResultRow &r : rows)
-        items << new QTreeWidgetItem(QStringList{r.timu, r.daan, r.nin, r.shuru});
+        items << new QTreeWidgetItem(QStringList{cappedText(r.timu), cappedText(r.daan), cappedText(r.nin), r.shuru});
     m_list->addTopLevelItems(items);
 }
 

@@ -12,6 +12,7 @@
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
 #include "trainer/scoreplot.h"
+#include "ui/widgets/fittext.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -110,6 +111,35 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
+    }
+
+    // Prompts and answers far longer than a line (damaged or hostile data): the results list and the
+    // history's most-missed list hold a bounded part of each, so that nothing lays the whole text out.
+    void hugeTextsAreCutInTheLists()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        const QString huge = QStringLiteral("长").repeated(200000);
+        QVERIFY(execSql(rig.tree.tree().practiceDatabase(),
+                        {QStringLiteral("UPDATE lianxi SET timu = timu || ?, daan = daan || ?")}, {{huge, huge}}));
+        handIn(rig, 3);
+        ResultsWindow *results = rig.main->exercises()->results();
+        QVERIFY(results->isVisible());
+        const auto bounded = [](const QTreeWidget *list, int columns) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int c = 0; c < columns; ++c)
+                    if (list->topLevelItem(i)->text(c).size() > OneLineLimit)
+                        return false;
+            return list->topLevelItemCount() > 0;
+        };
+        QVERIFY(bounded(results->part<QTreeWidget>("ListView1"), 4));
+        QVERIFY(results->part<QTreeWidget>("ListView1")->topLevelItem(0)->text(0).endsWith(QChar(0x2026)));
+
+        click(results->part<ButtonEx>("lishibtn"));
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        if (results->part<QLabel>("zctslabel")->text().toInt() > 0)
+            QVERIFY(bounded(view->part<QTreeWidget>("missedList"), 3));
     }
 
     void handedInRunIsInTheView()
