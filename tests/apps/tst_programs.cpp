@@ -48,6 +48,17 @@ struct ProgramRun
         return out.contains("ready");
     }
     QByteArray said() { return out + process.readAllStandardOutput() + process.readAllStandardError(); }
+    // Sends `signal` and waits up to waitMs for the program to end by itself; kills it when it does not.
+    bool endBy(int signal, int waitMs)
+    {
+        ::kill(pid_t(process.processId()), signal);
+        const bool ended = process.waitForFinished(waitMs);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return ended;
+    }
 };
 
 void programRows()
@@ -126,12 +137,7 @@ private slots:
             QFAIL(run.said().constData());
         }
         QTest::qWait(1000); // the first word is read out, or tried
-        ::kill(pid_t(run.process.processId()), SIGTERM);
-        const bool ended = run.process.waitForFinished(5000);
-        if (!ended) {
-            run.process.kill();
-            run.process.waitForFinished();
-        }
+        const bool ended = run.endBy(SIGTERM, 5000);
         QVERIFY2(ended, run.said().constData());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);
@@ -165,12 +171,7 @@ private slots:
             QFAIL(run.said().constData());
         }
         QTest::qWait(500); // the sound library is opened once the window is shown
-        ::kill(pid_t(run.process.processId()), signal);
-        const bool ended = run.process.waitForFinished(3000);
-        if (!ended) {
-            run.process.kill();
-            run.process.waitForFinished();
-        }
+        const bool ended = run.endBy(signal, 3000);
         QVERIFY2(ended, run.said().constData());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);

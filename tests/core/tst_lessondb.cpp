@@ -3,6 +3,7 @@
 #include "core/db/answerwriter.h"
 #include "core/db/lessondb.h"
 #include "core/db/wordset.h"
+#include "support/oddfiles.h"
 #include "support/demotree.h"
 #include "support/sqlfile.h"
 
@@ -408,12 +409,7 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("lianxi.mdb"));
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkpath(path));
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QVERIFY(placeNonRegularFile(kind, path));
         LessonDb db;
         QString error;
         QVERIFY(!db.open(path, {}, &error));

@@ -2,6 +2,7 @@
 // byte, code page 936 text, and failures that are reported.
 #include "core/base/codepage.h"
 #include "core/base/settingsfile.h"
+#include "support/oddfiles.h"
 #include "support/unprivileged.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 using namespace wf;
+using namespace wf::testing;
 
 namespace {
 
@@ -77,12 +79,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("setting")));
         const QString path = dir.filePath(QStringLiteral("setting/system.ini"));
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkpath(path));
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QVERIFY(placeNonRegularFile(kind, path));
         SettingsFile settings(path);
         QString problem;
         const StoredCourse course = StoredCourse::read(settings, &problem);
