@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QShortcut>
 
 #include "core/exercise/dictation.h"
 #include "core/db/lessondb.h"
@@ -111,6 +112,15 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
         if (m_shurutext->isEnabled() && isVisible())
             m_shurutext->setFocus(Qt::OtherFocusReason);
     });
+    // Ctrl+Space plays the word again, also while the answer is being typed.
+    auto *replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), this);
+    connect(replayKey, &QShortcut::activated, this, [this] {
+        if (m_dictation.view().soundEnabled) // as the play button, which the 读音 box switches off
+            m_dictation.langdu();
+    });
+    setTabChain({m_shurutext, m_lstartbtn, m_lsoundbtn, m_tingnextbtn, m_ljiaojuanbtn, m_tingxiecheck1, m_tingxiecheck2,
+                 m_luancheck2, m_duyincheck, m_cncheck, m_lxfycheck});
+
     m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
     follow();
 }

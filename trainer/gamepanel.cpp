@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QShortcut>
 
 #include "core/db/lessondb.h"
 #include "core/exercise/questionengine.h"
@@ -89,6 +90,13 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     connect(m_gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
     connect(m_gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(m_gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
+
+    // 1 to 4 shoot the targets from left to right while the range shows.
+    for (int i = 0; i < 4; ++i) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_1 + i), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { m_engine.shoot(i); });
+    }
+    setTabChain({m_gamecom, m_gamestartbtn, m_gmsoundbtn, m_gameendbtn, m_gmlxcheck});
 
     m_controls.start = m_gamestartbtn;
     m_controls.submit = m_gameendbtn;

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
 
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     // Ctrl+H: the history of handed-in runs of the course.
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { m_exercises->openHistory(this); });
+    buildKeys();
 
     const SettingsFile settings(tree.settingsFile());
     if (m_data.readOnly() || !settings.isWritable())
@@ -155,6 +157,50 @@ void MainWindow::buildPressedLooks()
     }
 }
 
+void MainWindow::buildKeys()
+{
+    // Ctrl+1 to Ctrl+9 choose the nine modes; the mode buttons' tool tips say so.
+    for (int i = 0; i < 9; ++i) {
+        const Mode mode = static_cast<Mode>(i);
+        const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i));
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, mode] { mianbtn(mode); });
+        control(QStringLiteral("mianbtn(%1)").arg(i))
+            ->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
+    }
+    // Tab goes through the modes, the reading-mode buttons, the reading area, then the window's buttons.
+    QList<QWidget *> chain;
+    for (const char *name : {"mianbtn(0)", "mianbtn(1)", "mianbtn(2)", "mianbtn(3)", "mianbtn(4)", "mianbtn(5)",
+                             "mianbtn(6)", "mianbtn(7)", "mianbtn(8)", "xuanxiang(1)", "xuanxiang(2)", "xuanxiang(3)"})
+        chain << control(QString::fromUtf8(name));
+    chain << m_reading->tabChain();
+    for (const char *name : {"helpbtn", "Minimize", "exitbtn"})
+        chain << control(QString::fromUtf8(name));
+    setTabChain(chain);
+}
+
+bool MainWindow::listMode() const
+{
+    return m_mode == Mode::Browse || m_mode == Mode::RecallWord || m_mode == Mode::RecallMeaning
+           || m_mode == Mode::RecallReading;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys no control took: in the list modes Space reads the selected word again, Up and Down move
+    // in the list.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && listMode()) {
+        switch (event->key()) {
+        case Qt::Key_Space: m_reading->replaySelected(); return;
+        case Qt::Key_Up: m_reading->stepSelection(-1); return;
+        case Qt::Key_Down: m_reading->stepSelection(1); return;
+        default: break;
+        }
+    }
+    SkinWindow::keyPressEvent(event);
+}
+
 ButtonEx *MainWindow::control(const QString &name) const
 {
     return m_controls.value(name);
@@ -208,6 +254,7 @@ void MainWindow::mianbtn(Mode mode)
     xuanxiang(Option::ListenMode);
 
     setTitle(modeTitle(mode));
+    m_mode = mode;
     QWidget *panel = nullptr;
     switch (mode) {
     case Mode::Browse: break;
@@ -229,8 +276,12 @@ void MainWindow::mianbtn(Mode mode)
         panel = m_exercises->game();
         break;
     }
-    if (panel)
+    if (panel) {
+        // The panel takes the keyboard from the list it covers.
         panel->raise();
+        if (!panel->isAncestorOf(focusWidget()))
+            panel->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::xuanxiang(Option option)

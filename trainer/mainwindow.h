@@ -77,11 +77,14 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ButtonEx *control(const QString &name) const; // a skinned button by its control name
     void buildControls();
     void buildPressedLooks();
+    void buildKeys();
+    bool listMode() const; // the word list is the mode's content (browse and the three recall modes)
     void loadWords(); // start-up steps 10 to 12
     void showTip(const QString &text);
     void setTitle(const QString &text);
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
 
     QString m_courseKey; // kechenglabel
+    Mode m_mode = Mode::Browse;
 
     QHash<QString, ButtonEx *> m_controls;
     QLabel *m_title = nullptr;  // tsbiaotilabel

@@ -2,7 +2,9 @@
 #include "ui/widgets/fittext.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 
 #include "core/db/lessondb.h"
 #include "core/exercise/questionengine.h"
@@ -77,8 +79,27 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     }
     practice->bind(m_zhengdalabel, QStringLiteral("daan"), [this](const QString &t) { m_zhengdalabel->setText(cappedText(t)); });
 
+    // 1 to 4 or A to D choose the options while the panel shows; Enter goes on (keyPressEvent).
+    for (int i = 0; i < 4; ++i) {
+        for (const int key : {Qt::Key_1 + i, Qt::Key_A + i}) {
+            auto *shortcut = new QShortcut(QKeySequence(key), this);
+            connect(shortcut, &QShortcut::activated, this, [this, i] { m_engine.answer(i); });
+        }
+    }
+    setTabChain({m_startbtn, m_soundbtn, m_nextbtn, m_jiaojuanbtn, m_xuanzecheck1, m_xuanzecheck2, m_luancheck});
+
     m_controls = {m_startbtn, m_jiaojuanbtn, m_nextbtn, m_soundbtn, m_duicuomag1, m_zhengdalabel, m_lxlistlabel, m_lxcountlabel, m_note, m_luancheck};
     follow();
+}
+
+void PracticePanel::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that no control took: start, the next question at once, or hand in after the last one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_engine.proceed();
+        return;
+    }
+    ExercisePanel::keyPressEvent(event);
 }
 
 void PracticePanel::refreshOwn()

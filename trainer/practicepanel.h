@@ -25,6 +25,9 @@ public:
     PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTree tree,
                   std::function<void(const QString &)> report, QWidget *parent = nullptr);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refreshOwn() override;
 

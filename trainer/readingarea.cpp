@@ -12,7 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace wf {
 
@@ -120,10 +123,18 @@ void ReadingArea::buildSetters()
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
         box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
+        // Digits only; Up and Down step the number as the +/- buttons do.
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), box));
+        box->installEventFilter(this);
         return box;
     };
     m_cishuText = makeBox("cishutext");
     m_miaoText = makeBox("miaotext");
+    for (const bool repeat : {true, false}) {
+        QLineEdit *box = repeat ? m_cishuText : m_miaoText;
+        connect(box, &QLineEdit::textEdited, this, [this, repeat] { setterTyped(repeat); });
+        connect(box, &QLineEdit::editingFinished, this, [this, repeat] { setterLeft(repeat); });
+    }
     using Step = ReadingLoop::Step;
     for (const Step step : {Step::Up, Step::Down}) {
         const int n = static_cast<int>(step);
@@ -234,6 +245,48 @@ void ReadingArea::applySetter(bool repeat, ReadingLoop::Step step)
         box->setText(QString::number(*value));
 }
 
+void ReadingArea::setterTyped(bool repeat)
+{
+    // A typed number within the range takes effect at the next pause tick, as a step does.
+    QLineEdit *box = repeat ? m_cishuText : m_miaoText;
+    if (const auto value = ReadingLoop::typedSetting(box->text()))
+        repeat ? m_loop->setCishu(*value) : m_loop->setMiao(*value);
+}
+
+void ReadingArea::setterLeft(bool repeat)
+{
+    // A box left empty or out of the range shows the value in use again.
+    QLineEdit *box = repeat ? m_cishuText : m_miaoText;
+    if (!ReadingLoop::typedSetting(box->text()))
+        box->setText(QString::number(repeat ? m_loop->cishu() : m_loop->miao()));
+}
+
+QList<QWidget *> ReadingArea::tabChain() const
+{
+    QList<QWidget *> chain{m_list, m_checks[0], m_checks[1], m_checks[2], m_cishuText};
+    chain << m_host.button(QStringLiteral("cishubtn(1)")) << m_host.button(QStringLiteral("cishubtn(2)")) << m_miaoText
+          << m_host.button(QStringLiteral("miaoshubtn(1)")) << m_host.button(QStringLiteral("miaoshubtn(2)"));
+    return chain;
+}
+
+void ReadingArea::replaySelected()
+{
+    if (currentRow() >= 0)
+        m_loop->clickRow(currentRow() + 1);
+}
+
+void ReadingArea::stepSelection(int step)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const int row = std::clamp(currentRow() + step, 0, rows - 1);
+    const QModelIndex index = m_model->index(row, JpColumn);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    focusList();
+}
+
 void ReadingArea::toggleStripLine(int line)
 {
     // The box reports the click before its value flips: 1 means it is being unchecked.
@@ -247,6 +300,17 @@ bool ReadingArea::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentRow() >= 0) {
             m_loop->clickRow(currentRow() + 1);
+            return true;
+        }
+    }
+    // Up and Down in a setter's box step its number within the range, from the value in use.
+    if ((watched == m_cishuText || watched == m_miaoText) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const bool repeat = watched == m_cishuText;
+            const auto step = key == Qt::Key_Up ? ReadingLoop::Step::Up : ReadingLoop::Step::Down;
+            const auto value = repeat ? m_loop->cishubtn(step) : m_loop->miaoshubtn(step);
+            static_cast<QLineEdit *>(watched)->setText(QString::number(value ? *value : repeat ? m_loop->cishu() : m_loop->miao()));
             return true;
         }
     }

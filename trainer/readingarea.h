@@ -37,6 +37,13 @@ public:
     // Shows every text column again, or blanks one (WordListModel::Column) in every row.
     void blankColumn(int column);
     void focusList() override;
+    // The keyboard of the window: reads the selected row again, as a click on it does; moves the
+    // selection `step` rows (staying at the first or last row) without reading, and puts the
+    // focus on the list.
+    void replaySelected();
+    // The area's controls in the order Tab goes through them: the list, the check boxes, the setters.
+    QList<QWidget *> tabChain() const;
+    void stepSelection(int step);
 
     const WordListModel &words() const { return *m_model; } // the rows of ListView1, with the untouched texts (`list2`)
     QString stripText(int line) const;                      // fayintext(0..2), before eliding
@@ -66,6 +73,8 @@ private:
     void setStripText(int line, const QString &text);
     int currentRow() const; // 0-based, -1 without one
     void applySetter(bool repeat, ReadingLoop::Step step);
+    void setterTyped(bool repeat);
+    void setterLeft(bool repeat);
     void toggleStripLine(int line);
 
     SkinnedWidget &m_host;

@@ -170,6 +170,27 @@ void QuestionEngine::next()
     luanxuan();
 }
 
+void QuestionEngine::proceed()
+{
+    if (!m_view.submitEnabled) {
+        start();
+        return;
+    }
+    if (m_view.optionsEnabled)
+        return; // the question waits for its answer
+    if (m_shared.curno() >= m_view.count) {
+        submit();
+        return;
+    }
+    m_shared.effect(Effect::Clique);
+    luanxuan();
+    if (m_direction == Direction::SoundToWord)
+        tingdu();
+    m_view.targetsVisible = true;
+    m_view.overlayVisible = {};
+    emit changed();
+}
+
 void QuestionEngine::handIn()
 {
     m_shared.effect(Effect::Clique);

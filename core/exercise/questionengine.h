@@ -39,6 +39,10 @@ public:
     void shoot(int i);       // click of gmxuantext(i)
     void next();             // nextbtn
     void luanxuan();         // advance to the next question
+    // The confirm key (Enter): starts a run that can start; once the current question is answered
+    // goes on to the next one at once, or hands in after the last one. Does nothing while the
+    // question waits for its answer.
+    void proceed();
     void tingdu();           // the current question's clip (soundbtn, gmsoundbtn)
     void tickLxtime();
 

@@ -30,11 +30,20 @@ std::optional<int> ReadingLoop::stepSetting(Step step, const QString &holderText
     const int value = holderText.trimmed().toInt(&ok);
     if (!ok || value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         return std::nullopt;
-    if (step == Step::Up && value <= 15)
+    if (step == Step::Up && value < MaxSetting)
         return value + 1;
-    if (step == Step::Down && value > 1)
+    if (step == Step::Down && value > MinSetting)
         return value - 1;
     return std::nullopt;
+}
+
+std::optional<int> ReadingLoop::typedSetting(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < MinSetting || value > MaxSetting)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<int> ReadingLoop::cishubtn(Step step, const QString &holderText)

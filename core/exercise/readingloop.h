@@ -91,6 +91,11 @@ public:
     std::optional<int> cishubtn(Step step) { return cishubtn(step, QString::number(m_cishu)); }
     std::optional<int> miaoshubtn(Step step) { return miaoshubtn(step, QString::number(m_miao)); }
     static std::optional<int> stepSetting(Step step, const QString &holderText);
+    // The values the setters reach, and a number typed into a setter's box: one within that range
+    // is the new value, anything else (empty, 0, 17 …) is not.
+    static constexpr int MinSetting = 1;
+    static constexpr int MaxSetting = 16;
+    static std::optional<int> typedSetting(const QString &text);
 
     // A click on a row (or the mini reader's Up/Down while stopped): reads that row `cishu` times
     // and stops; follow-reading is switched off. A pause that is running goes on counting.

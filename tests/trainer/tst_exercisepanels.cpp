@@ -119,6 +119,12 @@ void commitText(QWidget *w, const QString &text)
     QApplication::sendEvent(w, &commit);
 }
 
+// A key as the window system gives it: through the shortcuts, then to the focused control.
+void press(QWidget &window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), modifiers);
+}
+
 int rightIndex(LessonDb &db)
 {
     return QStringLiteral("abcd").indexOf(db.field("xuanxiang"));
@@ -491,6 +497,112 @@ private slots:
         QVERIFY(ex.practice()->part<ButtonEx>("soundbtn")->isEnabled());
         QVERIFY(g.part<ButtonEx>("gamestartbtn")->isEnabled());
         QVERIFY(!g.part<ButtonEx>("gameendbtn")->isEnabled());
+    }
+
+    // The choice panel without a mouse: Enter starts, 1 to 4 or A to D answer, Enter goes on at
+    // once (before the automatic advance) and hands in after the last question.
+    void practiceKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("option");
+        QTest::newRow("1") << int(Qt::Key_1) << 0;
+        QTest::newRow("3") << int(Qt::Key_3) << 2;
+        QTest::newRow("B") << int(Qt::Key_B) << 1;
+        QTest::newRow("D") << int(Qt::Key_D) << 3;
+    }
+    void practiceKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, option);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString db = host->tree.practiceDatabase();
+        const QString set = "dext1中选日单词";
+        host->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host->window));
+        ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        p.setFocus();
+        press(host->window, Qt::Key_5); // no fifth option, and nothing asked yet
+        press(host->window, Qt::Key_Return);
+        QVERIFY(!p.part<ButtonEx>("startbtn")->isEnabled());
+        QVERIFY(p.part<ClickLabel>("xuantext(0)")->isEnabled());
+
+        const QString idd1 = host->practice.field("idd");
+        const QString chosen = p.part<ClickLabel>(QString("xuantext(%1)").arg(option))->text();
+        press(host->window, Qt::Key_Return); // the question waits for its answer
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "1");
+        press(host->window, key);
+        QVERIFY(!p.part<ClickLabel>("xuantext(0)")->isEnabled());
+        QVERIFY(host->stored(db, "lianxi", set, idd1).startsWith(chosen + "|"));
+        press(host->window, Qt::Key_Return);
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "2");
+        QVERIFY(p.part<ClickLabel>("xuantext(0)")->isEnabled());
+
+        for (int n = 2; n <= 24; ++n) {
+            press(host->window, key);
+            press(host->window, Qt::Key_Return);
+        }
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "0");
+        QCOMPARE(r.part<QLabel>("countlabel")->text(), "24");
+    }
+
+    // The game: 1 to 4 shoot the targets from left to right.
+    void gameKeys_data()
+    {
+        QTest::addColumn<int>("target");
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("%d", i + 1) << i;
+    }
+    void gameKeys()
+    {
+        QFETCH(int, target);
+        Exercises &ex = *host->exercises;
+        GamePanel &g = *ex.game();
+        const QString set = "dext1中选日单词";
+        host->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host->window));
+        ex.hidePanels();
+        ex.enterGame();
+        g.setFocus();
+        QVERIFY(g.part<ClickLabel>("gmxuantext(0)")->x() < g.part<ClickLabel>("gmxuantext(1)")->x());
+        press(host->window, Qt::Key_1 + target); // before the start: nothing
+        QCOMPARE(host->stored(host->tree.practiceDatabase(), "lianxi", set, host->practice.field("idd")), "您未做此题|?");
+        click(g.part<ButtonEx>("gamestartbtn"));
+        const QString idd = host->practice.field("idd");
+        const QString shot = g.part<ClickLabel>(QString("gmxuantext(%1)").arg(target))->text();
+        press(host->window, Qt::Key_1 + target);
+        QVERIFY(!g.part<ClickLabel>("gmxuantext(0)")->isVisible());
+        QCOMPARE(host->effectFiles().last(), target == rightIndex(host->practice) ? "zhongba.wav" : "tuoba.wav");
+        QVERIFY(host->stored(host->tree.practiceDatabase(), "lianxi", set, idd).startsWith(shot + "|"));
+    }
+
+    // Dictation: Ctrl+Space plays the word again while the answer is typed, unless the play
+    // button is switched off.
+    void dictationReplayKey()
+    {
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        host->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host->window));
+        ex.hidePanels();
+        ex.enterDictation();
+        click(d.part<ButtonEx>("lstartbtn"));
+        QTRY_VERIFY(d.part<DictationInput>("shurutext")->hasFocus());
+        commitText(d.part<DictationInput>("shurutext"), QStringLiteral("かい"));
+        host->player.stop();
+        host->player.calls.clear();
+        press(host->window, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(host->player.isPlaying());
+        QCOMPARE(d.part<DictationInput>("shurutext")->text(), QStringLiteral("かい")); // nothing typed
+        host->player.stop();
+        click(d.part<QCheckBox>("duyincheck"));
+        QVERIFY(!d.part<ButtonEx>("lsoundbtn")->isEnabled());
+        d.part<DictationInput>("shurutext")->setFocus();
+        press(host->window, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(!host->player.isPlaying());
     }
 
 private:

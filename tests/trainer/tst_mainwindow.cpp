@@ -38,6 +38,12 @@ private slots:
     void everyModeButtonStopsTheReading();
     void followReadingFollowsTheList();
     void keysMoveWithoutReading();
+    void modeKeys_data();
+    void modeKeys();
+    void listKeysInEveryListMode_data();
+    void listKeysInEveryListMode();
+    void setterKeys_data();
+    void setterKeys();
     void checkBoxesHideStripLines_data();
     void checkBoxesHideStripLines();
     void settersFollowTheirBoxes();
@@ -253,6 +259,144 @@ void TestMainWindow::keysMoveWithoutReading()
     QVERIFY(m_rig->player.isPlaying());
     QCOMPARE(m_rig->main->readingArea().loop().curword(), 3);
     QCOMPARE(m_rig->main->readingArea().stripText(0), cellText(list, 2, 0));
+}
+
+namespace {
+
+// A key as the window system gives it: through the shortcuts, then to the focused control.
+void press(QWidget *window, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+}
+
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace
+
+void TestMainWindow::modeKeys_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("panel"); // shown over the list, or empty
+    QTest::newRow("Ctrl+1") << 1 << QStringLiteral("逐词浏览") << QString();
+    QTest::newRow("Ctrl+2") << 2 << QStringLiteral("单词回想") << QString();
+    QTest::newRow("Ctrl+4") << 4 << QStringLiteral("发音回想") << QString();
+    QTest::newRow("Ctrl+5") << 5 << QStringLiteral("看词义选单词") << QStringLiteral("ceshipic");
+    QTest::newRow("Ctrl+7") << 7 << QStringLiteral("听读音选单词") << QStringLiteral("ceshipic");
+    QTest::newRow("Ctrl+8") << 8 << QStringLiteral("听写单词") << QStringLiteral("tingxiepic");
+    QTest::newRow("Ctrl+9") << 9 << QStringLiteral("看词义选单词") << QStringLiteral("gamepic");
+}
+
+void TestMainWindow::modeKeys()
+{
+    QFETCH(int, number);
+    QFETCH(QString, title);
+    QFETCH(QString, panel);
+    MainWindow *main = m_rig->main.get();
+    QVERIFY(activate(main));
+    main->mianbtn(MainWindow::Mode::RecallMeaning); // a mode none of the rows chooses
+    const QString key = QStringLiteral("Ctrl+%1").arg(number);
+    QVERIFY2(main->part<ButtonEx>(QStringLiteral("mianbtn(%1)").arg(number - 1))->toolTip().contains(key),
+             qPrintable(key));
+    press(main, Qt::Key_0 + number, Qt::ControlModifier);
+    QCOMPARE(main->title(), title);
+    if (!panel.isEmpty()) {
+        QWidget *shown = main->findChild<QWidget *>(panel);
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(shown->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == shown);
+    }
+}
+
+void TestMainWindow::listKeysInEveryListMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("listKeys");
+    QTest::newRow("browse") << int(MainWindow::Mode::Browse) << true;
+    QTest::newRow("recall word") << int(MainWindow::Mode::RecallWord) << true;
+    QTest::newRow("recall meaning") << int(MainWindow::Mode::RecallMeaning) << true;
+    QTest::newRow("recall reading") << int(MainWindow::Mode::RecallReading) << true;
+    QTest::newRow("choice") << int(MainWindow::Mode::ChooseMeaning) << false;
+}
+
+// With the focus away from the list (here on a mode button), Up and Down still move in the list
+// without reading, and Space reads the selected word again; not while an exercise shows.
+void TestMainWindow::listKeysInEveryListMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, listKeys);
+    MainWindow *main = m_rig->main.get();
+    QTreeView *list = main->part<QTreeView>("ListView1");
+    QVERIFY(activate(main));
+    main->mianbtn(MainWindow::Mode(mode));
+    if (listKeys)
+        main->part<ButtonEx>("mianbtn(0)")->setFocus();
+    const int opens = int(m_rig->player.calls.filter(QStringLiteral("open ")).size());
+    press(main, Qt::Key_Up); // stays at the first row
+    press(main, Qt::Key_Down);
+    press(main, Qt::Key_Down);
+    press(main, Qt::Key_Down);
+    press(main, Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), listKeys ? 2 : 0);
+    QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")).size(), opens);
+    press(main, Qt::Key_Space);
+    QCOMPARE(m_rig->player.isPlaying(), listKeys);
+    if (listKeys) {
+        QCOMPARE(main->readingArea().loop().curword(), 3);
+        QVERIFY(list->hasFocus());
+        press(main, Qt::Key_Space); // from the list as well
+        QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")).size(), opens + 2);
+    }
+}
+
+void TestMainWindow::setterKeys_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("ups");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("value");
+    QTest::newRow("typed") << QStringLiteral("cishutext") << QStringLiteral("12") << 0 << 0 << QStringLiteral("12") << 12;
+    QTest::newRow("letters dropped") << QStringLiteral("miaotext") << QStringLiteral("a5b-") << 0 << 0 << QStringLiteral("5") << 5;
+    QTest::newRow("typed, then up") << QStringLiteral("cishutext") << QStringLiteral("7") << 2 << 0 << QStringLiteral("9") << 9;
+    QTest::newRow("up to 16") << QStringLiteral("miaotext") << QString() << 20 << 0 << QStringLiteral("16") << 16;
+    QTest::newRow("down to 1") << QStringLiteral("cishutext") << QStringLiteral("3") << 0 << 5 << QStringLiteral("1") << 1;
+    QTest::newRow("17 not taken") << QStringLiteral("cishutext") << QStringLiteral("17") << 0 << 0 << QStringLiteral("1") << 1;
+    QTest::newRow("0 not taken, up") << QStringLiteral("miaotext") << QStringLiteral("0") << 1 << 0 << QStringLiteral("2") << 2;
+    QTest::newRow("emptied") << QStringLiteral("miaotext") << QStringLiteral("\b") << 0 << 0 << QStringLiteral("1") << 1;
+}
+
+// The setters by keyboard: digits only, Up and Down within 1 to 16 from the value in use; a
+// number out of the range is not taken and the box shows the value in use when it is left.
+void TestMainWindow::setterKeys()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, ups);
+    QFETCH(int, downs);
+    QFETCH(QString, shown);
+    QFETCH(int, value);
+    MainWindow *main = m_rig->main.get();
+    auto *edit = main->part<QLineEdit>(box);
+    QVERIFY(activate(main));
+    edit->setFocus();
+    edit->selectAll();
+    if (typed == QLatin1String("\\b"))
+        press(main, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, typed);
+    for (int i = 0; i < ups; ++i)
+        press(main, Qt::Key_Up);
+    for (int i = 0; i < downs; ++i)
+        press(main, Qt::Key_Down);
+    main->part<QTreeView>("ListView1")->setFocus(); // leaves the box
+    const ReadingLoop &loop = main->readingArea().loop();
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(box == QLatin1String("cishutext") ? loop.cishu() : loop.miao(), value);
 }
 
 void TestMainWindow::checkBoxesHideStripLines_data()

@@ -111,4 +111,16 @@ void SkinnedWidget::paintEvent(QPaintEvent *)
         p.drawPixmap(0, 0, picture);
 }
 
+void SkinnedWidget::setTabChain(const QList<QWidget *> &controls)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *control : controls) {
+        if (!control)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 } // namespace wf

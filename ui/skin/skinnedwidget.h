@@ -50,6 +50,8 @@ public:
     // takes its own size unless the description gives one.
     QCheckBox *checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
                         const QFont &font);
+    // Tab and Shift+Tab go through `controls` in this order (null entries are left out).
+    static void setTabChain(const QList<QWidget *> &controls);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
