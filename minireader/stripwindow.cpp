@@ -298,6 +298,15 @@ void StripWindow::mousePressEvent(QMouseEvent *event)
 void StripWindow::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Menu && mods == Qt::NoModifier) || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        // The menu from the keyboard: under the text area's top-left corner, as a right press there.
+        if (m_menu) {
+            const QPoint at = mapToGlobal(m_textArea.topLeft() + QPoint(8, 8));
+            m_menu->PopupMenu(at.x(), at.y(), 0);
+        }
+        return;
+    }
     if (key != Qt::Key_Up && key != Qt::Key_Down) {
         QWidget::keyPressEvent(event);
         return;

@@ -89,6 +89,8 @@ private slots:
     void damagedDatabaseSaysSqlitesReason();
     void recordingThatIsNotAudioIsSaid();
     void menuOpensOnTheTextOnly();
+    void menuFromTheKeyboard_data();
+    void menuFromTheKeyboard();
     void leftButtonDragsOnTheMarginsOnly_data();
     void leftButtonDragsOnTheMarginsOnly();
     void playStartsOverAndAStoppedPauseKeepsItsCount();
@@ -673,6 +675,60 @@ void StripWindowTest::menuOpensOnTheTextOnly()
     QTest::mousePress(&w, Qt::RightButton, Qt::NoModifier, QPoint(200, 50));
     QTest::qWait(50);
     QCOMPARE(opened, 1);
+}
+
+void StripWindowTest::menuFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("choose"); // Enter on 不显示日语, else Esc
+    QTest::newRow("menu key, enter") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("shift+f10, enter") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true << true;
+    QTest::newRow("menu key, esc") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("f10 alone") << int(Qt::Key_F10) << int(Qt::NoModifier) << false << false;
+}
+
+void StripWindowTest::menuFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    QFETCH(bool, choose);
+    StripWindow &w = makeWindow();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLabel *japanese = w.part<QLabel>(QStringLiteral("textline(0)"));
+    QVERIFY(japanese->isVisible());
+
+    // In the open menu the arrows move to 不显示日语, then Enter chooses it or Esc closes the menu.
+    bool opened = false;
+    QString active;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QMenu *m = w.menu()->hwnd();
+        if (!m || !m->isVisible())
+            return;
+        driver.stop();
+        opened = true;
+        for (int i = 0; i < 20 && !(m->activeAction() && m->activeAction()->text().contains(QStringLiteral("不显示日语"))); ++i)
+            QTest::keyClick(m, Qt::Key_Down);
+        active = m->activeAction() ? m->activeAction()->text() : QString();
+        QTest::keyClick(m, choose ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    driver.start(10);
+    QTest::keyClick(&w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(opens ? 0 : 50);
+    QCOMPARE(opened, opens);
+    if (!opens)
+        return;
+    QVERIFY2(active.contains(QStringLiteral("不显示日语")), qPrintable(active));
+    QVERIFY(!w.menu()->hwnd()->isVisible());
+    if (choose)
+        QTRY_VERIFY(!japanese->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(japanese->isVisible(), !choose);
+    QCOMPARE(w.menu()->GetItemState(QStringLiteral("nojp")), choose ? 8 : 0);
 }
 
 void StripWindowTest::leftButtonDragsOnTheMarginsOnly_data()

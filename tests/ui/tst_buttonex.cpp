@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,28 @@ struct Scene {
 };
 
 const QPoint outside(20, 20), inside(80, 50), inside2(82, 52), transparentPixel(51, 31);
+
+// The pixels that differ between two grabs of the same size.
+QList<QPoint> changedPixels(const QImage &a, const QImage &b)
+{
+    QList<QPoint> changed;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row))
+                changed << QPoint(col, row);
+    return changed;
+}
+
+class KeySink : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { keys << e->key(); }
+};
 
 } // namespace
 
@@ -177,6 +200,88 @@ private slots:
         QCOMPARE(s.button->shownFace(), down);
         QTest::mouseClick(s.handle(), Qt::LeftButton, {}, inside);
         QCOMPARE(s.button->value(), 1);
+    }
+
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << 1;
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << 1;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 1;
+        QTest::newRow("ctrl+space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << true << 0;
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << true << 0;
+        QTest::newRow("space while disabled") << int(Qt::Key_Space) << int(Qt::NoModifier) << false << 0;
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, enabled);
+        QFETCH(int, clicks);
+        KeySink window;
+        auto *button = new ButtonEx(&window);
+        auto *other = new ButtonEx(&window);
+        other->move(0, 40);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        button->setEnabled(enabled);
+        QSignalSpy click(button, &ButtonEx::Click);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QTest::keyPress(button, Qt::Key(key), mods);
+        if (key == Qt::Key_Space && clicks)
+            QCOMPARE(button->drawnState(), 0); // down while Space is held, the click on release
+        QTest::keyRelease(button, Qt::Key(key), mods);
+        QCOMPARE(click.count(), clicks);
+        QCOMPARE(button->drawnState(), 1);
+        // A key the button does not use reaches its window (Esc, the window's own keys).
+        QCOMPARE(window.keys.contains(key), clicks == 0);
+        // Tab goes on to the next button.
+        if (enabled) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QVERIFY(other->hasFocus());
+        }
+    }
+
+    void focusMarkShowsInsideTheButton_data()
+    {
+        QTest::addColumn<int>("appearance");
+        QTest::newRow("flat") << 0;
+        QTest::newRow("3-D") << 1;
+        QTest::newRow("skinned, no focus face") << 2;
+    }
+
+    void focusMarkShowsInsideTheButton()
+    {
+        QFETCH(int, appearance);
+        Scene s;
+        auto *before = new ButtonEx(&s.window);
+        before->move(0, 0);
+        before->resize(20, 20);
+        before->show(); // made after the window was shown
+        s.button->setAppearance(appearance);
+        s.button->setCaption(QStringLiteral("开始"));
+        if (appearance != 2)
+            s.button->resize(60, 40);
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        before->setFocus();
+        QVERIFY(!s.button->hasFocus());
+        const QImage rest = s.button->grab().toImage();
+        s.button->setFocus();
+        QVERIFY(s.button->hasFocus());
+        const QImage focused = s.button->grab().toImage();
+        QCOMPARE(focused.size(), rest.size());
+        const QList<QPoint> changed = changedPixels(rest, focused);
+        QVERIFY(changed.size() >= 20);
+        for (const QPoint &p : changed)
+            QVERIFY2(s.button->hitTest(p), "the focus mark lies where the button's shape shows");
     }
 
     void accessKeyFromCaption_data()

@@ -353,6 +353,8 @@ QHash<QString, ButtonEx *> SkinForm::placeButtons(QWidget *parent) const
             button->setMouseIcon(pointingHandCursor());
         if (!b.tip.isEmpty())
             button->setToolTip(b.tip);
+        if (!b.label.isEmpty())
+            button->setAccessibleName(b.label); // what a screen reader says for a picture button
         button->setVisible(b.visible);
         placed.insert(b.name, button);
     }

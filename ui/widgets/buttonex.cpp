@@ -1,6 +1,7 @@
 #include "ui/widgets/buttonex.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QBitmap>
 #include <QFocusEvent>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "ui/widgets/accessiblecontrols.h"
 #include "ui/widgets/controlvalues.h"
 #include "ui/widgets/fonts.h"
 
@@ -98,6 +100,7 @@ ButtonEx::ButtonEx(QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
+    installAccessibleControls();
     resize(80, 24);
     redrawFace(m_value);
 }
@@ -286,6 +289,16 @@ QRegion ButtonEx::shapeOf(const QImage &image) const
     return m_shapeCache;
 }
 
+QRegion ButtonEx::focusBand() const
+{
+    const QRegion shape = mask().isEmpty() ? QRegion(rect()) : mask();
+    QRegion inner = shape;
+    for (const QPoint d : {QPoint(2, 0), QPoint(-2, 0), QPoint(0, 2), QPoint(0, -2), QPoint(2, 2),
+                           QPoint(-2, -2), QPoint(2, -2), QPoint(-2, 2)})
+        inner &= shape.translated(d);
+    return shape.subtracted(inner) & QRegion(rect());
+}
+
 bool ButtonEx::hitTest(const QPoint &pos) const
 {
     if (!rect().contains(pos))
@@ -323,6 +336,7 @@ void ButtonEx::redrawFace(int s)
             if (size() != m_face.size())
                 resize(m_face.size());
         }
+        m_classicFocus = showFocus;
     } else {
         clearMask();
         m_drawnState = s;
@@ -368,6 +382,14 @@ void ButtonEx::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!m_face.isNull()) {
         p.drawImage(0, 0, m_face);
+        if (m_classicFocus && m_images[SkinFocusSlot].isNull()) {
+            // A skin without a focus face: a dotted band inside the face's own shape, so the
+            // mask cannot cut it away.
+            p.save();
+            p.setClipRegion(focusBand());
+            p.fillRect(rect(), QBrush(colorFromValue(m_highlightColor), Qt::Dense4Pattern));
+            p.restore();
+        }
     } else {
         const QRect r = rect();
         p.fillRect(r, colorFromValue(m_backColor));
@@ -395,8 +417,8 @@ void ButtonEx::paintEvent(QPaintEvent *)
             drawEdge(p, inner, true);
             if (f)
                 drawFocusRect(p, focusRect);
-        } else if (s >= 3 && f) {
-            drawFocusRect(p, focusRect);
+        } else if (f) {
+            drawFocusRect(p, focusRect); // the flat look at rest, and a disabled face
         }
     }
 
@@ -524,17 +546,60 @@ void ButtonEx::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+void ButtonEx::click()
+{
+    if (!isEnabled())
+        return;
+    m_value = m_drawnState == 0 ? 1 : 0;
+    redrawFace(0);
+    redrawFace(1);
+    emit Click();
+}
+
+namespace {
+
+bool isPlainKey(const QKeyEvent *event, std::initializer_list<int> keys)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::NoModifier && std::find(keys.begin(), keys.end(), event->key()) != keys.end();
+}
+
+} // namespace
+
 void ButtonEx::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
     if (!event->text().isEmpty() && event->text()[0].unicode() >= 0x20)
         emit KeyPress(event->text()[0].unicode());
+    // Space presses the focused button and clicks on release; Enter clicks at once.
+    if (isEnabled() && isPlainKey(event, {Qt::Key_Space})) {
+        if (!event->isAutoRepeat()) {
+            m_keyPressed = true;
+            m_value = m_drawnState == 0 ? 1 : 0;
+            redrawFace(0);
+        }
+        return;
+    }
+    if (isEnabled() && isPlainKey(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
     event->ignore();
 }
 
 void ButtonEx::keyReleaseEvent(QKeyEvent *event)
 {
     emit KeyUp(keyCode(event->key()), shiftCode(event->modifiers()));
+    if (event->key() == Qt::Key_Space && m_keyPressed) {
+        if (!event->isAutoRepeat()) {
+            m_keyPressed = false;
+            redrawFace(1);
+            if (isEnabled())
+                emit Click();
+        }
+        return;
+    }
     event->ignore();
 }
 
@@ -548,6 +613,10 @@ void ButtonEx::focusInEvent(QFocusEvent *event)
 void ButtonEx::focusOutEvent(QFocusEvent *event)
 {
     m_focusShown = false;
+    if (m_keyPressed) {
+        m_keyPressed = false; // focus left while Space was held: no click
+        redrawFace(1);
+    }
     redrawFace(m_drawnState);
     QWidget::focusOutEvent(event);
 }

@@ -95,6 +95,9 @@ public:
     QString accessKey() const { return m_accessKey; }
     // True when the point (widget coordinates) belongs to the button's shape.
     bool hitTest(const QPoint &pos) const;
+    // A click as the mouse makes it (the value and the face as after a left click, then Click),
+    // for the keyboard and for assistive tools; nothing while disabled.
+    void click();
 
     // Saved properties: reading applies every key in declaration order through the setters, a
     // missing key taking its default; writing leaves out every value equal to its default.
@@ -135,6 +138,8 @@ private:
     void hoverEnded();
     void applyCursor();
     QRegion shapeOf(const QImage &image) const;
+    // The 2-pixel band just inside the skinned face's shape that marks the focus.
+    QRegion focusBand() const;
     double twipsX(double px) const;
     double twipsY(double px) const;
 
@@ -166,6 +171,7 @@ private:
     QString m_accessKey;
     int m_shortcutId = 0;
     bool m_inRedraw = false;
+    bool m_keyPressed = false;   // Space went down on the button and is still held
 
     // What the last redraw decided; the paint event shows it.
     QImage m_face;

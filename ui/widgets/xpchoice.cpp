@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/widgets/accessiblecontrols.h"
 #include "ui/widgets/controlvalues.h"
 
 namespace wf {
@@ -20,6 +21,7 @@ XpChoice::XpChoice(int pollMs, const QString &caption, QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
+    installAccessibleControls();
     resize(97, 17);
 }
 
@@ -108,6 +110,25 @@ void XpChoice::paintEvent(QPaintEvent *)
     const QImage img = m_shownCell >= 0 ? cellImage(m_shownCell) : QImage();
     if (!img.isNull())
         p.drawImage(0, roundHalfEven(height() - 13) / 2, img);
+    if (m_focusShown) {
+        // A dotted frame round the caption, inside the control (the label is transparent).
+        const int right = qMin(width() - 1, m_label->geometry().right() + 2);
+        QPen pen(colorFromValue(m_foreColor));
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(14, 0), QPoint(right, height() - 1)).adjusted(0, 0, -1, -1));
+    }
+}
+
+void XpChoice::click()
+{
+    if (!isEnabled())
+        return;
+    if (clickOnSpacePress())
+        emit Click();
+    m_pressed = false;
+    clickAction();
 }
 
 void XpChoice::press(int button, int shift, double x, double y)
@@ -180,6 +201,13 @@ void XpChoice::keyPressEvent(QKeyEvent *event)
         press(1, 0, 0, 0);
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier
+        && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
     event->ignore();
 }
 
@@ -197,16 +225,20 @@ void XpChoice::keyReleaseEvent(QKeyEvent *event)
 
 void XpChoice::focusInEvent(QFocusEvent *event)
 {
-    // The hover image marks the focus.
+    // The hover image and a dotted frame round the caption mark the focus.
+    m_focusShown = true;
     hover(0, 0, 0, 0);
+    update();
     m_poll.stop();
     QWidget::focusInEvent(event);
 }
 
 void XpChoice::focusOutEvent(QFocusEvent *event)
 {
+    m_focusShown = false;
     m_hoverCell = lastCell();
     hover(0, 0, 0, 0);
+    update();
     QWidget::focusOutEvent(event);
 }
 

@@ -27,6 +27,9 @@ public:
     int shownCell() const { return m_shownCell; } // index of the image on show, -1 before any
     bool isHoverPolling() const { return m_poll.isActive(); }
     QColor captionColor() const;                   // the label's colour now
+    // A click as the mouse or Space makes it (Click and the value change), for Enter and for
+    // assistive tools; nothing while disabled.
+    void click();
 
 public slots:
     // One tick of the hover poll; the timer calls it, tests may too.
@@ -81,6 +84,7 @@ private:
     int m_shownCell = -1;
     int m_hoverCell = 1;
     bool m_pressed = false;
+    bool m_focusShown = false;
 };
 
 } // namespace wf

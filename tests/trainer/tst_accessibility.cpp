@@ -1,0 +1,153 @@
+// What a screen reader learns from the real windows: the self-drawn controls' name, role, state and
+// action, and the rows of the word list and the results list.
+#include "support/windowrig.h"
+#include "trainer/exercises.h"
+#include "trainer/practicepanel.h"
+#include "trainer/resultswindow.h"
+#include "trainer/startscreen.h"
+#include "ui/widgets/xpcheckbox.h"
+
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QSignalSpy>
+
+using namespace wf;
+using namespace wf::testing;
+
+namespace {
+
+QString spoken(QAccessibleInterface *a)
+{
+    QStringList words{a->text(QAccessible::Name)};
+    switch (a->role()) {
+    case QAccessible::Button: words << QStringLiteral("button"); break;
+    case QAccessible::CheckBox: words << QStringLiteral("check box"); break;
+    case QAccessible::RadioButton: words << QStringLiteral("radio button"); break;
+    default: words << QString::number(a->role());
+    }
+    if (a->state().checked)
+        words << QStringLiteral("checked");
+    if (a->state().disabled)
+        words << QStringLiteral("disabled");
+    return words.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { prepareWindowTests(); }
+    void init()
+    {
+        m_rig = std::make_unique<TrainerRig>();
+        QVERIFY2(m_rig->tree.ok, "the demo data tree is built next to the tests");
+        QVERIFY(QTest::qWaitForWindowExposed(m_rig->main.get()));
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void controlsSayWhatTheyAre_data();
+    void controlsSayWhatTheyAre();
+    void listsReportTheirRows();
+
+private:
+    std::unique_ptr<TrainerRig> m_rig;
+};
+
+void TestAccessibility::controlsSayWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("saidAfter");
+    QTest::newRow("start screen") << "startfrm" << "startbtn(0)" << "学习单词, button"
+                                  << QAccessibleActionInterface::pressAction() << "学习单词, button";
+    QTest::newRow("mode button") << "main" << "mianbtn(0)" << "逐词浏览, button"
+                                 << QAccessibleActionInterface::pressAction() << "逐词浏览, button";
+    QTest::newRow("check box") << "main" << "richeck" << "显示日语, check box, checked"
+                               << QAccessibleActionInterface::toggleAction() << "显示日语, check box";
+    QTest::newRow("practice start") << "ceshipic" << "startbtn" << "开始, button"
+                                    << QAccessibleActionInterface::pressAction() << "开始, button, disabled";
+}
+
+void TestAccessibility::controlsSayWhatTheyAre()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, said);
+    QFETCH(QString, action);
+    QFETCH(QString, saidAfter);
+    MainWindow &main = *m_rig->main;
+    std::unique_ptr<StartScreen> start;
+    QWidget *w = nullptr;
+    if (window == QLatin1String("startfrm")) {
+        start = std::make_unique<StartScreen>(m_rig->tree.tree());
+        start->show();
+        w = start->part<ButtonEx>(control);
+    } else if (window == QLatin1String("ceshipic")) {
+        main.exercises()->enterPractice(Direction::MeaningToWord);
+        w = main.exercises()->practice()->part<ButtonEx>(control);
+    } else {
+        w = main.part<QWidget>(control);
+    }
+    QVERIFY(w);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(a);
+    QCOMPARE(spoken(a), said);
+    QVERIFY(a->state().focusable);
+    QVERIFY(a->actionInterface());
+    QCOMPARE(a->actionInterface()->actionNames(), QStringList{action});
+
+    // The action is the click a learner makes, with its effects.
+    QSignalSpy clicks(w, SIGNAL(Click()));
+    a->actionInterface()->doAction(action);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(spoken(a), saidAfter);
+    if (control == QLatin1String("richeck"))
+        QVERIFY(!main.readingArea().stripLineShown(0));
+
+    // Disabled, it says so and offers nothing to do.
+    w->setEnabled(false);
+    QVERIFY(spoken(a).endsWith(QLatin1String(", disabled")));
+    QVERIFY(a->actionInterface()->actionNames().isEmpty());
+}
+
+void TestAccessibility::listsReportTheirRows()
+{
+    MainWindow &main = *m_rig->main;
+    auto *list = main.part<QTreeView>(QStringLiteral("ListView1"));
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(a && a->tableInterface());
+    QCOMPARE(a->tableInterface()->rowCount(), list->model()->rowCount());
+    QVERIFY(a->tableInterface()->rowCount() > 0);
+    for (int row : {0, 2}) {
+        for (int column = 0; column < a->tableInterface()->columnCount(); ++column) {
+            QAccessibleInterface *cell = a->tableInterface()->cellAt(row, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name),
+                     list->model()->index(row, column).data(Qt::DisplayRole).toString());
+        }
+    }
+
+    // The results of a practice handed in without an answer: one row a question.
+    main.exercises()->enterPractice(Direction::MeaningToWord);
+    PracticePanel *p = main.exercises()->practice();
+    for (const char *button : {"startbtn", "jiaojuanbtn"}) {
+        QAccessibleInterface *b = QAccessible::queryAccessibleInterface(p->part<ButtonEx>(button));
+        b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    ResultsWindow *results = main.exercises()->results();
+    QTRY_VERIFY(results && results->isVisible());
+    auto *rows = results->part<QTreeWidget>(QStringLiteral("ListView1"));
+    QAccessibleInterface *r = QAccessible::queryAccessibleInterface(rows);
+    QVERIFY(r && r->tableInterface());
+    QVERIFY(rows->topLevelItemCount() > 0);
+    QTRY_COMPARE(r->tableInterface()->rowCount(), rows->topLevelItemCount()); // once laid out
+    QCOMPARE(r->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), rows->topLevelItem(0)->text(0));
+}
+
+QTEST_MAIN(TestAccessibility)
+
+#include "tst_accessibility.moc"
