@@ -41,6 +41,19 @@ int main(int argc, char *argv[])
                 std::fflush(stdout);
             });
         }
+        // WORDFERN_BENCH_PLAY=1: start the follow reading at once and print "played" once the first
+        // clip sounds (for checking an installed package's sound).
+        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_PLAY") == 1) {
+            QObject::connect(&player, &wf::MpvPlayer::clipStarted, &app, [] {
+                static bool once = false;
+                if (!once) {
+                    once = true;
+                    std::printf("played\n");
+                    std::fflush(stdout);
+                }
+            });
+            QTimer::singleShot(0, main.get(), [&] { main->xuanxiang(wf::MainWindow::Option::FollowReading); });
+        }
     };
 
     std::unique_ptr<wf::StartScreen> start;

@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextStream>
 
 namespace wf {
 
@@ -64,7 +67,14 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     });
     m_loop.setList(this);
 
-    centreOnScreen();
+    // Where the learner left the strip, its setters as they were.
+    const ProgramSettings remembered = ProgramSettings::read(SettingsFile(m_tree.settingsFile()),
+                                                             QString::fromLatin1(ProgramSettings::ReaderSection));
+    placeOnScreen(remembered.position);
+    if (remembered.cishu)
+        m_loop.setCishu(*remembered.cishu);
+    if (remembered.miao)
+        m_loop.setMiao(*remembered.miao);
 
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
@@ -84,6 +94,67 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     caidanjia();
     m_player->setVolume(100);
     startReading();
+    watchSettings();
+}
+
+// ---- the shared settings file -------------------------------------------------------------
+
+void StripWindow::watchSettings()
+{
+    // A write replaces the file (a rename): the watcher then loses it, so its folder is watched as
+    // well and the file added again whenever it is there.
+    if (!m_settingsWatcher) {
+        m_settingsWatcher = new QFileSystemWatcher(this);
+        connect(m_settingsWatcher, &QFileSystemWatcher::fileChanged, this, &StripWindow::settingsChanged);
+        connect(m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this, &StripWindow::settingsChanged);
+    }
+    const QString file = m_tree.settingsFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir() && !m_settingsWatcher->directories().contains(folder))
+        m_settingsWatcher->addPath(folder);
+    if (QFileInfo(file).isFile() && !m_settingsWatcher->files().contains(file))
+        m_settingsWatcher->addPath(file);
+}
+
+void StripWindow::settingsChanged()
+{
+    watchSettings();
+    if (m_closing)
+        return;
+    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
+    m_courseChanged = course.key != m_courseKey || course.name != m_courseName;
+    if (m_courseChanged && !m_loop.gendu())
+        takeStoredCourse();
+}
+
+void StripWindow::takeStoredCourse()
+{
+    m_courseChanged = false;
+    QString problem;
+    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
+    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == m_courseName))
+        return;
+    const bool reading = m_loop.gendu();
+    m_takingCourse = true;
+    m_courseKey = course.key;
+    m_courseName = course.name;
+    csmainbtn();
+    m_takingCourse = false;
+    if (reading)
+        startReading();
+}
+
+void StripWindow::rememberPlace()
+{
+    SettingsFile settings(m_tree.settingsFile());
+    if (!settings.isWritable())
+        return;
+    ProgramSettings remembered;
+    remembered.position = pos();
+    remembered.cishu = m_loop.cishu();
+    remembered.miao = m_loop.miao();
+    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::ReaderSection), &problem))
+        QTextStream(stderr) << problem << Qt::endl;
 }
 
 StripWindow::~StripWindow()
@@ -152,6 +223,10 @@ ReadingList::Row StripWindow::row(int row) const
 void StripWindow::showRow(int row)
 {
     // `xiantext`: the selected row on the three lines; their visibility stays as it is.
+    if (m_courseChanged && !m_takingCourse) {
+        // The course was changed elsewhere while reading: the next word is the new course's.
+        QTimer::singleShot(0, this, &StripWindow::takeStoredCourse);
+    }
     m_selected = row;
     QString problem;
     const Word &w = m_words.at(row - 1, &problem);
@@ -332,6 +407,7 @@ void StripWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    rememberPlace();
     m_exittime.stop();
     m_loop.halt();
     m_menu.reset();

@@ -13,6 +13,7 @@
 #include "core/db/wordset.h"
 #include "ui/skin/skinwindow.h"
 
+class QFileSystemWatcher;
 class QLabel;
 
 namespace wf {
@@ -84,6 +85,12 @@ private:
     void setLineColour(int line, const QColor &colour);
     void showNote(const QString &message);
     bool onMargin(const QPoint &pos) const;
+    // The settings file changed (the trainer chose a course, say): a new course is taken at once
+    // when the strip is not reading, else at its next word.
+    void settingsChanged();
+    void watchSettings();
+    void takeStoredCourse();
+    void rememberPlace();
 
     DataTree m_tree;
     Player *m_player;
@@ -100,6 +107,10 @@ private:
     std::array<QString, 3> m_lineTexts;
     QLabel *m_status = nullptr;
     QRect m_textArea; // `mainlabel`: the right press there opens the menu
+
+    QFileSystemWatcher *m_settingsWatcher = nullptr;
+    bool m_courseChanged = false; // the stored course differs; taken at the next word
+    bool m_takingCourse = false;
 
     QString m_courseKey;  // `kechenglabel`
     QString m_courseName; // `kechenmingcheng`

@@ -102,7 +102,11 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
         problems << skinProblem();
     if (!problems.isEmpty())
         showTip(problems.join(QLatin1Char(' ')));
-    centreOnScreen();
+    // Where the learner left the window, the setters as they were.
+    const ProgramSettings remembered = ProgramSettings::read(settings, QString::fromLatin1(ProgramSettings::TrainerSection));
+    placeOnScreen(remembered.position);
+    m_reading->setSetters(remembered.cishu.value_or(m_reading->loop().cishu()),
+                          remembered.miao.value_or(m_reading->loop().miao()));
 }
 
 MainWindow::~MainWindow()
@@ -370,6 +374,37 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void MainWindow::changeEvent(QEvent *event)
+{
+    SkinWindow::changeEvent(event);
+    // The mini reader may have chosen another course meanwhile: shown when the learner comes back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_started && !m_ending)
+        takeStoredCourse();
+}
+
+void MainWindow::takeStoredCourse()
+{
+    QString problem;
+    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
+    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == courseName()))
+        return;
+    setCourse(course.key, course.name);
+    csmainbtn();
+}
+
+void MainWindow::rememberPlace()
+{
+    SettingsFile settings(m_tree.settingsFile());
+    if (!settings.isWritable())
+        return;
+    ProgramSettings remembered;
+    remembered.position = pos();
+    remembered.cishu = m_reading->loop().cishu();
+    remembered.miao = m_reading->loop().miao();
+    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::TrainerSection), &problem))
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_ending && !m_answersKept && m_data.answers().pendingCount() > 0) {
@@ -394,6 +429,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_ending)
         return;
     m_ending = true;
+    rememberPlace();
     m_reading->loop().halt();
     m_mirror->timer1()->stop();
     m_mirror->hide();

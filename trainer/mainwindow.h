@@ -76,6 +76,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -90,6 +91,8 @@ private:
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
     void openCourseDialog();
+    void takeStoredCourse(); // the course stored by the other program, when it differs
+    void rememberPlace();
 
     DataTree m_tree;
     Effects m_effects;

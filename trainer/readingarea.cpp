@@ -237,6 +237,14 @@ void ReadingArea::focusList()
         m_list->setFocus();
 }
 
+void ReadingArea::setSetters(int cishu, int miao)
+{
+    m_loop->setCishu(cishu);
+    m_loop->setMiao(miao);
+    m_cishuText->setText(QString::number(cishu));
+    m_miaoText->setText(QString::number(miao));
+}
+
 void ReadingArea::applySetter(bool repeat, ReadingLoop::Step step)
 {
     QLineEdit *box = repeat ? m_cishuText : m_miaoText;

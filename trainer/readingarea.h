@@ -49,6 +49,8 @@ public:
     QString stripText(int line) const;                      // fayintext(0..2), before eliding
     bool stripLineShown(int line) const;
     ReadingLoop &loop() { return *m_loop; }
+    // The setters' numbers (plays of each word, pause), in the loop and in their boxes.
+    void setSetters(int cishu, int miao);
     QTimer *pollTimer() const { return m_timers->pollTimer(); }   // `wmptime`
     QTimer *pauseTimer() const { return m_timers->pauseTimer(); } // `jishitime`
 

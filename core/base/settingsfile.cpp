@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace wf {
@@ -222,6 +224,59 @@ StoredCourse StoredCourse::read(const SettingsFile &settings, QString *error)
     if (!problems.isEmpty())
         fail(error, problems.join(QLatin1Char(' ')));
     return c;
+}
+
+namespace {
+
+std::optional<int> readNumber(const SettingsFile &settings, const QString &section, const char *key, QStringList *problems)
+{
+    QString problem;
+    const QString text = settings.read(section, QString::fromLatin1(key), QString(), &problem);
+    if (!problem.isEmpty())
+        problems->append(problem);
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> setterValue(std::optional<int> value)
+{
+    return value ? std::optional<int>(std::clamp(*value, 1, 16)) : std::nullopt;
+}
+
+} // namespace
+
+ProgramSettings ProgramSettings::read(const SettingsFile &settings, const QString &section, QString *error)
+{
+    QStringList problems;
+    ProgramSettings s;
+    const std::optional<int> x = readNumber(settings, section, "x", &problems);
+    const std::optional<int> y = readNumber(settings, section, "y", &problems);
+    if (x && y)
+        s.position = QPoint(*x, *y);
+    s.cishu = setterValue(readNumber(settings, section, "cishu", &problems));
+    s.miao = setterValue(readNumber(settings, section, "miao", &problems));
+    problems.removeDuplicates();
+    if (!problems.isEmpty())
+        fail(error, problems.join(QLatin1Char(' ')));
+    return s;
+}
+
+bool ProgramSettings::write(SettingsFile &settings, const QString &section, QString *error) const
+{
+    const ProgramSettings stored = read(settings, section);
+    QList<std::pair<const char *, int>> entries;
+    if (position && position != stored.position)
+        entries << std::pair{"x", position->x()} << std::pair{"y", position->y()};
+    if (cishu && setterValue(cishu) != stored.cishu)
+        entries << std::pair{"cishu", *setterValue(cishu)};
+    if (miao && setterValue(miao) != stored.miao)
+        entries << std::pair{"miao", *setterValue(miao)};
+    for (const auto &[key, value] : entries) {
+        if (!settings.write(section, QString::fromLatin1(key), QString::number(value), error))
+            return false;
+    }
+    return true;
 }
 
 bool storeCourse(SettingsFile &settings, const QString &key, const QString &number, const QString &name,

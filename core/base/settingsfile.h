@@ -1,5 +1,7 @@
 #pragma once
+#include <QPoint>
 #include <QString>
+#include <optional>
 
 namespace wf {
 
@@ -51,6 +53,25 @@ struct StoredCourse
     QString name; // course name shown as the title
     // *error says what went wrong reading them (defaults were used then).
     static StoredCourse read(const SettingsFile &settings, QString *error = nullptr);
+};
+
+// What each program keeps of itself in a section of its own ([wordfern], [pebbledrill]): the place
+// of its window (x, y) and the reading setters (cishu: plays of each word, miao: the pause). An entry
+// that is missing or not a number is left unset; the setters are kept within 1 to 16.
+struct ProgramSettings
+{
+    static constexpr const char *TrainerSection = "wordfern";
+    static constexpr const char *ReaderSection = "pebbledrill";
+
+    std::optional<QPoint> position;
+    std::optional<int> cishu;
+    std::optional<int> miao;
+
+    static ProgramSettings read(const SettingsFile &settings, const QString &section, QString *error = nullptr);
+    // Writes the entries that are set and differ from what the file holds; the other entries and
+    // sections of the file stay as they are.
+    bool write(SettingsFile &settings, const QString &section, QString *error = nullptr) const;
+    bool operator==(const ProgramSettings &) const = default;
 };
 
 // Confirming a course writes [study] kecheng, [setting] kechen, [setting] kechenmingcheng in this

@@ -256,6 +256,59 @@ private slots:
         QCOMPARE(course.name, QStringLiteral("新标日初级 第2课"));
     }
 
+    // Each program's own section: what is written is read back, clamped to the setters' range, in
+    // a section of its own; the file's other entries keep their bytes, and an entry that is not a
+    // number is left unset.
+    void programSettingsRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<int>("cishu");
+        QTest::addColumn<int>("miao");
+        QTest::addColumn<int>("cishuRead");
+        QTest::addColumn<int>("miaoRead");
+        const QByteArray course = "[study]\r\nkecheng=dext2\r\n[setting]\r\nkechenmingcheng=" + gbk(QStringLiteral("第二课")) + "\r\n";
+        QTest::newRow("no file") << QByteArray() << QPoint(10, 20) << 3 << 2 << 3 << 2;
+        QTest::newRow("course kept") << course << QPoint(-40, 700) << 16 << 1 << 16 << 1;
+        QTest::newRow("out of range") << course << QPoint(0, 0) << 40 << 0 << 16 << 1;
+        QTest::newRow("old values replaced") << course + "[pebbledrill]\r\nx=1\r\ny=oops\r\ncishu=9\r\n" << QPoint(5, 6) << 2 << 4 << 2 << 4;
+    }
+    void programSettingsRoundTrip()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QPoint, position);
+        QFETCH(int, cishu);
+        QFETCH(int, miao);
+        QFETCH(int, cishuRead);
+        QFETCH(int, miaoRead);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("system.ini"));
+        if (!before.isEmpty())
+            QVERIFY(writeFile(path, before));
+        SettingsFile settings(path);
+        const QString reader = QString::fromLatin1(ProgramSettings::ReaderSection);
+        const QString trainer = QString::fromLatin1(ProgramSettings::TrainerSection);
+        QCOMPARE(ProgramSettings::read(settings, trainer), ProgramSettings());
+
+        ProgramSettings s;
+        s.position = position;
+        s.cishu = cishu;
+        s.miao = miao;
+        QString problem;
+        QVERIFY2(s.write(settings, reader, &problem), qPrintable(problem));
+        const ProgramSettings back = ProgramSettings::read(settings, reader, &problem);
+        QVERIFY(problem.isEmpty());
+        QCOMPARE(back.position, std::optional<QPoint>(position));
+        QCOMPARE(back.cishu, std::optional<int>(cishuRead));
+        QCOMPARE(back.miao, std::optional<int>(miaoRead));
+        QCOMPARE(ProgramSettings::read(settings, trainer), ProgramSettings()); // the other section untouched
+        const QByteArray after = readFile(path);
+        if (before.contains("kecheng"))
+            QVERIFY(after.startsWith(before.left(before.indexOf("[pebbledrill]") < 0 ? before.size() : before.indexOf("[pebbledrill]"))));
+        const StoredCourse stored = StoredCourse::read(settings);
+        QCOMPARE(stored.key, before.isEmpty() ? QStringLiteral("dext1") : QStringLiteral("dext2"));
+    }
+
     // A failed write says so and leaves the file as it was.
     void failedWrites_data()
     {

@@ -209,7 +209,10 @@ void TestCourseDialog::closedBySystemEndsTheProgram()
     QVERIFY(dialog);
     dialog->close();
     QCOMPARE(ending.size(), 1);
-    QVERIFY(!QFileInfo::exists(m_rig->tree.tree().settingsFile()));
+    // No course is stored (the window's place is, in the trainer's own section).
+    QFile settings(m_rig->tree.tree().settingsFile());
+    const QByteArray stored = settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    QVERIFY2(!stored.contains("kecheng") && !stored.contains("kechen"), stored.constData());
 }
 
 void TestCourseDialog::readerCaptionAndCallback()

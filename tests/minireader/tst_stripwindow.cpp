@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -95,6 +97,10 @@ private slots:
     void leftButtonDragsOnTheMarginsOnly();
     void playStartsOverAndAStoppedPauseKeepsItsCount();
     void closingTheStripClosesTheChooser();
+    void followsACourseStoredByAnotherProgram_data();
+    void followsACourseStoredByAnotherProgram();
+    void placeAndSettersAreRemembered_data();
+    void placeAndSettersAreRemembered();
 
 private:
     StripWindow &makeWindow();
@@ -103,6 +109,7 @@ private:
 
     QTemporaryDir m_dir;
     DataTree m_tree;
+    QByteArray m_settings; // the demo's settings file, put back before every test
     QList<StoredWord> m_words;
     std::unique_ptr<FakePlayer> m_player;
     std::unique_ptr<RecordingEffectOutput> m_effects;
@@ -119,11 +126,20 @@ void StripWindowTest::initTestCase()
     QVERIFY2(m_tree.holdsDatabases(&problem), qPrintable(problem));
     m_words = wordsOf(m_tree, QStringLiteral("dext1"));
     QVERIFY(m_words.size() >= 5);
+    QFile demoSettings(m_tree.settingsFile());
+    if (demoSettings.open(QIODevice::ReadOnly))
+        m_settings = demoSettings.readAll();
 }
 
 void StripWindowTest::init()
 {
-    // Every test starts on the demo's first course.
+    // Every test starts on the demo's first course, with nothing remembered of an earlier strip.
+    QFile::remove(m_tree.settingsFile());
+    if (!m_settings.isEmpty()) {
+        QFile file(m_tree.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_settings);
+    }
     SettingsFile settings(m_tree.settingsFile());
     QVERIFY(settings.write(QStringLiteral("study"), QStringLiteral("kecheng"), QStringLiteral("dext1")));
     m_player = std::make_unique<FakePlayer>();
@@ -799,6 +815,108 @@ void StripWindowTest::closingTheStripClosesTheChooser()
     QVERIFY(!w.courseChooser()->isVisible());
     QVERIFY(w.menu() == nullptr);
     QCOMPARE(closed.count(), 1);
+}
+
+// Another program (the trainer) stores a course as it does: a new file renamed over the old one.
+// While reading, the strip shows the new course from its next word on; stopped, at once. A second
+// change is followed as well (the watcher keeps the file after the rename).
+void StripWindowTest::followsACourseStoredByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("reading") << true;
+    QTest::newRow("stopped") << false;
+}
+
+void StripWindowTest::followsACourseStoredByAnotherProgram()
+{
+    QFETCH(bool, reading);
+    StripWindow &w = makeWindow();
+    if (!reading)
+        w.stopReading();
+    const QList<StoredWord> second = wordsOf(m_tree, QStringLiteral("dext2"));
+    QVERIFY(!second.isEmpty());
+
+    auto storeElsewhere = [&](const QString &key, const QString &name) {
+        const QString path = m_tree.settingsFile();
+        const QString script = QStringLiteral("printf '[study]\\r\\nkecheng=%1\\r\\n[setting]\\r\\nkechenmingcheng=%2\\r\\n' > \"$1.new\" && mv \"$1.new\" \"$1\"")
+                                   .arg(key, name);
+        QCOMPARE(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path}), 0);
+    };
+    auto nextWord = [&] {
+        m_player->moveToEndMark();
+        w.loop().pollTick();
+        for (int i = 0; i <= w.loop().miao(); ++i)
+            w.loop().pauseTick();
+    };
+
+    storeElsewhere(QStringLiteral("dext2"), QStringLiteral("2"));
+    if (reading) {
+        QTest::qWait(300);
+        QCOMPARE(w.courseKey(), QStringLiteral("dext1")); // the word being read stays
+        QCOMPARE(w.lineText(0), m_words[0].jp);
+        nextWord();
+    }
+    QTRY_COMPARE(w.courseKey(), QStringLiteral("dext2"));
+    QCOMPARE(w.courseName(), QStringLiteral("2"));
+    QCOMPARE(w.lineText(0), second[0].jp);
+    QCOMPARE(w.loop().gendu(), reading);
+    if (reading)
+        QCOMPARE(m_player->openedPath(), m_tree.recording(second[0].sound).value());
+
+    storeElsewhere(QStringLiteral("dext1"), QStringLiteral("1"));
+    if (reading) {
+        QTest::qWait(300);
+        nextWord();
+    }
+    QTRY_COMPARE(w.courseKey(), QStringLiteral("dext1"));
+    QCOMPARE(w.lineText(0), m_words[0].jp);
+}
+
+// The strip comes back where the learner closed it, with the repeat and pause it had; the other
+// entries of the settings file stay. A place off every screen gives way to the screen's centre.
+void StripWindowTest::placeAndSettersAreRemembered_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << QPoint(10, 20) << true;
+    QTest::newRow("off every screen") << QPoint(-5000, 9000) << false;
+    QTest::newRow("mostly off the screen") << QPoint(-390, 30) << false;
+}
+
+void StripWindowTest::placeAndSettersAreRemembered()
+{
+    QFETCH(QPoint, place);
+    QFETCH(bool, kept);
+    {
+        StripWindow &w = makeWindow();
+        w.show();
+        w.move(place);
+        for (int i = 0; i < 2; ++i)
+            choose(QStringLiteral("zjldcs"));
+        choose(QStringLiteral("zjjgsj"));
+        QCOMPARE(w.loop().cishu(), 3);
+        QCOMPARE(w.loop().miao(), 2);
+        w.close();
+        m_window.reset();
+    }
+    const QByteArray stored = [&] {
+        QFile file(m_tree.settingsFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(stored.contains("[pebbledrill]"));
+    QVERIFY(stored.contains("kecheng=dext1"));
+    for (const QByteArray &line : m_settings.split('\n'))
+        QVERIFY2(stored.contains(line), line.constData());
+
+    m_player = std::make_unique<FakePlayer>();
+    StripWindow &again = makeWindow();
+    QCOMPARE(again.loop().cishu(), 3);
+    QCOMPARE(again.loop().miao(), 2);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (kept)
+        QCOMPARE(again.pos(), place);
+    else
+        QVERIFY((again.geometry().center() - screen.center()).manhattanLength() <= 2);
 }
 
 QTEST_MAIN(StripWindowTest)

@@ -58,6 +58,8 @@ private slots:
     void startScreenButtons();
     void everyWindowHasItsFormsSize_data();
     void everyWindowHasItsFormsSize();
+    void placeAndSettersAreRemembered();
+    void courseStoredElsewhereIsShownOnActivation();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -677,6 +679,54 @@ void TestMainWindow::everyWindowHasItsFormsSize()
     QCOMPARE(shown->size(), description.size());
     if (shown->parentWidget() == &main)
         QCOMPARE(shown->geometry(), main.skin().place(QStringLiteral("content")));
+}
+
+// The main window comes back where the learner closed it, with the setters it had.
+void TestMainWindow::placeAndSettersAreRemembered()
+{
+    MainWindow &w = *m_rig->main;
+    w.move(30, 40);
+    click(w.part<ButtonEx>("cishubtn(1)"));
+    click(w.part<ButtonEx>("cishubtn(1)"));
+    click(w.part<ButtonEx>("miaoshubtn(1)"));
+    QCOMPARE(w.readingArea().loop().cishu(), 3);
+    QCOMPARE(w.readingArea().loop().miao(), 2);
+    w.close();
+    m_rig->main.reset();
+
+    m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
+    MainWindow &again = *m_rig->main;
+    QCOMPARE(again.pos(), QPoint(30, 40));
+    QCOMPARE(again.readingArea().loop().cishu(), 3);
+    QCOMPARE(again.readingArea().loop().miao(), 2);
+    QCOMPARE(again.part<QLineEdit>("cishutext")->text(), QStringLiteral("3"));
+    QCOMPARE(again.part<QLineEdit>("miaotext")->text(), QStringLiteral("2"));
+}
+
+// A course the mini reader stored while the trainer was in the background is shown when the
+// trainer's window is activated again.
+void TestMainWindow::courseStoredElsewhereIsShownOnActivation()
+{
+    MainWindow &w = *m_rig->main;
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QApplication::setActiveWindow(&other);
+    QVERIFY(!w.isActiveWindow());
+    QCOMPARE(w.courseKey(), QStringLiteral("dext1"));
+    const QString firstOfFirstCourse = w.readingArea().stripText(0);
+
+    SettingsFile settings(m_rig->tree.tree().settingsFile());
+    QVERIFY(storeCourse(settings, QStringLiteral("dext2"), QStringLiteral("2"), QStringLiteral("第二课")));
+    QCOMPARE(w.courseKey(), QStringLiteral("dext1")); // nothing changes in the background
+
+    QApplication::setActiveWindow(&w);
+    QVERIFY(w.isActiveWindow());
+    QTRY_COMPARE(w.courseKey(), QStringLiteral("dext2"));
+    QCOMPARE(w.courseName(), QStringLiteral("第二课"));
+    QVERIFY(w.readingArea().words().rowCount() > 0);
+    QVERIFY(w.readingArea().stripText(0) != firstOfFirstCourse); // the new course's words are listed
 }
 
 QTEST_MAIN(TestMainWindow)

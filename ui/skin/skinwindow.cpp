@@ -34,6 +34,22 @@ void SkinWindow::centreOnScreen()
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void SkinWindow::placeOnScreen(std::optional<QPoint> topLeft)
+{
+    if (topLeft) {
+        const QRect wanted(*topLeft, size());
+        const qint64 area = qint64(wanted.width()) * wanted.height();
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            const QRect shown = screen->availableGeometry().intersected(wanted);
+            if (!shown.isEmpty() && qint64(shown.width()) * shown.height() * 4 >= area) {
+                move(*topLeft);
+                return;
+            }
+        }
+    }
+    centreOnScreen();
+}
+
 void SkinWindow::mousePressEvent(QMouseEvent *event)
 {
     m_drag.press(this, event);

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QString>
 
 #include "ui/skin/skinnedwidget.h"
@@ -18,6 +19,9 @@ public:
 
     void setRoundedOutline();  // the outline: a rounded rectangle over the whole window
     void centreOnScreen();
+    // Moves the window's top left to `topLeft` when the window is then on a screen (a quarter of it
+    // at least), else centres it on the screen. Without a place the window is centred.
+    void placeOnScreen(std::optional<QPoint> topLeft);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
