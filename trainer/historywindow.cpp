@@ -61,10 +61,13 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
         m_runList->setColumnWidth(c, runWidths[c]);
 
     m_missedList = table(this, QStringLiteral("missedList"),
-                       {QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("错")});
-    m_missedList->setColumnWidth(0, 108);
-    m_missedList->setColumnWidth(1, 112);
-    m_missedList->setColumnWidth(2, 28);
+                       {QStringLiteral("单词"), QStringLiteral("词义"), QStringLiteral("错")});
+    // The count keeps the width of its text; the word and its meaning share what is left of the
+    // viewport, which ends where the scroll bar begins, so the count is never under the scroll bar.
+    m_missedList->header()->setMinimumSectionSize(1);
+    m_missedList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_missedList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_missedList->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     m_missedList->setToolTip(QStringLiteral("单击朗读"));
     m_missedList->setCursor(pointingHandCursor());
     connect(m_missedList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
@@ -112,10 +115,10 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_missedList->clear();
     rows.clear();
     for (const MissedWord &m : m_missed) {
-        auto *item = new QTreeWidgetItem({cappedText(m.prompt), cappedText(m.rightAnswer), QString::number(m.count)});
+        auto *item = new QTreeWidgetItem({cappedText(m.word), cappedText(m.meaning), QString::number(m.count)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(0, plainToolTip(m.prompt));
-        item->setToolTip(1, plainToolTip(m.rightAnswer));
+        item->setToolTip(0, plainToolTip(m.word));
+        item->setToolTip(1, plainToolTip(m.meaning));
         rows << item;
     }
     m_missedList->addTopLevelItems(rows);

@@ -13,7 +13,7 @@ class ButtonEx;
 class ScorePlot;
 
 // The learner's progress in one course: the score of every handed-in run over time (one line per
-// kind of exercise), the latest runs as a table, and the 20 questions answered wrong most often; a
+// kind of exercise), the latest runs as a table, and the 20 words answered wrong most often; a
 // click on one of those plays its clip. The run table can be saved as CSV.
 class HistoryWindow : public SkinWindow
 {

@@ -5,6 +5,25 @@
 
 namespace wf {
 
+QString dictationForm(const QString &text)
+{
+    QString form = text.normalized(QString::NormalizationForm_KC).trimmed();
+    for (QChar &c : form) {
+        if (c.unicode() >= 0x30A1 && c.unicode() <= 0x30F6) // ァ to ヶ: the hiragana 0x60 below
+            c = QChar(char16_t(c.unicode() - 0x60));
+    }
+    return form;
+}
+
+bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading)
+{
+    const QString answer = dictationForm(typed);
+    if (answer == dictationForm(expected))
+        return true;
+    const QString kana = dictationForm(reading);
+    return !kana.isEmpty() && answer == kana;
+}
+
 Dictation::Dictation(ExerciseShared &shared, LessonDb *words, std::function<QString()> courseKey, QObject *parent)
     : ExerciseRun(shared, words, ExerciseTimer::Txtime, std::move(courseKey), parent)
 {
@@ -71,7 +90,7 @@ void Dictation::confirm(const QString &typed)
 {
     if (!m_view.inputEnabled || !m_shared.locateCurrent(*m_db))
         return;
-    const bool right = m_db->field(QStringLiteral("daan")) == typed; // exact, nothing trimmed
+    const bool right = dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")), m_db->field(QStringLiteral("fy")));
     m_view.markRight = right;
     m_view.markVisible = true;
     if (right) {

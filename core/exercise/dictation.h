@@ -9,8 +9,17 @@ namespace wf {
 
 class LessonDb;
 
+// The form in which a dictation answer is compared: compatibility forms folded (NFKC: full-width
+// letters and digits, half-width katakana, ideographic spaces), surrounding blanks dropped, and
+// katakana written as hiragana.
+QString dictationForm(const QString &text);
+// Whether `typed` answers a word written `expected` (its `daan`) whose kana reading is `reading`
+// (its `fy`): equal to either in the form above. An empty reading matches nothing.
+bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading);
+
 // The dictation (mode 7): the words of the current course (table study on the word data source
-// `Data1`) are played one at a time; the typed text is compared exactly with the word's `daan`.
+// `Data1`) are played one at a time; the typed text is compared with the word's `daan` and its
+// reading `fy` (dictationAnswerRight) and stored as typed.
 class Dictation : public ExerciseRun
 {
     Q_OBJECT

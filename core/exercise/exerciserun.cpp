@@ -47,7 +47,7 @@ void ExerciseRun::recordAnswer(bool right, const QString &nin)
     m_shared.countAnswer(right);
     m_shared.storeAnswer(*m_db, nin, right ? QStringLiteral("正确") : QStringLiteral("错误"));
     m_tick = 0; // the advance always comes on the second tick after this answer
-    m_shared.setTimer(m_advanceTimer, m_autonext);
+    m_shared.setTimer(m_advanceTimer, advancesAutomatically());
 }
 
 bool ExerciseRun::advanceDue()

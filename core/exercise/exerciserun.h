@@ -50,6 +50,9 @@ protected:
     virtual RunView &mutableRunView() = 0;
     // What an exercise adds to handing in, before the advance stops.
     virtual void handIn() {}
+    // Whether an answer is followed by the automatic advance: when it is ticked, unless the
+    // exercise has no next button and always goes on.
+    virtual bool advancesAutomatically() const { return m_autonext; }
 
     QString courseKey() const { return m_courseKey ? m_courseKey() : QString(); }
     // Loads set `setId` of `table` as the current exercise; fails when it cannot be read.

@@ -198,6 +198,11 @@ void QuestionEngine::handIn()
     m_view.markVisible = false;
 }
 
+bool QuestionEngine::advancesAutomatically() const
+{
+    return m_kind == ExerciseKind::Game || ExerciseRun::advancesAutomatically();
+}
+
 void QuestionEngine::tingdu()
 {
     playCurrent();

@@ -56,6 +56,8 @@ private:
     void sayUnanswerableQuestions();
     RunView &mutableRunView() override { return m_view; }
     void handIn() override; // jiaojuanbtn, gameendbtn
+    // The game has no next button: it goes on after every shot, whatever the practice's setting.
+    bool advancesAutomatically() const override;
 
     PracticeView m_view;
     Direction m_direction = Direction::MeaningToWord;

@@ -181,6 +181,10 @@ bool HistoryStore::openFile(QSqlError *problem)
 
 bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs)
 {
+    if (run->right + run->wrong <= 0) {
+        run->id = 0;
+        return true;
+    }
     QSqlError problem;
     if (write(run, &problem))
         return true;
@@ -288,7 +292,7 @@ std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, in
     if (!select(&q,
                 QStringLiteral("SELECT id, finished, course_key, course_name, kind, direction, questions, right_count, "
                                "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
-                               "ORDER BY finished DESC, id DESC LIMIT ?"),
+                               "AND right_count + wrong_count > 0 ORDER BY finished DESC, id DESC LIMIT ?"),
                 {courseKey, limit > 0 ? limit : -1}, error))
         return std::nullopt;
     while (q.next()) {
@@ -311,16 +315,32 @@ std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, in
 
 std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseKey, int limit, QString *error)
 {
+    // An answer keeps the question's prompt (timu) and right answer (daan); which of them is the
+    // word depends on the exercise:
+    //   看词义选单词 (choice and game):  prompt the meaning, right answer the word;
+    //   看单词选词义 (choice and game):  prompt the word, right answer the meaning;
+    //   听读音选单词 (choice and game):  prompt one sentence for every question, right answer the word;
+    //   听写单词:                        prompt the meaning, right answer the word as written.
+    // So a miss is counted for its Japanese word, the same in every exercise, and not for its prompt;
+    // the meaning shown is the latest one an answer of the word had (a listening question has none).
+    // A word written alike with two meanings is one entry: the lists give nothing to tell them apart.
+    // The clip comes from the latest miss.
+    const QString sql = QStringLiteral(
+        "WITH missed AS (SELECT "
+        "  CASE WHEN r.kind <> 'dictation' AND r.direction = 1 THEN a.prompt ELSE a.right_answer END AS word, "
+        "  CASE WHEN r.kind = 'dictation' OR r.direction = 0 THEN a.prompt "
+        "       WHEN r.direction = 1 THEN a.right_answer END AS meaning, "
+        "  r.finished || printf('%020d', r.id) AS stamp, a.position AS position, "
+        "  a.sound AS sound, a.clip_start AS clip_start, a.clip_end AS clip_end "
+        "  FROM answers a JOIN runs r ON r.id = a.run_id WHERE r.course_key = ? AND a.verdict = ?) "
+        "SELECT m.word, (SELECT x.meaning FROM missed x WHERE x.word = m.word AND x.meaning <> '' "
+        "                ORDER BY x.stamp DESC, x.position DESC LIMIT 1), "
+        "  count(*) AS n, max(m.stamp), m.sound, m.clip_start, m.clip_end "
+        "FROM missed m GROUP BY m.word ORDER BY n DESC, 4 DESC, m.word LIMIT ?");
     QList<MissedWord> out;
     QSqlQuery q;
-    // The clip comes from the latest run in which the question was missed (SQLite takes the bare
-    // columns from the row that gives max()).
-    if (!select(&q,
-                QStringLiteral("SELECT a.prompt, a.right_answer, count(*) AS n, max(r.finished || printf('%020d', r.id)), "
-                               "a.sound, a.clip_start, a.clip_end FROM answers a JOIN runs r ON r.id = a.run_id "
-                               "WHERE r.course_key = ? AND a.verdict = ? GROUP BY a.prompt, a.right_answer "
-                               "ORDER BY n DESC, 4 DESC LIMIT ?"),
-                {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
+    // SQLite takes the bare columns (the clip) from the row that gives max().
+    if (!select(&q, sql, {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
         return std::nullopt;
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(4).toString(),

@@ -39,12 +39,13 @@ struct HistoryRun
     QString kindTitle() const;
 };
 
-// A question answered wrong in several runs of a course.
+// A word of a course answered wrong, counted over every exercise that asked it.
 struct MissedWord
 {
-    QString prompt, rightAnswer;
+    QString word;    // the Japanese word asked
+    QString meaning; // its meaning, as the latest answer that showed it had it; empty when none did
     int count = 0;
-    QString sound, start, end; // the clip of its latest run
+    QString sound, start, end; // the clip of its latest miss
 };
 
 // The run a results window is about to show: counts and score as the window computes them, and
@@ -72,11 +73,14 @@ public:
 
     // Stores the run with its answers; sets run->id. False with *error when nothing was stored.
     // When the history was damaged and moved aside, *setAsideAs is where the old file is now (also
-    // when the new history then failed too).
+    // when the new history then failed too). A hand-in with no answer given is no run: nothing is
+    // stored, the file is not touched, and the result is true with run->id 0.
     bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr);
-    // The runs of a course without their answers, newest first; at most `limit` (0: all).
+    // The runs of a course without their answers, newest first; at most `limit` (0: all). Runs
+    // without any answer (kept by earlier versions) are left out.
     std::optional<QList<HistoryRun>> runs(const QString &courseKey, int limit, QString *error);
-    // The questions of a course answered wrong most often, most often first (then latest first).
+    // The words of a course answered wrong most often, most often first (then latest first); a word
+    // missed in several exercises or directions is one entry.
     std::optional<QList<MissedWord>> mostMissed(const QString &courseKey, int limit, QString *error);
 
 private:

@@ -478,6 +478,37 @@ private slots:
         QVERIFY(!rig->engine.view().gameSoundEnabled);
     }
 
+    // The automatic advance is the practice's setting; the game has no next button and goes on
+    // after every shot whichever way the practice left it, and the practice keeps its setting.
+    void gameGoesOnWhateverThePracticeSetting_data()
+    {
+        QTest::addColumn<bool>("autoNext");
+        QTest::newRow("automatic advance ticked") << true;
+        QTest::newRow("automatic advance unticked") << false;
+    }
+    void gameGoesOnWhateverThePracticeSetting()
+    {
+        QFETCH(bool, autoNext);
+        rig->engine.setAutoNext(autoNext);
+        QVERIFY(rig->engine.chooseGameType("看词义选单词"));
+        rig->engine.start();
+        for (int k = 1; k <= 3; ++k) {
+            QCOMPARE(rig->shared.curno(), k);
+            rig->engine.shoot(k % 2 ? 0 : 1); // hits and misses alike
+            QVERIFY(rig->shared.timerOn(ExerciseTimer::Lxtime));
+            rig->ticks(2);
+            QVERIFY(rig->engine.view().targetsVisible);
+            QVERIFY(rig->engine.view().optionsEnabled);
+        }
+        QCOMPARE(rig->engine.view().gameListNo, 4);
+
+        rig->engine.xuanze();
+        rig->engine.start();
+        rig->answer(true);
+        QCOMPARE(rig->shared.timerOn(ExerciseTimer::Lxtime), autoNext);
+        QCOMPARE(rig->engine.view().nextEnabled, !autoNext);
+    }
+
     void scoreValues_data()
     {
         QTest::addColumn<int>("right");
@@ -530,14 +561,51 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
+    // The rule alone: what a learner would count as the same word.
+    void dictationAnswerRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("exact") << "桜" << "桜" << "さくら" << true;
+        QTest::newRow("blanks around") << " \t桜 " << "桜" << "さくら" << true;
+        QTest::newRow("ideographic space around") << "\u3000桜\u3000" << "桜" << "さくら" << true;
+        QTest::newRow("blank inside") << "さ くら" << "桜" << "さくら" << false;
+        QTest::newRow("half-width for full-width letters") << "ABC" << "ＡＢＣ" << "" << true;
+        QTest::newRow("full-width for half-width digits") << "１０円" << "10円" << "じゅうえん" << true;
+        QTest::newRow("half-width katakana") << "ﾃﾚﾋﾞ" << "テレビ" << "てれび" << true;
+        QTest::newRow("reading in hiragana") << "さくら" << "桜" << "さくら" << true;
+        QTest::newRow("reading in katakana") << "サクラ" << "桜" << "さくら" << true;
+        QTest::newRow("katakana word in hiragana") << "てれび" << "テレビ" << "" << true;
+        QTest::newRow("small kana and ヶ") << "ヵヶ" << "ゕゖ" << "" << true;
+        QTest::newRow("long mark stays") << "テレビー" << "テレビ" << "てれび" << false;
+        QTest::newRow("another word") << "山" << "桜" << "さくら" << false;
+        QTest::newRow("part of the reading") << "さく" << "桜" << "さくら" << false;
+        QTest::newRow("empty against no reading") << "" << "桜" << "" << false;
+        QTest::newRow("blanks against no reading") << "  " << "桜" << "" << false;
+    }
+    void dictationAnswerRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QFETCH(QString, reading);
+        QFETCH(bool, right);
+        QCOMPARE(dictationAnswerRight(typed, expected, reading), right);
+    }
+
+    // Through the run: the verdict follows the rule above, the record keeps the text as typed.
     void dictationConfirm_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("right");
         QTest::newRow("exact") << "ＡＢＣさくら" << true;
-        QTest::newRow("leading blank") << " ＡＢＣさくら" << false;
-        QTest::newRow("trailing blank") << "ＡＢＣさくら " << false;
-        QTest::newRow("half-width letters") << "ABCさくら" << false;
+        QTest::newRow("leading blank") << " ＡＢＣさくら" << true;
+        QTest::newRow("trailing blank") << "ＡＢＣさくら " << true;
+        QTest::newRow("half-width letters") << "ABCさくら" << true;
+        QTest::newRow("the reading") << "さくら" << true;
+        QTest::newRow("the reading in katakana") << " サクラ" << true;
+        QTest::newRow("another word's reading") << "やま" << false;
         QTest::newRow("empty") << "" << false;
     }
     void dictationConfirm()
@@ -569,10 +637,10 @@ private slots:
         rig->dictation.start();
         QSignalSpy clears(&rig->dictation, &Dictation::clearInput);
         rig->dictation.confirm("桜");
-        rig->dictation.confirm("さくら"); // the same word again: counted again, record overwritten
+        rig->dictation.confirm("さくらんぼ"); // the same word again: counted again, record overwritten
         QCOMPARE(rig->shared.rightcount(), 1);
         QCOMPARE(rig->shared.wrongcount(), 1);
-        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくら.|错误"));
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくらんぼ.|错误"));
         for (int i = 0; i < 2; ++i)
             rig->dictation.tickTxtime();
         QCOMPARE(rig->shared.curno(), 2);

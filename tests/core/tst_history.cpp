@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -110,12 +111,72 @@ private slots:
         const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error).value();
         QVERIFY(error.isEmpty());
         QStringList order;
-        for (const MissedWord &m : missed)
-            order << QStringLiteral("%1:%2").arg(m.prompt).arg(m.count);
+        for (const MissedWord &m : missed) // 看词义选单词: the prompt is the meaning
+            order << QStringLiteral("%1:%2").arg(m.meaning).arg(m.count);
         QCOMPARE(order, (QStringList{"猫:3", "犬:2", "鳥:2"})); // 犬 was missed last on day 3
-        QCOMPARE(missed[0].rightAnswer, QStringLiteral("猫の答え"));
+        QCOMPARE(missed[0].word, QStringLiteral("猫の答え"));
         QCOMPARE(missed[0].sound, QStringLiteral("dext1"));
         QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 2, &error).value().size(), 2);
+    }
+
+    // A word is counted once per miss whichever exercise asked it: the prompt of a listening
+    // question is one sentence for all, the meaning-to-word direction and the dictation show the
+    // meaning and expect the word, the word-to-meaning direction the other way round.
+    void mostMissedGroupsByTheWordAsked()
+    {
+        struct Miss { HistoryRun::Kind kind; int direction; QString prompt, rightAnswer; };
+        const QString listen = QStringLiteral("请听录音，选择听到的单词");
+        const QList<Miss> misses{
+            {HistoryRun::Kind::Choice, 0, "学生", "がくせい"},
+            {HistoryRun::Kind::Choice, 1, "がくせい", "学生"},
+            {HistoryRun::Kind::Choice, 2, listen, "がくせい"},
+            {HistoryRun::Kind::Game, 2, listen, "せんせい"},
+            {HistoryRun::Kind::Game, 1, "がくせい", "学生"},
+            {HistoryRun::Kind::Dictation, -1, "学生", "がくせい"},
+            {HistoryRun::Kind::Choice, 2, listen, "いしゃ"},
+            {HistoryRun::Kind::Dictation, -1, "老师", "せんせい"},
+        };
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+        QString error;
+        for (int i = 0; i < misses.size(); ++i) {
+            HistoryRun r = makeRun("dext1", i, 8, misses[i].kind, misses[i].direction, {"x=错误", "y=正确"});
+            r.answers[0].prompt = misses[i].prompt;
+            r.answers[0].rightAnswer = misses[i].rightAnswer;
+            r.answers[0].start = QString::number(i);
+            QVERIFY2(store.append(&r, &error), qPrintable(error));
+        }
+        const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error).value();
+        QStringList shown;
+        for (const MissedWord &m : missed)
+            shown << QStringLiteral("%1|%2|%3|%4").arg(m.word, m.meaning).arg(m.count).arg(m.start);
+        QCOMPARE(shown, (QStringList{"がくせい|学生|5|5", "せんせい|老师|2|7", "いしゃ||1|6"}));
+    }
+
+    // A hand-in with no answer given is no run: it is not stored, and one an earlier version kept
+    // is not read back for the table or the plot.
+    void handInWithoutAnswersIsNoRun()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        HistoryStore store(file);
+        QString error;
+        HistoryRun empty = makeRun("dext1", 0, 8, HistoryRun::Kind::Game, 0, {"猫=?", "犬=?"});
+        QVERIFY2(store.append(&empty, &error), qPrintable(error));
+        QCOMPARE(empty.id, 0);
+        QVERIFY(!QFileInfo::exists(file));
+
+        HistoryRun answered = makeRun("dext1", 1, 8, HistoryRun::Kind::Game, 0, {"猫=错误", "犬=?"});
+        QVERIFY2(store.append(&answered, &error), qPrintable(error));
+        QVERIFY(answered.id > 0);
+        QVERIFY2(execSql(file, {QStringLiteral("INSERT INTO runs (finished, course_key, kind, questions, right_count, "
+                                               "wrong_count, unanswered, score) VALUES ('2026-11-03T08:00:00Z', 'dext1', "
+                                               "'choice', 24, 0, 0, 24, 0)")},
+                         {}, &error),
+                 qPrintable(error));
+        const QList<HistoryRun> runs = store.runs(QStringLiteral("dext1"), 0, &error).value();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].id, answered.id);
     }
 
     // A write that fails half way leaves nothing of the run; a history that cannot be made says why.

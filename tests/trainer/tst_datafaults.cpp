@@ -414,6 +414,7 @@ private slots:
             HistoryRun r;
             r.finished = QDateTime::currentDateTimeUtc();
             r.courseKey = QStringLiteral("dext1");
+            r.questions = r.right = 1; // a hand-in without an answer would not be stored
             QString error;
             QVERIFY2(store.append(&r, &error), qPrintable(error));
         }

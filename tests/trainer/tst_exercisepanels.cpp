@@ -415,24 +415,30 @@ private slots:
         QCOMPARE(d.part<DictationInput>("shurutext")->text(), QString());
         QVERIFY(d.part<DictationInput>("shurutext")->hasFocus());
 
-        // Word 2 typed with a leading blank: wrong, the expected word shows; Enter again counts again.
+        // Word 2 typed with a leading blank: right, and kept as typed. With more typed after it:
+        // wrong, the expected word shows; Enter again counts again.
         const QString idd2 = host->words.field("idd");
         QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Space);
         commitText(d.part<DictationInput>("shurutext"), host->words.field("daan"));
         QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Enter);
+        QVERIFY(d.part<QLabel>("duicuomag")->isVisible());
+        QVERIFY(!d.part<QLabel>("jplabel")->isVisible());
+        QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + ".|正确");
+        commitText(d.part<DictationInput>("shurutext"), QStringLiteral("か"));
+        QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Enter);
         QVERIFY(d.part<QLabel>("jplabel")->isVisible());
         QCOMPARE(d.part<QLabel>("jplabel")->text(), host->words.field("daan"));
         QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Return);
-        QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + ".|错误");
+        QCOMPARE(host->stored(db, "study", set, idd2), " " + host->words.field("daan") + "か.|错误");
         shot(&d, "dictation-wrong");
 
         click(d.part<ButtonEx>("ljiaojuanbtn"));
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible());
-        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "2");
         QCOMPARE(r.part<QLabel>("zctslabel")->text(), "2");
-        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "21");
-        QCOMPARE(r.scorevalue(), 33);
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "20");
+        QCOMPARE(r.scorevalue(), 50);
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
         QVERIFY(!d.part<DictationInput>("shurutext")->isEnabled());
         click(r.part<ButtonEx>("guanbibtn"));
@@ -603,6 +609,45 @@ private slots:
         d.part<DictationInput>("shurutext")->setFocus();
         press(host->window, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(!host->player.isPlaying());
+    }
+
+    // Automatic advance unticked in the practice: the game, which has no next button, still goes
+    // on to the next target after each shot; back in the practice the next button is still the way on.
+    void gameGoesOnAfterTheAdvanceWasUntickedInThePractice()
+    {
+        Exercises &ex = *host->exercises;
+        ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        PracticePanel &p = *ex.practice();
+        click(p.part<QCheckBox>("xuanzecheck2"));
+        QVERIFY(!p.part<QCheckBox>("xuanzecheck2")->isChecked());
+
+        ex.hidePanels();
+        ex.enterGame();
+        GamePanel &g = *ex.game();
+        click(g.part<ButtonEx>("gamestartbtn"));
+        for (int k = 1; k <= 2; ++k) {
+            QCOMPARE(g.part<QLabel>("gmlistlabel")->text(), QString::number(k));
+            const int shot = (rightIndex(host->practice) + k - 1) % 4; // a hit, then a miss
+            click(g.part<ClickLabel>(QString("gmxuantext(%1)").arg(shot)));
+            QVERIFY(!g.part<ClickLabel>("gmxuantext(0)")->isVisible());
+            QTRY_VERIFY(g.part<ClickLabel>("gmxuantext(0)")->isVisible());
+            QCOMPARE(g.part<QLabel>("gmlistlabel")->text(), QString::number(k + 1));
+            QVERIFY(g.part<ClickLabel>("gmxuantext(0)")->isEnabled());
+        }
+        click(g.part<ButtonEx>("gameendbtn"));
+        ResultsWindow &r = *ex.results();
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
+        click(r.part<ButtonEx>("guanbibtn"));
+
+        ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+        QVERIFY(p.part<ButtonEx>("nextbtn")->isEnabled());
+        click(p.part<ButtonEx>("nextbtn"));
+        QCOMPARE(p.part<QLabel>("lxlistlabel")->text(), "2");
     }
 
 private:

@@ -16,8 +16,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 using namespace wf;
 using namespace wf::testing;
@@ -235,6 +238,7 @@ private slots:
             HistoryRun r;
             r.finished = QDateTime::currentDateTimeUtc();
             r.courseKey = QStringLiteral("dext1");
+            r.questions = r.right = 1; // a hand-in without an answer would not be stored
             QString error;
             QVERIFY2(store.append(&r, &error), qPrintable(error));
         }
@@ -378,6 +382,72 @@ private slots:
             QCOMPARE(storedAnswers(practice, QStringLiteral("lianxi"), set), answered);
     }
 
+    // The most-missed list names each word once, whichever exercises missed it, with its meaning;
+    // with a full list the scroll bar shows and the counts stay beside it, whole.
+    void missedListShowsWordMeaningAndCount()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        {
+            HistoryStore store(rig.tree.tree().historyDatabase());
+            const QString listen = QStringLiteral("请听录音，选择听到的单词");
+            for (int run = 0; run < 4; ++run) {
+                HistoryRun r;
+                r.finished = QDateTime(QDate(2026, 11, 10).addDays(run), QTime(19, 0), Qt::UTC);
+                r.courseKey = QStringLiteral("dext1");
+                r.kind = run == 3 ? HistoryRun::Kind::Game : HistoryRun::Kind::Choice;
+                r.direction = run == 0 ? Direction::MeaningToWord : Direction::SoundToWord;
+                for (int w = 0; w < 30 - run * 5; ++w) {
+                    const QString word = QStringLiteral("単語%1").arg(w), meaning = QStringLiteral("词%1").arg(w);
+                    r.answers.append({run == 0 ? meaning : listen, word, QStringLiteral("x"), QStringLiteral("错误"),
+                                      QStringLiteral("dext1"), QString::number(w), QString::number(w + 1)});
+                    r.wrong++;
+                }
+                r.questions = r.wrong;
+                QString error;
+                QVERIFY2(store.append(&r, &error), qPrintable(error));
+            }
+        }
+        rig.main->exercises()->openHistory();
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QTreeWidget *list = view->part<QTreeWidget>("missedList");
+        QCOMPARE(list->topLevelItemCount(), HistoryWindow::MissedWords);
+        const QStringList header{list->headerItem()->text(0), list->headerItem()->text(1), list->headerItem()->text(2)};
+        QCOMPARE(header, (QStringList{"单词", "词义", "错"}));
+        QTreeWidgetItem *first = list->topLevelItem(0);
+        QCOMPARE((QStringList{first->text(0), first->text(1), first->text(2)}), (QStringList{"単語0", "词0", "4"}));
+        QCOMPARE(list->topLevelItem(19)->text(2), QStringLiteral("3"));
+        shot(view, QStringLiteral("history-missed"));
+
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        const int countEnd = list->header()->sectionViewportPosition(2) + list->header()->sectionSize(2);
+        QVERIFY2(countEnd <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("count column ends at %1, viewport %2 wide").arg(countEnd).arg(list->viewport()->width())));
+        const QRect cell = list->visualItemRect(first).intersected(
+            QRect(list->header()->sectionViewportPosition(2), 0, list->header()->sectionSize(2), list->viewport()->height()));
+        QVERIFY(cell.width() >= list->fontMetrics().horizontalAdvance(first->text(2)));
+        QVERIFY(list->header()->sectionSize(0) >= list->fontMetrics().horizontalAdvance(first->text(0)));
+    }
+
+    // Handing in without answering anything is no run: nothing goes into the history or its plot.
+    void handInWithoutAnswersIsNotKept()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        handIn(rig, 0);
+        ResultsWindow *results = rig.main->exercises()->results();
+        QVERIFY(results->isVisible());
+        QVERIFY(results->runKept());
+        QVERIFY2(!rig.main->tip().contains(QStringLiteral("历史")), qPrintable(rig.main->tip()));
+        QVERIFY(!QFileInfo::exists(rig.tree.tree().historyDatabase()));
+        click(results->part<ButtonEx>("lishibtn"));
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 0);
+        QVERIFY(!view->part<ScorePlot>("plot")->isVisible());
+        QVERIFY(view->part<QLabel>("emptyNote")->isVisible());
+    }
+
     // A history that can no longer be read is said, and the view keeps nothing of what it showed.
     void unreadableHistoryLeavesNothingShown()
     {
@@ -427,7 +497,11 @@ private slots:
                         r.direction = Direction((day / 2) % 3);
                     for (int w = 0; w < words.size(); ++w) {
                         const bool ok = (w * 7 + day * 3 + kind) % 10 < 4 + day / 5;
-                        r.answers.append({words[w], words[w] + QStringLiteral("？"), ok ? words[w] : QStringLiteral("x"),
+                        // The word is the prompt in 看单词选词义 and the right answer elsewhere.
+                        const bool wordShown = r.direction == Direction::WordToMeaning;
+                        const QString meaning = words[w] + QStringLiteral("的意思");
+                        const QString right = wordShown ? meaning : words[w];
+                        r.answers.append({wordShown ? words[w] : meaning, right, ok ? right : QStringLiteral("x"),
                                           ok ? QStringLiteral("正确") : QStringLiteral("错误"), QStringLiteral("dext1"),
                                           QString::number(w), QString::number(w + 1)});
                         (ok ? r.right : r.wrong)++;
