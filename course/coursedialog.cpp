@@ -126,9 +126,10 @@ void CourseDialog::showForCaller()
 
 void CourseDialog::leave()
 {
-    hide();
     if (m_caller.mainWindow)
         m_caller.mainWindow->setEnabled(true);
+    hide();
+    returnFocusTo(m_caller.mainWindow);
 }
 
 void CourseDialog::confirm()

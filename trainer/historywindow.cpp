@@ -1,6 +1,7 @@
 #include "trainer/historywindow.h"
 #include "trainer/scoreplot.h"
 #include "core/base/atomicfile.h"
+#include "ui/desktop/windowhints.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
 #include "ui/widgets/fonts.h"
@@ -123,6 +124,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     }
     m_missedList->addTopLevelItems(rows);
 
+    m_opener = owner;
     if (owner) {
         move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
         winId();
@@ -149,6 +151,13 @@ void HistoryWindow::exportAsked()
     QString error;
     if (!exportCsv(path, &error))
         emit problem(error);
+}
+
+void HistoryWindow::hideEvent(QHideEvent *event)
+{
+    SkinWindow::hideEvent(event);
+    if (!event->spontaneous())
+        returnFocusTo(m_opener);
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent *event)

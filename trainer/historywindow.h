@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <functional>
 
 #include "core/history/history.h"
@@ -36,6 +37,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override; // the keyboard goes back to the window that opened it
 
 private:
     void exportAsked();
@@ -53,6 +55,7 @@ private:
     QString m_courseKey;
     QList<HistoryRun> m_runs; // every run of the course, newest first
     QList<MissedWord> m_missed;
+    QPointer<QWidget> m_opener; // the window it was shown above
 };
 
 } // namespace wf

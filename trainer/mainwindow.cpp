@@ -37,6 +37,12 @@ QString modeTitle(MainWindow::Mode mode)
     return QString::fromUtf8(ModeTitles[static_cast<int>(mode)]);
 }
 
+// The tip of the list's listening mode; it applies only where the word list is in use.
+QString listenModeTip()
+{
+    return QStringLiteral("提示：听读模式下可点击课文列表朗读或者键盘上下键选择朗读");
+}
+
 } // namespace
 
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
@@ -281,6 +287,9 @@ void MainWindow::mianbtn(Mode mode)
         break;
     }
     if (panel) {
+        // The list's reading tip does not apply over an exercise; a problem the panel reported stays.
+        if (tip() == listenModeTip())
+            showTip(QString());
         // The panel takes the keyboard from the list it covers.
         panel->raise();
         if (!panel->isAncestorOf(focusWidget()))
@@ -303,7 +312,7 @@ void MainWindow::xuanxiang(Option option)
         break;
     case Option::ListenMode:
         loop.stop();
-        showTip(QStringLiteral("提示：听读模式下可点击课文列表朗读或者键盘上下键选择朗读"));
+        showTip(listenModeTip());
         showPressed(Option::ListenMode);
         break;
     case Option::CourseChoice:

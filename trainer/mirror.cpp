@@ -24,6 +24,14 @@ Mirror::Mirror(QWidget *mainWindow)
     connect(m_timer1, &QTimer::timeout, this, &Mirror::tick);
 }
 
+bool Mirror::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_main && m_main->isVisible()
+        && !(m_main->windowState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        returnFocusTo(m_main);
+    return QWidget::event(event);
+}
+
 void Mirror::showEvent(QShowEvent *event)
 {
     makeInvisible(this);

@@ -8,7 +8,9 @@ namespace wf {
 // The main window's stand-in in the taskbar (`mirror`): an ordinary top-level window that is never
 // seen on a screen (one undecorated pixel with an empty shape) while its taskbar entry is.
 // Minimising it minimises and hides the main window; restoring it brings the main window back and
-// switches `Timer1` off. Closing it ends the program.
+// switches `Timer1` off. Closing it ends the program. It never keeps the keyboard: activated while
+// the main window is shown (a window manager's focus fallback, a click on the taskbar entry), it
+// passes the activation on to the main window.
 class Mirror : public QWidget
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -240,9 +240,10 @@ void ResultsWindow::closeScore()
     if (QString error; m_runKept && !m_sheet.reset(&error))
         say(error);
     m_weizuolabel->setText(QStringLiteral("0"));
-    hide();
     if (m_mainWindow)
         m_mainWindow->setEnabled(true);
+    hide();
+    returnFocusTo(m_mainWindow);
     emit closed();
     for (QLabel *mag : m_scoremag)
         mag->hide();

@@ -7,9 +7,11 @@
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
 #include "trainer/exercises.h"
+#include "trainer/historywindow.h"
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
+#include "trainer/startscreen.h"
 #include "startup/programstart.h"
 
 #include <QApplication>
@@ -93,6 +95,10 @@ private slots:
     void courseDialogsAreOwnedAndKeptOffTheTaskbar();
     void quickClickDoesNotDrag();
     void taskbarProxyIsInvisibleButListed();
+    void dragMovesByThePointersMovement_data();
+    void dragMovesByThePointersMovement();
+    void focusReturnsToTheOpener_data();
+    void focusReturnsToTheOpener();
 
 private:
     DemoTree m_tree;
@@ -272,6 +278,117 @@ void DesktopTest::taskbarProxyIsInvisibleButListed()
         QTRY_VERIFY(!proxy->timer1()->isActive());
         QCOMPARE(session->shapeRectangles(session->frameOf(xid(proxy))), 0);
     }
+}
+
+void DesktopTest::dragMovesByThePointersMovement_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("start screen") << QStringLiteral("start");
+    QTest::newRow("main window") << QStringLiteral("main");
+    QTest::newRow("strip") << QStringLiteral("strip");
+}
+
+// A fresh window, pressed on its background and dragged in 15 px steps: after every step the window
+// has moved by exactly the pointer's movement since the press, and it stays there after the release.
+void DesktopTest::dragMovesByThePointersMovement()
+{
+    QFETCH(QString, window);
+    std::unique_ptr<TrainerRig> rig;
+    std::unique_ptr<StartScreen> start;
+    FakePlayer player;
+    RecordingEffectOutput sounds;
+    std::unique_ptr<StripWindow> strip;
+    QWidget *w = nullptr;
+    QPoint press;
+    if (window == QLatin1String("main")) {
+        rig = std::make_unique<TrainerRig>();
+        QVERIFY(rig->main);
+        w = rig->main.get();
+    } else if (window == QLatin1String("start")) {
+        start = std::make_unique<StartScreen>(m_tree.tree());
+        start->show();
+        w = start.get();
+    } else {
+        strip = std::make_unique<StripWindow>(m_tree.tree(), &player, &sounds);
+        strip->show();
+        w = strip.get();
+        press = QPoint(3, strip->height() - 2);
+    }
+    QVERIFY(shownByWindowManager(w));
+    if (press.isNull())
+        press = backgroundPoint(w);
+    QVERIFY(press.x() >= 0);
+    const QPoint before = session->geometryOnScreen(xid(w)).topLeft();
+    const QPoint at = before + press;
+    QVERIFY(session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "mousedown", "1"}));
+    QTest::qWait(200);
+    QPoint moved;
+    for (int step = 1; step <= 6; ++step) {
+        moved = QPoint(15 * step, 15 * step);
+        QVERIFY(session->xdotool({"mousemove", QString::number(at.x() + moved.x()), QString::number(at.y() + moved.y())}));
+        QTRY_COMPARE(session->geometryOnScreen(xid(w)).topLeft(), before + moved);
+    }
+    QVERIFY(session->xdotool({"mouseup", "1"}));
+    QTest::qWait(300);
+    QCOMPARE(session->geometryOnScreen(xid(w)).topLeft(), before + moved);
+    QTRY_COMPARE(w->frameGeometry().topLeft(), before + moved);
+}
+
+void DesktopTest::focusReturnsToTheOpener_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("history") << QStringLiteral("history");
+    QTest::newRow("results") << QStringLiteral("results");
+    QTest::newRow("course dialog") << QStringLiteral("course");
+}
+
+// Closed with Esc, a window gives the keyboard back to the window that opened it, never to the
+// invisible taskbar proxy: Ctrl+H works at once.
+void DesktopTest::focusReturnsToTheOpener()
+{
+    QFETCH(QString, window);
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+    QTRY_VERIFY(session->isViewable(xid(main.mirror())));
+    QVERIFY(session->xdotool({"windowactivate", QString::number(xid(&main))}));
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    QWidget *opened = nullptr;
+    if (window == QLatin1String("history")) {
+        QVERIFY(session->xdotool({"key", "ctrl+h"}));
+        QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());
+        opened = main.exercises()->historyWindow();
+    } else if (window == QLatin1String("results")) {
+        main.mianbtn(MainWindow::Mode::ChooseWord);
+        PracticePanel &p = *main.exercises()->practice();
+        click(p.part<ButtonEx>("startbtn"));
+        click(p.part<ClickLabel>("xuantext(0)"));
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        opened = main.exercises()->results();
+    } else {
+        main.xuanxiang(MainWindow::Option::CourseChoice);
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<CourseDialog *>(w); d && d->isVisible())
+                opened = d;
+        }
+    }
+    QVERIFY(opened);
+    QVERIFY(shownByWindowManager(opened));
+    QTRY_COMPARE(QApplication::activeWindow(), opened);
+
+    QVERIFY(session->xdotool({"key", "Escape"}));
+    QTRY_VERIFY(!session->isViewable(xid(opened)));
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    QTest::qWait(300); // a late focus change by the window manager would come now
+    QCOMPARE(QApplication::activeWindow(), &main);
+    QVERIFY(QApplication::activeWindow() != main.mirror());
+
+    // The keyboard reaches the main window without a click.
+    QVERIFY(session->xdotool({"key", "ctrl+h"}));
+    QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());
+    main.exercises()->historyWindow()->hide();
 }
 
 int main(int argc, char **argv)

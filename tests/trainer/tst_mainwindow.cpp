@@ -216,6 +216,8 @@ void TestMainWindow::everyModeButtonStopsTheReading()
         QVERIFY(!m_rig->player.isPlaying());
         QCOMPARE(m_rig->main->tip(), QStringLiteral("提示：听读模式下可点击课文列表朗读或者键盘上下键选择朗读"));
     } else {
+        // Over an exercise the list's reading tip does not apply.
+        QVERIFY2(!m_rig->main->tip().contains(QStringLiteral("听读模式")), qPrintable(m_rig->main->tip()));
         shot(m_rig->main.get(), QStringLiteral("main-mode%1").arg(mode));
     }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace wf {
 
@@ -13,7 +12,7 @@ bool WindowDrag::press(QWidget *window, const QMouseEvent *event)
         return false;
     m_state = Pressed;
     m_pressAt = event->globalPosition().toPoint();
-    m_offset = m_pressAt - window->window()->frameGeometry().topLeft();
+    m_windowAtPress = window->window()->pos();
     return true;
 }
 
@@ -25,20 +24,13 @@ bool WindowDrag::move(QWidget *window, const QMouseEvent *event)
         m_state = Idle; // the release went elsewhere
         return false;
     }
-    const QPoint at = event->globalPosition().toPoint();
-    QWidget *top = window->window();
+    const QPoint moved = event->globalPosition().toPoint() - m_pressAt;
     if (m_state == Pressed) {
-        if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        if (moved.manhattanLength() < QApplication::startDragDistance())
             return true;
-        // The window manager moves the window as if its title bar were dragged; it takes over the
-        // pointer until the button is released.
-        if (top->windowHandle() && top->windowHandle()->startSystemMove()) {
-            m_state = Idle;
-            return true;
-        }
         m_state = Following;
     }
-    top->move(at - m_offset);
+    window->window()->move(m_windowAtPress + moved);
     return true;
 }
 

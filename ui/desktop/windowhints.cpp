@@ -145,4 +145,13 @@ void makeInvisible(QWidget *window)
     xcb_flush(c);
 }
 
+void returnFocusTo(QWidget *opener)
+{
+    QWidget *window = opener ? opener->window() : nullptr;
+    if (!window || !window->isVisible() || (window->windowState() & Qt::WindowMinimized))
+        return;
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace wf

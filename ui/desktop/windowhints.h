@@ -24,4 +24,9 @@ void keepOffTaskbar(QWidget *window);
 // undecorated window, and unlike a position far off the screens they do not move it back.
 void makeInvisible(QWidget *window);
 
+// Gives the keyboard back to `opener`'s window after a window it opened was hidden. Left alone, the
+// window manager picks the next window to focus itself, and may pick the taskbar proxy, which no
+// key reaches. Nothing happens when the opener is not shown.
+void returnFocusTo(QWidget *opener);
+
 } // namespace wf
