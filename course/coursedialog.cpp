@@ -156,7 +156,8 @@ void CourseDialog::help()
 {
     if (m_caller.effect)
         m_caller.effect(Effect::Click);
-    say(openHelpFile(m_tree));
+    say(QString());
+    openHelpFile(m_tree, this, [this](const QString &problem) { say(problem); });
 }
 
 void CourseDialog::cancel()

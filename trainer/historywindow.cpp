@@ -77,6 +77,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play)
             m_play(m_missed[row]);
     });
 
+    m_exportNote = label(QStringLiteral("exportNote"), cjkFont(QStringLiteral("宋体"), 9));
+    m_exportNote->setWordWrap(true);
+    m_exportNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_exportNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
+    m_exportNote->hide();
+
     m_daochubtn = button(QStringLiteral("daochubtn"));
     connect(m_daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
     m_guanbibtn = button(QStringLiteral("guanbibtn"));
@@ -100,6 +106,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_plot->setVisible(!m_runs.isEmpty());
     m_emptyNote->setVisible(m_runs.isEmpty());
     m_daochubtn->setEnabled(!m_runs.isEmpty());
+    m_exportNote->hide(); // a note on another course's export does not apply
 
     m_runList->clear();
     QList<QTreeWidgetItem *> rows;
@@ -149,8 +156,23 @@ void HistoryWindow::exportAsked()
     if (path.isEmpty())
         return;
     QString error;
-    if (!exportCsv(path, &error))
+    if (exportCsv(path, &error)) {
+        showExportNote(QStringLiteral("成绩表已保存为 %1。").arg(QDir::toNativeSeparators(path)), false);
+    } else {
+        showExportNote(QStringLiteral("导出表格没有成功：%1").arg(error), true);
         emit problem(error);
+    }
+}
+
+void HistoryWindow::showExportNote(const QString &text, bool failed)
+{
+    m_exportNote->setText(text);
+    m_exportNote->setToolTip(plainToolTip(text));
+    // Red for a failure, the window's dark blue for news.
+    QPalette pal = m_exportNote->palette();
+    pal.setColor(QPalette::WindowText, failed ? QColor(192, 0, 0) : QColor(0x24, 0x41, 0x5A));
+    m_exportNote->setPalette(pal);
+    m_exportNote->show();
 }
 
 void HistoryWindow::hideEvent(QHideEvent *event)

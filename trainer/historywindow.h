@@ -15,7 +15,8 @@ class ScorePlot;
 
 // The learner's progress in one course: the score of every handed-in run over time (one line per
 // kind of exercise), the latest runs as a table, and the 20 words answered wrong most often; a
-// click on one of those plays its clip. The run table can be saved as CSV.
+// click on one of those plays its clip. The run table can be saved as CSV; a note beside the
+// buttons says where the file went or why it was not written.
 class HistoryWindow : public SkinWindow
 {
     Q_OBJECT
@@ -41,12 +42,14 @@ protected:
 
 private:
     void exportAsked();
+    void showExportNote(const QString &text, bool failed);
 
     QLabel *m_courseLabel;
     ScorePlot *m_plot;
     QLabel *m_emptyNote;     // in place of the plot when the course has no runs
     QTreeWidget *m_runList;
     QTreeWidget *m_missedList;
+    QLabel *m_exportNote;    // where the last export went, or why it failed
     ButtonEx *m_daochubtn;   // export
     ButtonEx *m_guanbibtn;   // close
 

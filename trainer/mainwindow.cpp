@@ -352,8 +352,7 @@ void MainWindow::csmainbtn()
 
 void MainWindow::helpbtn()
 {
-    if (const QString problem = openHelpFile(m_tree); !problem.isEmpty())
-        showTip(problem);
+    openHelpFile(m_tree, this, [this](const QString &problem) { showTip(problem); });
 }
 
 void MainWindow::minimizeToTaskbar()

@@ -212,6 +212,60 @@ private slots:
         QVERIFY(!view->part<ButtonEx>("daochubtn")->isEnabled());
     }
 
+    // The export button says where the table went, or, when the file cannot be written (its folder
+    // is a file), why not, in the window and in the main window's tip line; nothing is left behind.
+    void exportSaysWhereTheTableWent_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("cannot-be-written") << true;
+    }
+
+    void exportSaysWhereTheTableWent()
+    {
+        QFETCH(bool, fails);
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        handIn(rig, 2);
+        ResultsWindow *results = rig.main->exercises()->results();
+        click(results->part<ButtonEx>("lishibtn"));
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        QLabel *note = view->part<QLabel>("exportNote");
+        QVERIFY(!note->isVisible());
+
+        QTemporaryDir out;
+        QFile blocker(out.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString csv = out.filePath(fails ? QStringLiteral("blocker/runs.csv") : QStringLiteral("runs.csv"));
+        const QString tipBefore = rig.main->tip();
+        answerFileDialog(csv);
+        click(view->part<ButtonEx>("daochubtn"));
+
+        QVERIFY(note->isVisible());
+        QCOMPARE(QFile::exists(csv), !fails);
+        if (fails) {
+            QVERIFY2(note->text().contains(QStringLiteral("没有成功")), qPrintable(note->text()));
+            QVERIFY2(rig.main->tip() != tipBefore && !rig.main->tip().isEmpty(), qPrintable(rig.main->tip()));
+        } else {
+            QVERIFY2(note->text().contains(QDir::toNativeSeparators(csv)), qPrintable(note->text()));
+            QCOMPARE(rig.main->tip(), tipBefore);
+        }
+        // The note stays within the window, clear of the buttons.
+        QVERIFY(view->rect().contains(note->geometry()));
+        QVERIFY(!note->geometry().intersects(view->part<ButtonEx>("daochubtn")->geometry()));
+        QVERIFY2(view->skinProblem().isEmpty(), qPrintable(view->skinProblem()));
+
+        // Shown again, the window has no note on an earlier export.
+        view->close();
+        click(results->part<ButtonEx>("lishibtn"));
+        QVERIFY(view->isVisible());
+        QVERIFY(!note->isVisible());
+        view->close();
+        click(results->part<ButtonEx>("guanbibtn"));
+    }
+
     // A history that cannot be written: said in the tip line; the results and the reset as always.
     void unwritableHistoryIsSaid()
     {

@@ -17,6 +17,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -54,6 +57,8 @@ private slots:
     void exitAndClosingEndTheProgram_data();
     void exitAndClosingEndTheProgram();
     void dragsOnlyWithTheLeftButton();
+    void helpSaysWhenNothingOpensIt_data();
+    void helpSaysWhenNothingOpensIt();
     void startScreenButtons_data();
     void startScreenButtons();
     void everyWindowHasItsFormsSize_data();
@@ -581,6 +586,57 @@ void TestMainWindow::dragsOnlyWithTheLeftButton()
     click(m_rig->main->part<ButtonEx>("helpbtn"));
     QCOMPARE(openedUrls().size(), 1);
     QCOMPARE(openedUrls().at(0).toLocalFile(), m_rig->tree.tree().helpFile());
+}
+
+// The help file goes to xdg-open (a fake one here, first on PATH); when it ends with a failure or
+// there is none, the tip line says that no program opens the help file.
+void TestMainWindow::helpSaysWhenNothingOpensIt_data()
+{
+    QTest::addColumn<int>("exitCode"); // -1: no xdg-open at all
+    QTest::addColumn<bool>("said");
+    QTest::newRow("a viewer opens it") << 0 << false;
+    QTest::newRow("no program for the file") << 3 << true;
+    QTest::newRow("no xdg-open") << -1 << true;
+}
+
+void TestMainWindow::helpSaysWhenNothingOpensIt()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, said);
+    QTemporaryDir bin;
+    const QString asked = bin.filePath(QStringLiteral("asked"));
+    if (exitCode >= 0) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(exitCode).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    setDesktopOpener({});
+    const auto restore = qScopeGuard([path] {
+        qputenv("PATH", path);
+        prepareWindowTests();
+    });
+
+    const QString tipBefore = m_rig->main->tip();
+    click(m_rig->main->part<ButtonEx>("helpbtn"));
+    const QString saying = QStringLiteral("没有可以打开帮助文件的程序");
+    if (said) {
+        QTRY_VERIFY2(m_rig->main->tip().contains(saying), qPrintable(m_rig->main->tip()));
+        QVERIFY2(m_rig->main->tip().contains(QFileInfo(m_rig->tree.tree().helpFile()).fileName()), qPrintable(m_rig->main->tip()));
+    } else {
+        QTRY_VERIFY(QFile::exists(asked));
+        QTRY_VERIFY(m_rig->main->findChildren<QProcess *>().isEmpty()); // xdg-open has ended
+        QCOMPARE(m_rig->main->tip(), tipBefore);
+    }
+    if (exitCode >= 0) {
+        QTRY_VERIFY(QFile::exists(asked));
+        QFile f(asked);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), m_rig->tree.tree().helpFile());
+    }
 }
 
 void TestMainWindow::startScreenButtons_data()

@@ -328,7 +328,7 @@ private slots:
         QTest::addColumn<int>("controls");
         const std::pair<const char *, int> forms[] = {{"startfrm", 1}, {"main", 20}, {"ceshipic", 17},
                                                       {"tingxiepic", 18}, {"gamepic", 16}, {"score", 11},
-                                                      {"history", 5}, {"kcxz", 6}, {"strip", 5}};
+                                                      {"history", 6}, {"kcxz", 6}, {"strip", 5}};
         for (const auto &[name, count] : forms)
             QTest::newRow(name) << QString::fromLatin1(name) << count;
     }
