@@ -12,7 +12,10 @@ bool WindowDrag::press(QWidget *window, const QMouseEvent *event)
         return false;
     m_state = Pressed;
     m_pressAt = event->globalPosition().toPoint();
-    m_windowAtPress = window->window()->pos();
+    // Where the window is, from the event itself (the pointer on the screen and in the window come
+    // from one report of the window system): pos() may still be the place asked for before the
+    // window manager placed the window, and a drag from there would jump.
+    m_windowAtPress = m_pressAt - window->mapTo(window->window(), event->position().toPoint());
     return true;
 }
 
