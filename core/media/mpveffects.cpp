@@ -9,7 +9,9 @@ namespace wf {
 MpvEffectOutput::MpvEffectOutput(const MpvOptions &options, QObject *parent)
     : QObject(parent)
     , m_mpv(std::make_unique<MpvHandle>(this, options,
-          std::initializer_list<std::pair<const char *, const char *>>{{"keep-open", "no"}},
+          // An ended effect stays loaded without pausing: going idle would first play out what the
+          // audio output still holds, and a handle being destroyed waits for that.
+          std::initializer_list<std::pair<const char *, const char *>>{{"keep-open", "yes"}, {"keep-open-pause", "no"}},
           [](const mpv_event &) {})) // errors of an effect are not looked at
 {
 }

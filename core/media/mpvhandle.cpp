@@ -78,6 +78,10 @@ MpvHandle::~MpvHandle()
     // the context object.
     const MpvApi *api = MpvLibrary::api();
     api->set_wakeup_callback(m_mpv, nullptr, nullptr);
+    // On quitting, libmpv plays out the sound its audio output still holds unless playback is
+    // paused; the program would linger that long after its window is gone. An option set on a
+    // running handle applies at once.
+    api->set_option_string(m_mpv, "pause", "yes");
     api->terminate_destroy(m_mpv);
 }
 

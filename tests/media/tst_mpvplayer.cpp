@@ -9,6 +9,7 @@
 #include "tonefile.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kSeconds = 10; // length of the generated recordings
 constexpr int kWait = 20000; // ms; generous, only to end a broken run
+constexpr int kLongSeconds = 30; // a recording far longer than any wait of the tests
 
 MpvOptions pcmTo(const QString &file)
 {
@@ -69,6 +71,8 @@ private slots:
     void unplayableClipEndsAndSaysWhy_data();
     void unplayableClipEndsAndSaysWhy();
     void effectsSoundAndMissingFilesStaySilent();
+    void destroyedAtOnceWithSoundQueued_data();
+    void destroyedAtOnceWithSoundQueued();
 
 private:
     QTemporaryDir m_dir;
@@ -91,6 +95,11 @@ void MpvPlayerTest::initTestCase()
     garbage.write(QByteArray("this is not a recording\n").repeated(200));
     garbage.close();
     QVERIFY(tone::writeWave(m_tree.effectFile(QStringLiteral("Clique.wav")), 1));
+    {
+        QString error;
+        QVERIFY2(!tone::makeMp3(music, QStringLiteral("long"), kLongSeconds, false, &error).isEmpty(), qPrintable(error));
+        QVERIFY(tone::writeWave(m_tree.effectFile(QStringLiteral("long.wav")), kLongSeconds));
+    }
     // A few megabytes of random bytes: libmpv loads the file but finds nothing to play in it.
     QFile random(m_tree.recording(QStringLiteral("random")).value());
     QVERIFY(random.open(QIODevice::WriteOnly));
@@ -239,10 +248,49 @@ void MpvPlayerTest::effectsSoundAndMissingFilesStaySilent()
         effects.play(Effect::Clique);
         QCOMPARE(output.started(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pcm).size() >= tone::kRate, kWait); // half a second written
+        // Once it has ended, the next effect sounds as well.
+        QTest::qWait(1500);
+        effects.play(Effect::Clique);
+        QCOMPARE(output.started(), 2);
+        QTest::qWait(1500);
     }
     const QVector<float> heard = tone::readPcm(pcm);
-    QVERIFY(heard.size() >= tone::kRate / 2);
+    QVERIFY2(heard.size() >= tone::kRate * 3 / 2, qPrintable(QString::number(heard.size()))); // both effects
     QCOMPARE(tone::dominant(heard.constData() + tone::kRate / 4, tone::kRate / 100).second, 0);
+}
+
+void MpvPlayerTest::destroyedAtOnceWithSoundQueued_data()
+{
+    QTest::addColumn<bool>("effect");
+    QTest::newRow("clip player") << false;
+    QTest::newRow("effect output") << true;
+}
+
+// A program ends when its window is gone: a handle being destroyed drops the sound its audio output
+// still holds instead of playing it out. The silent output here takes the whole recording at once.
+void MpvPlayerTest::destroyedAtOnceWithSoundQueued()
+{
+    QFETCH(bool, effect);
+    MpvOptions options = silent();
+    options.extra = {{"ao-null-buffer", mpvNumber(2.0 * kLongSeconds)}};
+    QElapsedTimer sinceDestroyed;
+    if (effect) {
+        auto output = std::make_unique<MpvEffectOutput>(options);
+        output->playFile(m_tree.effectFile(QStringLiteral("long.wav")));
+        QTest::qWait(1500); // started and queued (no event tells)
+        sinceDestroyed.start();
+        output.reset();
+    } else {
+        auto player = std::make_unique<MpvPlayer>(options);
+        QSignalSpy started(player.get(), &MpvPlayer::clipStarted);
+        playClip(*player, m_tree, QStringLiteral("long"), 0, kLongSeconds, false);
+        QVERIFY(started.wait(kWait));
+        QTest::qWait(500); // the output fills its buffer
+        sinceDestroyed.start();
+        player.reset();
+    }
+    // Played out, it would take most of the recording's length.
+    QVERIFY2(sinceDestroyed.elapsed() < kLongSeconds * 1000 / 2, qPrintable(QString::number(sinceDestroyed.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(MpvPlayerTest)
