@@ -1,4 +1,5 @@
 #include "sqlfile.h"
+#include "core/history/history.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -179,6 +180,20 @@ bool scrambleBytes(const QString &file, qint64 offset, qint64 length)
     for (char &c : noise)
         c = char(QRandomGenerator::global()->bounded(256));
     return f.write(noise) == length;
+}
+
+bool makeDamagedHistory(const QString &file)
+{
+    {
+        HistoryStore store(file);
+        HistoryRun r;
+        r.finished = QDateTime::currentDateTimeUtc();
+        r.courseKey = QStringLiteral("dext1");
+        r.questions = r.right = 1; // a hand-in without an answer would not be stored
+        if (!store.append(&r, nullptr))
+            return false;
+    }
+    return scrambleBytes(file, 0, 8192);
 }
 
 } // namespace wf::testing

@@ -49,4 +49,8 @@ private:
 // false when the file cannot be written.
 bool scrambleBytes(const QString &file, qint64 offset, qint64 length);
 
+// A history of handed-in runs that holds one run and then is damaged (its first 8 KiB random);
+// false when it cannot be made.
+bool makeDamagedHistory(const QString &file);
+
 } // namespace wf::testing

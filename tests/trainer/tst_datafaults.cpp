@@ -409,16 +409,7 @@ private slots:
         DemoTree demo;
         QVERIFY(demo.ok);
         const QString history = demo.tree().historyDatabase();
-        {
-            HistoryStore store(history);
-            HistoryRun r;
-            r.finished = QDateTime::currentDateTimeUtc();
-            r.courseKey = QStringLiteral("dext1");
-            r.questions = r.right = 1; // a hand-in without an answer would not be stored
-            QString error;
-            QVERIFY2(store.append(&r, &error), qPrintable(error));
-        }
-        QVERIFY(scrambleBytes(history, 0, 8192));
+        QVERIFY(makeDamagedHistory(history));
         const auto before = snapshot(QFileInfo(history).absolutePath());
 
         Trainer t(demo.tree());

@@ -287,16 +287,7 @@ private slots:
         TrainerRig rig;
         QVERIFY(rig.tree.ok);
         const QString file = rig.tree.tree().historyDatabase();
-        {
-            HistoryStore store(file);
-            HistoryRun r;
-            r.finished = QDateTime::currentDateTimeUtc();
-            r.courseKey = QStringLiteral("dext1");
-            r.questions = r.right = 1; // a hand-in without an answer would not be stored
-            QString error;
-            QVERIFY2(store.append(&r, &error), qPrintable(error));
-        }
-        QVERIFY(scrambleBytes(file, 0, 8192));
+        QVERIFY(makeDamagedHistory(file));
         QFile damagedFile(file);
         QVERIFY(damagedFile.open(QIODevice::ReadOnly));
         const QByteArray damaged = damagedFile.readAll();
