@@ -300,13 +300,13 @@ void cMenu::PopupMenu(int x, int y, int align)
         return;
     const QSize size = host.menu->sizeHint();
     QPoint at(x, y);
-    if (align & 8)
+    if (align & MenuAlignRight)
         at.rx() -= size.width();
-    else if (align & 4)
+    else if (align & MenuAlignCentre)
         at.rx() -= size.width() / 2;
-    if (align & 0x20)
+    if (align & MenuAlignBottom)
         at.ry() -= size.height();
-    else if (align & 0x10)
+    else if (align & MenuAlignVCentre)
         at.ry() -= size.height() / 2;
     host.menu->exec(at);
 }

@@ -56,10 +56,8 @@ public:
                  int itemState);
     // Takes the item of that alias out of the menu; its table entry stays, so the alias stays taken.
     void DeleteItem(const QString &itemAlias);
-    // Shows the menu at screen point (x, y) and returns when it closes. align: 0 top-left corner at the
-    // point; bit 4 centres and bit 8 right-aligns it horizontally, bit 0x10 centres and bit 0x20
-    // bottom-aligns it vertically.
-    void PopupMenu(int x, int y, int align = 0);
+    // Shows the menu at screen point (x, y) and returns when it closes; align holds MenuAlign bits.
+    void PopupMenu(int x, int y, int align = MenuAlignTopLeft);
 
     // Setters do nothing and getters return a null icon, empty text or 0 for an unknown alias.
     void SetItemIcon(const QString &itemAlias, const QIcon &itemIcon);

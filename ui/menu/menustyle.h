@@ -19,6 +19,14 @@ inline constexpr int MenuItemSeparator = 2048;
 inline constexpr int MenuStateDisabled = 2;
 inline constexpr int MenuStateChecked = 8;
 
+// Where PopupMenu puts the menu against its point: the top-left corner at the point unless bits say
+// otherwise.
+inline constexpr int MenuAlignTopLeft = 0;
+inline constexpr int MenuAlignCentre = 0x4;   // horizontally centred on the point
+inline constexpr int MenuAlignRight = 0x8;    // right edge at the point
+inline constexpr int MenuAlignVCentre = 0x10; // vertically centred on the point
+inline constexpr int MenuAlignBottom = 0x20;  // bottom edge at the point
+
 // One entry of the menu's item table. A null icon means "no icon".
 struct MenuItem {
     QIcon icon;

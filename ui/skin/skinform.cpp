@@ -344,13 +344,13 @@ QHash<QString, ButtonEx *> SkinForm::placeButtons(QWidget *parent) const
         button->setObjectName(b.name);
         button->setGeometry(b.geometry);
         button->readProperties(b.properties, [this](const QString &file) { return loadImage(file); });
-        if (button->appearance() == 2 && button->skinUp().isNull()) {
+        if (button->appearance() == ButtonEx::SkinnedLook && button->skinUp().isNull()) {
             // Without its skin the button still works: a flat face with its label.
-            button->setAppearance(0);
+            button->setAppearance(ButtonEx::FlatLook);
             button->setCaption(b.label.isEmpty() ? b.name : b.label);
             button->setGeometry(b.geometry);
         }
-        if (button->mousePointer() == 99 && b.properties.value(QStringLiteral("MouseIcon")).isEmpty())
+        if (button->mousePointer() == ButtonEx::CustomPointer && b.properties.value(QStringLiteral("MouseIcon")).isEmpty())
             button->setMouseIcon(pointingHandCursor());
         if (!b.tip.isEmpty())
             button->setToolTip(b.tip);

@@ -42,7 +42,7 @@ ButtonEx *SkinnedWidget::button(const QString &name)
     const SkinForm::Button entry = m_skin.button(name);
     auto *b = new ButtonEx(this);
     b->setObjectName(name);
-    b->setAppearance(0);
+    b->setAppearance(ButtonEx::FlatLook);
     b->setCaption(entry.label.isEmpty() ? name : entry.label);
     b->setCaptionFont(cjkFont(QStringLiteral("宋体"), 10.5));
     b->setGeometry(entry.geometry);

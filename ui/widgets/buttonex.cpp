@@ -96,12 +96,14 @@ ButtonEx::ButtonEx(QWidget *parent)
     : QWidget(parent)
 {
     // A new button: 80 x 24 pixels, the values of a fresh instance, drawn in state Value.
-    m_caption = QStringLiteral("ButtonEx1");
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
     installAccessibleControls();
     resize(80, 24);
+    m_inRedraw = true; // one redraw once every default is in place
+    readProperties(PropertyBag());
+    m_inRedraw = false;
     redrawFace(m_value);
 }
 
@@ -189,7 +191,7 @@ void ButtonEx::setMousePointer(int pointer)
 
 void ButtonEx::applyCursor()
 {
-    if (m_mousePointer == 99)
+    if (m_mousePointer == CustomPointer)
         setCursor(m_mouseIcon);
     else
         unsetCursor();
@@ -312,24 +314,24 @@ void ButtonEx::redrawFace(int s)
     if (m_inRedraw)
         return;
     m_inRedraw = true;
-    if (m_style == 1)
-        s = m_value == 0 ? 0 : (s == 2 ? 2 : 1);
+    if (m_style == ToggleStyle)
+        s = m_value == FaceDown ? FaceDown : (s == FaceHover ? FaceHover : FaceUp);
     const bool showFocus = m_focusShown;
-    const int pictureState = isEnabled() ? s : 3;
+    const int pictureState = isEnabled() ? s : FaceDisabled;
 
     m_face = QImage();
-    if (m_appearance == 2 && !m_images[SkinUpSlot].isNull()) {
+    if (m_appearance == SkinnedLook && !m_images[SkinUpSlot].isNull()) {
         m_drawnState = s;
         int faceState = s;
         if (!isEnabled()) {
-            faceState = 3;
-            m_drawnState = 3;
-        } else if (showFocus && s == 1) {
-            faceState = 4;
+            faceState = FaceDisabled;
+            m_drawnState = FaceDisabled;
+        } else if (showFocus && s == FaceUp) {
+            faceState = FaceFocus;
         }
         const PictureSlot own[] = {SkinDownSlot, SkinUpSlot, SkinOverSlot, SkinDisabledSlot,
                                    SkinFocusSlot};
-        const QImage &state = m_images[own[qBound(0, faceState, 4)]];
+        const QImage &state = m_images[own[qBound<int>(FaceDown, faceState, FaceFocus)]];
         m_face = state.isNull() ? m_images[SkinUpSlot] : state;
         if (!m_face.isNull() && m_face.width() > 0) {
             setMask(shapeOf(m_face));
@@ -347,22 +349,23 @@ void ButtonEx::redrawFace(int s)
     // State picture: the state's own picture, else Picture.
     const PictureSlot pics[] = {PictureDownSlot, PictureSlot_, PictureOverSlot, PictureDisabledSlot,
                                 PictureFocusSlot};
-    QImage pic = m_images[pics[qBound(0, pictureState, 4)]];
+    QImage pic = m_images[pics[qBound<int>(FaceDown, pictureState, FaceFocus)]];
     if (pic.isNull())
         pic = m_images[PictureSlot_];
     m_shownPicture = QImage();
     if (!pic.isNull()) {
-        const int margin = m_appearance == 2 ? 0 : 6;
+        const int margin = m_appearance == SkinnedLook ? 0 : 6;
         int top = roundHalfEven(height()) / 2 - roundHalfEven(pic.height()) / 2;
         if (top < margin)
             top = margin;
         int left = margin;
-        if (s == 0) {
+        if (s == FaceDown) {
             ++left;
             ++top;
         }
         m_picturePos = QPoint(left, top) + m_pictureOffset;
-        m_silhouette = m_highlightPicture && (s == 0 || s == 2 || (s == 1 && !isEnabled()));
+        m_silhouette = m_highlightPicture
+            && (s == FaceDown || s == FaceHover || (s == FaceUp && !isEnabled()));
         if (m_silhouette) {
             m_shownPicture = silhouette(pic, colorFromValue(isEnabled() ? m_highlightColor : GrayText));
         } else {
@@ -402,16 +405,16 @@ void ButtonEx::paintEvent(QPaintEvent *)
             p.drawRect(r.adjusted(0, 0, -1, -1));
         };
         const QRect focusRect(4, 4, width() - 8, height() - 8);
-        if (s == 0) {
+        if (s == FaceDown) {
             if (f) {
                 darkFrame();
-                p.setPen(colorFromValue(0x80000010));
+                p.setPen(colorFromValue(ButtonShadow));
                 p.drawRect(inner.adjusted(0, 0, -1, -1));
                 drawFocusRect(p, focusRect);
             } else {
                 drawEdge(p, r, false);
             }
-        } else if (s == 2 || (s == 1 && m_appearance == 1)) {
+        } else if (s == FaceHover || (s == FaceUp && m_appearance == ClassicLook)) {
             if (f)
                 darkFrame();
             drawEdge(p, inner, true);
@@ -429,9 +432,9 @@ void ButtonEx::paintEvent(QPaintEvent *)
         return;
     const int s = m_captionState;
     QColor color = colorFromValue(m_foreColor);
-    if (s == 2 || (s == 0 && m_lastEnterExit != QLatin1String("MouseExit")))
+    if (s == FaceHover || (s == FaceDown && m_lastEdge != PointerEdge::Exited))
         color = colorFromValue(m_highlightColor);
-    const int d = (!m_images[PictureSlot_].isNull() && s == 0) ? -1 : 0;
+    const int d = (!m_images[PictureSlot_].isNull() && s == FaceDown) ? -1 : 0;
     const QFontMetrics fm(font());
     const QSize text = fm.size(Qt::TextShowMnemonic, m_caption);
     int x;
@@ -442,7 +445,7 @@ void ButtonEx::paintEvent(QPaintEvent *)
         x = roundHalfEven(width()) / 2 - roundHalfEven(text.width()) / 2 + d;
     }
     int y = roundHalfEven(height()) / 2 - roundHalfEven(text.height()) / 2;
-    if (s == 0) {
+    if (s == FaceDown) {
         ++x;
         ++y;
     }
@@ -472,9 +475,9 @@ void ButtonEx::mousePressEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
     if (event->buttons() == Qt::LeftButton) {
-        m_value = m_drawnState == 0 ? 1 : 0;
+        m_value = m_drawnState == FaceDown ? FaceUp : FaceDown;
         m_pressInside = hitTest(pos.toPoint());
-        redrawFace(0);
+        redrawFace(FaceDown);
     }
     emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), twipsX(pos.x()),
                    twipsY(pos.y()));
@@ -497,14 +500,14 @@ void ButtonEx::mouseMoveEvent(QMouseEvent *event)
     }
     if (!m_hoverArmed) {
         m_hoverArmed = true; // the first move onto a resting button draws nothing
-    } else if (event->buttons() == Qt::NoButton && m_drawnState != 2) {
-        redrawFace(2);
-    } else if (event->buttons() == Qt::LeftButton && m_drawnState != 0) {
-        redrawFace(0);
+    } else if (event->buttons() == Qt::NoButton && m_drawnState != FaceHover) {
+        redrawFace(FaceHover);
+    } else if (event->buttons() == Qt::LeftButton && m_drawnState != FaceDown) {
+        redrawFace(FaceDown);
     }
     if (pos.x() >= 0 && pos.y() >= 0 && pos.x() <= width() && pos.y() <= height()) {
-        if (m_lastEnterExit != QLatin1String("MouseEnter")) {
-            m_lastEnterExit = QStringLiteral("MouseEnter");
+        if (m_lastEdge != PointerEdge::Entered) {
+            m_lastEdge = PointerEdge::Entered;
             emit MouseEnter();
         }
         emit MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()),
@@ -520,7 +523,7 @@ void ButtonEx::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         m_pressInside = false;
     if (leftClick)
-        redrawFace(1);
+        redrawFace(FaceUp);
     emit MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), twipsX(pos.x()),
                  twipsY(pos.y()));
     if (click)
@@ -530,12 +533,12 @@ void ButtonEx::mouseReleaseEvent(QMouseEvent *event)
 void ButtonEx::hoverEnded()
 {
     m_hoverArmed = false;
-    if (m_lastEnterExit != QLatin1String("MouseExit")) {
-        m_lastEnterExit = QStringLiteral("MouseExit");
+    if (m_lastEdge != PointerEdge::Exited) {
+        m_lastEdge = PointerEdge::Exited;
         emit MouseExit();
     }
-    if (m_drawnState != 1)
-        redrawFace(1);
+    if (m_drawnState != FaceUp)
+        redrawFace(FaceUp);
 }
 
 void ButtonEx::leaveEvent(QEvent *event)
@@ -550,9 +553,9 @@ void ButtonEx::click()
 {
     if (!isEnabled())
         return;
-    m_value = m_drawnState == 0 ? 1 : 0;
-    redrawFace(0);
-    redrawFace(1);
+    m_value = m_drawnState == FaceDown ? FaceUp : FaceDown;
+    redrawFace(FaceDown);
+    redrawFace(FaceUp);
     emit Click();
 }
 
@@ -575,8 +578,8 @@ void ButtonEx::keyPressEvent(QKeyEvent *event)
     if (isEnabled() && isPlainKey(event, {Qt::Key_Space})) {
         if (!event->isAutoRepeat()) {
             m_keyPressed = true;
-            m_value = m_drawnState == 0 ? 1 : 0;
-            redrawFace(0);
+            m_value = m_drawnState == FaceDown ? FaceUp : FaceDown;
+            redrawFace(FaceDown);
         }
         return;
     }
@@ -594,7 +597,7 @@ void ButtonEx::keyReleaseEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Space && m_keyPressed) {
         if (!event->isAutoRepeat()) {
             m_keyPressed = false;
-            redrawFace(1);
+            redrawFace(FaceUp);
             if (isEnabled())
                 emit Click();
         }
@@ -615,7 +618,7 @@ void ButtonEx::focusOutEvent(QFocusEvent *event)
     m_focusShown = false;
     if (m_keyPressed) {
         m_keyPressed = false; // focus left while Space was held: no click
-        redrawFace(1);
+        redrawFace(FaceUp);
     }
     redrawFace(m_drawnState);
     QWidget::focusOutEvent(event);
@@ -624,7 +627,7 @@ void ButtonEx::focusOutEvent(QFocusEvent *event)
 void ButtonEx::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    redrawFace(1);
+    redrawFace(FaceUp);
     emit Resize();
 }
 
@@ -632,7 +635,7 @@ void ButtonEx::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
         if (isEnabled()) {
-            m_drawnState = 1;
+            m_drawnState = FaceUp;
         } else {
             m_pressInside = false;
         }
@@ -653,109 +656,88 @@ bool ButtonEx::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void ButtonEx::readProperties(const PropertyBag &bag,
-                              const std::function<QImage(const QString &)> &loadPicture)
+void ButtonEx::setMouseIconSource(const QString &source, const PictureLoader &loadPicture)
 {
-    auto picture = [&](PictureSlot slot) {
-        const QString name = bag.value(QLatin1String(slotKeys[slot]));
-        setImage(slot, name.isEmpty() || !loadPicture ? QImage() : loadPicture(name), name);
-    };
-    setAppearance(bag.intValue(QStringLiteral("Appearance"), 1));
-    setBackColor(bag.colorValue(QStringLiteral("BackColor"), ButtonFace));
-    setCaption(bag.value(QStringLiteral("Caption"), QStringLiteral("ButtonEx1")));
-    setCaptionOffsetX(bag.intValue(QStringLiteral("CaptionOffsetX"), 0));
-    setCaptionOffsetY(bag.intValue(QStringLiteral("CaptionOffsetY"), 0));
-    setEnabled(bag.boolValue(QStringLiteral("Enabled"), true));
-    setForeColor(bag.colorValue(QStringLiteral("ForeColor"), ButtonText));
-    if (bag.contains(QStringLiteral("Font")))
-        setFont(fontFromText(bag.value(QStringLiteral("Font")), font()));
-    else
-        setFont(QFont()); // the container's font
-    setHighlightColor(bag.colorValue(QStringLiteral("HighlightColor"), ButtonText));
-    setHighlightPicture(bag.boolValue(QStringLiteral("HighlightPicture"), false));
-    // MouseIcon: "<picture>[,<hot x>,<hot y>]".
-    const QStringList icon = bag.value(QStringLiteral("MouseIcon")).split(QLatin1Char(','));
+    const QStringList icon = source.split(QLatin1Char(','));
     if (!icon.value(0).isEmpty() && loadPicture) {
         const QImage img = loadPicture(icon[0]);
         if (!img.isNull())
             setMouseIcon(QCursor(QPixmap::fromImage(img), icon.value(1).toInt(), icon.value(2).toInt()));
     }
-    m_mouseIconSource = bag.value(QStringLiteral("MouseIcon"));
-    setMousePointer(bag.intValue(QStringLiteral("MousePointer"), 0));
-    picture(PictureSlot_);
-    picture(PictureDisabledSlot);
-    picture(PictureDownSlot);
-    picture(PictureFocusSlot);
-    setPictureOffsetX(bag.intValue(QStringLiteral("PictureOffsetX"), 0));
-    setPictureOffsetY(bag.intValue(QStringLiteral("PictureOffsetY"), 0));
-    picture(PictureOverSlot);
-    setRightToLeft(bag.boolValue(QStringLiteral("RightToLeft"), false));
-    picture(SkinDisabledSlot);
-    picture(SkinDownSlot);
-    picture(SkinFocusSlot);
-    picture(SkinOverSlot);
-    picture(SkinUpSlot);
-    setStyle(bag.intValue(QStringLiteral("Style"), 0));
-    setToolTipText(bag.value(QStringLiteral("ToolTipText")));
-    setTransparentColor(bag.colorValue(QStringLiteral("TransparentColor"), 0xFF0000));
-    setValue(bag.intValue(QStringLiteral("Value"), 1));
-    setWhatsThisHelpId(bag.intValue(QStringLiteral("WhatsThisHelpID"), 0));
+    m_mouseIconSource = source;
+}
+
+namespace {
+
+ControlProperty<ButtonEx> pictureProperty(ButtonEx::PictureSlot slot)
+{
+    return {slotKeys[slot],
+            [slot](ButtonEx &b, const PropertyBag &bag, const PictureLoader &loadPicture) {
+                const QString name = bag.value(QLatin1String(slotKeys[slot]));
+                b.setImage(slot, name.isEmpty() || !loadPicture ? QImage() : loadPicture(name), name);
+            },
+            [slot](const ButtonEx &b, PropertyBag &bag) {
+                if (!b.imageSource(slot).isEmpty())
+                    bag.set(QLatin1String(slotKeys[slot]), b.imageSource(slot));
+            }};
+}
+
+// Every saved property of the button in the order a saved button is read (the keys' order).
+const PropertyTable<ButtonEx> &buttonProperties()
+{
+    using B = ButtonEx;
+    static const PropertyTable<B> table = {
+        intProperty<B>("Appearance", B::ClassicLook, &B::appearance, &B::setAppearance),
+        colorProperty<B>("BackColor", ButtonFace, &B::backColor, &B::setBackColor),
+        textProperty<B>("Caption", QStringLiteral("ButtonEx1"), &B::caption, &B::setCaption),
+        intProperty<B>("CaptionOffsetX", 0, &B::captionOffsetX, &B::setCaptionOffsetX),
+        intProperty<B>("CaptionOffsetY", 0, &B::captionOffsetY, &B::setCaptionOffsetY),
+        enabledProperty<B>(),
+        colorProperty<B>("ForeColor", ButtonText, &B::foreColor, &B::setForeColor),
+        fontProperty<B>(),
+        colorProperty<B>("HighlightColor", ButtonText, &B::highlightColor, &B::setHighlightColor),
+        boolProperty<B>("HighlightPicture", false, &B::highlightPicture, &B::setHighlightPicture),
+        {"MouseIcon",
+         [](B &b, const PropertyBag &bag, const PictureLoader &load) {
+             b.setMouseIconSource(bag.value(QStringLiteral("MouseIcon")), load);
+         },
+         [](const B &b, PropertyBag &bag) {
+             if (!b.mouseIconSource().isEmpty())
+                 bag.set(QStringLiteral("MouseIcon"), b.mouseIconSource());
+         }},
+        intProperty<B>("MousePointer", B::DefaultPointer, &B::mousePointer, &B::setMousePointer),
+        pictureProperty(B::PictureSlot_),
+        pictureProperty(B::PictureDisabledSlot),
+        pictureProperty(B::PictureDownSlot),
+        pictureProperty(B::PictureFocusSlot),
+        intProperty<B>("PictureOffsetX", 0, &B::pictureOffsetX, &B::setPictureOffsetX),
+        intProperty<B>("PictureOffsetY", 0, &B::pictureOffsetY, &B::setPictureOffsetY),
+        pictureProperty(B::PictureOverSlot),
+        boolProperty<B>("RightToLeft", false, &B::rightToLeft, &B::setRightToLeft),
+        pictureProperty(B::SkinDisabledSlot),
+        pictureProperty(B::SkinDownSlot),
+        pictureProperty(B::SkinFocusSlot),
+        pictureProperty(B::SkinOverSlot),
+        pictureProperty(B::SkinUpSlot),
+        intProperty<B>("Style", B::PushStyle, &B::style, &B::setStyle),
+        textProperty<B>("ToolTipText", QString(), &B::toolTipText, &B::setToolTipText),
+        colorProperty<B>("TransparentColor", 0xFF0000, &B::transparentColor, &B::setTransparentColor),
+        intProperty<B>("Value", B::FaceUp, &B::value, &B::setValue),
+        intProperty<B>("WhatsThisHelpID", 0, &B::whatsThisHelpId, &B::setWhatsThisHelpId),
+    };
+    return table;
+}
+
+} // namespace
+
+void ButtonEx::readProperties(const PropertyBag &bag, const PictureLoader &loadPicture)
+{
+    readPropertyTable(*this, buttonProperties(), bag, loadPicture);
 }
 
 PropertyBag ButtonEx::writeProperties() const
 {
-    PropertyBag bag;
-    auto number = [&bag](const char *key, qint64 v, qint64 def) {
-        if (v != def)
-            bag.set(QLatin1String(key), QString::number(v));
-    };
-    auto color = [&bag](const char *key, qint64 v, qint64 def) {
-        if (v != def)
-            bag.set(QLatin1String(key), colorValueText(v));
-    };
-    auto picture = [&](PictureSlot slot) {
-        if (!m_sources[slot].isEmpty())
-            bag.set(QLatin1String(slotKeys[slot]), m_sources[slot]);
-    };
-    number("Appearance", m_appearance, 1);
-    color("BackColor", m_backColor, ButtonFace);
-    if (m_caption != QLatin1String("ButtonEx1"))
-        bag.set(QStringLiteral("Caption"), m_caption);
-    number("CaptionOffsetX", m_captionOffset.x(), 0);
-    number("CaptionOffsetY", m_captionOffset.y(), 0);
-    if (!isEnabled())
-        bag.set(QStringLiteral("Enabled"), boolText(false));
-    color("ForeColor", m_foreColor, ButtonText);
-    const QFont containerFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    if (font() != containerFont)
-        bag.set(QStringLiteral("Font"), fontText(font()));
-    color("HighlightColor", m_highlightColor, ButtonText);
-    if (m_highlightPicture)
-        bag.set(QStringLiteral("HighlightPicture"), boolText(true));
-    if (!m_mouseIconSource.isEmpty())
-        bag.set(QStringLiteral("MouseIcon"), m_mouseIconSource);
-    number("MousePointer", m_mousePointer, 0);
-    picture(PictureSlot_);
-    picture(PictureDisabledSlot);
-    picture(PictureDownSlot);
-    picture(PictureFocusSlot);
-    number("PictureOffsetX", m_pictureOffset.x(), 0);
-    number("PictureOffsetY", m_pictureOffset.y(), 0);
-    picture(PictureOverSlot);
-    if (m_rightToLeft)
-        bag.set(QStringLiteral("RightToLeft"), boolText(true));
-    picture(SkinDisabledSlot);
-    picture(SkinDownSlot);
-    picture(SkinFocusSlot);
-    picture(SkinOverSlot);
-    picture(SkinUpSlot);
-    number("Style", m_style, 0);
-    if (!m_toolTipText.isEmpty())
-        bag.set(QStringLiteral("ToolTipText"), m_toolTipText);
-    color("TransparentColor", m_transparentColor, 0xFF0000);
-    number("Value", m_value, 1);
-    number("WhatsThisHelpID", m_whatsThisHelpId, 0);
-    return bag;
+    return writePropertyTable(*this, buttonProperties());
 }
 
 } // namespace wf

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/widgets/propertybag.h"
+#include "ui/widgets/propertytable.h"
 
 namespace wf {
 
@@ -15,13 +15,19 @@ namespace wf {
 // that colour reaches the widget beneath). A state picture (icon) with a colour key and a caption
 // with an access key ("&x"; "&&" shows one ampersand) are drawn over the face.
 //
-// Face states: 0 down, 1 up, 2 hover, 3 disabled, 4 focus (up while focused, skinned look only).
+// Face states: down, up, hover, disabled, focus (up while focused, skinned look only).
 // Events in the order a left click raises them: MouseDown, MouseUp, Click. MouseEnter and
 // MouseExit strictly alternate. Mouse coordinates are in twips (pixels * 1440 / dpi).
 class ButtonEx : public QWidget
 {
     Q_OBJECT
 public:
+    // The face a redraw shows; the numbers are those a saved Value and the skins' order use.
+    enum FaceState { FaceDown = 0, FaceUp = 1, FaceHover = 2, FaceDisabled = 3, FaceFocus = 4 };
+    enum Appearance { FlatLook = 0, ClassicLook = 1, SkinnedLook = 2 };
+    enum Style { PushStyle = 0, ToggleStyle = 1 }; // a toggle shows its Value: 1 up, 0 down
+    enum MousePointer { DefaultPointer = 0, CustomPointer = 99 }; // custom: the MouseIcon
+
     enum PictureSlot {
         SkinUpSlot, SkinOverSlot, SkinDownSlot, SkinDisabledSlot, SkinFocusSlot,
         PictureSlot_, PictureOverSlot, PictureDownSlot, PictureDisabledSlot, PictureFocusSlot,
@@ -45,13 +51,16 @@ public:
     qint64 foreColor() const { return m_foreColor; }
     void setForeColor(qint64 color);
     void setCaptionFont(const QFont &font); // same as setFont(), redraws
+    QString mouseIconSource() const { return m_mouseIconSource; }
+    // "<picture>[,<hot x>,<hot y>]" as saved; the cursor is made of the picture when it loads.
+    void setMouseIconSource(const QString &source, const PictureLoader &loadPicture);
     qint64 highlightColor() const { return m_highlightColor; }
     void setHighlightColor(qint64 color);
     bool highlightPicture() const { return m_highlightPicture; }
     void setHighlightPicture(bool on);
     QCursor mouseIcon() const { return m_mouseIcon; }
     void setMouseIcon(const QCursor &cursor);
-    int mousePointer() const { return m_mousePointer; } // 0 default, 99 custom (MouseIcon)
+    int mousePointer() const { return m_mousePointer; } // a MousePointer code
     void setMousePointer(int pointer);
     QImage picture() const { return m_images[PictureSlot_]; }
     void setPicture(const QImage &image);
@@ -75,13 +84,13 @@ public:
     // Sets any picture; `source` is the file name the saved properties hold for it.
     void setImage(PictureSlot slot, const QImage &image, const QString &source = {});
     QString imageSource(PictureSlot slot) const { return m_sources[slot]; }
-    int style() const { return m_style; } // 0 push button, 1 toggle following Value
+    int style() const { return m_style; } // a Style code
     void setStyle(int style);
     QString toolTipText() const { return m_toolTipText; } // kept only; the tooltip is the widget's
     void setToolTipText(const QString &text);
     qint64 transparentColor() const { return m_transparentColor; } // 0x00BBGGRR, -1: pixel (1,1)
     void setTransparentColor(qint64 color);
-    int value() const { return m_value; } // toggle: 1 up, 0 down
+    int value() const { return m_value; } // toggle: FaceUp or FaceDown
     void setValue(int value);
     int whatsThisHelpId() const { return m_whatsThisHelpId; }
     void setWhatsThisHelpId(int id);
@@ -102,8 +111,7 @@ public:
     // Saved properties: reading applies every key in declaration order through the setters, a
     // missing key taking its default; writing leaves out every value equal to its default.
     // Pictures are saved by their source names and read through `loadPicture`.
-    void readProperties(const PropertyBag &bag,
-                        const std::function<QImage(const QString &)> &loadPicture = {});
+    void readProperties(const PropertyBag &bag, const PictureLoader &loadPicture = {});
     PropertyBag writeProperties() const;
 
 signals:
@@ -143,29 +151,33 @@ private:
     double twipsX(double px) const;
     double twipsY(double px) const;
 
-    int m_appearance = 1;
-    qint64 m_backColor = 0x8000000F;
+    // The saved properties; a new button takes the property table's defaults.
+    int m_appearance = ClassicLook;
+    qint64 m_backColor = ButtonFace;
     QString m_caption;
     QPoint m_captionOffset;
-    qint64 m_foreColor = 0x80000012;
-    qint64 m_highlightColor = 0x80000012;
+    qint64 m_foreColor = ButtonText;
+    qint64 m_highlightColor = ButtonText;
     bool m_highlightPicture = false;
     QCursor m_mouseIcon;
-    QString m_mouseIconSource; // "<picture>[,<hot x>,<hot y>]" as saved
-    int m_mousePointer = 0;
+    QString m_mouseIconSource;
+    int m_mousePointer = DefaultPointer;
     QPoint m_pictureOffset;
     bool m_rightToLeft = false;
     QImage m_images[SlotCount];
     QString m_sources[SlotCount];
-    int m_style = 0;
+    int m_style = PushStyle;
     QString m_toolTipText;
-    qint64 m_transparentColor = 0xFF0000;
-    int m_value = 1;
+    qint64 m_transparentColor = 0;
+    int m_value = FaceUp;
     int m_whatsThisHelpId = 0;
 
-    int m_drawnState = 0;
+    // Which of MouseEnter and MouseExit was raised last (they alternate).
+    enum class PointerEdge { None, Entered, Exited };
+
+    int m_drawnState = FaceDown;
     bool m_focusShown = false;
-    QString m_lastEnterExit;
+    PointerEdge m_lastEdge = PointerEdge::None;
     bool m_hoverArmed = false;   // a move has been seen since the pointer came onto the button
     bool m_pressInside = false;  // the left button went down on the shape and is still held
     QString m_accessKey;
@@ -175,12 +187,12 @@ private:
 
     // What the last redraw decided; the paint event shows it.
     QImage m_face;
-    int m_classicState = 1;
+    int m_classicState = FaceUp;
     bool m_classicFocus = false;
     QImage m_shownPicture;
     bool m_silhouette = false;
     QPoint m_picturePos;
-    int m_captionState = 1;
+    int m_captionState = FaceUp;
     mutable qint64 m_shapeKeyCache = 0;
     mutable QRegion m_shapeCache;
 };

@@ -14,6 +14,7 @@ qint64 parseColorValue(const QString &text, bool *ok = nullptr); // "0x..", "&H.
 QString colorValueText(qint64 value);            // "0x00BBGGRR" (or "-1")
 
 constexpr qint64 ButtonFace = 0x8000000F;
+constexpr qint64 ButtonShadow = 0x80000010;
 constexpr qint64 GrayText = 0x80000011;
 constexpr qint64 ButtonText = 0x80000012;
 

@@ -1,6 +1,5 @@
 #include "ui/widgets/xpcheckbox.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,7 +18,7 @@ struct Look {
     bool soft = false; // the blurred look
 };
 
-const Look looks[14] = {
+const Look looks[XpCheckBox::LookCount] = {
     {0x1C5180, 0xFFFFFF, 0xE6ECF2, 0x21A121},        // 0 white box, dark blue frame, green tick
     {0x5A5A5A, 0xFFFFFF, 0xE4E4E4, 0x3C3C3C},        // 1 dark grey
     {0x000000, 0xFFFFFF, 0xE0E0E0, 0x000000},        // 2 black
@@ -60,7 +59,7 @@ void drawCell(QPainter &p, int x0, const Look &look, int value, int state)
         p.drawRect(box.adjusted(1, 1, -1, -1));
     }
     const QColor mark = disabled ? QColor(0xA8, 0xA8, 0xA8) : QColor::fromRgb(look.mark);
-    if (value == 1) {
+    if (value == XpCheckBox::Checked) {
         QPainterPath tick;
         tick.moveTo(x0 + 3.0, 6.5);
         tick.lineTo(x0 + 5.5, 9.0);
@@ -74,7 +73,7 @@ void drawCell(QPainter &p, int x0, const Look &look, int value, int state)
         }
         p.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(tick);
-    } else if (value == 2) {
+    } else if (value == XpCheckBox::Mixed) {
         p.setPen(Qt::NoPen);
         p.setBrush(mark);
         p.drawRect(QRectF(x0 + 3.5, 3.5, 6, 6));
@@ -87,30 +86,27 @@ QImage XpCheckBox::lookStrip(int look)
 {
     QImage strip(156, 13, QImage::Format_RGB32);
     strip.fill(Qt::white);
-    if (look < 0 || look > 13)
+    if (look < 0 || look >= LookCount)
         return {};
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
-    for (int value = 0; value < 3; ++value)
-        for (int state = 0; state < 4; ++state)
-            drawCell(p, 13 * (4 * value + state), looks[look], value, state);
+    for (int value = Unchecked; value <= Mixed; ++value)
+        for (int state = NormalCell; state < CellsPerValue; ++state)
+            drawCell(p, 13 * cellOf(value, CellState(state)), looks[look], value, state);
     return strip;
 }
 
 XpCheckBox::XpCheckBox(QWidget *parent)
-    : XpChoice(10, QStringLiteral("CheckBox"), parent)
+    : XpChoice(10, QString(), parent)
 {
-    m_look = 0;
-    m_strip = lookStrip(0);
-    m_backColor = ButtonFace;
-    setBackColor(ButtonFace);
+    readProperties(PropertyBag()); // a new box has every default
     refreshEnabledLook();
 }
 
 bool XpCheckBox::setCheckBoxLook(int look)
 {
     m_look = look;
-    if (look < 0 || look > 13)
+    if (look < 0 || look >= LookCount)
         return false;
     m_strip = lookStrip(look);
     refreshEnabledLook();
@@ -127,7 +123,7 @@ void XpCheckBox::setValue(int value)
 
 int XpCheckBox::valueIndex() const
 {
-    return m_value >= 0 && m_value <= 2 ? m_value : -1;
+    return m_value >= Unchecked && m_value <= Mixed ? m_value : -1;
 }
 
 QImage XpCheckBox::cellImage(int index) const
@@ -140,45 +136,40 @@ QImage XpCheckBox::cellImage(int index) const
 void XpCheckBox::clickAction()
 {
     emit Click();
-    if (m_value == 1 || m_value == 2)
-        m_value = 0;
-    else if (m_value == 0)
-        m_value = 1;
+    if (m_value == Checked || m_value == Mixed)
+        m_value = Unchecked;
+    else if (m_value == Unchecked)
+        m_value = Checked;
     showNormalImage();
 }
 
+namespace {
+
+const PropertyTable<XpCheckBox> &checkBoxProperties()
+{
+    using C = XpCheckBox;
+    static const PropertyTable<C> table = {
+        enabledProperty<C>(),
+        intProperty<C>("CheckBoxLook", 0, &C::checkBoxLook, &C::setCheckBoxLook),
+        intProperty<C>("Value", C::Unchecked, &C::value, &C::setValue),
+        textProperty<C>("Caption", QStringLiteral("CheckBox"), &C::caption, &C::setCaption),
+        colorProperty<C>("BackColor", ButtonFace, &C::backColor, &C::setBackColor),
+        fontProperty<C>(),
+        colorProperty<C>("ForeColor", 0, &C::foreColor, &C::setForeColor),
+    };
+    return table;
+}
+
+} // namespace
+
 void XpCheckBox::readProperties(const PropertyBag &bag)
 {
-    setEnabled(bag.boolValue(QStringLiteral("Enabled"), true));
-    setCheckBoxLook(bag.intValue(QStringLiteral("CheckBoxLook"), 0));
-    setValue(bag.intValue(QStringLiteral("Value"), 0));
-    setCaption(bag.value(QStringLiteral("Caption"), QStringLiteral("CheckBox")));
-    setBackColor(bag.colorValue(QStringLiteral("BackColor"), ButtonFace));
-    setFont(bag.contains(QStringLiteral("Font"))
-                ? fontFromText(bag.value(QStringLiteral("Font")), font())
-                : QFont());
-    setForeColor(bag.colorValue(QStringLiteral("ForeColor"), 0));
+    readPropertyTable(*this, checkBoxProperties(), bag);
 }
 
 PropertyBag XpCheckBox::writeProperties() const
 {
-    PropertyBag bag;
-    if (!isEnabled())
-        bag.set(QStringLiteral("Enabled"), boolText(false));
-    if (m_look != 0)
-        bag.set(QStringLiteral("CheckBoxLook"), QString::number(m_look));
-    if (m_value != 0)
-        bag.set(QStringLiteral("Value"), QString::number(m_value));
-    if (caption() != QLatin1String("CheckBox"))
-        bag.set(QStringLiteral("Caption"), caption());
-    if (m_backColor != ButtonFace)
-        bag.set(QStringLiteral("BackColor"), colorValueText(m_backColor));
-    const QFont containerFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    if (font() != containerFont)
-        bag.set(QStringLiteral("Font"), fontText(font()));
-    if (m_foreColor != 0)
-        bag.set(QStringLiteral("ForeColor"), colorValueText(m_foreColor));
-    return bag;
+    return writePropertyTable(*this, checkBoxProperties());
 }
 
 } // namespace wf

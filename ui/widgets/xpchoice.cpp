@@ -79,13 +79,13 @@ void XpChoice::showNormalImage()
         return;
     }
     if (valueIndex() >= 0)
-        showCell(4 * valueIndex());
+        showCell(cellOf(valueIndex(), NormalCell));
 }
 
 void XpChoice::showDisabledImage()
 {
     if (valueIndex() >= 0)
-        showCell(4 * valueIndex() + 3);
+        showCell(cellOf(valueIndex(), DisabledCell));
 }
 
 void XpChoice::refreshEnabledLook()
@@ -136,7 +136,7 @@ void XpChoice::press(int button, int shift, double x, double y)
     if (!isEnabled())
         return;
     if (valueIndex() >= 0)
-        showCell(4 * valueIndex() + 2);
+        showCell(cellOf(valueIndex(), PressedCell));
     m_pressed = true;
     emit MouseDown(button, shift, x, y);
 }
@@ -147,8 +147,8 @@ void XpChoice::hover(int button, int shift, double x, double y)
         return;
     m_poll.start();
     if (valueIndex() >= 0) {
-        showCell(4 * valueIndex() + 1);
-        m_hoverCell = 4 * valueIndex() + 1;
+        showCell(cellOf(valueIndex(), HoverCell));
+        m_hoverCell = cellOf(valueIndex(), HoverCell);
     }
     emit MouseMove(button, shift, x, y);
 }

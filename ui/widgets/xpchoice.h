@@ -46,6 +46,10 @@ signals:
     void MouseUp(int button, int shift, double x, double y);
 
 protected:
+    // The cells of a value: 4 * value index + visual state.
+    enum CellState { NormalCell = 0, HoverCell = 1, PressedCell = 2, DisabledCell = 3, CellsPerValue = 4 };
+    static int cellOf(int valueIndex, CellState state) { return CellsPerValue * valueIndex + state; }
+
     XpChoice(int pollMs, const QString &caption, QWidget *parent);
 
     virtual int valueIndex() const = 0;       // 0.. ; -1 when the value has no image

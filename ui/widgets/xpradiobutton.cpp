@@ -1,10 +1,8 @@
 #include "ui/widgets/xpradiobutton.h"
 
-#include <QApplication>
 #include <QPainter>
 
 #include "ui/widgets/controlvalues.h"
-#include "ui/widgets/fonts.h"
 
 namespace wf {
 
@@ -44,10 +42,9 @@ QImage XpRadioButton::stateImage(int index)
 }
 
 XpRadioButton::XpRadioButton(QWidget *parent)
-    : XpChoice(50, QStringLiteral("Option"), parent)
+    : XpChoice(50, QString(), parent)
 {
-    m_backColor = ButtonFace;
-    setBackColor(ButtonFace);
+    readProperties(PropertyBag()); // a new button has every default
     refreshEnabledLook();
 }
 
@@ -73,38 +70,35 @@ void XpRadioButton::clickAction()
     setValue(true);
 }
 
+const PropertyTable<XpRadioButton> &XpRadioButton::properties()
+{
+    using R = XpRadioButton;
+    static const PropertyTable<R> table = {
+        enabledProperty<R>(),
+        boolProperty<R>("Value", false, &R::value, &R::setValue),
+        {"Group", [](R &r, const PropertyBag &bag, const PictureLoader &) {
+             r.m_group = bag.boolValue(QStringLiteral("Group"), false);
+         },
+         [](const R &r, PropertyBag &bag) {
+             if (r.m_group)
+                 bag.set(QStringLiteral("Group"), boolText(true));
+         }},
+        fontProperty<R>(),
+        textProperty<R>("Caption", QStringLiteral("Option"), &R::caption, &R::setCaption),
+        colorProperty<R>("BackColor", ButtonFace, &R::backColor, &R::setBackColor),
+        colorProperty<R>("ForeColor", 0, &R::foreColor, &R::setForeColor),
+    };
+    return table;
+}
+
 void XpRadioButton::readProperties(const PropertyBag &bag)
 {
-    setEnabled(bag.boolValue(QStringLiteral("Enabled"), true));
-    setValue(bag.boolValue(QStringLiteral("Value"), false));
-    m_group = bag.boolValue(QStringLiteral("Group"), false);
-    setFont(bag.contains(QStringLiteral("Font"))
-                ? fontFromText(bag.value(QStringLiteral("Font")), font())
-                : QFont());
-    setCaption(bag.value(QStringLiteral("Caption"), QStringLiteral("Option")));
-    setBackColor(bag.colorValue(QStringLiteral("BackColor"), ButtonFace));
-    setForeColor(bag.colorValue(QStringLiteral("ForeColor"), 0));
+    readPropertyTable(*this, properties(), bag);
 }
 
 PropertyBag XpRadioButton::writeProperties() const
 {
-    PropertyBag bag;
-    if (!isEnabled())
-        bag.set(QStringLiteral("Enabled"), boolText(false));
-    if (m_value)
-        bag.set(QStringLiteral("Value"), boolText(true));
-    if (m_group)
-        bag.set(QStringLiteral("Group"), boolText(true));
-    const QFont containerFont = parentWidget() ? parentWidget()->font() : QApplication::font();
-    if (font() != containerFont)
-        bag.set(QStringLiteral("Font"), fontText(font()));
-    if (caption() != QLatin1String("Option"))
-        bag.set(QStringLiteral("Caption"), caption());
-    if (m_backColor != ButtonFace)
-        bag.set(QStringLiteral("BackColor"), colorValueText(m_backColor));
-    if (m_foreColor != 0)
-        bag.set(QStringLiteral("ForeColor"), colorValueText(m_foreColor));
-    return bag;
+    return writePropertyTable(*this, properties());
 }
 
 } // namespace wf

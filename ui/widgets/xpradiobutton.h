@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/widgets/propertybag.h"
+#include "ui/widgets/propertytable.h"
 #include "ui/widgets/xpchoice.h"
 
 namespace wf {
@@ -32,6 +32,8 @@ protected:
     bool clickOnSpacePress() const override { return true; }
 
 private:
+    static const PropertyTable<XpRadioButton> &properties();
+
     bool m_value = false;
     bool m_group = false;
 };
