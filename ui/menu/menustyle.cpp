@@ -211,18 +211,18 @@ void paintLeftBar(QPainter &p, const MenuStyle &s, int menuHeight)
     if (w <= 0 || h <= 0)
         return;
     switch (s.leftBarStyle) {
-    case 1:
+    case MenuFillSolid:
         fill(p, {0, 0, w, h}, s.leftBarStartColor);
         break;
-    case 2:
+    case MenuFillLeftToRight:
         for (int x = 0; x < w; ++x)
             fill(p, {x, 0, x + 1, h}, menuGradientColour(s.leftBarStartColor, s.leftBarEndColor, double(x) / w));
         break;
-    case 3:
+    case MenuFillTopToBottom:
         for (int y = 0; y < h; ++y)
             fill(p, {0, y, w, y + 1}, menuGradientColour(s.leftBarStartColor, s.leftBarEndColor, double(y) / h));
         break;
-    case 4:
+    case MenuBarPicture:
         if (!s.leftBarImage.isNull())
             p.drawPixmap(QPoint(0, 0), s.leftBarImage, QRect(0, 0, w, h));
         break;
@@ -231,91 +231,113 @@ void paintLeftBar(QPainter &p, const MenuStyle &s, int menuHeight)
     }
 }
 
+// The geometry of one item: its rectangle, the icon cell and the text cell.
+struct ItemCells {
+    Box item, icon, text;
+    double iconTop;   // where a 16-pixel icon sits centred in the item
+};
+
+ItemCells itemCells(const QRect &rect, const MenuStyle &s)
+{
+    const Box R{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    const int iconLeft = s.leftBarStyle != MenuFillNone ? s.leftBarWidth + 1 : R.l;
+    const Box C{iconLeft, R.t, iconLeft + 20, R.b};
+    return {R, C, Box{C.l + 23, R.t, R.r, R.b}, (R.b - R.t - 15) / 2.0 + R.t};
+}
+
+void paintSeparator(QPainter &p, const Box &R, const MenuStyle &s)
+{
+    const Box line{s.leftBarWidth + 4, R.t + 2, R.r, R.t + 3};
+    if (s.separatorStyle == MenuSeparatorEtched) {
+        fill(p, {line.l, line.t, line.r, line.t + 1}, shadowColour());
+        fill(p, {line.l, line.t + 1, line.r, line.t + 2}, lightColour());
+    } else if (s.separatorStyle != MenuLineNone) {
+        penRectangle(p, line, s.separatorStyle, s.separatorColor, s.backColor);
+    }
+}
+
+// The selection's edge and fill.
+void paintSelection(QPainter &p, const ItemCells &cells, const MenuItem &item, const MenuStyle &s)
+{
+    Box S = cells.item;
+    if (s.itemSelectScope & MenuSelectFromIcon)
+        S.l = cells.icon.l;
+    else if (s.itemSelectScope & MenuSelectFromCaption)
+        S.l = cells.text.l - 2;
+    if (s.itemSelectScope != MenuSelectFromIconAlways && (item.icon.isNull() || item.type == MenuItemCheck))
+        S.l = cells.icon.l;
+
+    if (s.itemSelectEdgeStyle == MenuEdgeThinSunken || s.itemSelectEdgeStyle == MenuEdgeThinRaised)
+        thinEdge(p, S, s.itemSelectEdgeStyle == MenuEdgeThinSunken);
+    else if (s.itemSelectEdgeStyle != MenuLineNone)
+        penRectangle(p, S, s.itemSelectEdgeStyle, s.itemSelectEdgeColor, s.backColor);
+
+    S = {S.l + 1, S.t + 1, S.r - 1, S.b - 1};
+    const QColor &a = s.itemSelectFillStartColor, &b = s.itemSelectFillEndColor;
+    if (s.itemSelectFillStyle == MenuFillSolid) {
+        fill(p, S, a);
+    } else if (s.itemSelectFillStyle == MenuFillLeftToRight) {
+        for (int x = S.l; x < S.r; ++x)
+            fill(p, {x, S.t, x + 1, S.b}, menuGradientColour(a, b, double(x - S.l) / (S.r - S.l + 1)));
+    } else if (s.itemSelectFillStyle == MenuFillTopToBottom) {
+        for (int y = S.t; y < S.b; ++y)
+            fill(p, {S.l, y, S.r, y + 1}, menuGradientColour(a, b, double(y - S.t) / (S.b - S.t + 1)));
+    }
+}
+
+// The icon of a selected normal item, in the icon style.
+void paintSelectedIcon(QPainter &p, const ItemCells &cells, const MenuItem &item, const MenuStyle &s)
+{
+    const int iconX = cells.icon.l + 2;
+    drawIcon(p, item.icon, iconX, roundHalfEven(cells.iconTop));
+    if (item.icon.isNull())
+        return;
+    if (s.itemIconStyle == MenuIconSunken || s.itemIconStyle == MenuIconRaised) {
+        thinEdge(p, cells.icon, s.itemIconStyle == MenuIconSunken);
+    } else if (s.itemIconStyle == MenuIconShadow) {
+        drawSilhouette(p, item.icon, cells.icon.l + 3, roundHalfEven(cells.iconTop + 1), QColor(128, 128, 128));
+        drawIcon(p, item.icon, cells.icon.l + 1, roundHalfEven(cells.iconTop - 1));
+    }
+}
+
 } // namespace
 
 void paintMenuItem(QPainter &p, const MenuItem &item, const QRect &rect, bool selected, int menuHeight,
                    const MenuStyle &s)
 {
-    const Box R{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    const ItemCells cells = itemCells(rect, s);
+    const Box &R = cells.item;
     const int W = s.leftBarWidth;
-    const bool hasBar = s.leftBarStyle != 0;
-    const Box C{hasBar ? W + 1 : R.l, R.t, (hasBar ? W + 1 : R.l) + 20, R.b};
-    const Box T{C.l + 23, R.t, R.r, R.b};
-    const double v = (R.b - R.t - 15) / 2.0 + R.t;
-    const int iconX = C.l + 2;
-    const int iconY = roundHalfEven(v);
+    const int iconX = cells.icon.l + 2;
+    const int iconY = roundHalfEven(cells.iconTop);
     const bool isCheck = item.type == MenuItemCheck;
-    const bool checked = (item.state & MenuStateChecked) != 0;
     // A check item shows its icon, which is its check mark, only while checked.
-    const bool showIcon = !isCheck || checked;
+    const bool showIcon = !isCheck || (item.state & MenuStateChecked) != 0;
 
     fill(p, {W - 1, R.t, R.r, R.b}, s.backColor);
     paintLeftBar(p, s, menuHeight);
 
     if (item.type == MenuItemSeparator) {
-        const Box line{W + 4, R.t + 2, R.r, R.t + 3};
-        if (s.separatorStyle == 6) {
-            fill(p, {line.l, line.t, line.r, line.t + 1}, shadowColour());
-            fill(p, {line.l, line.t + 1, line.r, line.t + 2}, lightColour());
-        } else if (s.separatorStyle != 5) {
-            penRectangle(p, line, s.separatorStyle, s.separatorColor, s.backColor);
-        }
+        paintSeparator(p, R, s);
         return;
     }
-
     if (item.state & MenuStateDisabled) {
-        drawCaption(p, T, item, s.itemTextDisabledColor);
+        drawCaption(p, cells.text, item, s.itemTextDisabledColor);
         if (showIcon)
             drawIcon(p, item.icon, iconX, iconY, QIcon::Disabled);
         return;
     }
-
     if (selected) {
-        Box S = R;
-        if (s.itemSelectScope & 2)
-            S.l = C.l;
-        else if (s.itemSelectScope & 1)
-            S.l = T.l - 2;
-        if (s.itemSelectScope != 4 && (item.icon.isNull() || isCheck))
-            S.l = C.l;
-
-        if (s.itemSelectEdgeStyle == 6 || s.itemSelectEdgeStyle == 7)
-            thinEdge(p, S, s.itemSelectEdgeStyle == 6);
-        else if (s.itemSelectEdgeStyle != 5)
-            penRectangle(p, S, s.itemSelectEdgeStyle, s.itemSelectEdgeColor, s.backColor);
-
-        S = {S.l + 1, S.t + 1, S.r - 1, S.b - 1};
-        const QColor &a = s.itemSelectFillStartColor, &b = s.itemSelectFillEndColor;
-        if (s.itemSelectFillStyle == 1) {
-            fill(p, S, a);
-        } else if (s.itemSelectFillStyle == 2) {
-            for (int x = S.l; x < S.r; ++x)
-                fill(p, {x, S.t, x + 1, S.b}, menuGradientColour(a, b, double(x - S.l) / (S.r - S.l + 1)));
-        } else if (s.itemSelectFillStyle == 3) {
-            for (int y = S.t; y < S.b; ++y)
-                fill(p, {S.l, y, S.r, y + 1}, menuGradientColour(a, b, double(y - S.t) / (S.b - S.t + 1)));
-        }
-
-        drawCaption(p, T, item, s.itemTextSelectColor);
-        if (isCheck) {
-            if (checked)
-                drawIcon(p, item.icon, iconX, iconY);
-            return;
-        }
-        drawIcon(p, item.icon, iconX, iconY);
-        if (item.icon.isNull())
-            return;
-        if (s.itemIconStyle == 1 || s.itemIconStyle == 2) {
-            thinEdge(p, C, s.itemIconStyle == 1);
-        } else if (s.itemIconStyle == 3) {
-            drawSilhouette(p, item.icon, C.l + 3, roundHalfEven(v + 1), QColor(128, 128, 128));
-            drawIcon(p, item.icon, C.l + 1, roundHalfEven(v - 1));
-        }
+        paintSelection(p, cells, item, s);
+        drawCaption(p, cells.text, item, s.itemTextSelectColor);
+        if (!isCheck)
+            paintSelectedIcon(p, cells, item, s);
+        else if (showIcon)
+            drawIcon(p, item.icon, iconX, iconY);
         return;
     }
-
-    fill(p, {hasBar ? W : 0, R.t, R.r, R.b}, s.backColor);
-    drawCaption(p, T, item, s.itemTextEnabledColor);
+    fill(p, {s.leftBarStyle != MenuFillNone ? W : 0, R.t, R.r, R.b}, s.backColor);
+    drawCaption(p, cells.text, item, s.itemTextEnabledColor);
     if (showIcon)
         drawIcon(p, item.icon, iconX, iconY);
 }

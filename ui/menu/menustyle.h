@@ -27,6 +27,29 @@ inline constexpr int MenuAlignRight = 0x8;    // right edge at the point
 inline constexpr int MenuAlignVCentre = 0x10; // vertically centred on the point
 inline constexpr int MenuAlignBottom = 0x20;  // bottom edge at the point
 
+// The numbered looks of MenuStyle's fields. Edges and separators take a pen style 0..4 (solid, dash,
+// dot, dash-dot, dash-dot-dot) or one of these.
+inline constexpr int MenuLineNone = 5;
+inline constexpr int MenuSeparatorEtched = 6;
+inline constexpr int MenuEdgeThinSunken = 6;
+inline constexpr int MenuEdgeThinRaised = 7;
+// Left bars and selection fills.
+inline constexpr int MenuFillNone = 0;
+inline constexpr int MenuFillSolid = 1;
+inline constexpr int MenuFillLeftToRight = 2;
+inline constexpr int MenuFillTopToBottom = 3;
+inline constexpr int MenuBarPicture = 4;
+// Icons of a selected item.
+inline constexpr int MenuIconPlain = 0;
+inline constexpr int MenuIconSunken = 1;
+inline constexpr int MenuIconRaised = 2;
+inline constexpr int MenuIconShadow = 3;
+// Where a selection starts (bits): from the icon cell, else two pixels left of the caption; only
+// the value MenuSelectFromIconAlways keeps that start for items without an icon.
+inline constexpr int MenuSelectFromCaption = 1;
+inline constexpr int MenuSelectFromIcon = 2;
+inline constexpr int MenuSelectFromIconAlways = 4;
+
 // One entry of the menu's item table. A null icon means "no icon".
 struct MenuItem {
     QIcon icon;
