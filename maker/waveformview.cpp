@@ -185,12 +185,16 @@ void WaveformView::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QRect area = waveRect();
     p.fillRect(area, Qt::white);
-    const double spp = m_spp > 0 ? m_spp : coarsestSecondsPerPixel();
-    const double mid = area.center().y() + 0.5;
-    const double half = area.height() / 2.0 - 4;
-    const auto &rows = m_doc.rows();
+    paintClips(p, area);
+    paintWave(p, area);
+    paintMarks(p, area);
+    paintCursorAndNotes(p, area);
+}
 
-    // Clips behind the wave: every row lightly, the selected one stronger.
+// Clips behind the wave: every row lightly, the selected one stronger.
+void WaveformView::paintClips(QPainter &p, const QRect &area) const
+{
+    const auto &rows = m_doc.rows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const DraftRow &r = rows[i];
         if (r.start < 0)
@@ -202,8 +206,14 @@ void WaveformView::paintEvent(QPaintEvent *)
         p.fillRect(QRect(QPoint(x0, area.top()), QPoint(x1, area.bottom())),
                    selected ? QColor(0xFF, 0xE4, 0xB0) : (i % 2 ? QColor(0xE8, 0xF1, 0xF6) : QColor(0xEE, 0xF5, 0xEC)));
     }
+}
 
-    // The wave: the bins under each pixel column.
+// The wave: the bins under each pixel column, and the zero line.
+void WaveformView::paintWave(QPainter &p, const QRect &area) const
+{
+    const double spp = m_spp > 0 ? m_spp : coarsestSecondsPerPixel();
+    const double mid = area.center().y() + 0.5;
+    const double half = area.height() / 2.0 - 4;
     p.setPen(waveInk);
     const double binsPerPixel = spp * PeakBuilder::BinsPerSecond;
     for (int x = 0; x < area.width(); ++x) {
@@ -221,8 +231,12 @@ void WaveformView::paintEvent(QPaintEvent *)
     }
     p.setPen(QColor(0xB9, 0xCB, 0xD2));
     p.drawLine(QPointF(0, mid), QPointF(area.width(), mid));
+}
 
-    // The marks: a line with a small flag at the top, the row's number beside its start.
+// The marks: a line with a small flag at the top, the row's number beside its start.
+void WaveformView::paintMarks(QPainter &p, const QRect &area) const
+{
+    const auto &rows = m_doc.rows();
     p.setFont(QFont(font().family(), 8));
     for (size_t i = 0; i < rows.size(); ++i) {
         DraftRow r = rows[i];
@@ -247,6 +261,11 @@ void WaveformView::paintEvent(QPaintEvent *)
             }
         }
     }
+}
+
+// The play cursor, the note of an empty view and the focus mark.
+void WaveformView::paintCursorAndNotes(QPainter &p, const QRect &area) const
+{
     if (m_cursor >= 0) {
         p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 1, Qt::DashLine));
         const int x = xOf(m_cursor);

@@ -6,6 +6,8 @@
 
 class QScrollBar;
 
+class QPainter;
+
 namespace wf {
 
 class DraftDocument;
@@ -54,6 +56,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The steps of a paint, back to front.
+    void paintClips(QPainter &p, const QRect &area) const;
+    void paintWave(QPainter &p, const QRect &area) const;
+    void paintMarks(QPainter &p, const QRect &area) const;
+    void paintCursorAndNotes(QPainter &p, const QRect &area) const;
     double totalSeconds() const;
     double coarsestSecondsPerPixel() const;
     void updateScrollBar();

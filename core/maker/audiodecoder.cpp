@@ -152,12 +152,20 @@ private:
     std::vector<float> m_scratch;
 };
 
-} // namespace
-
-bool decodeAudio(const QString &path, int rate, Pcm *out, const DecodeProgress &progress, QString *error)
+// A file's sound stream, opened with its decoder.
+struct OpenedStream
 {
-    out->rate = rate;
-    out->samples.clear();
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
+    AVStream *stream = nullptr;
+    int index = -1;
+    double seconds = 0;      // the stated length: the format's, else the stream's (0: unknown)
+    double startSeconds = 0; // the stream's first time stamp
+};
+
+// The file is a regular, non-empty file and the analysis rate is sane.
+bool checkRecording(const QString &path, int rate, QString *error)
+{
     if (rate < 1000 || rate > 192000)
         return fail(error, QStringLiteral("无法解码录音 %1：分析采样率 %2 无效。").arg(shown(path)).arg(rate));
     bool missing = false;
@@ -166,116 +174,176 @@ bool decodeAudio(const QString &path, int rate, Pcm *out, const DecodeProgress &
         return fail(error, missing ? QStringLiteral("找不到录音 %1。").arg(shown(path)) : why);
     if (QFileInfo(path).size() == 0)
         return fail(error, QStringLiteral("无法解码录音 %1：文件是空的。").arg(shown(path)));
+    return true;
+}
 
+bool openStream(const QString &path, OpenedStream *s, QString *error)
+{
     AVFormatContext *rawFormat = nullptr;
     if (avformat_open_input(&rawFormat, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return undecodable(path, error);
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    s->format.reset(rawFormat);
+    AVFormatContext *format = rawFormat;
+    if (avformat_find_stream_info(format, nullptr) < 0)
         return undecodable(path, error);
     const AVCodec *codec = nullptr;
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex == AVERROR_STREAM_NOT_FOUND)
+    s->index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (s->index == AVERROR_STREAM_NOT_FOUND)
         return fail(error, QStringLiteral("录音 %1 里没有声音。").arg(shown(path)));
-    if (streamIndex < 0 || !codec)
+    if (s->index < 0 || !codec)
         return undecodable(path, error);
-    AVStream *stream = format->streams[streamIndex];
+    s->stream = format->streams[s->index];
     // Only the sound stream is read: the demuxer drops the packets of every other stream.
     for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        format->streams[i]->discard = int(i) == s->index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+    s->decoder.reset(avcodec_alloc_context3(codec));
+    if (!s->decoder || avcodec_parameters_to_context(s->decoder.get(), s->stream->codecpar) < 0)
         return undecodable(path, error);
-    decoder->thread_count = 1;
-    decoder->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    s->decoder->thread_count = 1;
+    s->decoder->pkt_timebase = s->stream->time_base;
+    if (avcodec_open2(s->decoder.get(), codec, nullptr) < 0)
         return undecodable(path, error);
 
-    // The stated length: the format's, else the stream's.
-    double seconds = 0;
+    const double timeBase = av_q2d(s->stream->time_base);
     if (format->duration > 0)
-        seconds = double(format->duration) / AV_TIME_BASE;
-    else if (stream->duration > 0)
-        seconds = double(stream->duration) * av_q2d(stream->time_base);
-    const double startSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(stream->time_base) : 0;
-    const double reserved = std::min(seconds * 1.01 + 1, kMaxReservedSeconds) * rate;
-    out->samples.reserve(std::size_t(reserved));
-    const std::size_t capacity = out->samples.capacity();
-    std::vector<float> tail; // sound beyond the reservation, added at the end
+        s->seconds = double(format->duration) / AV_TIME_BASE;
+    else if (s->stream->duration > 0)
+        s->seconds = double(s->stream->duration) * timeBase;
+    s->startSeconds = s->stream->start_time != AV_NOPTS_VALUE ? s->stream->start_time * timeBase : 0;
+    return true;
+}
 
-    auto sink = [&](const float *data, std::size_t count) {
-        const std::size_t fits = std::min(count, capacity - out->samples.size());
-        out->samples.insert(out->samples.end(), data, data + fits);
-        tail.insert(tail.end(), data + fits, data + count);
-    };
-    MonoConverter converter(rate);
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    if (!packet || !frame)
-        return undecodable(path, error);
+// Reads every packet of the opened stream and appends its sound, mono at the analysis rate, to
+// the output, with a progress call every few seconds of sound.
+class Decoding
+{
+public:
+    Decoding(OpenedStream &s, int rate, Pcm *out, const DecodeProgress &progress)
+        : m_s(s), m_out(out), m_progress(progress), m_converter(rate),
+          m_progressStep(std::size_t(kProgressSeconds * rate)), m_nextProgress(m_progressStep)
+    {
+        const double reserved = std::min(s.seconds * 1.01 + 1, kMaxReservedSeconds) * rate;
+        out->samples.reserve(std::size_t(reserved));
+        m_capacity = out->samples.capacity();
+    }
 
-    const std::size_t progressStep = std::size_t(kProgressSeconds * rate);
-    std::size_t nextProgress = progressStep;
-    double fraction = 0;
+private:
+    // Sound beyond the reservation goes to the tail, added at the end.
+    auto sinkInto()
+    {
+        return [this](const float *data, std::size_t count) {
+            const std::size_t fits = std::min(count, m_capacity - m_out->samples.size());
+            m_out->samples.insert(m_out->samples.end(), data, data + fits);
+            m_tail.insert(m_tail.end(), data + fits, data + count);
+        };
+    }
+
+public:
+    // False when the packet or frame could not be had at all.
+    bool run()
+    {
+        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        m_frame.reset(av_frame_alloc());
+        if (!packet || !m_frame)
+            return false;
+        readPackets(packet.get());
+        if (!cancelled && !broken) {
+            avcodec_send_packet(m_s.decoder.get(), nullptr);
+            receiveFrames();
+            m_converter.drain(sinkInto());
+        }
+        if (!cancelled && !broken && goodFrames > 0) {
+            m_fraction = 1;
+            report();
+        }
+        m_out->samples.insert(m_out->samples.end(), m_tail.begin(), m_tail.end());
+        return true;
+    }
+
     bool cancelled = false;
     bool broken = false;
     int goodFrames = 0;
 
-    auto receiveFrames = [&]() {
+private:
+    void readPackets(AVPacket *packet)
+    {
+        AVFormatContext *format = m_s.format.get();
+        const int64_t fileSize = format->pb ? avio_size(format->pb) : -1;
+        const double timeBase = av_q2d(m_s.stream->time_base);
+        while (!cancelled && !broken) {
+            if (av_read_frame(format, packet) < 0)
+                break; // the end, or a read error after which nothing more can be had
+            if (packet->stream_index == m_s.index) {
+                if (m_s.seconds > 0 && packet->pts != AV_NOPTS_VALUE)
+                    m_fraction = (packet->pts * timeBase - m_s.startSeconds) / m_s.seconds;
+                else if (fileSize > 0 && packet->pos >= 0)
+                    m_fraction = double(packet->pos) / double(fileSize);
+                // A damaged packet is refused by the decoder and skipped; decoding goes on with the next.
+                avcodec_send_packet(m_s.decoder.get(), packet);
+                receiveFrames();
+            }
+            av_packet_unref(packet);
+            if (m_out->samples.size() + m_tail.size() >= m_nextProgress) {
+                m_nextProgress += m_progressStep;
+                report();
+            }
+        }
+    }
+
+    void receiveFrames()
+    {
         for (;;) {
-            const int got = avcodec_receive_frame(decoder.get(), frame.get());
+            const int got = avcodec_receive_frame(m_s.decoder.get(), m_frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return;
             if (got < 0) // a damaged frame: skipped, as a player does
                 continue;
-            if (converter.convert(frame.get(), sink) >= 0)
+            if (m_converter.convert(m_frame.get(), sinkInto()) >= 0)
                 ++goodFrames;
             else
                 broken = true;
-            av_frame_unref(frame.get());
+            av_frame_unref(m_frame.get());
             if (broken)
                 return;
         }
-    };
-    auto report = [&]() {
-        if (progress && !progress(std::clamp(fraction, 0.0, 1.0), out->samples.size()))
-            cancelled = true;
-    };
+    }
 
-    const int64_t fileSize = format->pb ? avio_size(format->pb) : -1;
-    while (!cancelled && !broken) {
-        const int read = av_read_frame(format.get(), packet.get());
-        if (read < 0)
-            break; // the end, or a read error after which nothing more can be had
-        if (packet->stream_index == streamIndex) {
-            if (seconds > 0 && packet->pts != AV_NOPTS_VALUE)
-                fraction = (packet->pts * av_q2d(stream->time_base) - startSeconds) / seconds;
-            else if (fileSize > 0 && packet->pos >= 0)
-                fraction = double(packet->pos) / double(fileSize);
-            // A damaged packet is refused by the decoder and skipped; decoding goes on with the next.
-            avcodec_send_packet(decoder.get(), packet.get());
-            receiveFrames();
-        }
-        av_packet_unref(packet.get());
-        if (out->samples.size() + tail.size() >= nextProgress) {
-            nextProgress += progressStep;
-            report();
-        }
+    void report()
+    {
+        if (m_progress && !m_progress(std::clamp(m_fraction, 0.0, 1.0), m_out->samples.size()))
+            cancelled = true;
     }
-    if (!cancelled && !broken) {
-        avcodec_send_packet(decoder.get(), nullptr);
-        receiveFrames();
-        converter.drain(sink);
-    }
-    if (!cancelled && !broken && goodFrames > 0) {
-        fraction = 1;
-        report();
-    }
-    out->samples.insert(out->samples.end(), tail.begin(), tail.end());
-    if (cancelled)
+
+    OpenedStream &m_s;
+    Pcm *m_out;
+    const DecodeProgress &m_progress;
+    MonoConverter m_converter;
+    std::unique_ptr<AVFrame, FrameFreer> m_frame;
+    std::size_t m_capacity = 0;
+    std::vector<float> m_tail;
+    const std::size_t m_progressStep;
+    std::size_t m_nextProgress;
+    double m_fraction = 0;
+};
+
+} // namespace
+
+bool decodeAudio(const QString &path, int rate, Pcm *out, const DecodeProgress &progress, QString *error)
+{
+    out->rate = rate;
+    out->samples.clear();
+    if (!checkRecording(path, rate, error))
+        return false;
+    OpenedStream stream;
+    if (!openStream(path, &stream, error))
+        return false;
+    Decoding decoding(stream, rate, out, progress);
+    if (!decoding.run())
+        return undecodable(path, error);
+    if (decoding.cancelled)
         return fail(error, QStringLiteral("已取消解码录音 %1。").arg(shown(path)));
-    if (broken || goodFrames == 0)
+    if (decoding.broken || decoding.goodFrames == 0)
         return undecodable(path, error);
     return true;
 }
