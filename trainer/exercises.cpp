@@ -49,6 +49,23 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
     connect(m_engine.get(), &ExerciseRun::answered, this, &Exercises::reviewAnswer);
     connect(m_dictation.get(), &ExerciseRun::answered, this, &Exercises::reviewAnswer);
+    connect(m_engine.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
+    connect(m_dictation.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
+}
+
+void Exercises::takeBackReview(qint64 serial)
+{
+    QString why;
+    if (m_reviews->takeBack(serial, &why))
+        emit reviewed();
+    else
+        showProblem(QStringLiteral("撤销的作答未能从复习记录中去掉：%1").arg(why));
+}
+
+bool Exercises::takeBack()
+{
+    ExerciseRun *run = m_shared->current();
+    return run && run->takeBack();
 }
 
 void Exercises::reviewAnswer(const GivenAnswer &answer)

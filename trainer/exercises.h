@@ -73,6 +73,10 @@ public:
 
     ResultsWindow *results(); // `score`, built hidden with its columns
 
+    // Ctrl+Z in an exercise: takes the last answer of the run under way back (its stored answer,
+    // its review, its counts), and asks its question again. False when there is none.
+    bool takeBack();
+
     // The history of the current course's handed-in runs, above `owner` (the main window when null).
     void openHistory(QWidget *owner = nullptr);
     HistoryWindow *historyWindow() const { return m_historyWindow.get(); } // null until first opened
@@ -99,6 +103,8 @@ private:
     void showProblem(const QString &message);
     // Writes the review an answer makes of its word; the tip line says when it was not kept.
     void reviewAnswer(const GivenAnswer &answer);
+    // Removes the review an answer taken back had written.
+    void takeBackReview(qint64 serial);
 
     TrainerContext m_ctx;
     QWidget *m_host;
