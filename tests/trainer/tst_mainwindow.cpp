@@ -23,6 +23,7 @@
 #include "ui/widgets/xpcheckbox.h"
 
 #include <QCheckBox>
+#include <functional>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -79,6 +80,8 @@ private slots:
     void reviewMixesCoursesWithTheirOwnClips_data();
     void reviewMixesCoursesWithTheirOwnClips();
     void reviewRetentionAndNewWords();
+    void reviewAsksAWrongWordAgain_data();
+    void reviewAsksAWrongWordAgain();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -1012,6 +1015,95 @@ void TestMainWindow::reviewRetentionAndNewWords()
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().size(), 30);
     QVERIFY(review->note().contains(QStringLiteral("上限")));
+}
+
+void TestMainWindow::reviewAsksAWrongWordAgain_data()
+{
+    QTest::addColumn<int>("exercise"); // the button fushibtn(n)
+    QTest::newRow("看词义选单词") << 0;
+    QTest::newRow("听写单词") << 3;
+}
+
+// A word answered wrong in today's review comes back later in the same run, until answered right;
+// every answer is a review. The results count it once, by its last answer, as their table shows.
+void TestMainWindow::reviewAsksAWrongWordAgain()
+{
+    QFETCH(int, exercise);
+    const DataTree tree = m_rig->tree.tree();
+    const QList<DemoWord> words{{"dext2", "これ", "这个"}, {"dext1", "私", "我"}, {"dext3", "ここ", "这里"}};
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3}}));
+    MainWindow *main = m_rig->main.get();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    click(review->part<ButtonEx>(QStringLiteral("fushibtn(%1)").arg(exercise)));
+    const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
+    // The word on screen, and an answer to it.
+    std::function<QString()> asked;
+    std::function<void(bool)> answer;
+    std::function<void()> next;
+    QLabel *count = nullptr;
+    QLabel *number = nullptr;
+    ButtonEx *handIn = nullptr;
+    if (exercise == 3) {
+        DictationPanel *d = main->exercises()->dictationView();
+        click(d->part<QCheckBox>("tingxiecheck2"));
+        click(d->part<ButtonEx>("lstartbtn"));
+        auto *box = d->part<QLineEdit>("shurutext");
+        asked = [d] { return d->part<QLabel>("jplabel")->text(); };
+        answer = [box, asked](bool right) {
+            box->setText(right ? asked() : QStringLiteral("ぬ"));
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        next = [d] { click(d->part<ButtonEx>("tingnextbtn")); };
+        count = d->part<QLabel>("lcountlabel");
+        number = d->part<QLabel>("llistlabel");
+        handIn = d->part<ButtonEx>("ljiaojuanbtn");
+    } else {
+        PracticePanel *p = main->exercises()->practice();
+        click(p->part<QCheckBox>("xuanzecheck2"));
+        click(p->part<ButtonEx>("startbtn"));
+        asked = [p] { return p->part<QLabel>("zhengdalabel")->text(); };
+        answer = [p](bool right) {
+            const QString want = p->part<QLabel>("zhengdalabel")->text();
+            for (int i = 0; i < 4; ++i) {
+                ClickLabel *option = p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i));
+                if ((option->text() == want) == right)
+                    return click(option);
+            }
+        };
+        next = [p] { click(p->part<ButtonEx>("nextbtn")); };
+        count = p->part<QLabel>("lxcountlabel");
+        number = p->part<QLabel>("lxlistlabel");
+        handIn = p->part<ButtonEx>("jiaojuanbtn");
+    }
+    QCOMPARE(count->text(), QStringLiteral("3"));
+    QStringList seen;
+    const QList<bool> answers{false, true, true, false, true};
+    for (int k = 0; k < answers.size(); ++k) {
+        QCOMPARE(number->text(), QString::number(k + 1));
+        seen << asked();
+        answer(answers[k]);
+        if (k + 1 < answers.size())
+            next();
+    }
+    // これ wrong at 1 comes back when the others are asked (4), wrong again, then once more (5).
+    QCOMPARE(seen, QStringList({"これ", "私", "ここ", "これ", "これ"}));
+    QCOMPARE(count->text(), QStringLiteral("5"));
+    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT word || '|' || rating FROM reviews WHERE reviewed_at >= ? ORDER BY rowid",
+                         {before}),
+             QStringList({"これ|1", "私|3", "ここ|3", "これ|1", "これ|3"}));
+    click(handIn);
+    ResultsWindow *r = main->exercises()->results();
+    QVERIFY(r->isVisible());
+    QCOMPARE(r->part<QLabel>("countlabel")->text(), QStringLiteral("3"));
+    QCOMPARE(r->part<QLabel>("zdtslabel")->text(), QStringLiteral("3"));
+    QCOMPARE(r->part<QLabel>("zctslabel")->text(), QStringLiteral("0"));
+    QCOMPARE(r->part<QLabel>("weizuolabel")->text(), QStringLiteral("0"));
+    QTreeWidget *list = r->part<QTreeWidget>("ListView1");
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(list->topLevelItem(i)->text(3), QStringLiteral("正确"));
+    click(r->part<ButtonEx>("guanbibtn"));
 }
 
 QTEST_MAIN(TestMainWindow)
