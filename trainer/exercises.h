@@ -88,6 +88,9 @@ public:
 signals:
     // A review was written to the log: the words due may have changed.
     void reviewed();
+    // The words due may have changed: a review was written or taken back, the desired retention
+    // or the model's parameters changed.
+    void dueChanged();
     // The review is to be listened to: the words of these rows of table study, in this order.
     void listenRequested(const std::vector<qint64> &rowIds);
 

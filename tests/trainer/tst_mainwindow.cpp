@@ -20,6 +20,7 @@
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
 #include "trainer/historywindow.h"
+#include "trainer/forecastplot.h"
 #include "ui/widgets/xpcheckbox.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -80,6 +82,7 @@ private slots:
     void reviewMixesCoursesWithTheirOwnClips_data();
     void reviewMixesCoursesWithTheirOwnClips();
     void reviewRetentionAndNewWords();
+    void titleBandFollowsRetentionAndTheForecast();
     void reviewAsksAWrongWordAgain_data();
     void reviewAsksAWrongWordAgain();
 
@@ -808,6 +811,12 @@ void TestMainWindow::courseStoredElsewhereIsShownOnActivation()
 namespace {
 
 // Reviews of words (course, word, days ago, rating), as another tool writes them.
+// "复习 N 个" of the title band's "复习 N 个 · 明天 M 个".
+QString todayPart(const QString &dueText)
+{
+    return dueText.section(QStringLiteral(" · "), 0, 0);
+}
+
 bool writeReviewsDaysAgo(const QString &history, const QList<std::tuple<QString, QString, int, int>> &reviews)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -833,8 +842,11 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
     QVERIFY(start.note().isEmpty());
     shot(&start, QStringLiteral("start-due"));
 
+    // The title band gives tomorrow's count beside today's.
     m_rig->main->dueLabel()->refresh();
-    QTRY_COMPARE(m_rig->main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 2 个"));
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 2 个"));
+    QCOMPARE(m_rig->main->part<QLabel>("duelabel")->text(),
+             DueLabel::text(2, m_rig->main->dueLabel()->tomorrow()));
     // 私 answered right in the practice: reviewed today, no longer due.
     m_rig->main->mianbtn(MainWindow::Mode::ChooseMeaning);
     PracticePanel *p = m_rig->main->exercises()->practice();
@@ -844,8 +856,12 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
         if (p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i))->text() == QStringLiteral("我"))
             click(p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i)));
     }
-    QTRY_COMPARE(m_rig->main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 1 个"));
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 1 个"));
     QVERIFY2(m_rig->main->tip().isEmpty() || !m_rig->main->tip().contains(QStringLiteral("复习")), qPrintable(m_rig->main->tip()));
+    // Taken back with Ctrl+Z, the answer is no review: 私 is due again.
+    QVERIFY(activate(m_rig->main.get()));
+    press(m_rig->main.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 2 个"));
 }
 
 // A history that cannot be read: the start screen says why instead of a count.
@@ -985,7 +1001,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QVERIFY(review->isVisible());
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
     QCOMPARE(review->part<QLabel>("duetext")->text().left(10), QStringLiteral("今天没有到期的单词。"));
-    QTRY_COMPARE(main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 0 个"));
+    QTRY_COMPARE(todayPart(main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 0 个"));
 }
 
 // The retention steps by one hundredth within 70 % to 97 % and is kept in [review]; 加入新词 adds the
@@ -1015,6 +1031,53 @@ void TestMainWindow::reviewRetentionAndNewWords()
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().size(), 30);
     QVERIFY(review->note().contains(QStringLiteral("上限")));
+}
+
+// The title band's count follows the retention buttons (the review panel and the title band give
+// the same count after every step), and its count for tomorrow is the forecast's second bar.
+void TestMainWindow::titleBandFollowsRetentionAndTheForecast()
+{
+    const DataTree tree = m_rig->tree.tree();
+    const QStringList jp = queryColumn(tree.wordDatabase(), "SELECT jp FROM study WHERE id = 'dext1单词' LIMIT 20");
+    QList<std::tuple<QString, QString, int, int>> reviews;
+    for (qsizetype i = 0; i < jp.size(); ++i)
+        reviews.append({"dext1", jp[i], int(i), 3});
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), reviews));
+    MainWindow *main = m_rig->main.get();
+    QLabel *band = main->part<QLabel>("duelabel");
+    main->dueLabel()->refresh();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    const auto panelCount = [&] { return int(main->exercises()->dailyReview().due().size()); };
+    QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+    QSet<int> counts{panelCount()};
+    for (const char *button : {"retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)",
+                               "retentionbtn(1)", "retentionbtn(1)"}) {
+        click(review->part<ButtonEx>(button));
+        QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+        counts.insert(panelCount());
+    }
+    QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("97%"));
+    for (int i = 0; i < 27; ++i) {
+        click(review->part<ButtonEx>("retentionbtn(2)"));
+        if (i % 9 == 8) {
+            QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+            counts.insert(panelCount());
+        }
+    }
+    QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("70%"));
+    QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+    QVERIFY2(counts.size() > 2, "the retention changes what is due");
+
+    QTRY_VERIFY(!main->dueLabel()->counting());
+    main->exercises()->openHistory();
+    const QList<int> forecast = main->exercises()->historyWindow()->part<ForecastPlot>("forecast")->counts();
+    QCOMPARE(main->dueLabel()->due(), forecast[0]);
+    QCOMPARE(main->dueLabel()->tomorrow(), forecast[1]);
+    QCOMPARE(band->text(), DueLabel::text(forecast[0], forecast[1]));
+    // Even three-figure counts fit the title band's box.
+    QVERIFY(QFontMetrics(band->font()).horizontalAdvance(DueLabel::text(999, 999)) <= band->contentsRect().width());
+    shot(main, QStringLiteral("title-band-tomorrow"));
 }
 
 void TestMainWindow::reviewAsksAWrongWordAgain_data()
