@@ -62,11 +62,6 @@ void Exercises::takeBackReview(qint64 serial)
         showProblem(QStringLiteral("撤销的作答未能从复习记录中去掉：%1").arg(why));
 }
 
-bool Exercises::takeBack()
-{
-    ExerciseRun *run = m_shared->current();
-    return run && run->takeBack();
-}
 
 void Exercises::reviewAnswer(const GivenAnswer &answer)
 {

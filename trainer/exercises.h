@@ -73,9 +73,6 @@ public:
 
     ResultsWindow *results(); // `score`, built hidden with its columns
 
-    // Ctrl+Z in an exercise: takes the last answer of the run under way back (its stored answer,
-    // its review, its counts), and asks its question again. False when there is none.
-    bool takeBack();
 
     // The history of the current course's handed-in runs, above `owner` (the main window when null).
     void openHistory(QWidget *owner = nullptr);

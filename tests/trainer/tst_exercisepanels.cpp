@@ -539,6 +539,8 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(host->stored(db, "study", "dext1单词", idd), reading + ".|错误");
         QVERIFY(d.part<QLabel>("jplabel")->isVisible());
+        QCOMPARE(host->tips.size(), 1); // the learner is told why
+        QVERIFY2(host->tips[0].contains("发音"), qPrintable(host->tips[0]));
 
         click(d.part<QCheckBox>("lxfycheck"));
         QVERIFY(!d.part<QLabel>("duyinlabel")->isVisible());
