@@ -20,15 +20,27 @@ DictationInput::DictationInput(QWidget *parent)
     setAttribute(Qt::WA_InputMethodEnabled);
 }
 
+void DictationInput::showText(const QString &text)
+{
+    setText(text); // a text set so has no typing to undo
+}
+
 void DictationInput::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Undo) && !isUndoAvailable()) {
+        event->accept();
+        emit takeBackAsked();
+        return;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     event->accept(); // no line break, nothing passed on
-    if (!m_composing)
+    if (!m_composing) {
+        setText(text()); // what was typed before this Enter is no longer undone by Ctrl+Z
         emit confirmed(text());
+    }
 }
 
 void DictationInput::inputMethodEvent(QInputMethodEvent *event)
@@ -107,7 +119,9 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     words->bind(m_duyinlabel, QStringLiteral("fy"), [this](const QString &t) { m_duyinlabel->setText(cappedText(t)); });
     words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
 
-    connect(&m_dictation, &Dictation::clearInput, m_shurutext, &QLineEdit::clear);
+    connect(&m_dictation, &Dictation::clearInput, m_shurutext, [this] { m_shurutext->showText({}); });
+    connect(&m_dictation, &Dictation::restoreInput, m_shurutext, &DictationInput::showText);
+    connect(m_shurutext, &DictationInput::takeBackAsked, this, [this] { m_dictation.takeBack(); });
     connect(&m_dictation, &Dictation::focusInput, this, [this] {
         if (m_shurutext->isEnabled() && isVisible())
             m_shurutext->setFocus(Qt::OtherFocusReason);
@@ -127,7 +141,7 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
 
 void DictationPanel::clearAnswer()
 {
-    m_shurutext->clear();
+    m_shurutext->showText({});
 }
 
 void DictationPanel::refreshOwn()

@@ -14,16 +14,20 @@ class LessonDb;
 
 // The dictation's input line `shurutext`: one line of text, typed directly or through the desktop's
 // input method. Enter confirms the text (confirmed()); an Enter that only ends an input-method
-// composition (while preedit text is open) confirms nothing.
+// composition (while preedit text is open) confirms nothing. Ctrl+Z undoes typing while there is
+// typing since the last Enter to undo; else it asks for the last answer to be taken back.
 class DictationInput : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit DictationInput(QWidget *parent = nullptr);
     bool composing() const { return m_composing; }
+    // Shows a text that was not typed (the box emptied for the next word, an answer taken back).
+    void showText(const QString &text);
 
 signals:
     void confirmed(const QString &text);
+    void takeBackAsked();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

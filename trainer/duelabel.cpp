@@ -12,12 +12,18 @@ DueLabel::DueLabel(const DataTree &tree, QLabel *label)
     , m_count(new DueCount(tree, this))
 {
     m_label->setAccessibleName(QStringLiteral("今日复习的单词数"));
-    connect(m_count, &DueCount::counted, this, [this](int due, const QString &why) {
+    connect(m_count, &DueCount::counted, this, [this](int due, int tomorrow, const QString &why) {
         m_due = due;
-        m_label->setText(due >= 0 ? text(due) : QString());
-        m_label->setToolTip(due >= 0 ? QStringLiteral("今天到期要复习的单词（所有课程）") : why);
+        m_tomorrow = tomorrow;
+        m_label->setText(due < 0 ? QString() : m_tomorrowShown ? text(due, tomorrow) : text(due));
+        m_label->setToolTip(due >= 0 ? QStringLiteral("今天到期要复习的单词（所有课程）：%1 个；明天另有 %2 个到期")
+                                           .arg(due)
+                                           .arg(tomorrow)
+                                     : why);
         if (due < 0)
             emit problem(QStringLiteral("复习记录无法读取：%1").arg(why));
+        else
+            emit counted(due);
     });
 }
 
@@ -36,6 +42,18 @@ bool DueLabel::counting() const
 QString DueLabel::text(int due)
 {
     return QStringLiteral("复习 %1 个").arg(due);
+}
+
+QString DueLabel::text(int due, int tomorrow)
+{
+    return text(due) + QStringLiteral(" · 明天 %1 个").arg(tomorrow);
+}
+
+void DueLabel::setTomorrowShown(bool shown)
+{
+    m_tomorrowShown = shown;
+    if (m_due >= 0)
+        m_label->setText(shown ? text(m_due, m_tomorrow) : text(m_due));
 }
 
 } // namespace wf

@@ -9,8 +9,9 @@ namespace wf {
 
 class DueCount;
 
-// Shows on a window's label how many words are due today across every course ("复习 12 个"),
-// counted on a worker thread after the window is shown and again when asked.
+// Shows on a window's label how many words are due today across every course ("复习 12 个"), and,
+// where the label has room for it, how many more tomorrow ("复习 12 个 · 明天 5 个"), counted on a
+// worker thread after the window is shown and again when asked.
 class DueLabel : public QObject
 {
     Q_OBJECT
@@ -20,17 +21,23 @@ public:
 
     void refresh();           // counts again (after the one under way, if any)
     int due() const { return m_due; } // -1 before the first count or when it failed
+    int tomorrow() const { return m_tomorrow; } // due tomorrow, not today; -1 as due()
     bool counting() const;
+    void setTomorrowShown(bool shown);
 
     static QString text(int due); // "复习 N 个"
+    static QString text(int due, int tomorrow); // "复习 N 个 · 明天 M 个"
 
 signals:
     void problem(const QString &message); // the review log could not be read
+    void counted(int due);                // shown on the label
 
 private:
     QLabel *m_label;
     DueCount *m_count;
     int m_due = -1;
+    int m_tomorrow = -1;
+    bool m_tomorrowShown = false;
 };
 
 } // namespace wf

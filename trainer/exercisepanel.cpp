@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QShortcut>
 
 #include "core/exercise/exerciserun.h"
 #include "ui/widgets/buttonex.h"
@@ -24,6 +25,9 @@ RunView ExercisePanel::shownRun() const
 
 void ExercisePanel::follow()
 {
+    // Ctrl+Z takes the last answer back, wherever the keyboard is in the panel.
+    auto *takeBackKey = new QShortcut(QKeySequence::Undo, this);
+    connect(takeBackKey, &QShortcut::activated, this, [this] { m_run.takeBack(); });
     connect(&m_run, &ExerciseRun::changed, this, &ExercisePanel::refresh);
     refresh();
 }

@@ -49,7 +49,19 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     connect(m_dictation.get(), &Dictation::submitted, this, &Exercises::openscore);
     connect(m_engine.get(), &ExerciseRun::answered, this, &Exercises::reviewAnswer);
     connect(m_dictation.get(), &ExerciseRun::answered, this, &Exercises::reviewAnswer);
+    connect(m_engine.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
+    connect(m_dictation.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
 }
+
+void Exercises::takeBackReview(qint64 serial)
+{
+    QString why;
+    if (m_reviews->takeBack(serial, &why))
+        emit dueChanged();
+    else
+        showProblem(QStringLiteral("撤销的作答未能从复习记录中去掉：%1").arg(why));
+}
+
 
 void Exercises::reviewAnswer(const GivenAnswer &answer)
 {
@@ -60,8 +72,10 @@ void Exercises::reviewAnswer(const GivenAnswer &answer)
         showProblem(QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从这里开始。")
                         .arg(QDir::toNativeSeparators(setAside)));
     }
-    if (kept)
+    if (kept) {
         emit reviewed();
+        emit dueChanged();
+    }
     else if (answer.stored) // else the tip line says why the answer itself was not kept
         showProblem(QStringLiteral("这次作答未能记为复习：%1").arg(why));
 }
@@ -136,6 +150,7 @@ ReviewPanel *Exercises::reviewView()
             QString why;
             const bool stored = m_daily->setRetention(m_daily->retention() + step / 100.0, QDateTime::currentSecsSinceEpoch(), &why);
             m_reviewPanel->showReview(stored ? QString() : QStringLiteral("记忆保持率未能保存：%1").arg(why));
+            emit dueChanged();
         });
     }
     return m_reviewPanel;
@@ -277,6 +292,7 @@ void Exercises::openHistory(QWidget *owner)
             m_shared->playClip(w.sound, w.start, w.end);
         }, m_ctx.tree);
         connect(m_historyWindow.get(), &HistoryWindow::problem, this, &Exercises::showProblem);
+        connect(m_historyWindow.get(), &HistoryWindow::parametersChanged, this, &Exercises::dueChanged);
     }
     // From the results of a review run: the history of the review runs.
     const ExerciseRun *run = m_shared->current();

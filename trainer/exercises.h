@@ -73,6 +73,7 @@ public:
 
     ResultsWindow *results(); // `score`, built hidden with its columns
 
+
     // The history of the current course's handed-in runs, above `owner` (the main window when null).
     void openHistory(QWidget *owner = nullptr);
     HistoryWindow *historyWindow() const { return m_historyWindow.get(); } // null until first opened
@@ -84,6 +85,9 @@ public:
 signals:
     // A review was written to the log: the words due may have changed.
     void reviewed();
+    // The words due may have changed: a review was written or taken back, the desired retention
+    // or the model's parameters changed.
+    void dueChanged();
     // The review is to be listened to: the words of these rows of table study, in this order.
     void listenRequested(const std::vector<qint64> &rowIds);
 
@@ -99,6 +103,8 @@ private:
     void showProblem(const QString &message);
     // Writes the review an answer makes of its word; the tip line says when it was not kept.
     void reviewAnswer(const GivenAnswer &answer);
+    // Removes the review an answer taken back had written.
+    void takeBackReview(qint64 serial);
 
     TrainerContext m_ctx;
     QWidget *m_host;

@@ -19,6 +19,11 @@ int scaleStep(int top)
     return 10000;
 }
 
+QFont scaleFont()
+{
+    return cjkFont(QStringLiteral("宋体"), 9);
+}
+
 } // namespace
 
 ForecastPlot::ForecastPlot(QWidget *parent)
@@ -33,8 +38,63 @@ void ForecastPlot::setCounts(const QList<int> &dueByDay)
     int total = 0;
     for (int c : m_counts)
         total += c;
-    setToolTip(QStringLiteral("未来 %1 天共有 %2 个单词到期；今天 %3 个").arg(m_counts.size()).arg(total).arg(m_counts.value(0)));
+    setToolTip(QStringLiteral("未来 %1 天共有 %2 个单词到期；今天 %3 个，明天 %4 个")
+                   .arg(m_counts.size())
+                   .arg(total)
+                   .arg(m_counts.value(0))
+                   .arg(m_counts.value(1)));
     update();
+}
+
+ForecastPlot::Layout ForecastPlot::layout() const
+{
+    Layout l;
+    const int top = m_counts.isEmpty() ? 0 : *std::max_element(m_counts.begin(), m_counts.end());
+    const QFontMetrics fm(scaleFont());
+    l.step = scaleStep(std::max(top, 1));
+    l.scaleTop = std::max((top + l.step - 1) / l.step * l.step, 1);
+    l.labelWidth = fm.horizontalAdvance(QString::number(l.scaleTop)) + 8;
+    // Room above the highest bar for its count.
+    const double numberRoom = QFontMetrics(numberFont()).height() + 2;
+    const double areaTop = std::max(fm.height() / 2.0, numberRoom);
+    l.area = QRectF(l.labelWidth, areaTop, width() - l.labelWidth - 4, height() - areaTop - fm.height() - 4);
+    l.slot = m_counts.isEmpty() ? 0 : l.area.width() / m_counts.size();
+    return l;
+}
+
+QFont ForecastPlot::numberFont() const
+{
+    // The widest count fits the width of a day, down to a size that can still be read.
+    const int top = m_counts.isEmpty() ? 0 : *std::max_element(m_counts.begin(), m_counts.end());
+    const QString widest = QString::number(top);
+    const QFontMetrics scale(scaleFont());
+    const double labelWidth = scale.horizontalAdvance(QString::number(top)) + 16;
+    const double slot = m_counts.isEmpty() ? width() : (width() - labelWidth - 4) / m_counts.size();
+    QFont font = scaleFont();
+    for (double size = 9; size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(widest) <= slot)
+            break;
+    }
+    return font;
+}
+
+QList<ForecastPlot::Number> ForecastPlot::numbers() const
+{
+    const Layout l = layout();
+    const QFontMetricsF fm(numberFont());
+    QList<Number> out;
+    for (int day = 0; day < m_counts.size(); ++day) {
+        if (m_counts[day] <= 0)
+            continue;
+        const QString text = QString::number(m_counts[day]);
+        const double w = fm.horizontalAdvance(text);
+        const double barTop = l.area.bottom() - l.area.height() * m_counts[day] / l.scaleTop;
+        const double centre = l.area.left() + l.slot * (day + 0.5);
+        const double x = std::clamp(centre - w / 2, 0.0, width() - w);
+        out.append({day, text, QRectF(x, barTop - fm.height() - 1, w, fm.height())});
+    }
+    return out;
 }
 
 void ForecastPlot::paintEvent(QPaintEvent *)
@@ -44,35 +104,36 @@ void ForecastPlot::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
+    const QFont small = scaleFont();
     p.setFont(small);
     const QFontMetrics fm(small);
-    const int step = scaleStep(top);
-    const int scaleTop = (top + step - 1) / step * step;
-    const double labelWidth = fm.horizontalAdvance(QString::number(scaleTop)) + 8;
-    const QRectF area(labelWidth, fm.height() / 2.0, width() - labelWidth - 4, height() - fm.height() * 1.5 - 4);
+    const Layout l = layout();
+    const QRectF &area = l.area;
 
-    for (int v = 0; v <= scaleTop; v += step) {
-        const double y = area.bottom() - area.height() * v / scaleTop;
+    for (int v = 0; v <= l.scaleTop; v += l.step) {
+        const double y = area.bottom() - area.height() * v / l.scaleTop;
         p.setPen(QPen(v == 0 ? Axis : Grid, 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         p.setPen(Ink);
-        p.drawText(QRectF(0, y - fm.height() / 2.0, labelWidth - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRectF(0, y - fm.height() / 2.0, l.labelWidth - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(v));
     }
-    const double slot = area.width() / m_counts.size();
     for (int day = 0; day < m_counts.size(); ++day) {
-        const double h = area.height() * m_counts[day] / scaleTop;
-        const QRectF bar(area.left() + slot * day + slot * 0.15, area.bottom() - h, slot * 0.7, h);
+        const double h = area.height() * m_counts[day] / l.scaleTop;
+        const QRectF bar(area.left() + l.slot * day + l.slot * 0.15, area.bottom() - h, l.slot * 0.7, h);
         p.fillRect(bar, day == 0 ? Today : Bar);
         if (day % 7 == 0) {
             p.setPen(Ink);
             const QString mark = day == 0 ? QStringLiteral("今天") : QStringLiteral("%1天后").arg(day);
             const double w = fm.horizontalAdvance(mark);
-            const double x = std::clamp(area.left() + slot * (day + 0.5) - w / 2, 0.0, width() - w);
+            const double x = std::clamp(area.left() + l.slot * (day + 0.5) - w / 2, 0.0, width() - w);
             p.drawText(QPointF(x, area.bottom() + fm.ascent() + 3), mark);
         }
     }
+    p.setFont(numberFont());
+    p.setPen(Ink);
+    for (const Number &n : numbers())
+        p.drawText(n.place, Qt::AlignCenter, n.text);
 }
 
 } // namespace wf

@@ -197,6 +197,7 @@ void HistoryWindow::tuningFinished(int outcome, double before, double after, con
     case ParameterTuning::Outcome::Kept:
         showReviews(); // the forecast with the new parameters
         m_tuningNote->setText(losses + QStringLiteral("新参数更准，已采用。"));
+        emit parametersChanged();
         break;
     case ParameterTuning::Outcome::NotBetter:
         m_tuningNote->setText(losses + QStringLiteral("新参数不更准，仍用原参数。"));

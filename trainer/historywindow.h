@@ -49,6 +49,8 @@ public:
 
 signals:
     void problem(const QString &message);
+    // A fit kept new parameters: the words due may have changed.
+    void parametersChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

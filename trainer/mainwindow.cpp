@@ -93,7 +93,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
     m_exercises = std::make_unique<Exercises>(ctx, this, skin().place(QStringLiteral("content")));
-    connect(m_exercises.get(), &Exercises::reviewed, m_due, &DueLabel::refresh);
+    connect(m_exercises.get(), &Exercises::dueChanged, m_due, &DueLabel::refresh);
     connect(m_exercises.get(), &Exercises::listenRequested, this, &MainWindow::listenToReview);
     // Ctrl+H: the history of handed-in runs of the course.
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
@@ -159,6 +159,7 @@ void MainWindow::buildControls()
                     modeTitle(Mode::Browse));
     m_course = label(QStringLiteral("kechenmingcheng"), cjkFont(QStringLiteral("宋体"), 14.25));
     m_due = new DueLabel(m_tree, label(QStringLiteral("duelabel"), cjkFont(QStringLiteral("黑体"), 10, true), Qt::white));
+    m_due->setTomorrowShown(true); // the title band has room for tomorrow's count
     connect(m_due, &DueLabel::problem, this, &MainWindow::showTip);
 }
 

@@ -153,7 +153,7 @@ void ResultsWindow::duicuosj()
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
     for (const ResultRow &r : rows)
-        items << new QTreeWidgetItem(QStringList{cappedText(r.timu), cappedText(r.daan), cappedText(r.nin), r.shuru});
+        items << new QTreeWidgetItem(QStringList{cappedText(r.timu), cappedText(r.daan), cappedText(shownAnswer(m_sheet.set().kind, r.nin)), r.shuru});
     m_list->addTopLevelItems(items);
 }
 

@@ -29,7 +29,23 @@ std::optional<Review> AnswerReviews::reviewOf(const GivenAnswer &answer, qint64 
 bool AnswerReviews::record(const GivenAnswer &answer, qint64 now, QString *error, QString *setAsideAs)
 {
     const std::optional<Review> review = reviewOf(answer, now);
-    return !review || m_log.add({*review}, error, setAsideAs);
+    if (!review)
+        return true;
+    if (!m_log.add({*review}, error, setAsideAs))
+        return false;
+    m_written.insert(answer.serial, *review);
+    return true;
+}
+
+bool AnswerReviews::takeBack(qint64 serial, QString *error)
+{
+    const auto written = m_written.constFind(serial);
+    if (written == m_written.constEnd())
+        return true;
+    if (!m_log.remove(*written, error))
+        return false;
+    m_written.erase(written);
+    return true;
 }
 
 } // namespace wf

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -31,10 +32,15 @@ public:
     // took the review.
     bool record(const GivenAnswer &answer, qint64 now, QString *error, QString *setAsideAs = nullptr);
 
+    // Removes the review the answer with this serial wrote (its answer was taken back). True when
+    // there was none; false with *error when the log could not be written.
+    bool takeBack(qint64 serial, QString *error);
+
     CourseWords &courseWords() { return m_words; }
 
 private:
     ReviewLog m_log;
+    QHash<qint64, Review> m_written; // by the serial of the answer that wrote it
     CourseWords m_words;
 };
 

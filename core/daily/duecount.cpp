@@ -33,23 +33,27 @@ void DueCount::start()
         QString problem;
         const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
         ReviewLog log(tree.historyDatabase());
-        const std::optional<int> due =
-            log.dueCount(QDateTime::currentSecsSinceEpoch(), settings.parameters, settings.retention, &problem);
-        const int count = due.value_or(-1);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const std::optional<int> due = log.dueCount(now, settings.parameters, settings.retention, &problem);
+        const std::optional<int> byTomorrow =
+            due ? log.dueCount(now + SecondsPerDay, settings.parameters, settings.retention, &problem) : std::nullopt;
+        const int count = byTomorrow ? *due : -1;
+        const int tomorrow = byTomorrow ? *byTomorrow - *due : -1;
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
-        QMetaObject::invokeMethod(this, [this, count, problem] { finished(count, problem); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, count, tomorrow, problem] { finished(count, tomorrow, problem); },
+                                  Qt::QueuedConnection);
     });
     m_thread->start();
 }
 
-void DueCount::finished(int due, const QString &problem)
+void DueCount::finished(int due, int tomorrow, const QString &problem)
 {
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;
     }
-    emit counted(due, problem);
+    emit counted(due, tomorrow, problem);
     if (m_again) {
         m_again = false;
         start();

@@ -22,11 +22,12 @@ public:
     bool running() const { return m_thread != nullptr; }
 
 signals:
-    // The count, or -1 with the reason when the log could not be read.
-    void counted(int due, const QString &problem);
+    // The count, and of the words not due today those due tomorrow; -1 for both with the reason
+    // when the log could not be read.
+    void counted(int due, int tomorrow, const QString &problem);
 
 private:
-    void finished(int due, const QString &problem);
+    void finished(int due, int tomorrow, const QString &problem);
 
     DataTree m_tree;
     QThread *m_thread = nullptr;

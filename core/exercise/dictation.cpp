@@ -15,13 +15,18 @@ QString dictationForm(const QString &text)
     return form;
 }
 
-bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading)
+bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading, bool readingShown)
 {
     const QString answer = dictationForm(typed);
     if (answer == dictationForm(expected))
         return true;
     const QString kana = dictationForm(reading);
-    return !kana.isEmpty() && answer == kana;
+    return !readingShown && !kana.isEmpty() && answer == kana;
+}
+
+bool dictationAnswerGiven(const QString &typed)
+{
+    return !dictationForm(typed).isEmpty();
 }
 
 Dictation::Dictation(ExerciseShared &shared, LessonDb *words, std::function<QString()> courseKey, QObject *parent)
@@ -39,7 +44,7 @@ ScoredSet Dictation::scoredSet() const
     set.setId = m_tingxieid;
     if (loadedRows())
         set.rowIds = loadedRows()->rowIds;
-    set.count = m_view.count;
+    set.count = loadedRows() ? m_shared.itemtotal() : m_view.count; // a word asked again is one question
     return set;
 }
 
@@ -109,9 +114,13 @@ void Dictation::textChanged()
 
 void Dictation::confirm(const QString &typed)
 {
-    if (!m_view.inputEnabled || !m_shared.locateCurrent(*m_db))
+    if (!m_view.inputEnabled || !dictationAnswerGiven(typed) || !m_shared.locateCurrent(*m_db))
         return;
-    const bool right = dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")), m_db->field(QStringLiteral("fy")));
+    const bool right = dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")), m_db->field(QStringLiteral("fy")),
+                                            m_view.readingVisible);
+    if (!right && m_view.readingVisible && dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")),
+                                                                m_db->field(QStringLiteral("fy")), false))
+        m_shared.problem(QStringLiteral("读音显示时要写出单词的写法；取消勾选“发音”隐藏读音后，也可以输入读音。"));
     m_view.markRight = right;
     m_view.markVisible = true;
     if (right) {
@@ -120,7 +129,7 @@ void Dictation::confirm(const QString &typed)
         m_shared.effect(Effect::Wrong);
         m_view.answerVisible = m_showanswer;
     }
-    recordAnswer(right, typed + QLatin1Char('.'));
+    recordAnswer(right, typed + QLatin1Char('.'), typed);
     emit changed();
 }
 
@@ -171,6 +180,15 @@ void Dictation::next()
 void Dictation::handIn()
 {
     m_view.inputEnabled = false; // the advance stops next: no next word plays
+}
+
+void Dictation::reopen(const QString &typed)
+{
+    m_view.inputEnabled = true;
+    emit restoreInput(typed);
+    langdu();
+    emit changed();
+    emit focusInput();
 }
 
 void Dictation::langdu()

@@ -14,8 +14,12 @@ class LessonDb;
 // katakana written as hiragana.
 QString dictationForm(const QString &text);
 // Whether `typed` answers a word written `expected` (its `daan`) whose kana reading is `reading`
-// (its `fy`): equal to either in the form above. An empty reading matches nothing.
-bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading);
+// (its `fy`): equal to the written form in the form above, or, only while the reading is not
+// shown (`readingShown` false), to the reading; an empty reading matches nothing. With the
+// reading on screen, typing it would be copying: the written form is asked for.
+bool dictationAnswerRight(const QString &typed, const QString &expected, const QString &reading, bool readingShown);
+// Whether an Enter in the input line gives an answer: not when nothing but blanks was typed.
+bool dictationAnswerGiven(const QString &typed);
 
 // The dictation (mode 7): the words of the current course (table study on the word data source
 // `Data1`) are played one at a time; the typed text is compared with the word's `daan` and its
@@ -38,7 +42,7 @@ public:
     void review(const RunRows &rows, const QString &setId); // words of several sets (a review), named `setId`
     void start();                         // lstartbtn
     void textChanged();                   // every change of shurutext
-    void confirm(const QString &typed);   // Enter in shurutext
+    void confirm(const QString &typed);   // Enter in shurutext (nothing typed: nothing happens)
     void tickTxtime();
     void luanxuan2();                     // advance to the next word
     void next();                          // tingnextbtn
@@ -50,12 +54,14 @@ public:
 
 signals:
     void clearInput(); // empty shurutext
+    void restoreInput(const QString &text); // shurutext shows this again (an answer taken back)
     void focusInput(); // give shurutext the focus (a refusal is ignored)
 
 private:
     RunView &mutableRunView() override { return m_view; }
     QString currentWord() const override;
     void handIn() override; // ljiaojuanbtn
+    void reopen(const QString &typed) override;
     void prepareLoad();
     void loaded(bool ok, const QString &why, const QString &empty);
 

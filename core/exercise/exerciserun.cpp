@@ -23,6 +23,7 @@ ExerciseRun::~ExerciseRun()
 bool ExerciseRun::loadSet(const QString &table, const QString &setId, QString *error)
 {
     m_shared.setCurrent(this);
+    m_takeBacks.clear();
     m_rows.reset();
     return m_shared.loadSet(*m_db, table, setId, error);
 }
@@ -30,6 +31,7 @@ bool ExerciseRun::loadSet(const QString &table, const QString &setId, QString *e
 bool ExerciseRun::loadRows(const QString &table, const RunRows &rows, QString *error)
 {
     m_shared.setCurrent(this);
+    m_takeBacks.clear();
     m_rows = rows;
     return m_shared.loadRows(*m_db, table, rows.rowIds, error);
 }
@@ -44,8 +46,9 @@ QString ExerciseRun::currentCourse() const
 void ExerciseRun::beginRun()
 {
     m_answeredNo = 0;
-    m_shared.resetCounts();
-    m_shared.setCurno(1);
+    m_takeBacks.clear();
+    m_shared.beginRun();
+    mutableRunView().count = m_shared.itemtotal();
     m_shared.selectQuestion(*m_db, 1, m_shuffle);
 }
 
@@ -58,10 +61,37 @@ bool ExerciseRun::stepQuestion(int count)
     return true;
 }
 
-void ExerciseRun::recordAnswer(bool right, const QString &nin)
+namespace {
+qint64 nextSerial()
 {
+    static qint64 serial = 0;
+    return ++serial;
+}
+} // namespace
+
+void ExerciseRun::recordAnswer(bool right, const QString &nin, const QString &typed)
+{
+    TakeBack back;
+    back.serial = nextSerial();
+    back.before = m_shared.progress();
+    back.nin = m_db->field(QStringLiteral("nin"));
+    back.shuru = m_db->field(QStringLiteral("shuru"));
+    back.answeredNo = m_answeredNo;
+    back.earlierWrong = m_earlierWrong;
+    back.earlierRight = m_earlierRight;
+    back.typed = typed;
+
     m_shared.countAnswer(right);
     const bool stored = m_shared.storeAnswer(*m_db, nin, right ? QStringLiteral("正确") : QStringLiteral("错误"));
+    back.stored = stored;
+    if (m_rows) {
+        // A word of a review answered wrong comes back a few questions later, until answered right.
+        if (right)
+            m_shared.order().dropAgain(m_shared.curno());
+        else
+            m_shared.order().askAgain(m_shared.curno());
+        mutableRunView().count = m_shared.order().length();
+    }
     m_tick = 0; // the advance always comes on the second tick after this answer
     m_shared.setTimer(m_advanceTimer, advancesAutomatically());
 
@@ -82,7 +112,35 @@ void ExerciseRun::recordAnswer(bool right, const QString &nin)
     given.earlierWrong = m_earlierWrong;
     given.earlierRight = m_earlierRight;
     (right ? m_earlierRight : m_earlierWrong) = true;
+    given.serial = back.serial;
+    m_takeBacks.push_back(std::move(back));
     emit answered(given);
+}
+
+bool ExerciseRun::takeBack()
+{
+    if (!canTakeBack())
+        return false;
+    const TakeBack back = std::move(m_takeBacks.back());
+    m_takeBacks.pop_back();
+    stopAdvance();
+    m_tick = 0;
+    m_shared.restore(back.before);
+    m_shared.order().back(m_shared.curno());
+    RunView &view = mutableRunView();
+    view.count = m_shared.order().length();
+    view.listNo = m_shared.curno();
+    view.markVisible = false;
+    view.answerVisible = false;
+    if (m_shared.locateCurrent(*m_db) && back.stored)
+        m_shared.storeAnswer(*m_db, back.nin, back.shuru);
+    m_answeredNo = back.answeredNo;
+    m_earlierWrong = back.earlierWrong;
+    m_earlierRight = back.earlierRight;
+    reopen(back.typed);
+    emit takenBack(back.serial);
+    emit changed();
+    return true;
 }
 
 bool ExerciseRun::advanceDue()
@@ -123,6 +181,7 @@ void ExerciseRun::submit()
     if (!view.submitEnabled)
         return;
     handIn();
+    m_takeBacks.clear(); // a run handed in is scored as it is
     stopAdvance(); // a pending advance must not go on to the next question
     view.startEnabled = true;
     view.submitEnabled = false;

@@ -28,6 +28,7 @@ struct GivenAnswer
     // Earlier answers to the same question in this run (only the dictation takes more than one).
     bool earlierWrong = false;
     bool earlierRight = false;
+    qint64 serial = 0; // tells this answer apart from every other of the process (takenBack() names it)
 };
 
 // The rows of a run made of rows of several sets (a review): its records in the order asked, and
@@ -63,6 +64,12 @@ public:
     void submit();
     // After the results of this exercise were closed.
     void resultsClosed();
+    // Takes the last answer of the run back (Ctrl+Z): its record gets the answer it held before,
+    // the counts and the order are as they were, and its question is shown again, to be answered
+    // anew. Every answer of the run can be taken back, the latest first, until the run is handed
+    // in. False when there is none.
+    bool takeBack();
+    bool canTakeBack() const { return !m_takeBacks.empty() && runView().submitEnabled; }
     // Whether the loaded records are rows of several sets (a review).
     bool rowsLoaded() const { return m_rows.has_value(); }
     const std::optional<RunRows> &loadedRows() const { return m_rows; }
@@ -72,6 +79,8 @@ signals:
     void submitted();
     // An answer was marked, right after it was counted and stored.
     void answered(const wf::GivenAnswer &answer);
+    // The answer with this serial was taken back (takeBack()).
+    void takenBack(qint64 serial);
 
 protected:
     ExerciseRun(ExerciseShared &shared, LessonDb *db, ExerciseTimer advanceTimer,
@@ -93,8 +102,12 @@ protected:
     // of the run.
     bool stepQuestion(int count);
     // The right or wrong answer `nin` counted and stored with its verdict; the advance timer runs on
-    // when automatic advance is on.
-    void recordAnswer(bool right, const QString &nin);
+    // when automatic advance is on. In a review, a record answered wrong is asked again later in
+    // the run, until answered right. `typed`: what the learner gave, shown again when the answer is
+    // taken back.
+    void recordAnswer(bool right, const QString &nin, const QString &typed = {});
+    // What an exercise shows when a question is asked again after its answer was taken back.
+    virtual void reopen(const QString &typed) { Q_UNUSED(typed); }
     // Loads rows of several sets of `table` as the current exercise, in their order.
     bool loadRows(const QString &table, const RunRows &rows, QString *error);
     // The Japanese word the current record asks about, as the record writes it.
@@ -123,6 +136,19 @@ private:
     // The answers already given to the question on screen.
     int m_answeredNo = 0;
     bool m_earlierWrong = false, m_earlierRight = false;
+
+    // What an answer changed, to take it back.
+    struct TakeBack
+    {
+        qint64 serial = 0;
+        ExerciseShared::Progress before;
+        QString nin, shuru; // what the record held before
+        bool stored = false;
+        int answeredNo = 0;
+        bool earlierWrong = false, earlierRight = false;
+        QString typed;
+    };
+    std::vector<TakeBack> m_takeBacks;
 };
 
 } // namespace wf

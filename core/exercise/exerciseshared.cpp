@@ -87,6 +87,7 @@ bool ExerciseShared::load(LessonDb &db, bool ok)
     if (ok)
         db.moveLast();
     m_itemtotal = ok ? db.rowCount() : 0;
+    m_order.begin(m_itemtotal);
     luanxun();
     fillList(db);
     m_curidd.clear();
@@ -104,9 +105,7 @@ void ExerciseShared::fillList(LessonDb &db)
 
 bool ExerciseShared::selectQuestion(LessonDb &db, int k, bool shuffle)
 {
-    int p = k;
-    if (shuffle && k >= 1 && k <= m_orderlist.size())
-        p = m_orderlist[k - 1];
+    const int p = m_order.record(k, m_orderlist, shuffle);
     if (p < 1 || p > m_list1.size()) {
         problem(QStringLiteral("第 %1 题不在题目列表中。").arg(k));
         return false;
@@ -117,6 +116,43 @@ bool ExerciseShared::selectQuestion(LessonDb &db, int k, bool shuffle)
         return false;
     }
     return true;
+}
+
+void ExerciseShared::countAnswer(bool right)
+{
+    const auto earlier = m_verdicts.constFind(m_curidd);
+    if (earlier != m_verdicts.constEnd())
+        --(*earlier ? m_rightcount : m_wrongcount);
+    m_verdicts.insert(m_curidd, right);
+    ++(right ? m_rightcount : m_wrongcount);
+}
+
+void ExerciseShared::resetCounts()
+{
+    m_verdicts.clear();
+    m_rightcount = m_wrongcount = 0;
+}
+
+void ExerciseShared::beginRun()
+{
+    resetCounts();
+    m_order.begin(m_itemtotal);
+    m_curno = 1;
+}
+
+ExerciseShared::Progress ExerciseShared::progress() const
+{
+    return {m_curno, m_curidd, m_verdicts, m_rightcount, m_wrongcount, m_order};
+}
+
+void ExerciseShared::restore(const Progress &progress)
+{
+    m_curno = progress.curno;
+    m_curidd = progress.curidd;
+    m_verdicts = progress.verdicts;
+    m_rightcount = progress.rightcount;
+    m_wrongcount = progress.wrongcount;
+    m_order = progress.order;
 }
 
 bool ExerciseShared::locateCurrent(LessonDb &db)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/exercise/runorder.h"
 #include "core/media/clippoll.h"
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
@@ -50,6 +52,8 @@ public:
     int itemtotal() const { return m_itemtotal; } // number of records of the loaded set
     int curno() const { return m_curno; }         // 1-based number of the current question of the run
     QString curidd() const { return m_curidd; }   // idd of the current question's record
+    // The questions of the run answered right and wrong, each record counted once, by its last
+    // answer (a dictation word typed wrong, then right, is one right answer), as its row shows it.
     int rightcount() const { return m_rightcount; }
     int wrongcount() const { return m_wrongcount; }
     double clipstart() const { return m_clipstart; } // marks of the last exercise clip, seconds
@@ -61,8 +65,27 @@ public:
     void attach(ExerciseTimer timer, ExerciseRun *run) { m_advance[int(timer)] = run; }
     void detach(ExerciseRun *run);
     void setCurno(int curno) { m_curno = curno; }
-    void countAnswer(bool right) { ++(right ? m_rightcount : m_wrongcount); }
-    void resetCounts() { m_rightcount = m_wrongcount = 0; }
+    // The current question's record answered right or wrong: its verdict in the counts.
+    void countAnswer(bool right);
+    void resetCounts();
+    // A new run: no answer counted, nothing asked again, question 1 next.
+    void beginRun();
+    // Which record each question asks, and those asked again.
+    RunOrder &order() { return m_order; }
+    const RunOrder &order() const { return m_order; }
+
+    // What an answer changes of the run: the question on screen, the counts and the order.
+    struct Progress
+    {
+        int curno = 0;
+        QString curidd;
+        QHash<QString, bool> verdicts; // by record key: right
+        int rightcount = 0, wrongcount = 0;
+        RunOrder order;
+    };
+    Progress progress() const;
+    // Back to a progress taken earlier in the same run (the cursor is not moved).
+    void restore(const Progress &progress);
 
     void luanxun() { m_orderlist = drawOrder(m_itemtotal); }
     // Loads a set on `db`: the set query, itemtotal from the record count, a new order (`luanxun`),
@@ -74,8 +97,9 @@ public:
     bool loadRows(LessonDb &db, const QString &table, const std::vector<qint64> &rowIds, QString *error);
     // list1add / list2add: list1 from the first record of `db` to the end; curno = 1.
     void fillList(LessonDb &db);
-    // Selects question k: record number orderlist[k - 1] when `shuffle`, else k; curidd becomes its
-    // idd and `db` is placed on that record. False (and a problem) when it cannot be found.
+    // Selects question k: the record the run order gives it (record number orderlist[k - 1] when
+    // `shuffle`, else k, unless a record asked again comes first); curidd becomes its idd and `db`
+    // is placed on that record. False (and a problem) when it cannot be found.
     bool selectQuestion(LessonDb &db, int k, bool shuffle);
     // Places `db` on the record of curidd (it may have moved since the question was selected).
     bool locateCurrent(LessonDb &db);
@@ -117,8 +141,10 @@ private:
     int m_curno = 0;
     QString m_curidd;
     bool m_byRowId = false; // list1 and curidd hold row ids
+    QHash<QString, bool> m_verdicts; // this run's answers, by record key: right
     int m_rightcount = 0;
     int m_wrongcount = 0;
+    RunOrder m_order;
     double m_clipstart = 0;
     double m_clipend = 0;
 };

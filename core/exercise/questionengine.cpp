@@ -33,7 +33,7 @@ ScoredSet QuestionEngine::scoredSet() const
     set.setId = m_lianxiid;
     if (loadedRows())
         set.rowIds = loadedRows()->rowIds;
-    set.count = m_view.count;
+    set.count = loadedRows() ? m_shared.itemtotal() : m_view.count; // a word asked again is one question
     return set;
 }
 
@@ -232,6 +232,16 @@ void QuestionEngine::handIn()
     m_shared.effect(Effect::Clique);
     m_view.optionsEnabled = false; // the advance stops next: nothing reopens them
     m_view.markVisible = false;
+}
+
+void QuestionEngine::reopen(const QString &)
+{
+    m_view.optionsEnabled = true;
+    m_view.targetsVisible = true;
+    m_view.overlayVisible = {};
+    m_view.gameListNo = m_shared.curno();
+    if (m_direction == Direction::SoundToWord)
+        tingdu();
 }
 
 bool QuestionEngine::advancesAutomatically() const

@@ -65,6 +65,7 @@ private:
     RunView &mutableRunView() override { return m_view; }
     QString currentWord() const override;
     void handIn() override; // jiaojuanbtn, gameendbtn
+    void reopen(const QString &typed) override;
     // The game has no next button: it goes on after every shot, whatever the practice's setting.
     bool advancesAutomatically() const override;
 

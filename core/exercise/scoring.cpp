@@ -23,6 +23,11 @@ int notAnswered(int count, int right, int wrong)
     return qMax(count - right - wrong, 0);
 }
 
+QString shownAnswer(ExerciseKind kind, const QString &nin)
+{
+    return kind == ExerciseKind::Dictation && nin.endsWith(QLatin1Char('.')) ? nin.chopped(1) : nin;
+}
+
 bool ScoreSheet::open(const ScoredSet &set, QString *error)
 {
     m_set = set;

@@ -32,6 +32,10 @@ int scoreValue(int right, int wrong);
 // confirmed more than once).
 int notAnswered(int count, int right, int wrong);
 
+// The learner's answer as the results list shows it: a dictation answer is stored with a "." after
+// the typed text, which is not shown.
+QString shownAnswer(ExerciseKind kind, const QString &nin);
+
 // One row of the results list.
 struct ResultRow
 {

@@ -236,6 +236,23 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem)
     return false;
 }
 
+bool ReviewLog::remove(const Review &review, QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return true;
+    QSqlError problem;
+    if (!m_file.open(&problem))
+        return fail(error, historyFailure(path(), sqlReason(problem)));
+    QSqlQuery q(m_file.database());
+    q.prepare(QStringLiteral("DELETE FROM reviews WHERE rowid = (SELECT max(rowid) FROM reviews WHERE course = ? AND "
+                             "word = ? AND reviewed_at = ? AND rating = ?)"));
+    q.addBindValue(review.course);
+    q.addBindValue(review.word);
+    q.addBindValue(review.reviewedAt);
+    q.addBindValue(int(review.rating));
+    return q.exec() || fail(error, historyFailure(path(), sqlReason(q.lastError())));
+}
+
 bool ReviewLog::openForReading(QString *error)
 {
     QSqlError problem;

@@ -81,6 +81,10 @@ public:
     // that is locked or may not be written. When the history was damaged and moved aside,
     // *setAsideAs is where the old file is now.
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
+    // Removes one review equal to `review` (the latest written of such), as when its answer is
+    // taken back. False with *error when the log cannot be written; true when no such review is
+    // there.
+    bool remove(const Review &review, QString *error);
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
 

@@ -11,6 +11,7 @@
 #include "support/fakeplayer.h"
 #include "core/db/lessondb.h"
 #include "core/exercise/questionengine.h"
+#include "core/exercise/runorder.h"
 #include "core/exercise/scoring.h"
 #include "exercisetree.h"
 
@@ -561,72 +562,145 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
-    // The rule alone: what a learner would count as the same word.
+    // The rule alone: what a learner would count as the same word. The reading counts only while
+    // it is hidden; shown, typing it would be copying.
     void dictationAnswerRule_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("readingShown");
         QTest::addColumn<bool>("right");
-        QTest::newRow("exact") << "桜" << "桜" << "さくら" << true;
-        QTest::newRow("blanks around") << " \t桜 " << "桜" << "さくら" << true;
-        QTest::newRow("ideographic space around") << "\u3000桜\u3000" << "桜" << "さくら" << true;
-        QTest::newRow("blank inside") << "さ くら" << "桜" << "さくら" << false;
-        QTest::newRow("half-width for full-width letters") << "ABC" << "ＡＢＣ" << "" << true;
-        QTest::newRow("full-width for half-width digits") << "１０円" << "10円" << "じゅうえん" << true;
-        QTest::newRow("half-width katakana") << "ﾃﾚﾋﾞ" << "テレビ" << "てれび" << true;
-        QTest::newRow("reading in hiragana") << "さくら" << "桜" << "さくら" << true;
-        QTest::newRow("reading in katakana") << "サクラ" << "桜" << "さくら" << true;
-        QTest::newRow("katakana word in hiragana") << "てれび" << "テレビ" << "" << true;
-        QTest::newRow("small kana and ヶ") << "ヵヶ" << "ゕゖ" << "" << true;
-        QTest::newRow("long mark stays") << "テレビー" << "テレビ" << "てれび" << false;
-        QTest::newRow("another word") << "山" << "桜" << "さくら" << false;
-        QTest::newRow("part of the reading") << "さく" << "桜" << "さくら" << false;
-        QTest::newRow("empty against no reading") << "" << "桜" << "" << false;
-        QTest::newRow("blanks against no reading") << "  " << "桜" << "" << false;
+        QTest::newRow("exact") << "桜" << "桜" << "さくら" << false << true;
+        QTest::newRow("blanks around") << " \t桜 " << "桜" << "さくら" << false << true;
+        QTest::newRow("ideographic space around") << "\u3000桜\u3000" << "桜" << "さくら" << false << true;
+        QTest::newRow("blank inside") << "さ くら" << "桜" << "さくら" << false << false;
+        QTest::newRow("half-width for full-width letters") << "ABC" << "ＡＢＣ" << "" << false << true;
+        QTest::newRow("full-width for half-width digits") << "１０円" << "10円" << "じゅうえん" << false << true;
+        QTest::newRow("half-width katakana") << "ﾃﾚﾋﾞ" << "テレビ" << "てれび" << false << true;
+        QTest::newRow("reading in hiragana") << "さくら" << "桜" << "さくら" << false << true;
+        QTest::newRow("reading in katakana") << "サクラ" << "桜" << "さくら" << false << true;
+        QTest::newRow("katakana word in hiragana") << "てれび" << "テレビ" << "" << false << true;
+        QTest::newRow("small kana and ヶ") << "ヵヶ" << "ゕゖ" << "" << false << true;
+        QTest::newRow("long mark stays") << "テレビー" << "テレビ" << "てれび" << false << false;
+        QTest::newRow("another word") << "山" << "桜" << "さくら" << false << false;
+        QTest::newRow("part of the reading") << "さく" << "桜" << "さくら" << false << false;
+        QTest::newRow("empty against no reading") << "" << "桜" << "" << false << false;
+        QTest::newRow("blanks against no reading") << "  " << "桜" << "" << false << false;
+        QTest::newRow("shown: the written form") << "桜" << "桜" << "さくら" << true << true;
+        QTest::newRow("shown: the reading copied") << "さくら" << "桜" << "さくら" << true << false;
+        QTest::newRow("shown: the reading in katakana") << "サクラ" << "桜" << "さくら" << true << false;
+        QTest::newRow("shown: a kana word is its written form") << "てれび" << "テレビ" << "てれび" << true << true;
     }
     void dictationAnswerRule()
     {
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         QFETCH(QString, reading);
+        QFETCH(bool, readingShown);
         QFETCH(bool, right);
-        QCOMPARE(dictationAnswerRight(typed, expected, reading), right);
+        QCOMPARE(dictationAnswerRight(typed, expected, reading, readingShown), right);
     }
 
-    // Through the run: the verdict follows the rule above, the record keeps the text as typed.
+    void dictationAnswerGivenRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("given");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("blanks") << " \t " << false;
+        QTest::newRow("ideographic space") << "\u3000" << false;
+        QTest::newRow("a kana") << "か" << true;
+        QTest::newRow("a dot") << "." << true;
+    }
+    void dictationAnswerGivenRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, given);
+        QCOMPARE(dictationAnswerGiven(typed), given);
+    }
+
+    // Through the run: the verdict follows the rule above, the record keeps the text as typed; an
+    // Enter with nothing typed gives no answer.
     void dictationConfirm_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("right");
-        QTest::newRow("exact") << "ＡＢＣさくら" << true;
-        QTest::newRow("leading blank") << " ＡＢＣさくら" << true;
-        QTest::newRow("trailing blank") << "ＡＢＣさくら " << true;
-        QTest::newRow("half-width letters") << "ABCさくら" << true;
-        QTest::newRow("the reading") << "さくら" << true;
-        QTest::newRow("the reading in katakana") << " サクラ" << true;
-        QTest::newRow("another word's reading") << "やま" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<bool>("readingShown");
+        QTest::addColumn<QString>("verdict"); // empty: no answer
+        QTest::newRow("exact") << "ＡＢＣさくら" << true << "正确";
+        QTest::newRow("leading blank") << " ＡＢＣさくら" << true << "正确";
+        QTest::newRow("trailing blank") << "ＡＢＣさくら " << true << "正确";
+        QTest::newRow("half-width letters") << "ABCさくら" << true << "正确";
+        QTest::newRow("the reading, hidden") << "さくら" << false << "正确";
+        QTest::newRow("the reading in katakana, hidden") << " サクラ" << false << "正确";
+        QTest::newRow("the reading, shown") << "さくら" << true << "错误";
+        QTest::newRow("another word's reading") << "やま" << false << "错误";
+        QTest::newRow("empty") << "" << true << "";
+        QTest::newRow("blanks") << "  " << false << "";
     }
     void dictationConfirm()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, right);
+        QFETCH(bool, readingShown);
+        QFETCH(QString, verdict);
         tree->addWords(kWords, {{"w1", "樱花", "さくら", "ＡＢＣさくら", "1", "2", "lesson"},
                                 {"w2", "山", "やま", "山", "2", "3", "lesson"}});
         rig->dictation.load();
         QCOMPARE(rig->shared.lianxikind(), 2);
         QCOMPARE(rig->dictation.view().count, 2);
         QVERIFY(!rig->dictation.view().inputEnabled);
+        rig->dictation.setReadingShown(readingShown);
         rig->dictation.start();
         QVERIFY(rig->dictation.view().inputEnabled);
         QCOMPARE(rig->player.calls.filter("seek"), QStringList{"seek 1"});
+        QSignalSpy answers(&rig->dictation, &ExerciseRun::answered);
         rig->dictation.confirm(typed);
+        const bool given = !verdict.isEmpty();
         QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords),
-                 QStringList({typed + ".|" + (right ? "正确" : "错误"), "您未做此题|?"}));
-        QCOMPARE(rig->dictation.view().answerVisible, !right);
-        QCOMPARE(rig->shared.rightcount() + rig->shared.wrongcount(), 1);
-        QCOMPARE(rig->shared.rightcount(), right ? 1 : 0);
+                 QStringList({given ? typed + ".|" + verdict : "您未做此题|?", "您未做此题|?"}));
+        QCOMPARE(answers.count(), given ? 1 : 0);
+        QCOMPARE(rig->dictation.view().markVisible, given);
+        QCOMPARE(rig->dictation.view().answerVisible, verdict == "错误");
+        QCOMPARE(rig->shared.rightcount() + rig->shared.wrongcount(), given ? 1 : 0);
+        QCOMPARE(rig->shared.rightcount(), verdict == "正确" ? 1 : 0);
+        QVERIFY(!rig->shared.timerOn(ExerciseTimer::Txtime) || given);
+    }
+
+    // Tries at one word count as one answer, the last one, as its record shows it.
+    void dictationTriesCountOnce_data()
+    {
+        QTest::addColumn<QStringList>("tries");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("wrong, then right") << QStringList{"さ", "桜"} << 1 << 0 << "桜.|正确";
+        QTest::newRow("right, then wrong") << QStringList{"桜", "さくらんぼ"} << 0 << 1 << "さくらんぼ.|错误";
+        QTest::newRow("wrong twice") << QStringList{"さ", "さく"} << 0 << 1 << "さく.|错误";
+        QTest::newRow("wrong, empty Enter, right") << QStringList{"さ", "", "桜"} << 1 << 0 << "桜.|正确";
+    }
+    void dictationTriesCountOnce()
+    {
+        QFETCH(QStringList, tries);
+        QFETCH(int, right);
+        QFETCH(int, wrong);
+        QFETCH(QString, stored);
+        tree->addWords(kWords, {{"w1", "樱花", "さくら", "桜", "1", "2", "lesson"},
+                                {"w2", "山", "やま", "山", "2", "3", "lesson"},
+                                {"w3", "川", "かわ", "川", "3", "4", "lesson"}});
+        rig->dictation.load();
+        rig->dictation.start();
+        for (const QString &t : tries)
+            rig->dictation.confirm(t);
+        QCOMPARE(rig->shared.rightcount(), right);
+        QCOMPARE(rig->shared.wrongcount(), wrong);
+        QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], stored);
+        // The next word counts on its own.
+        rig->dictation.tickTxtime();
+        rig->dictation.tickTxtime();
+        QCOMPARE(rig->shared.curno(), 2);
+        rig->dictation.confirm("谷");
+        QCOMPARE(rig->shared.rightcount(), right);
+        QCOMPARE(rig->shared.wrongcount(), wrong + 1);
+        QCOMPARE(notAnswered(rig->dictation.scoredSet().count, rig->shared.rightcount(), rig->shared.wrongcount()), 1);
     }
 
     void dictationRun()
@@ -637,8 +711,8 @@ private slots:
         rig->dictation.start();
         QSignalSpy clears(&rig->dictation, &Dictation::clearInput);
         rig->dictation.confirm("桜");
-        rig->dictation.confirm("さくらんぼ"); // the same word again: counted again, record overwritten
-        QCOMPARE(rig->shared.rightcount(), 1);
+        rig->dictation.confirm("さくらんぼ"); // the same word again: the record and the counts take the last
+        QCOMPARE(rig->shared.rightcount(), 0);
         QCOMPARE(rig->shared.wrongcount(), 1);
         QCOMPARE(storedAnswers(tree->wordDb(), "study", kWords)[0], QStringLiteral("さくらんぼ.|错误"));
         for (int i = 0; i < 2; ++i)
@@ -654,8 +728,140 @@ private slots:
         QVERIFY(!rig->dictation.view().inputEnabled);
         QCOMPARE(rig->dictation.view().listNo, 2);
         rig->dictation.confirm("山"); // nothing can be answered past the end
-        QCOMPARE(rig->shared.rightcount(), 2);
-        QCOMPARE(notAnswered(rig->dictation.view().count, 2, 1), 0);
+        QCOMPARE(rig->shared.rightcount(), 1);
+        QCOMPARE(notAnswered(rig->dictation.view().count, 1, 1), 0);
+    }
+
+    // Which record each question asks when records answered wrong come back: after AgainGap (3)
+    // other questions, or at once when the order has run out; again and again until right.
+    void runOrderAsksAgain_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("answers"); // per question: r right, w wrong (asked again)
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QList<int>>("asked"); // the record of every question of the run
+        const QList<int> none;
+        QTest::newRow("all right") << 4 << "rrrr" << none << QList<int>{1, 2, 3, 4};
+        QTest::newRow("one wrong") << 6 << "rwrrrrr" << none << QList<int>{1, 2, 3, 4, 5, 2, 6};
+        QTest::newRow("two wrong") << 8 << "ww" << none << QList<int>{1, 2, 3, 4, 1, 2, 5, 6, 7, 8};
+        QTest::newRow("wrong near the end") << 3 << "rrwr" << none << QList<int>{1, 2, 3, 3};
+        QTest::newRow("wrong until right") << 2 << "wrwwr" << none << QList<int>{1, 2, 1, 1, 1};
+        QTest::newRow("shuffled") << 5 << "wrrrrr" << QList<int>{3, 1, 5, 2, 4} << QList<int>{3, 1, 5, 2, 3, 4};
+    }
+    void runOrderAsksAgain()
+    {
+        QFETCH(int, total);
+        QFETCH(QString, answers);
+        QFETCH(QList<int>, order);
+        QFETCH(QList<int>, asked);
+        RunOrder run;
+        run.begin(total);
+        QList<int> got;
+        for (int k = 1; k <= 100; ++k) {
+            const int record = run.record(k, order, !order.isEmpty());
+            if (record == 0)
+                break;
+            got << record;
+            if (k <= answers.size() && answers[k - 1] == 'w')
+                run.askAgain(k);
+        }
+        QCOMPARE(got, asked);
+        QCOMPARE(run.length(), asked.size());
+    }
+
+    // Going back to a question (an answer taken back) lets the questions after it come anew: a
+    // record asked again among them waits again, and is not asked again once dropped.
+    void runOrderGoesBack()
+    {
+        RunOrder run;
+        run.begin(6);
+        QList<int> got;
+        for (int k = 1; k <= 6; ++k) {
+            got << run.record(k, {}, false);
+            if (k == 2)
+                run.askAgain(2);
+        }
+        QCOMPARE(got, QList<int>({1, 2, 3, 4, 5, 2}));
+        QVERIFY(run.asksAgain(2));
+        run.back(4);
+        QCOMPARE(run.record(5, {}, false), 5);
+        QCOMPARE(run.record(6, {}, false), 2);
+        run.back(2);
+        run.dropAgain(2);
+        QVERIFY(!run.asksAgain(2));
+        QCOMPARE(run.length(), 6);
+        got.clear();
+        for (int k = 3; k <= 7; ++k)
+            got << run.record(k, {}, false);
+        QCOMPARE(got, QList<int>({3, 4, 5, 6, 0}));
+    }
+
+    // Taking an answer back: its record, the counts and the question as before it; the latest
+    // first, as many as were given, none after the hand-in.
+    void takeBack_data()
+    {
+        QTest::addColumn<QString>("steps"); // r, w: answer right or wrong; n: advance; z: take back
+        QTest::addColumn<int>("curno");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<QStringList>("stored"); // the first two records
+        QTest::addColumn<int>("takenBack");
+        const QString none = "您未做此题|?";
+        QTest::newRow("right, taken back") << "rz" << 1 << 0 << 0 << QStringList{none, none} << 1;
+        QTest::newRow("after the advance") << "rnz" << 1 << 0 << 0 << QStringList{none, none} << 1;
+        QTest::newRow("two answers, one taken back") << "rnwz" << 2 << 1 << 0 << QStringList{"R|正确", none} << 1;
+        QTest::newRow("two answers, both taken back") << "rnwzz" << 1 << 0 << 0 << QStringList{none, none} << 2;
+        QTest::newRow("more than were given") << "rzz" << 1 << 0 << 0 << QStringList{none, none} << 1;
+        QTest::newRow("answered anew") << "rnzw" << 1 << 0 << 1 << QStringList{"W|错误", none} << 1;
+        QTest::newRow("past the last question") << "rnrnrnrnrnrnrnz" << 7 << 6 << 0
+                                                << QStringList{"R|正确", "R|正确"} << 1;
+    }
+    void takeBack()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, curno);
+        QFETCH(int, right);
+        QFETCH(int, wrong);
+        QFETCH(QStringList, stored);
+        QFETCH(int, takenBack);
+        rig->engine.xuanze();
+        rig->engine.start();
+        QSignalSpy answers(&rig->engine, &ExerciseRun::answered);
+        QSignalSpy back(&rig->engine, &ExerciseRun::takenBack);
+        for (const QChar step : steps) {
+            if (step == 'n')
+                rig->ticks(2);
+            else if (step == 'z')
+                rig->engine.takeBack();
+            else
+                rig->answer(step == 'r');
+        }
+        QCOMPARE(rig->shared.curno(), curno);
+        QCOMPARE(rig->engine.view().listNo, curno);
+        const bool answeredLast = steps.back() == 'r' || steps.back() == 'w';
+        QCOMPARE(rig->engine.view().optionsEnabled, !answeredLast);
+        QCOMPARE(rig->engine.view().markVisible, answeredLast);
+        QCOMPARE(rig->shared.rightcount(), right);
+        QCOMPARE(rig->shared.wrongcount(), wrong);
+        QStringList rows = storedAnswers(tree->practiceDb(), "lianxi", kSet0).mid(0, 2);
+        for (QString &row : rows) { // the verdict is what matters here, not the option's text
+            if (row.endsWith("|正确"))
+                row = "R|正确";
+            else if (row.endsWith("|错误"))
+                row = "W|错误";
+        }
+        QCOMPARE(rows, stored);
+        QCOMPARE(back.count(), takenBack);
+        // The answers taken back are named by the serials they were given with, the latest first.
+        QList<qint64> given;
+        for (const QList<QVariant> &a : answers)
+            given << a[0].value<GivenAnswer>().serial;
+        for (int i = 0; i < takenBack; ++i) {
+            QVERIFY(given.contains(back[i][0].toLongLong()));
+            QVERIFY(i == 0 || back[i][0].toLongLong() < back[i - 1][0].toLongLong());
+        }
+        rig->engine.submit();
+        QVERIFY(!rig->engine.takeBack());
     }
 
 private:

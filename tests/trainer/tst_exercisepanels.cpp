@@ -19,6 +19,7 @@
 #include "core/db/lessondb.h"
 #include "core/exercise/questionengine.h"
 #include "trainer/dictationpanel.h"
+#include "trainer/exercisepanel.h"
 #include "trainer/exercises.h"
 #include "trainer/gamepanel.h"
 #include "trainer/practicepanel.h"
@@ -424,7 +425,7 @@ private slots:
         QVERIFY(d.part<DictationInput>("shurutext")->hasFocus());
 
         // Word 2 typed with a leading blank: right, and kept as typed. With more typed after it:
-        // wrong, the expected word shows; Enter again counts again.
+        // wrong, the expected word shows; Enter again marks it again: the last try is its answer.
         const QString idd2 = host->words.field("idd");
         QTest::keyClick(d.part<DictationInput>("shurutext"), Qt::Key_Space);
         commitText(d.part<DictationInput>("shurutext"), host->words.field("daan"));
@@ -443,9 +444,9 @@ private slots:
         click(d.part<ButtonEx>("ljiaojuanbtn"));
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible());
-        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "2");
-        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "2");
-        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "20");
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "22");
         QCOMPARE(r.scorevalue(), 50);
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
         QVERIFY(!d.part<DictationInput>("shurutext")->isEnabled());
@@ -460,6 +461,224 @@ private slots:
         ex.hidePanels();
         ex.enterDictation();
         QCOMPARE(d.part<DictationInput>("shurutext")->text(), QString());
+    }
+
+    // A word tried wrong, then right, is one right answer: the results window's counts, its score
+    // and the run kept in the history agree with its own table. An Enter with nothing typed is no
+    // answer. The learner's text shows without the "." it is stored with.
+    void dictationCountsEveryWordOnce()
+    {
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        const QString db = host->tree.wordDatabase();
+        ex.hidePanels();
+        ex.enterDictation();
+        click(d.part<QCheckBox>("tingxiecheck2")); // automatic advance off
+        click(d.part<ButtonEx>("lstartbtn"));
+        DictationInput *box = d.part<DictationInput>("shurutext");
+        const QString idd1 = host->words.field("idd");
+        const QString word1 = host->words.field("daan");
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!d.part<QLabel>("duicuomag")->isVisible());
+        QCOMPARE(host->stored(db, "study", "dext1单词", idd1), "您未做此题|?");
+        QCOMPARE(reviewRows(host->tree), QStringList());
+        commitText(box, "ぬ");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(host->stored(db, "study", "dext1单词", idd1), "ぬ.|错误");
+        box->clear();
+        commitText(box, word1);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(host->stored(db, "study", "dext1单词", idd1), word1 + ".|正确");
+        click(d.part<ButtonEx>("tingnextbtn"));
+        commitText(box, "ぬ");
+        QTest::keyClick(box, Qt::Key_Return);
+        click(d.part<ButtonEx>("ljiaojuanbtn"));
+
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "22");
+        QCOMPARE(r.scorevalue(), 50);
+        QTreeWidget *list = r.part<QTreeWidget>("ListView1");
+        QStringList given, verdicts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(3) != "?") {
+                given << list->topLevelItem(i)->text(2);
+                verdicts << list->topLevelItem(i)->text(3);
+            }
+        }
+        QCOMPARE(given, QStringList({word1, "ぬ"}));
+        QCOMPARE(verdicts, QStringList({"正确", "错误"}));
+        QCOMPARE(queryColumn(host->tree.historyDatabase(),
+                             "SELECT questions || '|' || right_count || '|' || wrong_count || '|' || unanswered || '|' || score FROM runs"),
+                 QStringList{"24|1|1|22|50"});
+        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT verdict FROM answers WHERE verdict <> '?' ORDER BY position"),
+                 verdicts);
+        shot(&r, "dictation-counted-once");
+    }
+
+    // While the reading shows (发音 ticked), typing it is copying: the written form is asked for.
+    // With the reading hidden, the reading heard is an answer too.
+    void dictationAsksTheWrittenFormWhileTheReadingShows()
+    {
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        const QString db = host->tree.wordDatabase();
+        ex.hidePanels();
+        ex.enterDictation();
+        click(d.part<QCheckBox>("tingxiecheck2"));
+        click(d.part<ButtonEx>("lstartbtn"));
+        DictationInput *box = d.part<DictationInput>("shurutext");
+        const QString idd = host->words.field("idd");
+        const QString reading = host->words.field("fy");
+        QVERIFY(reading != host->words.field("daan"));
+        QCOMPARE(d.part<QLabel>("duyinlabel")->text(), reading);
+        QVERIFY(d.part<QLabel>("duyinlabel")->isVisible());
+        commitText(box, reading);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(host->stored(db, "study", "dext1单词", idd), reading + ".|错误");
+        QVERIFY(d.part<QLabel>("jplabel")->isVisible());
+        QCOMPARE(host->tips.size(), 1); // the learner is told why
+        QVERIFY2(host->tips[0].contains("发音"), qPrintable(host->tips[0]));
+
+        click(d.part<QCheckBox>("lxfycheck"));
+        QVERIFY(!d.part<QLabel>("duyinlabel")->isVisible());
+        QTest::keyClick(box, Qt::Key_Return); // the same text again, now with the reading hidden
+        QCOMPARE(host->stored(db, "study", "dext1单词", idd), reading + ".|正确");
+    }
+
+    // Ctrl+Z takes the last answer back in every exercise, also after the automatic advance has
+    // moved on: the stored row, the review and the counts go back and the question is asked
+    // again. Answered anew, the new answer is the one the results, the row and the log keep.
+    void ctrlZTakesBackTheLastAnswer_data()
+    {
+        QTest::addColumn<QString>("exercise");
+        QTest::newRow("看词义选单词") << "choice0";
+        QTest::newRow("听读音选单词") << "choice2";
+        QTest::newRow("无敌枪手") << "game";
+        QTest::newRow("听写单词") << "dictation";
+    }
+    void ctrlZTakesBackTheLastAnswer()
+    {
+        QFETCH(QString, exercise);
+        Exercises &ex = *host->exercises;
+        ex.hidePanels();
+        const bool dictation = exercise == "dictation";
+        const QString db = dictation ? host->tree.wordDatabase() : host->tree.practiceDatabase();
+        LessonDb &source = dictation ? host->words : host->practice;
+        const QString table = dictation ? "study" : "lianxi";
+        QString set = dictation ? "dext1单词" : exercise == "choice2" ? "dext1音选中单词" : "dext1中选日单词";
+        QLabel *listNo = nullptr;
+        std::function<void(bool)> answer;   // right or wrong, as the learner gives it
+        std::function<bool()> answerable;   // the question waits for its answer
+        ExercisePanel *panel = nullptr;
+        if (dictation) {
+            DictationPanel *d = ex.dictationView();
+            ex.enterDictation();
+            click(d->part<ButtonEx>("lstartbtn"));
+            auto *box = d->part<DictationInput>("shurutext");
+            answer = [this, box](bool right) {
+                box->clear();
+                commitText(box, right ? host->words.field("daan") : "ぬ");
+                QTest::keyClick(box, Qt::Key_Return);
+            };
+            answerable = [box, d] { return box->isEnabled() && box->hasFocus() && !d->part<QLabel>("duicuomag")->isVisible(); };
+            listNo = d->part<QLabel>("llistlabel");
+            panel = d;
+        } else if (exercise == "game") {
+            GamePanel *g = ex.game();
+            ex.enterGame();
+            click(g->part<ButtonEx>("gamestartbtn"));
+            answer = [this, g](bool right) {
+                const int r = rightIndex(host->practice);
+                click(g->part<ClickLabel>(QString("gmxuantext(%1)").arg(right ? r : (r + 1) % 4)));
+            };
+            answerable = [g] {
+                return g->part<ClickLabel>("gmxuantext(0)")->isVisible() && g->part<ClickLabel>("gmxuantext(0)")->isEnabled();
+            };
+            listNo = g->part<QLabel>("gmlistlabel");
+            panel = g;
+        } else {
+            PracticePanel *p = ex.practice();
+            ex.enterPractice(exercise == "choice2" ? Direction::SoundToWord : Direction::MeaningToWord);
+            click(p->part<ButtonEx>("startbtn"));
+            answer = [this, p](bool right) {
+                const int r = rightIndex(host->practice);
+                click(p->part<ClickLabel>(QString("xuantext(%1)").arg(right ? r : (r + 1) % 4)));
+            };
+            answerable = [p] { return p->part<ClickLabel>("xuantext(0)")->isEnabled(); };
+            listNo = p->part<QLabel>("lxlistlabel");
+            panel = p;
+        }
+        const QString idd1 = source.field("idd");
+        const QString word1 = source.field(dictation ? "jp" : "daan");
+        // Right at first, for the choices and the game; wrong, for the dictation.
+        answer(!dictation);
+        QVERIFY(!answerable());
+        QCOMPARE(reviewRows(host->tree).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(listNo->text(), QString("2"), 10000);
+        const QStringList playedBefore = host->player.calls.filter("seek");
+
+        press(host->window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(listNo->text(), "1");
+        QCOMPARE(source.field("idd"), idd1);
+        QVERIFY(answerable());
+        QCOMPARE(host->stored(db, table, set, idd1), "您未做此题|?");
+        QCOMPARE(reviewRows(host->tree), QStringList());
+        if (dictation)
+            QCOMPARE(panel->part<DictationInput>("shurutext")->text(), "ぬ"); // to be corrected
+        if (dictation || exercise == "choice2")
+            QCOMPARE(host->player.calls.filter("seek").size(), playedBefore.size() + 1); // heard again
+        // Nothing more to take back: a second Ctrl+Z changes nothing.
+        press(host->window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(listNo->text(), "1");
+        QVERIFY(answerable());
+
+        answer(dictation);
+        QCOMPARE(reviewRows(host->tree), QStringList{"dext1|" + word1 + (dictation ? "|3" : "|1")});
+        QVERIFY(host->stored(db, table, set, idd1).endsWith(dictation ? "|正确" : "|错误"));
+        ButtonEx *handIn = panel->findChild<ButtonEx *>(dictation ? "ljiaojuanbtn" : exercise == "game" ? "gameendbtn" : "jiaojuanbtn");
+        click(handIn);
+        ResultsWindow &r = *ex.results();
+        QCOMPARE(r.part<QLabel>("zdtslabel")->text(), dictation ? "1" : "0");
+        QCOMPARE(r.part<QLabel>("zctslabel")->text(), dictation ? "0" : "1");
+        QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "23");
+        QCOMPARE(r.scorevalue(), dictation ? 100 : 0);
+        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT right_count || '|' || wrong_count FROM runs"),
+                 QStringList{dictation ? "1|0" : "0|1"});
+        // Handed in, the run is scored as it is: Ctrl+Z takes nothing back.
+        click(r.part<ButtonEx>("guanbibtn"));
+        press(host->window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(reviewRows(host->tree).size(), 1);
+    }
+
+    // In the input line, Ctrl+Z first undoes what was typed since the last Enter; then it takes
+    // the answer back.
+    void dictationCtrlZUndoesTypingFirst()
+    {
+        Exercises &ex = *host->exercises;
+        DictationPanel &d = *ex.dictationView();
+        ex.hidePanels();
+        ex.enterDictation();
+        click(d.part<QCheckBox>("tingxiecheck2"));
+        click(d.part<ButtonEx>("lstartbtn"));
+        auto *box = d.part<DictationInput>("shurutext");
+        QTRY_VERIFY(box->hasFocus());
+        const QString idd = host->words.field("idd");
+        QTest::keyClicks(box, "abc");
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(host->stored(host->tree.wordDatabase(), "study", "dext1单词", idd), "abc.|错误");
+        QTest::keyClicks(box, "d");
+        QCOMPARE(box->text(), "abcd");
+        press(host->window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->text(), "abc");
+        QCOMPARE(host->stored(host->tree.wordDatabase(), "study", "dext1单词", idd), "abc.|错误");
+        press(host->window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host->stored(host->tree.wordDatabase(), "study", "dext1单词", idd), "您未做此题|?");
+        QCOMPARE(box->text(), "abc");
+        QVERIFY(!d.part<QLabel>("duicuomag")->isVisible());
+        QCOMPARE(reviewRows(host->tree), QStringList());
     }
 
     void gameHitAndMiss()

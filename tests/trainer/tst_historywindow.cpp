@@ -17,6 +17,7 @@
 #include "core/daily/parametertuning.h"
 #include "core/base/settingsfile.h"
 #include "ui/widgets/fittext.h"
+#include "ui/skin/skinform.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -608,6 +609,54 @@ private slots:
         shot(view, QStringLiteral("history-forecast"));
     }
 
+    // Every bar of the forecast carries its count, above it, whole, inside the plot and clear of
+    // the others, however many words a day brings.
+    void forecastBarsCarryTheirNumbers_data()
+    {
+        QTest::addColumn<QList<int>>("counts");
+        QList<int> few(30, 0), threeFigures, fourFigures(30, 0), everyDay;
+        few[0] = 2;
+        few[1] = 1;
+        few[9] = 12;
+        for (int i = 0; i < 30; ++i) {
+            threeFigures << 100 + i * 29;
+            everyDay << 1 + i % 9;
+        }
+        fourFigures[0] = 1500;
+        fourFigures[1] = 20;
+        fourFigures[29] = 3;
+        QTest::newRow("a few days") << few;
+        QTest::newRow("every day") << everyDay;
+        QTest::newRow("three figures every day") << threeFigures;
+        QTest::newRow("four figures today") << fourFigures;
+    }
+    void forecastBarsCarryTheirNumbers()
+    {
+        QFETCH(QList<int>, counts);
+        ForecastPlot plot;
+        plot.resize(SkinForm::load(QStringLiteral("history")).place(QStringLiteral("forecast")).size());
+        plot.setCounts(counts);
+        const QList<ForecastPlot::Number> numbers = plot.numbers();
+        QList<int> days;
+        const QFontMetricsF fm(plot.numberFont());
+        QVERIFY(plot.numberFont().pointSizeF() >= 6);
+        for (int i = 0; i < numbers.size(); ++i) {
+            const ForecastPlot::Number &n = numbers[i];
+            days << n.day;
+            QCOMPARE(n.text, QString::number(counts[n.day]));
+            QVERIFY2(QRectF(plot.rect()).contains(n.place), qPrintable(n.text));
+            QVERIFY(n.place.width() >= fm.horizontalAdvance(n.text));
+            if (i > 0)
+                QVERIFY2(!n.place.intersects(numbers[i - 1].place), qPrintable(n.text + " " + numbers[i - 1].text));
+        }
+        QList<int> due;
+        for (int d = 0; d < counts.size(); ++d)
+            if (counts[d] > 0)
+                due << d;
+        QCOMPARE(days, due);
+        shot(&plot, QStringLiteral("forecast-%1").arg(QTest::currentDataTag()));
+    }
+
     // With 1,000 reviews and more, 优化参数 fits the parameters on a worker thread with a progress
     // bar; the window gives the log loss before and after and says whether the new parameters were
     // kept, which they are in [review] exactly when they predict better.
@@ -636,6 +685,9 @@ private slots:
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
         QVERIFY(view->part<ButtonEx>("youhuabtn")->isVisible());
+        QTRY_VERIFY(!rig.main->dueLabel()->counting());
+        QSignalSpy kept(view, &HistoryWindow::parametersChanged);
+        QSignalSpy recounted(rig.main->dueLabel(), &DueLabel::counted);
         click(view->part<ButtonEx>("youhuabtn"));
         QVERIFY(view->part<QProgressBar>("tuningProgress")->isVisible());
         QVERIFY(view->part<ButtonEx>("quxiaobtn")->isVisible());
@@ -645,6 +697,10 @@ private slots:
         QVERIFY(!view->part<QProgressBar>("tuningProgress")->isVisible());
         const QString stored = SettingsFile(rig.tree.tree().settingsFile()).read(QStringLiteral("review"), QStringLiteral("parameters"), {});
         QCOMPARE(!stored.isEmpty(), note.endsWith(QStringLiteral("已采用。")));
+        // New parameters change what is due: the title band counts again.
+        QCOMPARE(kept.count(), stored.isEmpty() ? 0 : 1);
+        if (!stored.isEmpty())
+            QTRY_VERIFY(recounted.count() >= 1);
         QVERIFY(note.endsWith(QStringLiteral("已采用。")) || note.endsWith(QStringLiteral("仍用原参数。")));
         shot(view, QStringLiteral("history-fitted"));
     }

@@ -20,15 +20,18 @@
 #include "course/coursedialog.h"
 #include "minireader/stripwindow.h"
 #include "trainer/historywindow.h"
+#include "trainer/forecastplot.h"
 #include "ui/widgets/xpcheckbox.h"
 
 #include <QCheckBox>
+#include <functional>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -79,6 +82,9 @@ private slots:
     void reviewMixesCoursesWithTheirOwnClips_data();
     void reviewMixesCoursesWithTheirOwnClips();
     void reviewRetentionAndNewWords();
+    void titleBandFollowsRetentionAndTheForecast();
+    void reviewAsksAWrongWordAgain_data();
+    void reviewAsksAWrongWordAgain();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -805,6 +811,12 @@ void TestMainWindow::courseStoredElsewhereIsShownOnActivation()
 namespace {
 
 // Reviews of words (course, word, days ago, rating), as another tool writes them.
+// "复习 N 个" of the title band's "复习 N 个 · 明天 M 个".
+QString todayPart(const QString &dueText)
+{
+    return dueText.section(QStringLiteral(" · "), 0, 0);
+}
+
 bool writeReviewsDaysAgo(const QString &history, const QList<std::tuple<QString, QString, int, int>> &reviews)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -830,8 +842,11 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
     QVERIFY(start.note().isEmpty());
     shot(&start, QStringLiteral("start-due"));
 
+    // The title band gives tomorrow's count beside today's.
     m_rig->main->dueLabel()->refresh();
-    QTRY_COMPARE(m_rig->main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 2 个"));
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 2 个"));
+    QCOMPARE(m_rig->main->part<QLabel>("duelabel")->text(),
+             DueLabel::text(2, m_rig->main->dueLabel()->tomorrow()));
     // 私 answered right in the practice: reviewed today, no longer due.
     m_rig->main->mianbtn(MainWindow::Mode::ChooseMeaning);
     PracticePanel *p = m_rig->main->exercises()->practice();
@@ -841,8 +856,12 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
         if (p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i))->text() == QStringLiteral("我"))
             click(p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i)));
     }
-    QTRY_COMPARE(m_rig->main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 1 个"));
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 1 个"));
     QVERIFY2(m_rig->main->tip().isEmpty() || !m_rig->main->tip().contains(QStringLiteral("复习")), qPrintable(m_rig->main->tip()));
+    // Taken back with Ctrl+Z, the answer is no review: 私 is due again.
+    QVERIFY(activate(m_rig->main.get()));
+    press(m_rig->main.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 2 个"));
 }
 
 // A history that cannot be read: the start screen says why instead of a count.
@@ -982,7 +1001,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QVERIFY(review->isVisible());
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
     QCOMPARE(review->part<QLabel>("duetext")->text().left(10), QStringLiteral("今天没有到期的单词。"));
-    QTRY_COMPARE(main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 0 个"));
+    QTRY_COMPARE(todayPart(main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 0 个"));
 }
 
 // The retention steps by one hundredth within 70 % to 97 % and is kept in [review]; 加入新词 adds the
@@ -1012,6 +1031,142 @@ void TestMainWindow::reviewRetentionAndNewWords()
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().size(), 30);
     QVERIFY(review->note().contains(QStringLiteral("上限")));
+}
+
+// The title band's count follows the retention buttons (the review panel and the title band give
+// the same count after every step), and its count for tomorrow is the forecast's second bar.
+void TestMainWindow::titleBandFollowsRetentionAndTheForecast()
+{
+    const DataTree tree = m_rig->tree.tree();
+    const QStringList jp = queryColumn(tree.wordDatabase(), "SELECT jp FROM study WHERE id = 'dext1单词' LIMIT 20");
+    QList<std::tuple<QString, QString, int, int>> reviews;
+    for (qsizetype i = 0; i < jp.size(); ++i)
+        reviews.append({"dext1", jp[i], int(i), 3});
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), reviews));
+    MainWindow *main = m_rig->main.get();
+    QLabel *band = main->part<QLabel>("duelabel");
+    main->dueLabel()->refresh();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    const auto panelCount = [&] { return int(main->exercises()->dailyReview().due().size()); };
+    QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+    QSet<int> counts{panelCount()};
+    for (const char *button : {"retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)", "retentionbtn(1)",
+                               "retentionbtn(1)", "retentionbtn(1)"}) {
+        click(review->part<ButtonEx>(button));
+        QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+        counts.insert(panelCount());
+    }
+    QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("97%"));
+    for (int i = 0; i < 27; ++i) {
+        click(review->part<ButtonEx>("retentionbtn(2)"));
+        if (i % 9 == 8) {
+            QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+            counts.insert(panelCount());
+        }
+    }
+    QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("70%"));
+    QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
+    QVERIFY2(counts.size() > 2, "the retention changes what is due");
+
+    QTRY_VERIFY(!main->dueLabel()->counting());
+    main->exercises()->openHistory();
+    const QList<int> forecast = main->exercises()->historyWindow()->part<ForecastPlot>("forecast")->counts();
+    QCOMPARE(main->dueLabel()->due(), forecast[0]);
+    QCOMPARE(main->dueLabel()->tomorrow(), forecast[1]);
+    QCOMPARE(band->text(), DueLabel::text(forecast[0], forecast[1]));
+    // Even three-figure counts fit the title band's box.
+    QVERIFY(QFontMetrics(band->font()).horizontalAdvance(DueLabel::text(999, 999)) <= band->contentsRect().width());
+    shot(main, QStringLiteral("title-band-tomorrow"));
+}
+
+void TestMainWindow::reviewAsksAWrongWordAgain_data()
+{
+    QTest::addColumn<int>("exercise"); // the button fushibtn(n)
+    QTest::newRow("看词义选单词") << 0;
+    QTest::newRow("听写单词") << 3;
+}
+
+// A word answered wrong in today's review comes back later in the same run, until answered right;
+// every answer is a review. The results count it once, by its last answer, as their table shows.
+void TestMainWindow::reviewAsksAWrongWordAgain()
+{
+    QFETCH(int, exercise);
+    const DataTree tree = m_rig->tree.tree();
+    const QList<DemoWord> words{{"dext2", "これ", "这个"}, {"dext1", "私", "我"}, {"dext3", "ここ", "这里"}};
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3}}));
+    MainWindow *main = m_rig->main.get();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    click(review->part<ButtonEx>(QStringLiteral("fushibtn(%1)").arg(exercise)));
+    const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
+    // The word on screen, and an answer to it.
+    std::function<QString()> asked;
+    std::function<void(bool)> answer;
+    std::function<void()> next;
+    QLabel *count = nullptr;
+    QLabel *number = nullptr;
+    ButtonEx *handIn = nullptr;
+    if (exercise == 3) {
+        DictationPanel *d = main->exercises()->dictationView();
+        click(d->part<QCheckBox>("tingxiecheck2"));
+        click(d->part<ButtonEx>("lstartbtn"));
+        auto *box = d->part<QLineEdit>("shurutext");
+        asked = [d] { return d->part<QLabel>("jplabel")->text(); };
+        answer = [box, asked](bool right) {
+            box->setText(right ? asked() : QStringLiteral("ぬ"));
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        next = [d] { click(d->part<ButtonEx>("tingnextbtn")); };
+        count = d->part<QLabel>("lcountlabel");
+        number = d->part<QLabel>("llistlabel");
+        handIn = d->part<ButtonEx>("ljiaojuanbtn");
+    } else {
+        PracticePanel *p = main->exercises()->practice();
+        click(p->part<QCheckBox>("xuanzecheck2"));
+        click(p->part<ButtonEx>("startbtn"));
+        asked = [p] { return p->part<QLabel>("zhengdalabel")->text(); };
+        answer = [p](bool right) {
+            const QString want = p->part<QLabel>("zhengdalabel")->text();
+            for (int i = 0; i < 4; ++i) {
+                ClickLabel *option = p->part<ClickLabel>(QStringLiteral("xuantext(%1)").arg(i));
+                if ((option->text() == want) == right)
+                    return click(option);
+            }
+        };
+        next = [p] { click(p->part<ButtonEx>("nextbtn")); };
+        count = p->part<QLabel>("lxcountlabel");
+        number = p->part<QLabel>("lxlistlabel");
+        handIn = p->part<ButtonEx>("jiaojuanbtn");
+    }
+    QCOMPARE(count->text(), QStringLiteral("3"));
+    QStringList seen;
+    const QList<bool> answers{false, true, true, false, true};
+    for (int k = 0; k < answers.size(); ++k) {
+        QCOMPARE(number->text(), QString::number(k + 1));
+        seen << asked();
+        answer(answers[k]);
+        if (k + 1 < answers.size())
+            next();
+    }
+    // これ wrong at 1 comes back when the others are asked (4), wrong again, then once more (5).
+    QCOMPARE(seen, QStringList({"これ", "私", "ここ", "これ", "これ"}));
+    QCOMPARE(count->text(), QStringLiteral("5"));
+    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT word || '|' || rating FROM reviews WHERE reviewed_at >= ? ORDER BY rowid",
+                         {before}),
+             QStringList({"これ|1", "私|3", "ここ|3", "これ|1", "これ|3"}));
+    click(handIn);
+    ResultsWindow *r = main->exercises()->results();
+    QVERIFY(r->isVisible());
+    QCOMPARE(r->part<QLabel>("countlabel")->text(), QStringLiteral("3"));
+    QCOMPARE(r->part<QLabel>("zdtslabel")->text(), QStringLiteral("3"));
+    QCOMPARE(r->part<QLabel>("zctslabel")->text(), QStringLiteral("0"));
+    QCOMPARE(r->part<QLabel>("weizuolabel")->text(), QStringLiteral("0"));
+    QTreeWidget *list = r->part<QTreeWidget>("ListView1");
+    QCOMPARE(list->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(list->topLevelItem(i)->text(3), QStringLiteral("正确"));
+    click(r->part<ButtonEx>("guanbibtn"));
 }
 
 QTEST_MAIN(TestMainWindow)
