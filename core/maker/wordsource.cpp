@@ -41,6 +41,15 @@ bool looksBinary(const QByteArray &bytes)
     return controls > 0 && controls * 100 > bytes.size(); // a few stray controls are no proof
 }
 
+// Every line end as LF: CRLF (Windows) and a lone CR (old Mac editors) too.
+void unifyLineEnds(QString *text)
+{
+    if (!text->contains(QLatin1Char('\r')))
+        return;
+    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text->replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 // The file's text: UTF-8 (a BOM is dropped) when it is valid UTF-8, else GBK; UTF-16 with a BOM.
 bool readText(const QString &path, QString *text, QString *error)
 {
@@ -58,6 +67,7 @@ bool readText(const QString &path, QString *text, QString *error)
         *text = utf16.decode(bytes.mid(2));
         if (utf16.hasError() || text->contains(QChar(0)))
             return fail(error, QStringLiteral("%1 不是文本文件。").arg(shownName(path)));
+        unifyLineEnds(text);
         return true;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -66,22 +76,20 @@ bool readText(const QString &path, QString *text, QString *error)
         return fail(error, QStringLiteral("%1 不是文本文件（含有二进制数据）。").arg(shownName(path)));
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     *text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return true;
-    bool ok = false;
-    *text = fromCp936(bytes, &ok);
-    if (!ok)
-        return fail(error, QStringLiteral("%1 既不是 UTF-8 也不是 GBK 文本，无法读取。").arg(shownName(path)));
+    if (utf8.hasError()) {
+        bool ok = false;
+        *text = fromCp936(bytes, &ok);
+        if (!ok)
+            return fail(error, QStringLiteral("%1 既不是 UTF-8 也不是 GBK 文本，无法读取。").arg(shownName(path)));
+    }
+    unifyLineEnds(text);
     return true;
 }
 
+// The lines of a text whose line ends readText made LF.
 QStringList splitLines(const QString &text)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    return lines;
+    return text.split(QLatin1Char('\n'));
 }
 
 // Plain text of one field: control characters out, blanks around trimmed.
@@ -96,6 +104,41 @@ QString plain(const QString &text)
             out += c;
     }
     return out.trimmed();
+}
+
+// A piece of the file's text as a message quotes it: plain, and no longer than a message line holds.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype Shown = 40;
+    QString p = plain(text.left(Shown * 4));
+    if (p.size() <= Shown && text.size() <= Shown * 4)
+        return p;
+    p.truncate(p.size() > Shown && p[Shown - 1].isHighSurrogate() ? Shown - 1 : std::min(p.size(), Shown));
+    return p + QStringLiteral("…");
+}
+
+// Characters as a reader counts them (a pair of surrogates is one).
+qsizetype characters(const QString &text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n;
+}
+
+// A row's Japanese, reading and meaning within MaxFieldChars; else false, naming the line.
+bool withinLengths(const QString &path, int line, const DraftRow &row, QString *error)
+{
+    const std::pair<const QString *, QString> fields[] = {
+        {&row.jp, QStringLiteral("日文")}, {&row.fy, QStringLiteral("读音")}, {&row.cn, QStringLiteral("中文意思")}};
+    for (const auto &[text, name] : fields) {
+        const qsizetype n = characters(*text);
+        if (n > MaxFieldChars)
+            return fail(error, atLine(path, line)
+                                   + QStringLiteral("%1太长（%2 个字符，最多 %3 个）：“%4”。")
+                                         .arg(name).arg(n).arg(MaxFieldChars).arg(quoted(*text)));
+    }
+    return true;
 }
 
 bool hasKana(const QString &text)
@@ -158,28 +201,62 @@ struct Cue
 {
     int line = 0; // where the cue's times stand, 1-based
     double start = 0, end = 0;
-    QStringList text;
+    DraftRow row; // its text split (once, however many times an LRC line stamps it)
 };
 
-// Checks the cues in file order: every end after its start, no cue starting before the one before
-// it has ended; then makes the rows (cues without text are left out).
+bool hasText(const DraftRow &row)
+{
+    return !row.jp.isEmpty() || !row.fy.isEmpty() || !row.cn.isEmpty();
+}
+
+// The latest time a cue may have (999 hours, as far as SubRip's clock goes).
+constexpr double MaxCueSeconds = 999 * 3600.0;
+
+// Makes the rows of the cues with text, in time order: every end after its start; two consecutive
+// cues overlapping by up to MaxCueOverlapSeconds meet at the overlap's midpoint, a larger overlap,
+// a cue inside another and two cues starting together are refused naming both lines. Times are
+// worked in whole milliseconds, so a cue's own marks stay as the file gives them.
 bool cuesToRows(const QString &path, const std::vector<Cue> &cues, std::vector<DraftRow> *rows, QString *error)
 {
-    std::vector<DraftRow> out;
-    const Cue *previous = nullptr;
+    struct Timed
+    {
+        int line;
+        qint64 start, end; // ms
+        DraftRow row;
+    };
+    std::vector<Timed> timed;
     for (const Cue &cue : cues) {
+        if (!(cue.start >= 0 && cue.end <= MaxCueSeconds))
+            return fail(error, atLine(path, cue.line) + QStringLiteral("时间超出了范围（最多 999 小时）。"));
         if (cue.end <= cue.start)
             return fail(error, atLine(path, cue.line) + QStringLiteral("结束时间不晚于开始时间。"));
-        if (previous && cue.start < previous->end)
-            return fail(error, atLine(path, cue.line)
-                                   + QStringLiteral("这一条与第 %1 行的那一条时间重叠。").arg(previous->line));
-        previous = &cue;
-        DraftRow row = splitCueText(cue.text);
-        if (row.jp.isEmpty() && row.fy.isEmpty() && row.cn.isEmpty())
+        if (!hasText(cue.row))
+            continue; // no row, and nothing to overlap
+        if (!withinLengths(path, cue.line, cue.row, error))
+            return false;
+        timed.push_back({cue.line, std::llround(cue.start * 1000.0), std::llround(cue.end * 1000.0), cue.row});
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) { return a.start < b.start; });
+    constexpr qint64 MaxOverlap = qint64(MaxCueOverlapSeconds * 1000);
+    for (size_t k = 1; k < timed.size(); ++k) {
+        Timed &before = timed[k - 1], &cue = timed[k];
+        const qint64 overlap = before.end - cue.start;
+        if (overlap <= 0)
             continue;
-        row.start = cue.start;
-        row.end = cue.end;
-        out.push_back(row);
+        if (overlap > MaxOverlap || cue.end <= before.end || cue.start == before.start)
+            return fail(error, atLine(path, cue.line)
+                                   + QStringLiteral("这一条与第 %1 行的那一条时间重叠 %2 秒（相邻两条最多可重叠 %3 秒）。")
+                                         .arg(before.line)
+                                         .arg(double(std::min(overlap, cue.end - cue.start)) / 1000.0, 0, 'f', 3)
+                                         .arg(MaxCueOverlapSeconds, 0, 'f', 1));
+        before.end = cue.start = (before.end + cue.start) / 2;
+    }
+    std::vector<DraftRow> out;
+    out.reserve(timed.size());
+    for (Timed &t : timed) {
+        t.row.start = double(t.start) / 1000.0;
+        t.row.end = double(t.end) / 1000.0;
+        out.push_back(std::move(t.row));
     }
     return handOver(path, out, QStringLiteral("%1 中没有带文字的条目。"), rows, error);
 }
@@ -188,8 +265,10 @@ bool cuesToRows(const QString &path, const std::vector<Cue> &cues, std::vector<D
 // inline times), and SubRip's {\an8} placing. What remains is taken as plain text.
 QString cueLineText(QString line, bool vtt)
 {
-    static const QRegularExpression tags(QStringLiteral("</?(?:[A-Za-z]+(?:[.\\s][^>]*)?|\\d[\\d:.]*)>"));
-    static const QRegularExpression placing(QStringLiteral("\\{\\\\[^}]*\\}"));
+    // No class below reaches past the next opening mark, so a long line without closing marks
+    // costs one pass, not one pass for each opening mark.
+    static const QRegularExpression tags(QStringLiteral("</?(?:[A-Za-z]+(?:[.\\s][^<>]*)?|\\d[\\d:.]*)>"));
+    static const QRegularExpression placing(QStringLiteral("\\{\\\\[^{}]*\\}"));
     line.remove(tags);
     line.remove(placing);
     if (vtt)
@@ -239,13 +318,15 @@ bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, st
         const std::optional<double> stop = m.hasMatch() ? clockTime(m.captured(2)) : std::nullopt;
         if (!start || !stop)
             return fail(error, atLine(path, timesLine + 1)
-                                   + QStringLiteral("时间“%1”无法读取。").arg(plain(lines[timesLine])));
+                                   + QStringLiteral("时间“%1”无法读取。").arg(quoted(lines[timesLine])));
         Cue cue;
         cue.line = timesLine + 1;
         cue.start = *start;
         cue.end = *stop;
+        QStringList text;
         for (int k = timesLine + 1; k < end; ++k)
-            cue.text << cueLineText(lines[k], vtt);
+            text << cueLineText(lines[k], vtt);
+        cue.row = splitCueText(text);
         cues->push_back(cue);
         i = end;
     }
@@ -259,59 +340,62 @@ bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, st
 // the recording's end when known, else LrcLastLineSeconds after its start.
 bool readLrc(const QString &path, const QStringList &lines, double recordingSeconds, std::vector<Cue> *cues, QString *error)
 {
-    static const QRegularExpression tag(QStringLiteral("^\\[([^\\]]*)\\]"));
     static const QRegularExpression stamp(QStringLiteral("^(\\d{1,3}):(\\d{1,2})(?:[.:](\\d{1,3}))?$"));
     static const QRegularExpression wordStamps(QStringLiteral("<\\d{1,3}:\\d{1,2}(?:[.:]\\d{1,3})?>"));
     struct Stamped
     {
         double at;
         int line;
-        QString text;
+        DraftRow row;
     };
     std::vector<Stamped> stamped;
     double offset = 0, length = 0;
     for (int n = 0; n < lines.size(); ++n) {
-        QString rest = lines[n].trimmed();
+        const QString line = lines[n].trimmed();
         std::vector<double> times;
-        QRegularExpressionMatch m;
-        while ((m = tag.match(rest)).hasMatch()) {
-            const QString inside = m.captured(1).trimmed();
+        // The tags "[...]" at the line's start, found by hand: the line is neither copied nor
+        // checked again for each of them, so a line of many tags costs one pass.
+        qsizetype at = 0, close = 0;
+        while (at < line.size() && line[at] == QLatin1Char('[') && (close = line.indexOf(QLatin1Char(']'), at + 1)) > 0) {
+            const QString inside = line.mid(at + 1, close - at - 1).trimmed();
             const QRegularExpressionMatch t = stamp.match(inside);
             if (t.hasMatch()) {
                 const QString frac = t.captured(3);
                 if (t.captured(2).toInt() >= 60)
-                    return fail(error, atLine(path, n + 1) + QStringLiteral("时间“[%1]”无法读取。").arg(inside));
+                    return fail(error, atLine(path, n + 1) + QStringLiteral("时间“[%1]”无法读取。").arg(quoted(inside)));
                 times.push_back(t.captured(1).toInt() * 60.0 + t.captured(2).toInt()
                                 + (frac.isEmpty() ? 0.0 : frac.toDouble() / std::pow(10.0, frac.size())));
             } else if (inside.startsWith(QLatin1String("offset:"), Qt::CaseInsensitive)) {
                 bool ok = false;
                 offset = inside.mid(7).trimmed().toDouble(&ok) / 1000.0;
-                if (!ok)
-                    return fail(error, atLine(path, n + 1) + QStringLiteral("偏移“%1”无法读取。").arg(inside));
+                if (!ok || !(std::abs(offset) <= MaxCueSeconds))
+                    return fail(error, atLine(path, n + 1) + QStringLiteral("偏移“%1”无法读取。").arg(quoted(inside)));
             } else if (inside.startsWith(QLatin1String("length:"), Qt::CaseInsensitive)) {
                 length = clockTime(inside.mid(7)).value_or(0.0);
             } else if (!inside.contains(QLatin1Char(':')) || times.size() > 0
                        || inside.front().isDigit()) {
-                return fail(error, atLine(path, n + 1) + QStringLiteral("时间“[%1]”无法读取。").arg(inside));
+                return fail(error, atLine(path, n + 1) + QStringLiteral("时间“[%1]”无法读取。").arg(quoted(inside)));
             }
-            rest = rest.mid(m.capturedLength());
+            at = close + 1;
         }
+        QString rest = line.mid(at);
         if (times.empty()) {
             if (!rest.isEmpty())
                 return fail(error, atLine(path, n + 1) + QStringLiteral("这一行没有时间（如 [00:01.50]）。"));
             continue;
         }
         rest.remove(wordStamps);
+        const DraftRow row = splitCueText({rest});
         for (double t : times)
-            stamped.push_back({t, n + 1, rest});
+            stamped.push_back({t, n + 1, row});
     }
     std::stable_sort(stamped.begin(), stamped.end(), [](const Stamped &a, const Stamped &b) { return a.at < b.at; });
     for (size_t k = 0; k < stamped.size(); ++k) {
         const Stamped &s = stamped[k];
-        if (k + 1 < stamped.size() && stamped[k + 1].at == s.at && !s.text.trimmed().isEmpty())
+        if (k + 1 < stamped.size() && stamped[k + 1].at == s.at && hasText(s.row))
             return fail(error, atLine(path, stamped[k + 1].line)
                                    + QStringLiteral("这一行与第 %1 行的时间相同。").arg(s.line));
-        if (s.text.trimmed().isEmpty())
+        if (!hasText(s.row))
             continue;
         Cue cue;
         cue.line = s.line;
@@ -320,7 +404,7 @@ bool readLrc(const QString &path, const QStringList &lines, double recordingSeco
         cue.end = k + 1 < stamped.size() ? toMillis(std::max(0.0, stamped[k + 1].at - offset))
                 : lastEnd > cue.start    ? toMillis(lastEnd)
                                          : toMillis(cue.start + LrcLastLineSeconds);
-        cue.text << s.text;
+        cue.row = s.row;
         cues->push_back(cue);
     }
     return true;
@@ -339,12 +423,12 @@ bool readLabels(const QString &path, const QStringList &lines, std::vector<Cue> 
         const std::optional<double> end = fields.size() >= 2 ? decimalSeconds(fields[1]) : std::nullopt;
         if (!start || !end)
             return fail(error, atLine(path, n + 1)
-                                   + QStringLiteral("应为“开始 TAB 结束 TAB 文字”，时间无法读取：%1").arg(plain(line)));
+                                   + QStringLiteral("应为“开始 TAB 结束 TAB 文字”，时间无法读取：%1").arg(quoted(line)));
         Cue cue;
         cue.line = n + 1;
         cue.start = *start;
         cue.end = *end;
-        cue.text << fields.mid(2).join(QLatin1Char('\t'));
+        cue.row = splitCueText({fields.mid(2).join(QLatin1Char('\t'))});
         cues->push_back(cue);
     }
     return true;
@@ -383,20 +467,22 @@ CueFormat cueFormat(const QString &path, const QStringList &lines)
 // ---- word lists ----
 
 // Fields of comma-separated text, quotes as in RFC 4180 (a quoted field may hold commas, doubled
-// quotes and line breaks); each record with the line it starts on.
+// quotes and line breaks); each record with the line it starts on. A quote still open at the end
+// of the text sets *openQuote to the line it was opened on (else it is 0).
 struct Record
 {
     int line;
     QStringList fields;
 };
 
-std::vector<Record> parseCsv(const QString &text, QChar separator)
+std::vector<Record> parseCsv(const QString &text, QChar separator, int *openQuote)
 {
     std::vector<Record> records;
     Record current{1, {}};
     QString field;
     bool quoted = false, fieldStarted = false;
     int line = 1;
+    *openQuote = 0;
     const auto endRecord = [&] {
         current.fields << field;
         records.push_back(current);
@@ -422,6 +508,7 @@ std::vector<Record> parseCsv(const QString &text, QChar separator)
         } else if (c == QLatin1Char('"') && !fieldStarted) {
             quoted = true;
             fieldStarted = true;
+            *openQuote = line;
         } else if (c == separator) {
             current.fields << field;
             field.clear();
@@ -435,6 +522,8 @@ std::vector<Record> parseCsv(const QString &text, QChar separator)
                 fieldStarted = true;
         }
     }
+    if (!quoted)
+        *openQuote = 0;
     if (!field.isEmpty() || !current.fields.isEmpty())
         endRecord();
     return records;
@@ -446,6 +535,27 @@ bool isHeader(const QString &firstField)
                                       QStringLiteral("日语"),   QStringLiteral("日本語"),   QStringLiteral("单词"),
                                       QStringLiteral("word"),   QStringLiteral("expression"), QStringLiteral("日语单词")};
     return names.contains(firstField.trimmed().toLower());
+}
+
+// The fields of one line of cue text: parted by tabs, and by a bar (| or ｜) with blanks on both
+// sides; in one pass, however long the line (the blanks are trimmed with the fields).
+QStringList splitFields(const QString &line)
+{
+    QStringList fields;
+    qsizetype from = 0;
+    const auto blankAt = [&](qsizetype i) {
+        return i >= from && i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QChar(0x3000));
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('\t')
+            || ((c == QLatin1Char('|') || c == QChar(0xFF5C)) && blankAt(i - 1) && blankAt(i + 1))) {
+            fields << line.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    fields << line.mid(from);
+    return fields;
 }
 
 DraftRow rowFromFields(const QStringList &fields)
@@ -482,7 +592,11 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
     }
     std::vector<Record> records;
     if (tabs || commas) {
-        records = parseCsv(text, tabs ? QLatin1Char('\t') : QLatin1Char(','));
+        int openQuote = 0;
+        records = parseCsv(text, tabs ? QLatin1Char('\t') : QLatin1Char(','), &openQuote);
+        if (openQuote > 0)
+            return fail(error, atLine(path, openQuote)
+                                   + QStringLiteral("这里的引号（\"）没有结束，它后面的内容都成了这一格。请补上结束的引号，或删去这个引号。"));
     } else {
         for (int n = 0; n < lines.size(); ++n)
             records.push_back({n + 1, QStringList{lines[n]}});
@@ -501,6 +615,8 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
         DraftRow row = rowFromFields(r.fields);
         if (row.jp.isEmpty())
             return fail(error, atLine(path, r.line) + QStringLiteral("没有日文（第一列）。"));
+        if (!withinLengths(path, r.line, row, error))
+            return false;
         out.push_back(row);
     }
     return handOver(path, out, QStringLiteral("%1 中没有单词。"), rows, error);
@@ -525,6 +641,7 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
     std::vector<Identifier> identifiers;
     struct Entry
     {
+        int line = 0;
         QMap<QString, QString> text, pronunciation;
     };
     std::vector<Entry> entries;
@@ -545,9 +662,10 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
                 const QString value = plain(xml.readElementText(QXmlStreamReader::IncludeChildElements));
                 (name == QLatin1String("name") ? identifiers.back().name : identifiers.back().locale) = value;
                 continue; // readElementText consumed the end element
-            } else if (name == QLatin1String("entry") && parent == QLatin1String("entries"))
+            } else if (name == QLatin1String("entry") && parent == QLatin1String("entries")) {
                 entries.emplace_back();
-            else if (name == QLatin1String("translation") && parent == QLatin1String("entry"))
+                entries.back().line = int(xml.lineNumber());
+            } else if (name == QLatin1String("translation") && parent == QLatin1String("entry"))
                 translationId = xml.attributes().value(QLatin1String("id")).toString();
             else if ((name == QLatin1String("text") || name == QLatin1String("pronunciation"))
                      && parent == QLatin1String("translation") && !entries.empty()) {
@@ -608,6 +726,8 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
         row.cn = cnId.isEmpty() ? QString() : e.text.value(cnId);
         if (row.jp.isEmpty())
             continue;
+        if (!withinLengths(path, e.line, row, error))
+            return false;
         out.push_back(row);
     }
     return handOver(path, out, QStringLiteral("%1 中没有单词。"), rows, error);
@@ -647,10 +767,8 @@ DraftRow splitCueText(const QStringList &lines)
             kept << l;
     if (kept.isEmpty())
         return {};
-    if (kept.size() == 1) {
-        static const QRegularExpression separators(QStringLiteral("\\t|\\s+[|｜]\\s+"));
-        return rowFromFields(kept.first().split(separators));
-    }
+    if (kept.size() == 1)
+        return rowFromFields(splitFields(kept.first()));
     DraftRow row;
     row.jp = plain(kept.first());
     for (qsizetype i = 1; i < kept.size(); ++i) {
