@@ -50,6 +50,16 @@ void unifyLineEnds(QString *text)
     text->replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// At most MaxWordFileLines lines: each line read costs memory of its own, blank or not.
+bool withinLines(const QString &path, const QString &text, QString *error)
+{
+    const qsizetype lines = text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    if (lines <= MaxWordFileLines)
+        return true;
+    return fail(error, QStringLiteral("%1 的行数太多（超过 %2 行），不是单词表或字幕文件。")
+                           .arg(shownName(path)).arg(MaxWordFileLines));
+}
+
 // The file's text: UTF-8 (a BOM is dropped) when it is valid UTF-8, else GBK; UTF-16 with a BOM.
 bool readText(const QString &path, QString *text, QString *error)
 {
@@ -68,7 +78,7 @@ bool readText(const QString &path, QString *text, QString *error)
         if (utf16.hasError() || text->contains(QChar(0)))
             return fail(error, QStringLiteral("%1 不是文本文件。").arg(shownName(path)));
         unifyLineEnds(text);
-        return true;
+        return withinLines(path, *text, error);
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -83,7 +93,7 @@ bool readText(const QString &path, QString *text, QString *error)
             return fail(error, QStringLiteral("%1 既不是 UTF-8 也不是 GBK 文本，无法读取。").arg(shownName(path)));
     }
     unifyLineEnds(text);
-    return true;
+    return withinLines(path, *text, error);
 }
 
 // The lines of a text whose line ends readText made LF.
@@ -151,6 +161,12 @@ bool hasKana(const QString &text)
     return false;
 }
 
+bool tooManyRows(const QString &path, QString *error)
+{
+    return fail(error, QStringLiteral("%1 的条目太多：一门课程最多 %2 个单词。请把它分成几门课程。")
+                           .arg(shownName(path)).arg(MaxCourseRows));
+}
+
 // Hands the rows read over: none is an error (`none` says so), and so are more than a course takes.
 bool handOver(const QString &path, std::vector<DraftRow> &read, const QString &none, std::vector<DraftRow> *rows,
               QString *error)
@@ -158,8 +174,7 @@ bool handOver(const QString &path, std::vector<DraftRow> &read, const QString &n
     if (read.empty())
         return fail(error, none.arg(shownName(path)));
     if (read.size() > size_t(MaxCourseRows))
-        return fail(error, QStringLiteral("%1 的条目太多：一门课程最多 %2 个单词。请把它分成几门课程。")
-                               .arg(shownName(path)).arg(MaxCourseRows));
+        return tooManyRows(path, error);
     *rows = std::move(read);
     return true;
 }
@@ -386,6 +401,8 @@ bool readLrc(const QString &path, const QStringList &lines, double recordingSeco
         }
         rest.remove(wordStamps);
         const DraftRow row = splitCueText({rest});
+        if (!withinLengths(path, n + 1, row, error)) // before its stamps make many rows of it
+            return false;
         for (double t : times)
             stamped.push_back({t, n + 1, row});
     }
@@ -467,28 +484,25 @@ CueFormat cueFormat(const QString &path, const QStringList &lines)
 // ---- word lists ----
 
 // Fields of comma-separated text, quotes as in RFC 4180 (a quoted field may hold commas, doubled
-// quotes and line breaks); each record with the line it starts on. A quote still open at the end
-// of the text sets *openQuote to the line it was opened on (else it is 0).
-struct Record
+// quotes and line breaks), handed to `take` record by record with the line each starts on, until
+// `take` returns false. A quote still open at the end of the text sets *openQuote to the line it
+// was opened on (its record is not handed over); else *openQuote is 0.
+void parseCsv(const QString &text, QChar separator, int *openQuote,
+              const std::function<bool(int line, const QStringList &fields)> &take)
 {
-    int line;
     QStringList fields;
-};
-
-std::vector<Record> parseCsv(const QString &text, QChar separator, int *openQuote)
-{
-    std::vector<Record> records;
-    Record current{1, {}};
     QString field;
     bool quoted = false, fieldStarted = false;
-    int line = 1;
+    int line = 1, recordLine = 1;
     *openQuote = 0;
     const auto endRecord = [&] {
-        current.fields << field;
-        records.push_back(current);
-        current = Record{line, {}};
+        fields << field;
+        const bool more = take(recordLine, fields);
+        fields.clear();
         field.clear();
         fieldStarted = false;
+        recordLine = line;
+        return more;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -510,23 +524,24 @@ std::vector<Record> parseCsv(const QString &text, QChar separator, int *openQuot
             fieldStarted = true;
             *openQuote = line;
         } else if (c == separator) {
-            current.fields << field;
+            fields << field;
             field.clear();
             fieldStarted = false;
         } else if (c == QLatin1Char('\n')) {
             ++line;
-            endRecord();
-        } else if (c != QLatin1Char('\r')) {
+            if (!endRecord())
+                return;
+        } else {
             field += c;
             if (!c.isSpace())
                 fieldStarted = true;
         }
     }
-    if (!quoted)
-        *openQuote = 0;
-    if (!field.isEmpty() || !current.fields.isEmpty())
+    if (quoted)
+        return; // *openQuote says where
+    *openQuote = 0;
+    if (!field.isEmpty() || !fields.isEmpty())
         endRecord();
-    return records;
 }
 
 bool isHeader(const QString &firstField)
@@ -575,14 +590,15 @@ DraftRow rowFromFields(const QStringList &fields)
     return row;
 }
 
+// TSV, CSV or one word a line, read record by record: a refusal ends the reading at once, and no
+// more than a course takes is ever held.
 bool readDelimited(const QString &path, const QString &text, std::vector<DraftRow> *rows, QString *error)
 {
-    const QStringList lines = splitLines(text);
     const bool tabs = text.contains(QLatin1Char('\t'));
     bool commas = QFileInfo(path).suffix().toLower() == QLatin1String("csv");
     if (!tabs && !commas) { // a list whose every line has a comma is comma-separated too
-        int withComma = 0, nonBlank = 0;
-        for (const QString &l : lines) {
+        qsizetype withComma = 0, nonBlank = 0;
+        for (const QStringView l : qTokenize(text, QLatin1Char('\n'))) {
             if (l.trimmed().isEmpty())
                 continue;
             ++nonBlank;
@@ -590,35 +606,42 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
         }
         commas = nonBlank > 0 && withComma == nonBlank;
     }
-    std::vector<Record> records;
+    std::vector<DraftRow> out;
+    bool first = true, refused = false;
+    const auto take = [&](int line, const QStringList &fields) {
+        const QString joined = fields.join(QString()).trimmed();
+        if (joined.isEmpty() || joined.startsWith(QLatin1Char('#')))
+            return true;
+        if (first && isHeader(fields.value(0))) {
+            first = false;
+            return true;
+        }
+        first = false;
+        DraftRow row = rowFromFields(fields);
+        if (row.jp.isEmpty())
+            refused = !fail(error, atLine(path, line) + QStringLiteral("没有日文（第一列）。"));
+        else if (!withinLengths(path, line, row, error))
+            refused = true;
+        else if (out.size() >= size_t(MaxCourseRows))
+            refused = !tooManyRows(path, error);
+        else
+            out.push_back(std::move(row));
+        return !refused;
+    };
     if (tabs || commas) {
         int openQuote = 0;
-        records = parseCsv(text, tabs ? QLatin1Char('\t') : QLatin1Char(','), &openQuote);
-        if (openQuote > 0)
+        parseCsv(text, tabs ? QLatin1Char('\t') : QLatin1Char(','), &openQuote, take);
+        if (!refused && openQuote > 0)
             return fail(error, atLine(path, openQuote)
                                    + QStringLiteral("这里的引号（\"）没有结束，它后面的内容都成了这一格。请补上结束的引号，或删去这个引号。"));
     } else {
-        for (int n = 0; n < lines.size(); ++n)
-            records.push_back({n + 1, QStringList{lines[n]}});
+        int line = 0;
+        for (const QStringView l : qTokenize(text, QLatin1Char('\n')))
+            if (!take(++line, QStringList{l.toString()}))
+                break;
     }
-    std::vector<DraftRow> out;
-    bool first = true;
-    for (const Record &r : records) {
-        const QString joined = r.fields.join(QString());
-        if (joined.trimmed().isEmpty() || joined.trimmed().startsWith(QLatin1Char('#')))
-            continue;
-        if (first && isHeader(r.fields.value(0))) {
-            first = false;
-            continue;
-        }
-        first = false;
-        DraftRow row = rowFromFields(r.fields);
-        if (row.jp.isEmpty())
-            return fail(error, atLine(path, r.line) + QStringLiteral("没有日文（第一列）。"));
-        if (!withinLengths(path, r.line, row, error))
-            return false;
-        out.push_back(row);
-    }
+    if (refused)
+        return false;
     return handOver(path, out, QStringLiteral("%1 中没有单词。"), rows, error);
 }
 

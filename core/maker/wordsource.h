@@ -10,6 +10,8 @@ namespace wf {
 constexpr int MaxCourseRows = 20000;
 // The largest word or cue file read (a bigger one is no word list).
 constexpr qint64 MaxWordFileBytes = 32 * 1024 * 1024;
+// The most lines such a file may have (a course of MaxCourseRows cues in SubRip takes about 100,000).
+constexpr int MaxWordFileLines = 1000000;
 // The longest Japanese, reading or meaning a row may have, in characters; a file with a longer one is
 // refused, naming its line (no word is that long, and the speech synthesizer would be asked to say it).
 constexpr int MaxFieldChars = 200;

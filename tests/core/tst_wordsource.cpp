@@ -190,6 +190,7 @@ void TestWordSource::brokenCueFiles_data()
         << "off.lrc" << QByteArray("[offset:nan]\n[00:01.00]私\n") << "第 1 行：偏移“offset:nan”无法读取";
     QTest::newRow("LRC offset past 999 hours")
         << "off2.lrc" << QByteArray("[offset:-1e300]\n[00:01.00]私\n") << "第 1 行：偏移";
+    QTest::newRow("a million and one lines ending in CR") << "cr.srt" << QByteArray(1000001, '\r') << "行数太多";
     QTest::newRow("a cue's meaning over 200 characters")
         << "long.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n私\n") + repeated("我", 201) + "\n"
         << "第 2 行：中文意思太长（201 个字符，最多 200 个）";
@@ -297,6 +298,8 @@ void TestWordSource::wordLists_data()
     QTest::newRow("fields of 200 characters")
         << "200.tsv" << utf8(longest + "\t" + QStringLiteral("か").repeated(200) + "\t" + QStringLiteral("字").repeated(200) + "\n")
         << QStringList{longest + "|" + QStringLiteral("か").repeated(200) + "|" + QStringLiteral("字").repeated(200) + "|-|-"};
+    QTest::newRow("a word and a million lines in all")
+        << "lines.txt" << QByteArray("私\n") + QByteArray(999999, '\n') << QStringList{"私|||-|-"};
     QTest::newRow("a long further column is ignored")
         << "notes.tsv" << utf8("私\tわたし\t我\t" + QStringLiteral("注").repeated(5000) + "\n") << QStringList{"私|わたし|我|-|-"};
 }
@@ -331,6 +334,8 @@ void TestWordSource::brokenWordLists_data()
     for (int i = 0; i <= MaxCourseRows; ++i)
         many += "語" + QByteArray::number(i) + "\n";
     QTest::newRow("more words than a course takes") << "h.txt" << many << "最多 20000 个单词";
+    QTest::newRow("a million and one lines") << "lines.txt" << QByteArray("私\n") + QByteArray(1000000, '\n')
+                                             << "lines.txt 的行数太多（超过 1000000 行）";
     QTest::newRow("a word of 201 characters")
         << "w.txt" << QByteArray("私\n") + repeated("語", 201) + "\n" << "w.txt 第 2 行：日文太长（201 个字符，最多 200 个）：“語語語";
     QTest::newRow("a reading of 201 characters")

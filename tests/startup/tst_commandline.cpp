@@ -343,6 +343,7 @@ private slots:
         QTest::newRow("overlapping cues") << QStringList{"RECORDING", "--cues", "OVERLAP", "--name", "x"} << "重叠";
         QTest::newRow("cues past the recording's end") << QStringList{"RECORDING", "--cues", "LATE", "--name", "x"} << "超出了录音的长度";
         QTest::newRow("missing word list") << QStringList{"RECORDING", "--words", "NOWHERE", "--name", "x"} << "nowhere.txt";
+        QTest::newRow("a word too long to speak") << QStringList{"--words", "LONG", "--name", "x"} << "long.txt 第 2 行：日文太长";
     }
 
     void makeCourseRefusals()
@@ -355,13 +356,14 @@ private slots:
         const QMap<QString, QString> paths = {{"RECORDING", files.filePath("lesson.wav")}, {"WORDS", files.filePath("words.txt")},
                                               {"CUES", files.filePath("lesson.srt")},      {"BROKEN", files.filePath("broken.mp3")},
                                               {"OVERLAP", files.filePath("overlap.vtt")},  {"LATE", files.filePath("late.lrc")},
-                                              {"NOWHERE", files.filePath("nowhere.txt")}};
+                                              {"NOWHERE", files.filePath("nowhere.txt")},  {"LONG", files.filePath("long.txt")}};
         QVERIFY(writeWav(paths["RECORDING"], 5.0, kTones));
         QVERIFY(writeText(paths["WORDS"], "山\n川\n空\n海\n"));
         QVERIFY(writeText(paths["CUES"], "1\n00:00:00,500 --> 00:00:01,000\n山\n"));
         QVERIFY(writeText(paths["BROKEN"], "ID3 not really an mp3"));
         QVERIFY(writeText(paths["OVERLAP"], "WEBVTT\n\n00:00.500 --> 00:01.500\n山\n\n00:00.900 --> 00:02.000\n川\n"));
         QVERIFY(writeText(paths["LATE"], "[00:01.00]山\n[00:09.00]川\n[00:12.00]\n"));
+        QVERIFY(writeText(paths["LONG"], "山\n" + QByteArray("語").repeated(100000) + "\n"));
         QStringList full{QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course")};
         for (const QString &a : args)
             full << paths.value(a, a);
