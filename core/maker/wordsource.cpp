@@ -119,7 +119,7 @@ QString plain(const QString &text)
 // A piece of the file's text as a message quotes it: plain, and no longer than a message line holds.
 QString quoted(const QString &text)
 {
-    constexpr qsizetype Shown = 40;
+    constexpr qsizetype Shown = 24;
     QString p = plain(text.left(Shown * 4));
     if (p.size() <= Shown && text.size() <= Shown * 4)
         return p;

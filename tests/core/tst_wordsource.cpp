@@ -201,7 +201,7 @@ void TestWordSource::brokenCueFiles_data()
         << "stamps.lrc" << stamps + repeated("私", 300000) + "\n" << "第 1 行：日文太长（300000 个字符";
     QTest::newRow("a times line of a megabyte is quoted short")
         << "t.srt" << QByteArray("1\n00:00:01,000 --> ") + QByteArray(1 << 20, 'x') + "\n私\n"
-        << "第 2 行：时间“00:00:01,000 --> xxxxxxxxxxxxxxxxxxxxxxx…”无法读取";
+        << "第 2 行：时间“00:00:01,000 --> xxxxxxx…”无法读取";
     QTest::newRow("a megabyte of opening tags in one line")
         << "tags.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") + QByteArray("<i {\\a ").repeated(1 << 17) + "\n"
         << "第 2 行：日文太长";
