@@ -65,6 +65,8 @@ const std::vector<Case> &cases()
         {"LRC: one line of [ti:] tags", "tags.lrc", true, [](qsizetype n) { return fill("[ti:x]", n); }},
         {"Audacity labels: one 10 MB text", "labels.txt", true,
          [](qsizetype n) { return QByteArray("1.0\t2.0\t") + fill("私", n) + '\n'; }},
+        {"KVTML: elements nested 10 MB deep", "deep.kvtml", false,
+         [](qsizetype n) { return QByteArray("<kvtml version=\"2.0\">") + fill("<a>", n); }},
         {"KVTML: one 10 MB text", "big.kvtml", false,
          [](qsizetype n) {
              return QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier>"

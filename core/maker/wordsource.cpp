@@ -299,14 +299,38 @@ QString cueLineText(QString line, bool vtt)
 // SubRip and WebVTT: blocks parted by blank lines; a block's times line holds "-->", an optional
 // identifier (SubRip's index) may stand before it, the text follows. WebVTT's header, NOTE, STYLE
 // and REGION blocks and the cue settings after the end time are skipped.
-bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, std::vector<Cue> *cues, QString *error)
+// The start and end of a times line ("00:00:01,000 --> 00:00:02,500" and cue settings after it).
+std::optional<std::pair<double, double>> timesOf(const QString &line)
 {
     static const QRegularExpression arrow(QStringLiteral("^\\s*(\\S+)\\s+-->\\s+(\\S+)(?:\\s.*)?$"));
+    if (!line.contains(QLatin1String("-->")))
+        return std::nullopt;
+    const QRegularExpressionMatch m = arrow.match(line);
+    const std::optional<double> start = m.hasMatch() ? clockTime(m.captured(1)) : std::nullopt;
+    const std::optional<double> stop = m.hasMatch() ? clockTime(m.captured(2)) : std::nullopt;
+    if (!start || !stop)
+        return std::nullopt;
+    return std::pair{*start, *stop};
+}
+
+bool isIndexLine(const QString &line)
+{
+    const QString t = line.trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, std::vector<Cue> *cues, QString *error)
+{
     int i = 0;
     if (vtt && lines.value(0).startsWith(QLatin1String("WEBVTT"))) { // the header block
         while (i < lines.size() && !lines[i].trimmed().isEmpty())
             ++i;
     }
+    // A line of times (with an index line before it) starts the next cue even where no blank line
+    // parts it from the text before, as players read such files; it is never taken as text.
+    const auto nextCueAt = [&](int k) {
+        return timesOf(lines[k]).has_value() || (isIndexLine(lines[k]) && k + 1 < lines.size() && timesOf(lines[k + 1]));
+    };
     while (i < lines.size()) {
         while (i < lines.size() && lines[i].trimmed().isEmpty())
             ++i;
@@ -328,22 +352,21 @@ bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, st
             ++timesLine; // an identifier or index before the times
         if (!lines[timesLine].contains(QLatin1String("-->")))
             return fail(error, atLine(path, blockStart + 1) + QStringLiteral("这里应是时间（如 00:00:01,000 --> 00:00:02,500）。"));
-        const QRegularExpressionMatch m = arrow.match(lines[timesLine]);
-        const std::optional<double> start = m.hasMatch() ? clockTime(m.captured(1)) : std::nullopt;
-        const std::optional<double> stop = m.hasMatch() ? clockTime(m.captured(2)) : std::nullopt;
-        if (!start || !stop)
+        const std::optional<std::pair<double, double>> times = timesOf(lines[timesLine]);
+        if (!times)
             return fail(error, atLine(path, timesLine + 1)
                                    + QStringLiteral("时间“%1”无法读取。").arg(quoted(lines[timesLine])));
         Cue cue;
         cue.line = timesLine + 1;
-        cue.start = *start;
-        cue.end = *stop;
+        cue.start = times->first;
+        cue.end = times->second;
         QStringList text;
-        for (int k = timesLine + 1; k < end; ++k)
+        int k = timesLine + 1;
+        for (; k < end && !nextCueAt(k); ++k)
             text << cueLineText(lines[k], vtt);
         cue.row = splitCueText(text);
         cues->push_back(cue);
-        i = end;
+        i = k;
     }
     return true;
 }
@@ -658,6 +681,8 @@ bool namesAny(const Identifier &i, const QStringList &words)
     return std::any_of(words.begin(), words.end(), [&](const QString &w) { return both.contains(w); });
 }
 
+constexpr int MaxKvtmlDepth = 64;
+
 bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *rows, QString *error)
 {
     QXmlStreamReader xml(text);
@@ -674,6 +699,9 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
+            if (path2.size() >= MaxKvtmlDepth) // KVTML nests a few levels; each level costs memory
+                return fail(error, atLine(path, int(xml.lineNumber()))
+                                       + QStringLiteral("KVTML 文件的元素套了 %1 层以上，不是单词表。").arg(MaxKvtmlDepth));
             const QString name = xml.name().toString();
             const QString parent = path2.isEmpty() ? QString() : path2.last();
             if (name == QLatin1String("kvtml"))

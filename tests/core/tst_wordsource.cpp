@@ -123,6 +123,17 @@ void TestWordSource::cueFiles_data()
     QTest::newRow("LRC: positive offset plays earlier, three-digit fractions, last line +5 s")
         << "i.lrc" << QByteArray("[offset:+500]\n[00:02.000]本\n[01:00.250]机\n")
         << QStringList{"本|||1.500|59.750", "机|||59.750|64.750"};
+    QTest::newRow("SubRip: cues without blank lines between them")
+        << "noblank.srt"
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n私\n2\n00:00:03,000 --> 00:00:04,000\nあなた\n你\n"
+                      "00:00:05,000 --> 00:00:06,000\n先生\n\n4\n00:00:07,000 --> 00:00:08,000\n12\n")
+        << QStringList{"私|||1.000|2.000", "あなた||你|3.000|4.000", "先生|||5.000|6.000", "12|||7.000|8.000"};
+    QTest::newRow("SubRip: a text line with an arrow but no times stays text")
+        << "arrow.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n私\nA --> B\n")
+        << QStringList{"私||A --> B|1.000|2.000"};
+    QTest::newRow("WebVTT: cues without blank lines between them")
+        << "noblank.vtt" << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nここ\n00:03.000 --> 00:04.000\nそこ\n")
+        << QStringList{"ここ|||1.000|2.000", "そこ|||3.000|4.000"};
     QTest::newRow("SubRip: cues out of order are taken in time order")
         << "order.srt"
         << QByteArray("7\n00:00:07,000 --> 00:00:07,800\n七\n\n9\n00:00:09,000 --> 00:00:09,900\n九\n\n"
@@ -354,6 +365,16 @@ void TestWordSource::brokenWordLists_data()
     swallowed += "\"\n";
     QTest::newRow("a quote closed 100 lines later")
         << "s.csv" << swallowed << "第 1 行：中文意思太长";
+    QByteArray entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE kvtml [\n<!ENTITY a0 \"語語語語語語語語語語\">\n";
+    for (int i = 1; i < 10; ++i)
+        entities += "<!ENTITY a" + QByteArray::number(i) + " \"" + ("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">\n";
+    QTest::newRow("KVTML whose entities expand to 10^10 characters")
+        << "laughs.kvtml"
+        << entities + "]>\n<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"/></identifiers><entries><entry id=\"0\">"
+                      "<translation id=\"0\"><text>&a9;</text></translation></entry></entries></kvtml>\n"
+        << "第 14 行：KVTML 文件有误";
+    QTest::newRow("KVTML nested 64 levels deep")
+        << "deep.kvtml" << QByteArray("<kvtml version=\"2.0\">\n") + QByteArray("<a>").repeated(63) + "\n<b>" << "第 3 行：KVTML 文件的元素套了 64 层以上";
     QTest::newRow("a KVTML text of 201 characters")
         << "k.kvtml"
         << QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier></identifiers>\n"
