@@ -507,11 +507,11 @@ CueFormat cueFormat(const QString &path, const QStringList &lines)
 // ---- word lists ----
 
 // Fields of comma-separated text, quotes as in RFC 4180 (a quoted field may hold commas, doubled
-// quotes and line breaks), handed to `take` record by record with the line each starts on, until
+// quotes and line breaks), handed to `take` record by record with the lines it starts and ends on, until
 // `take` returns false. A quote still open at the end of the text sets *openQuote to the line it
 // was opened on (its record is not handed over); else *openQuote is 0.
 void parseCsv(const QString &text, QChar separator, int *openQuote,
-              const std::function<bool(int line, const QStringList &fields)> &take)
+              const std::function<bool(int line, int lastLine, const QStringList &fields)> &take)
 {
     QStringList fields;
     QString field;
@@ -520,7 +520,7 @@ void parseCsv(const QString &text, QChar separator, int *openQuote,
     *openQuote = 0;
     const auto endRecord = [&] {
         fields << field;
-        const bool more = take(recordLine, fields);
+        const bool more = take(recordLine, line - 1, fields);
         fields.clear();
         field.clear();
         fieldStarted = false;
@@ -631,7 +631,7 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
     }
     std::vector<DraftRow> out;
     bool first = true, refused = false;
-    const auto take = [&](int line, const QStringList &fields) {
+    const auto take = [&](int line, int lastLine, const QStringList &fields) {
         const QString joined = fields.join(QString()).trimmed();
         if (joined.isEmpty() || joined.startsWith(QLatin1Char('#')))
             return true;
@@ -643,8 +643,11 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
         DraftRow row = rowFromFields(fields);
         if (row.jp.isEmpty())
             refused = !fail(error, atLine(path, line) + QStringLiteral("没有日文（第一列）。"));
-        else if (!withinLengths(path, line, row, error))
+        else if (!withinLengths(path, line, row, error)) {
             refused = true;
+            if (lastLine > line) // quoted line breaks: most likely a quote that closes far too late
+                *error += QStringLiteral("这一项从第 %1 行的引号一直到第 %2 行才结束，是不是少了一个引号？").arg(line).arg(lastLine);
+        }
         else if (out.size() >= size_t(MaxCourseRows))
             refused = !tooManyRows(path, error);
         else
@@ -660,7 +663,7 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
     } else {
         int line = 0;
         for (const QStringView l : qTokenize(text, QLatin1Char('\n')))
-            if (!take(++line, QStringList{l.toString()}))
+            if (++line; !take(line, line, QStringList{l.toString()}))
                 break;
     }
     if (refused)
