@@ -296,9 +296,6 @@ QString cueLineText(QString line, bool vtt)
     return line;
 }
 
-// SubRip and WebVTT: blocks parted by blank lines; a block's times line holds "-->", an optional
-// identifier (SubRip's index) may stand before it, the text follows. WebVTT's header, NOTE, STYLE
-// and REGION blocks and the cue settings after the end time are skipped.
 // The start and end of a times line ("00:00:01,000 --> 00:00:02,500" and cue settings after it).
 std::optional<std::pair<double, double>> timesOf(const QString &line)
 {
@@ -319,6 +316,9 @@ bool isIndexLine(const QString &line)
     return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
+// SubRip and WebVTT: blocks parted by blank lines; a block's times line holds "-->", an optional
+// identifier (SubRip's index) may stand before it, the text follows. WebVTT's header, NOTE, STYLE
+// and REGION blocks and the cue settings after the end time are skipped.
 bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, std::vector<Cue> *cues, QString *error)
 {
     int i = 0;
@@ -563,6 +563,7 @@ void parseCsv(const QString &text, QChar separator, int *openQuote,
     if (quoted)
         return; // *openQuote says where
     *openQuote = 0;
+    ++line; // as after a line end: the record ends on the last line
     if (!field.isEmpty() || !fields.isEmpty())
         endRecord();
 }
@@ -641,17 +642,17 @@ bool readDelimited(const QString &path, const QString &text, std::vector<DraftRo
         }
         first = false;
         DraftRow row = rowFromFields(fields);
-        if (row.jp.isEmpty())
+        if (row.jp.isEmpty()) {
             refused = !fail(error, atLine(path, line) + QStringLiteral("没有日文（第一列）。"));
-        else if (!withinLengths(path, line, row, error)) {
+        } else if (!withinLengths(path, line, row, error)) {
             refused = true;
             if (lastLine > line) // quoted line breaks: most likely a quote that closes far too late
                 *error += QStringLiteral("这一项从第 %1 行的引号一直到第 %2 行才结束，是不是少了一个引号？").arg(line).arg(lastLine);
-        }
-        else if (out.size() >= size_t(MaxCourseRows))
+        } else if (out.size() >= size_t(MaxCourseRows)) {
             refused = !tooManyRows(path, error);
-        else
+        } else {
             out.push_back(std::move(row));
+        }
         return !refused;
     };
     if (tabs || commas) {

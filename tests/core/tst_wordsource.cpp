@@ -362,7 +362,7 @@ void TestWordSource::brokenWordLists_data()
     QByteArray swallowed = "私,わたし,\"我\n";
     for (int i = 0; i < 100; ++i)
         swallowed += "山,やま,山\n";
-    swallowed += "\"\n";
+    swallowed += "\""; // closed on line 102, which has no line end
     QTest::newRow("a quote closed 100 lines later")
         << "s.csv" << swallowed << "第 1 行：中文意思太长（701 个字符，最多 200 个）：“我 山,やま,山 山,やま,山 山,やま,山 山…”。这一项从第 1 行的引号一直到第 102 行才结束，是不是少了一个引号？";
     QByteArray entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE kvtml [\n<!ENTITY a0 \"語語語語語語語語語語\">\n";
