@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+
 #ifdef WF_HAVE_MECAB
 #include <mecab.h>
 #endif
@@ -39,6 +41,13 @@ bool isKatakanaLetter(QChar c)
     return (u >= 0x30A1 && u <= 0x30FA && u != 0x30F5 && u != 0x30F6) || u == 0x30FC;
 }
 
+// A Latin letter, half or full width: the dictionary reads it as a loanword, in katakana (ＣＤ シーディー).
+bool isLatinLetter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x80 && c.isLetter()) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A);
+}
+
 } // namespace
 
 QString readingAsWritten(const QString &written, const QString &katakanaReading)
@@ -46,8 +55,9 @@ QString readingAsWritten(const QString &written, const QString &katakanaReading)
     qsizetype lead = 0, trail = 0;
     while (lead < written.size() && isKatakanaLetter(written[lead]))
         ++lead;
-    if (lead == written.size() && lead > 0)
-        return katakanaReading; // all katakana: the dictionary's own spelling
+    if (!written.isEmpty()
+        && std::all_of(written.begin(), written.end(), [](QChar c) { return isKatakanaLetter(c) || isLatinLetter(c); }))
+        return katakanaReading; // katakana and Latin letters alone: the dictionary's own spelling
     while (trail < written.size() - lead && isKatakanaLetter(written[written.size() - 1 - trail]))
         ++trail;
     // The written katakana stay only where the reading spells them the same.

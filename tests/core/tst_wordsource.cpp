@@ -442,6 +442,7 @@ void TestWordSource::readingsFromTheDictionary_data()
     QTest::newRow("kanji and katakana in one word") << "食パン" << "しょくパン";
     QTest::newRow("katakana and kanji in one word") << "ビール瓶" << "ビールびん";
     QTest::newRow("the counter ヶ is read in hiragana") << "三ヶ月" << "さんかげつ";
+    QTest::newRow("full-width latin letters read as a loanword") << "ＣＤ" << "シーディー";
     QTest::newRow("hiragana as it is") << "ありがとう" << "ありがとう";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("latin: no reading") << "Tokyo" << "";
@@ -471,7 +472,9 @@ void TestWordSource::readingsKeepTheWrittenKatakana_data()
     QTest::newRow("katakana start") << "ソ連" << "ソレン" << "ソれん";
     QTest::newRow("katakana end") << "食パン" << "ショクパン" << "しょくパン";
     QTest::newRow("both ends") << "ビール瓶ケース" << "ビールビンケース" << "ビールびんケース";
-    QTest::newRow("latin letter, katakana end") << "Ｔシャツ" << "ティーシャツ" << "てぃーシャツ";
+    QTest::newRow("latin letter and katakana") << "Ｔシャツ" << "ティーシャツ" << "ティーシャツ";
+    QTest::newRow("latin letters") << "ＣＤ" << "シーディー" << "シーディー";
+    QTest::newRow("latin letter, kanji") << "Ｘ線" << "エックスセン" << "えっくすせん";
     QTest::newRow("small ke is a counter") << "ヶ月" << "カゲツ" << "かげつ";
     QTest::newRow("written katakana the reading does not spell") << "ア亜" << "イア" << "いあ";
     QTest::newRow("reading shorter than the written katakana") << "パン屋パン" << "パン" << "パン";
