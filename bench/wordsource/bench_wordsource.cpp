@@ -67,6 +67,12 @@ const std::vector<Case> &cases()
          [](qsizetype n) { return QByteArray("1.0\t2.0\t") + fill("私", n) + '\n'; }},
         {"KVTML: elements nested 10 MB deep", "deep.kvtml", false,
          [](qsizetype n) { return QByteArray("<kvtml version=\"2.0\">") + fill("<a>", n); }},
+        {"KVTML: elements nested 10 MB deep in a text", "deeptext.kvtml", false,
+         [](qsizetype n) {
+             return QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier>"
+                               "</identifiers><entries><entry id=\"0\"><translation id=\"0\"><text>")
+                 + fill("<a>", n);
+         }},
         {"KVTML: one 10 MB text", "big.kvtml", false,
          [](qsizetype n) {
              return QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier>"

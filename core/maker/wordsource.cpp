@@ -687,6 +687,34 @@ bool namesAny(const Identifier &i, const QStringList &words)
 
 constexpr int MaxKvtmlDepth = 64;
 
+// The text of the element just started at `depth`, with that of the elements inside it, up to and
+// with its end element. Read in a loop (the reader's own readElementText goes one call deeper for
+// each element inside, so a hostile file could overflow the stack); false where the elements go
+// past MaxKvtmlDepth levels. A broken file ends it early, as xml.hasError() then says.
+bool elementText(QXmlStreamReader &xml, qsizetype depth, QString *text)
+{
+    qsizetype inner = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth + ++inner >= MaxKvtmlDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inner-- == 0)
+                return true;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            *text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *rows, QString *error)
 {
     QXmlStreamReader xml(text);
@@ -703,9 +731,12 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (path2.size() >= MaxKvtmlDepth) // KVTML nests a few levels; each level costs memory
+            const auto tooDeep = [&] {
                 return fail(error, atLine(path, int(xml.lineNumber()))
                                        + QStringLiteral("KVTML 文件的元素套了 %1 层以上，不是单词表。").arg(MaxKvtmlDepth));
+            };
+            if (path2.size() >= MaxKvtmlDepth) // KVTML nests a few levels; each level costs memory
+                return tooDeep();
             const QString name = xml.name().toString();
             const QString parent = path2.isEmpty() ? QString() : path2.last();
             if (name == QLatin1String("kvtml"))
@@ -714,9 +745,11 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
                 identifiers.push_back({xml.attributes().value(QLatin1String("id")).toString(), {}, {}});
             else if ((name == QLatin1String("name") || name == QLatin1String("locale"))
                      && parent == QLatin1String("identifier") && !identifiers.empty()) {
-                const QString value = plain(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                (name == QLatin1String("name") ? identifiers.back().name : identifiers.back().locale) = value;
-                continue; // readElementText consumed the end element
+                QString value;
+                if (!elementText(xml, path2.size(), &value))
+                    return tooDeep();
+                (name == QLatin1String("name") ? identifiers.back().name : identifiers.back().locale) = plain(value);
+                continue; // elementText consumed the end element
             } else if (name == QLatin1String("entry") && parent == QLatin1String("entries")) {
                 entries.emplace_back();
                 entries.back().line = int(xml.lineNumber());
@@ -724,8 +757,10 @@ bool readKvtml(const QString &path, const QString &text, std::vector<DraftRow> *
                 translationId = xml.attributes().value(QLatin1String("id")).toString();
             else if ((name == QLatin1String("text") || name == QLatin1String("pronunciation"))
                      && parent == QLatin1String("translation") && !entries.empty()) {
-                const QString value = plain(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                (name == QLatin1String("text") ? entries.back().text : entries.back().pronunciation)[translationId] = value;
+                QString value;
+                if (!elementText(xml, path2.size(), &value))
+                    return tooDeep();
+                (name == QLatin1String("text") ? entries.back().text : entries.back().pronunciation)[translationId] = plain(value);
                 continue;
             }
             path2 << name;

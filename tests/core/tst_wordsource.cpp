@@ -297,6 +297,13 @@ void TestWordSource::wordLists_data()
                       "<translation id=\"1\"><text>老师 &amp; 先生</text></translation>"
                       "<translation id=\"2\"><text>せんせい</text></translation></entry></entries></kvtml>")
         << QStringList{"先生|せんせい|老师 & 先生|-|-"};
+    QTest::newRow("KVTML 2: markup inside a text is read as its text")
+        << "j.kvtml"
+        << QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier>"
+                      "<identifier id=\"1\"><locale>zh</locale></identifier></identifiers><entries><entry id=\"0\">"
+                      "<translation id=\"0\"><text>私<b>た</b>ち</text></translation>"
+                      "<translation id=\"1\"><text><![CDATA[我们]]> &lt;复数&gt;</text></translation></entry></entries></kvtml>")
+        << QStringList{"私たち||我们 <复数>|-|-"};
     QTest::newRow("lone CR line ends: one word a line")
         << "cr.txt" << QByteArray("私\rあなた\r\r学生\r先生") << QStringList{"私|||-|-", "あなた|||-|-", "学生|||-|-", "先生|||-|-"};
     QTest::newRow("lone CR line ends: TSV with a header")
@@ -375,6 +382,11 @@ void TestWordSource::brokenWordLists_data()
         << "第 14 行：KVTML 文件有误";
     QTest::newRow("KVTML nested 64 levels deep")
         << "deep.kvtml" << QByteArray("<kvtml version=\"2.0\">\n") + QByteArray("<a>").repeated(63) + "\n<b>" << "第 3 行：KVTML 文件的元素套了 64 层以上";
+    QTest::newRow("KVTML nested a million levels deep inside a text")
+        << "deeptext.kvtml"
+        << QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier></identifiers>\n"
+                      "<entries><entry id=\"0\"><translation id=\"0\"><text>\n") + QByteArray("<a>").repeated(1000000)
+        << "第 3 行：KVTML 文件的元素套了 64 层以上";
     QTest::newRow("a KVTML text of 201 characters")
         << "k.kvtml"
         << QByteArray("<kvtml version=\"2.0\"><identifiers><identifier id=\"0\"><locale>ja</locale></identifier></identifiers>\n"
