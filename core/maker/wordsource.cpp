@@ -336,18 +336,19 @@ bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, st
             ++i;
         if (i >= lines.size())
             break;
+        // Every line is looked at once or twice: a cue's text ends at a blank line or where the
+        // next cue starts, and the next cue's reading starts there.
+        const auto blank = [&](int k) { return k >= lines.size() || lines[k].trimmed().isEmpty(); };
         const int blockStart = i;
-        int end = i;
-        while (end < lines.size() && !lines[end].trimmed().isEmpty())
-            ++end;
         const QString first = lines[blockStart].trimmed();
         if (vtt && (first.startsWith(QLatin1String("NOTE")) || first == QLatin1String("STYLE")
                     || first == QLatin1String("REGION"))) {
-            i = end;
+            while (!blank(i))
+                ++i;
             continue;
         }
         int timesLine = blockStart;
-        if (!lines[timesLine].contains(QLatin1String("-->")) && timesLine + 1 < end
+        if (!lines[timesLine].contains(QLatin1String("-->")) && !blank(timesLine + 1)
             && lines[timesLine + 1].contains(QLatin1String("-->")))
             ++timesLine; // an identifier or index before the times
         if (!lines[timesLine].contains(QLatin1String("-->")))
@@ -362,7 +363,7 @@ bool readTimedBlocks(const QString &path, const QStringList &lines, bool vtt, st
         cue.end = times->second;
         QStringList text;
         int k = timesLine + 1;
-        for (; k < end && !nextCueAt(k); ++k)
+        for (; !blank(k) && !nextCueAt(k); ++k)
             text << cueLineText(lines[k], vtt);
         cue.row = splitCueText(text);
         cues->push_back(cue);
