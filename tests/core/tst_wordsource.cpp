@@ -210,6 +210,14 @@ void TestWordSource::brokenCueFiles_data()
         stamps += QStringLiteral("[%1:%2.00]").arg(i / 60).arg(i % 60, 2, 10, QLatin1Char('0')).toLatin1();
     QTest::newRow("an LRC line stamped 30000 times with a long text")
         << "stamps.lrc" << stamps + repeated("私", 300000) + "\n" << "第 1 行：日文太长（300000 个字符";
+    QByteArray unparted;
+    for (int i = 0; i < 30000; ++i)
+        unparted += QStringLiteral("%1:%2:%3,000 --> %1:%2:%3,900\n本\n")
+                        .arg(i / 3600, 2, 10, QLatin1Char('0'))
+                        .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .toLatin1();
+    QTest::newRow("30000 cues without blank lines") << "unparted.srt" << unparted << "unparted.srt 的条目太多";
     QTest::newRow("a times line of a megabyte is quoted short")
         << "t.srt" << QByteArray("1\n00:00:01,000 --> ") + QByteArray(1 << 20, 'x') + "\n私\n"
         << "第 2 行：时间“00:00:01,000 --> xxxxxxx…”无法读取";
