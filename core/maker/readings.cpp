@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+
 #ifdef WF_HAVE_MECAB
 #include <mecab.h>
 #endif
@@ -31,7 +33,41 @@ bool isKanaOrMark(const QString &text)
     return true;
 }
 
+// A katakana letter or the long-vowel mark, as words write them (the small ヵ and ヶ are counters
+// read か and が, not katakana spelling).
+bool isKatakanaLetter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x30A1 && u <= 0x30FA && u != 0x30F5 && u != 0x30F6) || u == 0x30FC;
+}
+
+// A Latin letter, half or full width: the dictionary reads it as a loanword, in katakana (ＣＤ シーディー).
+bool isLatinLetter(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u < 0x80 && c.isLetter()) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A);
+}
+
 } // namespace
+
+QString readingAsWritten(const QString &written, const QString &katakanaReading)
+{
+    qsizetype lead = 0, trail = 0;
+    while (lead < written.size() && isKatakanaLetter(written[lead]))
+        ++lead;
+    if (!written.isEmpty()
+        && std::all_of(written.begin(), written.end(), [](QChar c) { return isKatakanaLetter(c) || isLatinLetter(c); }))
+        return katakanaReading; // katakana and Latin letters alone: the dictionary's own spelling
+    while (trail < written.size() - lead && isKatakanaLetter(written[written.size() - 1 - trail]))
+        ++trail;
+    // The written katakana stay only where the reading spells them the same.
+    if (lead > 0 && !katakanaReading.startsWith(QStringView(written).left(lead)))
+        lead = 0;
+    if (trail > 0 && (!katakanaReading.endsWith(QStringView(written).right(trail)) || lead + trail > katakanaReading.size()))
+        trail = 0;
+    return katakanaReading.left(lead) + toHiragana(katakanaReading.mid(lead, katakanaReading.size() - lead - trail))
+        + katakanaReading.right(trail);
+}
 
 struct ReadingDictionary::Impl
 {
@@ -75,7 +111,8 @@ bool ReadingDictionary::available() const
 #endif
 }
 
-// Each word's reading is field 8 of the IPA dictionary's features (katakana, made hiragana here).
+// Each word's reading is field 8 of the IPA dictionary's features (katakana, spelt as the word is
+// written here).
 // A word the dictionary gives no reading keeps its own writing when that is kana or punctuation;
 // any other word without one (Latin letters, digits, unknown kanji) leaves the whole reading empty,
 // as no reading is better than a wrong part of one.
@@ -96,9 +133,9 @@ QString ReadingDictionary::reading(const QString &japanese) const
         const QStringList features = QString::fromUtf8(node->feature).split(QLatin1Char(','));
         const QString reading = features.value(7);
         if (!reading.isEmpty() && reading != QLatin1String("*"))
-            out += toHiragana(reading);
+            out += readingAsWritten(surface, reading);
         else if (isKanaOrMark(surface))
-            out += toHiragana(surface);
+            out += surface; // kana the dictionary does not know read as they are written
         else
             return {};
     }

@@ -3,6 +3,7 @@
 // plays the row's clip with its exact marks, loading runs on the worker with the waveform coming in,
 // a bad file is said, saving writes a course the course dialog then lists, a failed save keeps the
 // draft, and closing with unsaved changes asks.
+#include "support/shot.h"
 #include "support/wavfile.h"
 #include "support/windowrig.h"
 #include "course/coursedialog.h"
@@ -486,6 +487,11 @@ private slots:
         QTest::addColumn<bool>("asRecording");
         QTest::newRow("recording that does not decode") << "words.mp3" << QByteArray("not a recording at all") << true;
         QTest::newRow("subtitles with broken times") << "cues.srt" << QByteArray("1\n00:00:0x,000 --> 00:00:02,000\n猫\n") << false;
+        QTest::newRow("subtitles overlapping by more than half a second")
+            << "overlap.srt" << QByteArray("2\n00:00:02,000 --> 00:00:03,000\n犬\n\n1\n00:00:01,000 --> 00:00:02,600\n猫\n") << false;
+        QTest::newRow("a word too long to be one")
+            << "long.txt" << QByteArray("猫\n") + QByteArray("語").repeated(5000) + "\n" << false;
+        QTest::newRow("a quote never closed") << "quote.csv" << QByteArray("猫,ねこ,猫\n犬,いぬ,\"狗\n鳥,とり,鸟\n") << false;
     }
     void badFilesAreSaid()
     {
@@ -503,7 +509,10 @@ private slots:
         m_maker->openFiles(asRecording ? path : wav, asRecording ? QString() : path);
         QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
         QVERIFY2(m_maker->note().contains(name), qPrintable(m_maker->note()));
-        QCOMPARE(m_maker->part<QLabel>("tishi")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        const QLabel *note = m_maker->part<QLabel>("tishi");
+        QCOMPARE(note->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        QVERIFY2(note->heightForWidth(note->width()) <= note->height(), qPrintable(m_maker->note())); // nothing cut off
+        shot(m_maker, QStringLiteral("maker-refuses-") + name);
         QCOMPARE(m_maker->waveform()->peakCount(), 0);
     }
 

@@ -277,6 +277,34 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    // Subtitles as players take them: cues out of the file's order are put in time order, and an
+    // overlap of up to half a second is cut at its midpoint; every mark is stored to the millisecond.
+    void makeCourseFromCuesOutOfOrderAndOverlapping()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString recording = demo.dir.filePath(QStringLiteral("lesson.wav"));
+        QVERIFY(writeWav(recording, 5.0, kTones));
+        const QString cues = demo.dir.filePath(QStringLiteral("lesson.srt"));
+        QVERIFY(writeText(cues, "1\n00:00:00,450 --> 00:00:01,703\n山\n\n3\n00:00:02,750 --> 00:00:03,400\n空\n\n"
+                                "2\n00:00:01,550 --> 00:00:02,999\n川\n\n4\n00:00:03,950 --> 00:00:04,650\n海\n"));
+        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
+                                   QStringLiteral("--cues"), cues, QStringLiteral("--name"), QStringLiteral("字幕"),
+                                   QStringLiteral("--key"), QStringLiteral("subs")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList marks{"0.450-1.626", "1.626-2.874", "2.874-3.400", "3.950-4.650"};
+        const QStringList words{"山", "川", "空", "海"};
+        const QList<QStringList> rows = printedRows(r.out);
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rows[i].value(1) + '-' + rows[i].value(2), marks[i]);
+            QCOMPARE(rows[i].value(3), words[i]);
+        }
+        QCOMPARE(queryColumn(demo.tree().wordDatabase(), QStringLiteral("SELECT start || '-' || \"end\" FROM study WHERE id = 'subs单词'")),
+                 marks);
+        QCOMPARE(queryColumn(demo.tree().wordDatabase(), QStringLiteral("SELECT jp FROM study WHERE id = 'subs单词'")), words);
+    }
+
     // A word list alone: the synthesizer speaks it, says its name, and the marks are its own.
     void makeCourseFromWordListAlone()
     {
@@ -315,6 +343,7 @@ private slots:
         QTest::newRow("overlapping cues") << QStringList{"RECORDING", "--cues", "OVERLAP", "--name", "x"} << "重叠";
         QTest::newRow("cues past the recording's end") << QStringList{"RECORDING", "--cues", "LATE", "--name", "x"} << "超出了录音的长度";
         QTest::newRow("missing word list") << QStringList{"RECORDING", "--words", "NOWHERE", "--name", "x"} << "nowhere.txt";
+        QTest::newRow("a word too long to speak") << QStringList{"--words", "LONG", "--name", "x"} << "long.txt 第 2 行：日文太长";
     }
 
     void makeCourseRefusals()
@@ -327,13 +356,14 @@ private slots:
         const QMap<QString, QString> paths = {{"RECORDING", files.filePath("lesson.wav")}, {"WORDS", files.filePath("words.txt")},
                                               {"CUES", files.filePath("lesson.srt")},      {"BROKEN", files.filePath("broken.mp3")},
                                               {"OVERLAP", files.filePath("overlap.vtt")},  {"LATE", files.filePath("late.lrc")},
-                                              {"NOWHERE", files.filePath("nowhere.txt")}};
+                                              {"NOWHERE", files.filePath("nowhere.txt")},  {"LONG", files.filePath("long.txt")}};
         QVERIFY(writeWav(paths["RECORDING"], 5.0, kTones));
         QVERIFY(writeText(paths["WORDS"], "山\n川\n空\n海\n"));
         QVERIFY(writeText(paths["CUES"], "1\n00:00:00,500 --> 00:00:01,000\n山\n"));
         QVERIFY(writeText(paths["BROKEN"], "ID3 not really an mp3"));
-        QVERIFY(writeText(paths["OVERLAP"], "WEBVTT\n\n00:00.500 --> 00:01.500\n山\n\n00:01.000 --> 00:02.000\n川\n"));
+        QVERIFY(writeText(paths["OVERLAP"], "WEBVTT\n\n00:00.500 --> 00:01.500\n山\n\n00:00.900 --> 00:02.000\n川\n"));
         QVERIFY(writeText(paths["LATE"], "[00:01.00]山\n[00:09.00]川\n[00:12.00]\n"));
+        QVERIFY(writeText(paths["LONG"], "山\n" + QByteArray("語").repeated(100000) + "\n"));
         QStringList full{QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course")};
         for (const QString &a : args)
             full << paths.value(a, a);
