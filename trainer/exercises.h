@@ -2,6 +2,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -99,6 +100,7 @@ private:
     void showProblem(const QString &message);
     // Writes the review an answer makes of its word; the tip line says when it was not kept.
     void reviewAnswer(const GivenAnswer &answer);
+    void reviewDone(quint64 ticket, bool stored, const QString &message);
 
     TrainerContext m_ctx;
     QWidget *m_host;
@@ -115,6 +117,8 @@ private:
     ExerciseTimers *m_timers; // a child of m_shared
     std::unique_ptr<AnswerReviews> m_reviews;
     QString m_historySetAside; // where a review of this run moved a damaged history, for the results
+    QSet<quint64> m_reviewTickets; // reviews waiting in the write queue
+    QString m_historyNews;         // what the queue said of the history during this run (moved aside)
     std::unique_ptr<HistoryStore> m_history;         // opened on the first hand-in or view
     std::unique_ptr<HistoryWindow> m_historyWindow;  // made when first opened
 };

@@ -54,6 +54,20 @@ bool isDamage(const QSqlError &e)
     return code == 11 || code == 26;
 }
 
+// SQLITE_BUSY 5, SQLITE_LOCKED 6.
+bool isLocked(const QSqlError &e)
+{
+    const int code = sqliteCode(e);
+    return code == 5 || code == 6;
+}
+
+// SQLITE_FULL 13, SQLITE_IOERR 10.
+bool isNoRoom(const QSqlError &e)
+{
+    const int code = sqliteCode(e);
+    return code == 13 || code == 10;
+}
+
 // SQLITE_READONLY 8.
 bool isReadOnly(const QSqlError &e)
 {
@@ -83,8 +97,9 @@ QString answersAsReviewsSql()
         .arg(askedWordSql());
 }
 
-HistoryFile::HistoryFile(QString path)
+HistoryFile::HistoryFile(QString path, int busyTimeoutMs)
     : m_path(std::move(path))
+    , m_busyTimeoutMs(busyTimeoutMs)
 {
     static QAtomicInt counter;
     m_connection = QStringLiteral("history-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -114,7 +129,7 @@ bool HistoryFile::connect(SqliteOpenMode mode, QSqlError *problem)
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (!db.isOpen())
-        aimConnection(db, m_path, mode);
+        aimConnection(db, m_path, mode, m_busyTimeoutMs);
     if (!db.isOpen() && !db.open()) {
         *problem = db.lastError();
         return false;
@@ -209,16 +224,23 @@ bool HistoryFile::prepare(QSqlError *problem)
 bool HistoryFile::write(const std::function<bool(QSqlError *)> &write, QString *error, QString *setAsideAs)
 {
     QSqlError problem;
+    m_lastFailure = Failure::None;
+    auto failed = [&] {
+        m_lastFailure = isLocked(problem) ? Failure::Locked : isNoRoom(problem) ? Failure::NoRoom : Failure::Other;
+        return fail(error, historyFailure(m_path, sqlReason(problem)));
+    };
     if (write(&problem))
         return true;
     if (!isDamage(problem))
-        return fail(error, historyFailure(m_path, sqlReason(problem)));
+        return failed();
     QString movedTo;
-    if (!setAside(&movedTo, error))
+    if (!setAside(&movedTo, error)) {
+        m_lastFailure = Failure::Other;
         return false;
+    }
     if (setAsideAs)
         *setAsideAs = movedTo;
-    return write(&problem) || fail(error, historyFailure(m_path, sqlReason(problem)));
+    return write(&problem) || failed();
 }
 
 bool HistoryFile::setAside(QString *movedTo, QString *error)

@@ -18,7 +18,8 @@ namespace wf {
 class HistoryFile
 {
 public:
-    explicit HistoryFile(QString path);
+    // `busyTimeoutMs`: how long a statement waits for a lock another program holds.
+    explicit HistoryFile(QString path, int busyTimeoutMs = 5000);
     ~HistoryFile();
     HistoryFile(const HistoryFile &) = delete;
     HistoryFile &operator=(const HistoryFile &) = delete;
@@ -45,12 +46,18 @@ public:
     // one is now). False with *error when nothing was written.
     bool write(const std::function<bool(QSqlError *problem)> &write, QString *error, QString *setAsideAs);
 
+    // Why the last write() failed: another program's lock, a full disk, or anything else.
+    enum class Failure { None, Locked, NoRoom, Other };
+    Failure lastFailure() const { return m_lastFailure; }
+
 private:
     bool connect(SqliteOpenMode mode, QSqlError *problem);
     bool prepare(QSqlError *problem);
 
     QString m_path;
     QString m_connection;
+    int m_busyTimeoutMs;
+    Failure m_lastFailure = Failure::None;
     bool m_open = false;
     bool m_prepared = false;
 };
@@ -62,6 +69,10 @@ QString sqlReason(const QSqlError &error);
 // Whether SQLite found the file damaged (not a database, or corrupt), as opposed to locked,
 // read-only or on a full disk.
 bool isDamage(const QSqlError &error);
+// Whether another connection holds a lock (SQLite busy or locked).
+bool isLocked(const QSqlError &error);
+// Whether the disk is full or failed to take a write (SQLite full, or an I/O error).
+bool isNoRoom(const QSqlError &error);
 // Whether the file or its folder may not be written.
 bool isReadOnly(const QSqlError &error);
 

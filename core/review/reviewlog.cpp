@@ -188,8 +188,8 @@ Rating answerRating(ExerciseKind kind, bool right, bool afterWrongTry)
     return kind == ExerciseKind::Dictation && afterWrongTry ? Rating::Hard : Rating::Good;
 }
 
-ReviewLog::ReviewLog(QString historyPath)
-    : m_file(std::move(historyPath))
+ReviewLog::ReviewLog(QString historyPath, int busyTimeoutMs)
+    : m_file(std::move(historyPath), busyTimeoutMs)
 {
 }
 
@@ -197,9 +197,10 @@ ReviewLog::~ReviewLog() = default;
 
 bool ReviewLog::add(const QList<Review> &reviews, QString *error, QString *setAsideAs)
 {
+    m_refused = false;
     for (const Review &r : reviews) {
         if (r.course.isEmpty() || r.word.isEmpty() || int(r.rating) < 1 || int(r.rating) > 4)
-            return fail(error, historyFailure(path(), QStringLiteral("复习记录缺少课程或单词，或评分不在 1 到 4 之间")));
+            return (m_refused = true, fail(error, historyFailure(path(), QStringLiteral("复习记录缺少课程或单词，或评分不在 1 到 4 之间"))));
     }
     return reviews.isEmpty() || m_file.write([&](QSqlError *problem) { return write(reviews, problem); }, error, setAsideAs);
 }

@@ -69,7 +69,8 @@ struct NewWord
 class ReviewLog
 {
 public:
-    explicit ReviewLog(QString historyPath);
+    // `busyTimeoutMs`: how long a write waits for another program's lock before it fails.
+    explicit ReviewLog(QString historyPath, int busyTimeoutMs = 5000);
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
     ReviewLog &operator=(const ReviewLog &) = delete;
@@ -81,6 +82,8 @@ public:
     // that is locked or may not be written. When the history was damaged and moved aside,
     // *setAsideAs is where the old file is now.
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
+    // Why the last add failed (Other for a review refused before the file was tried).
+    HistoryFile::Failure lastFailure() const { return m_refused ? HistoryFile::Failure::Other : m_file.lastFailure(); }
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
 
@@ -110,6 +113,7 @@ private:
     void storeCache(const std::vector<WordMemory> &memory, const QString &model);
 
     HistoryFile m_file;
+    bool m_refused = false;
 };
 
 // Every word's memory from the log (in any order; reviews of one word at the same second keep

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "core/daily/historywrites.h"
 #include "core/db/answerwriter.h"
 #include "support/recordingeffects.h"
 #include "support/fakeplayer.h"
@@ -48,6 +49,7 @@ struct Host
         tree = DataTree(root);
         if (queued) {
             writer = std::make_unique<AnswerWriter>(tree);
+            writer->setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
             words.setAnswerWriter(writer.get());
             practice.setAnswerWriter(writer.get());
         }
@@ -289,9 +291,9 @@ private slots:
         click(r.part<QCheckBox>("cuocheck"));
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), chosen2);
-        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
-                                                           "WHERE verdict <> '?' ORDER BY position"),
-                 (QStringList{right1 + "|正确", chosen2 + "|错误"}));
+        // The run and the reviews wait in the queue behind the answers, in order.
+        QVERIFY(r.runQueued());
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM answers").toInt(), 0);
         click(r.part<ButtonEx>("guanbibtn"));
         QVERIFY(!r.isVisible());
 
@@ -299,7 +301,7 @@ private slots:
         const QString idd3 = host->practice.field("idd");
         const QString right3 = p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice)))->text();
         click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
-        QCOMPARE(host->writer->pendingCount(), 4); // two answers, the reset, one answer
+        QCOMPARE(host->writer->pendingCount(), 8); // two answers and reviews, the run, the reset, one answer and review
         QCOMPARE(storedAnswers(db, "lianxi", set), before);
         QVERIFY(host->tips.isEmpty());
 
@@ -313,6 +315,10 @@ private slots:
         }
         QStringList all = storedAnswers(db, "lianxi", set);
         QCOMPARE(all.removeAll(right3 + "|正确") + all.removeAll("您未做此题|?"), 24);
+        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
+                                                           "WHERE verdict <> '?' ORDER BY position"),
+                 (QStringList{right1 + "|正确", chosen2 + "|错误"}));
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
         QVERIFY(host->tips.isEmpty());
     }
 
@@ -341,7 +347,7 @@ private slots:
         QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
         lock.release();
         QTRY_COMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
-        QVERIFY(host->tips.isEmpty());
+        QVERIFY2(host->tips.isEmpty(), qPrintable(host->tips.join("\n")));
     }
 
     void listeningPracticePlaysTheClip()

@@ -47,6 +47,8 @@ void handIn(TrainerRig &rig, int answers)
         rig.main->exercises()->engine().tickLxtime();
     }
     click(p->part<ButtonEx>("jiaojuanbtn"));
+    // The run reaches the history through the write queue, a moment after the window shows.
+    QTRY_VERIFY(!rig.main->exercises()->results()->runQueued());
 }
 
 // Answers the next file dialog with `path`; one that will not take it is cancelled after a while,
@@ -145,6 +147,7 @@ private slots:
         };
         QVERIFY(bounded(results->part<QTreeWidget>("ListView1"), 4));
         QVERIFY(results->part<QTreeWidget>("ListView1")->topLevelItem(0)->text(0).endsWith(QChar(0x2026)));
+        QTRY_VERIFY(!results->runQueued()); // the run reaches the history through the write queue
 
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
@@ -282,7 +285,7 @@ private slots:
         QVERIFY(QDir().mkpath(rig.tree.tree().historyDatabase())); // a folder where the file should be
         handIn(rig, 2);
         QVERIFY(rig.main->exercises()->results()->isVisible());
-        QVERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
+        QTRY_VERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
         click(rig.main->exercises()->results()->part<ButtonEx>("guanbibtn"));
         QVERIFY(rig.main->isEnabled());
     }
@@ -400,6 +403,7 @@ private slots:
             QTest::keyClick(results->part<ButtonEx>("lingcunbtn"), Qt::Key_Return);
         }
         QVERIFY(results->isVisible() || way == QLatin1String("close"));
+        QTRY_VERIFY(!results->runQueued()); // a retry goes through the write queue
         if (way != QLatin1String("close")) {
             QVERIFY2(results->part<QLabel>("keepnote")->text().contains(saying), qPrintable(results->part<QLabel>("keepnote")->text()));
             checkKeepNoteLayout(results);

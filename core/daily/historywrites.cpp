@@ -1,0 +1,129 @@
+#include "core/daily/historywrites.h"
+#include "core/base/errors.h"
+
+#include <QDir>
+#include <memory>
+
+namespace wf {
+namespace {
+
+const QString ReviewKind = QStringLiteral("review");
+const QString RunKind = QStringLiteral("run");
+
+// A try that meets a lock gives way at once: the queue tries again shortly.
+constexpr int WorkerBusyTimeoutMs = 100;
+
+std::optional<Review> reviewFromJson(const QJsonObject &o, QString *why)
+{
+    Review r;
+    r.course = o.value(QStringLiteral("course")).toString();
+    r.word = o.value(QStringLiteral("word")).toString();
+    const QJsonValue at = o.value(QStringLiteral("at"));
+    const QJsonValue rating = o.value(QStringLiteral("rating"));
+    const double seconds = at.toDouble(-1);
+    const int grade = rating.toInt(0);
+    // Whole seconds from 1970 to the end of year 9999.
+    if (r.course.isEmpty() || r.word.isEmpty() || !at.isDouble() || !(seconds >= 0 && seconds <= 253402300799.0)
+        || seconds != double(qint64(seconds)) || !rating.isDouble() || grade < 1 || grade > 4) {
+        fail(why, QStringLiteral("复习记录无效"));
+        return std::nullopt;
+    }
+    r.reviewedAt = qint64(seconds);
+    r.rating = Rating(grade);
+    return r;
+}
+
+class HistoryApplier : public HistoryWriteApplier
+{
+public:
+    explicit HistoryApplier(QString path)
+        : m_path(std::move(path))
+    {
+        reopen();
+    }
+
+    WriteOutcome apply(const HistoryWrite &write, QString *reason, QString *note) override
+    {
+        QString setAside;
+        bool stored = false;
+        HistoryFile::Failure failure = HistoryFile::Failure::Other;
+        if (write.kind == ReviewKind) {
+            const std::optional<Review> review = reviewFromJson(write.data, reason);
+            if (!review)
+                return WriteOutcome::Failed;
+            stored = m_log->add({*review}, reason, &setAside);
+            failure = m_log->lastFailure();
+        } else if (write.kind == RunKind) {
+            std::optional<HistoryRun> run = runFromJson(write.data, reason);
+            if (!run)
+                return WriteOutcome::Failed;
+            stored = m_store->append(&*run, reason, &setAside);
+            failure = m_store->lastFailure();
+        } else {
+            *reason = QStringLiteral("写入“%1”无法识别").arg(write.kind);
+            return WriteOutcome::Failed;
+        }
+        if (!setAside.isEmpty()) {
+            // The other connection still has the moved file open: both start afresh on the new one.
+            reopen();
+            *note = QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从这里开始。")
+                        .arg(QDir::toNativeSeparators(setAside));
+        }
+        if (stored)
+            return WriteOutcome::Stored;
+        switch (failure) {
+        case HistoryFile::Failure::Locked:
+            return WriteOutcome::Busy;
+        case HistoryFile::Failure::NoRoom:
+            return WriteOutcome::NoRoom;
+        default:
+            return WriteOutcome::Failed;
+        }
+    }
+
+private:
+    void reopen()
+    {
+        m_log.reset();
+        m_store.reset();
+        m_log = std::make_unique<ReviewLog>(m_path, WorkerBusyTimeoutMs);
+        m_store = std::make_unique<HistoryStore>(m_path, WorkerBusyTimeoutMs);
+    }
+
+    QString m_path;
+    std::unique_ptr<ReviewLog> m_log;
+    std::unique_ptr<HistoryStore> m_store;
+};
+
+} // namespace
+
+HistoryWrite reviewWrite(const Review &review)
+{
+    return {ReviewKind, QJsonObject{{QStringLiteral("course"), review.course},
+                                    {QStringLiteral("word"), review.word},
+                                    {QStringLiteral("at"), double(review.reviewedAt)},
+                                    {QStringLiteral("rating"), int(review.rating)}}};
+}
+
+HistoryWrite runWrite(const HistoryRun &run)
+{
+    return {RunKind, runToJson(run)};
+}
+
+HistoryWriteKinds historyWriteKinds(const QString &historyPath)
+{
+    HistoryWriteKinds kinds;
+    kinds.check = [](const HistoryWrite &write, QString *why) {
+        if (write.kind == ReviewKind)
+            return reviewFromJson(write.data, why).has_value();
+        if (write.kind == RunKind)
+            return runFromJson(write.data, why).has_value();
+        return fail(why, QStringLiteral("写入“%1”无法识别").arg(write.kind));
+    };
+    kinds.makeApplier = [historyPath]() -> std::unique_ptr<HistoryWriteApplier> {
+        return std::make_unique<HistoryApplier>(historyPath);
+    };
+    return kinds;
+}
+
+} // namespace wf

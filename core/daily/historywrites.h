@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include "core/db/answerwriter.h"
+#include "core/history/history.h"
+#include "core/review/reviewlog.h"
+
+namespace wf {
+
+// The writes of the history file that go through the write queue, so that the interface never
+// waits on the history: the review of a graded answer and a handed-in run. Both programs give the
+// queue these kinds, so that either applies a journal the other left.
+HistoryWrite reviewWrite(const Review &review);
+HistoryWrite runWrite(const HistoryRun &run);
+
+// Checks these writes and stores them in the history file at `historyPath` (on the queue's worker
+// thread, waiting at most a moment for another program's lock each try). A damaged history is
+// moved aside and a new one takes the write, which is then stored with the news of where the old
+// file went.
+HistoryWriteKinds historyWriteKinds(const QString &historyPath);
+
+} // namespace wf
