@@ -480,6 +480,8 @@ void AnswerWriter::run()
         }
         m_noRoom.clear();
         m_queue.pop_front();
+        if (m_fromJournal > 0)
+            m_claim.touched = true;
         if (m_fromJournal > 0 && --m_fromJournal == 0 && m_claim.active) {
             if (m_claim.unread > 0)
                 readNextPart();
@@ -741,6 +743,13 @@ bool AnswerWriter::keepInJournal(QString *error)
     };
     QString movedAside;
     int unread = 0;
+    if (ours && !m_claim.touched && fresh.isEmpty() && unnamed.isEmpty()) {
+        // Nothing of it stored and nothing new: the journal stays byte for byte.
+        m_queue.clear();
+        m_fromJournal = 0;
+        m_claim = {};
+        return true;
+    }
     if (ours) {
         existing.seek(m_claim.offset);
         content += part + withNewline(existing.readAll());

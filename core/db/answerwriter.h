@@ -169,6 +169,7 @@ private:
         QByteArray hash;
         int unread = 0;           // writes after `offset`
         bool oldForm = false;     // a whole-document journal of earlier versions: read at once
+        bool touched = false;     // some of its writes are stored
     };
     void run();
     // Stops the worker; the writes left stay in m_queue.
