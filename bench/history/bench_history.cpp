@@ -1,6 +1,8 @@
 // Times of the history of handed-in runs: appending one run of 200 questions (what handing in adds
 // before the results window shows; median and worst of 50), reading a handed-in set of 200 records
-// back, and opening the history view of a course with 1,000 runs (median of 10). Prints figures.
+// back, opening the history view of a course with 1,000 runs (median of 10), and the interface
+// thread's share of one answer's review write while another process holds the history's lock
+// (median and worst of 50; the whole write waits in the queue until the lock goes). Prints figures.
 #include "bench/benchfigures.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,7 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/daily/historywrites.h"
+#include "core/db/answerwriter.h"
 #include "core/history/history.h"
+#include <QDir>
+#include <QProcess>
 #include "trainer/historywindow.h"
 #include "ui/widgets/fonts.h"
 
@@ -125,6 +131,47 @@ int main(int argc, char **argv)
             view.hide();
         }
         std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms)\n", kRuns, median(ms), ms.front());
+    }
+    // A review written while another program holds BEGIN IMMEDIATE on the history.
+    {
+        const DataTree tree(dir.filePath(QStringLiteral("locked")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        HistoryStore(tree.historyDatabase()).runs(QString(), 1, nullptr); // makes the file
+        QProcess lock;
+        lock.start(QStringLiteral("sqlite3"), {tree.historyDatabase()});
+        lock.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+        while (!lock.readAllStandardOutput().contains("locked") && lock.waitForReadyRead(5000)) {
+        }
+        {
+            // Before: the review written on the interface thread, as answers were reviewed until now.
+            ReviewLog log(tree.historyDatabase());
+            QElapsedTimer t;
+            t.start();
+            const bool kept = log.add({{QStringLiteral("dext1"), QStringLiteral("学生"), 1766100000, Rating::Good}}, nullptr);
+            std::printf("review written on the interface thread under the lock: %.0f ms (%s)\n", t.nsecsElapsed() / 1e6,
+                        kept ? "kept" : "lost");
+        }
+        AnswerWriter writer(tree);
+        writer.setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
+        std::vector<double> ms;
+        for (int n = 0; n < 50; ++n) {
+            QElapsedTimer t;
+            t.start();
+            writer.enqueueHistory(reviewWrite({QStringLiteral("dext1"), QStringLiteral("学生%1").arg(n), 1766100000 + n, Rating::Good}));
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
+        std::printf("review through the write queue under the lock, interface thread: median %.3f ms, worst %.3f ms "
+                    "(must stay under 5 ms)\n", median(ms), *std::max_element(ms.begin(), ms.end()));
+        QElapsedTimer t;
+        t.start();
+        lock.write("COMMIT;\n.quit\n");
+        lock.closeWriteChannel();
+        lock.waitForFinished(5000);
+        while (writer.pendingCount() > 0 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::printf("  the %d reviews stored %.0f ms after the lock went (%d left)\n", int(ms.size()), t.nsecsElapsed() / 1e6,
+                    writer.pendingCount());
     }
     return 0;
 }
