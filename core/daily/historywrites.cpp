@@ -44,7 +44,7 @@ public:
 
     WriteOutcome apply(const HistoryWrite &write, QString *reason, QString *note) override
     {
-        QString setAside;
+        QString setAside, carried;
         bool stored = false;
         HistoryFile::Failure failure = HistoryFile::Failure::Other;
         if (write.kind == ReviewKind) {
@@ -53,12 +53,14 @@ public:
                 return WriteOutcome::Failed;
             stored = m_log->add({*review}, reason, &setAside);
             failure = m_log->lastFailure();
+            carried = m_log->file().carriedNote();
         } else if (write.kind == RunKind) {
             std::optional<HistoryRun> run = runFromJson(write.data, reason);
             if (!run)
                 return WriteOutcome::Failed;
             stored = m_store->append(&*run, reason, &setAside);
             failure = m_store->lastFailure();
+            carried = m_store->file().carriedNote();
         } else {
             *reason = QStringLiteral("写入“%1”无法识别").arg(write.kind);
             return WriteOutcome::Failed;
@@ -66,8 +68,8 @@ public:
         if (!setAside.isEmpty()) {
             // The other connection still has the moved file open: both start afresh on the new one.
             reopen();
-            *note = QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从这里开始。")
-                        .arg(QDir::toNativeSeparators(setAside));
+            *note = QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从这里开始。%2")
+                        .arg(QDir::toNativeSeparators(setAside), carried);
         }
         if (stored)
             return WriteOutcome::Stored;

@@ -81,6 +81,7 @@ public:
     bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr);
     // Why the last append failed.
     HistoryFile::Failure lastFailure() const { return m_file.lastFailure(); }
+    const HistoryFile &file() const { return m_file; }
     // The runs of a course without their answers, newest first; at most `limit` (0: all). Runs
     // without any answer (kept by earlier versions) are left out.
     std::optional<QList<HistoryRun>> runs(const QString &courseKey, int limit, QString *error);

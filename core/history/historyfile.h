@@ -42,22 +42,29 @@ public:
     // (history.sqlite.damaged-<date>, then -2, -3 ...); *movedTo is the new name.
     bool setAside(QString *movedTo, QString *error);
     // Runs `write` (a transaction of its own, opening the file as it needs); when SQLite finds the
-    // file damaged, sets it aside and runs `write` again on a new file (*setAsideAs: where the old
-    // one is now). False with *error when nothing was written.
+    // file damaged, sets it aside, carries every run, answer and review SQLite can still read from
+    // it into a new file and runs `write` again there (*setAsideAs: where the old one is now;
+    // carriedNote(): how many rows came over and about how many could not be read). False with
+    // *error when nothing was written.
     bool write(const std::function<bool(QSqlError *problem)> &write, QString *error, QString *setAsideAs);
 
     // Why the last write() failed: another program's lock, a full disk, or anything else.
     enum class Failure { None, Locked, NoRoom, Other };
     Failure lastFailure() const { return m_lastFailure; }
+    // What the last write() that set the file aside carried from it, for the learner.
+    QString carriedNote() const { return m_carriedNote; }
 
 private:
     bool connect(SqliteOpenMode mode, QSqlError *problem);
     bool prepare(QSqlError *problem);
+    // Copies the readable rows of the damaged file `from` into the open new file.
+    void carryOver(const QString &from);
 
     QString m_path;
     QString m_connection;
     int m_busyTimeoutMs;
     Failure m_lastFailure = Failure::None;
+    QString m_carriedNote;
     bool m_open = false;
     bool m_prepared = false;
 };

@@ -84,6 +84,7 @@ public:
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
     // Why the last add failed (Other for a review refused before the file was tried).
     HistoryFile::Failure lastFailure() const { return m_refused ? HistoryFile::Failure::Other : m_file.lastFailure(); }
+    const HistoryFile &file() const { return m_file; }
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
 
