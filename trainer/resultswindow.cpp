@@ -285,7 +285,7 @@ void ResultsWindow::showKeeping()
             waiting << QStringLiteral("%1 个答案").arg(k.answersWaiting);
         lines << QStringLiteral("%1还没有保存：%2。它们留在队列中，有空间后即保存；程序结束时仍未保存的写入答案日志，"
                                 "日志也写不下时就会丢失。请按“另存为CSV”把本次成绩另存到其他位置。")
-                     .arg(waiting.join(QStringLiteral("和")), k.noRoom);
+                     .arg(waiting.join(QStringLiteral("和 ")), k.noRoom);
         if (!k.savedTo.isEmpty())
             lines << QStringLiteral("本次成绩已另存为 %1。").arg(QDir::toNativeSeparators(k.savedTo));
         if (!k.csvError.isEmpty())

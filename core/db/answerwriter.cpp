@@ -467,6 +467,7 @@ void AnswerWriter::run()
         if (outcome == WriteOutcome::Busy || outcome == WriteOutcome::NoRoom) {
             // Another program holds a lock, or the disk is full: the same write again after a while.
             if (outcome == WriteOutcome::NoRoom && m_noRoom.isEmpty()) {
+                reason = QStringLiteral("磁盘已满或无法写入（%1）").arg(reason);
                 m_noRoom = reason;
                 const QString message = file.isEmpty()
                     ? QStringLiteral("练习历史暂时无法写入：%1。复习和成绩留在队列中，有空间后再保存；"

@@ -12,6 +12,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QLabel>
 
 #include "core/daily/historywrites.h"
 #include "core/db/answerwriter.h"
@@ -320,6 +326,65 @@ private slots:
                  (QStringList{right1 + "|正确", chosen2 + "|错误"}));
         QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
         QVERIFY(host->tips.isEmpty());
+    }
+
+    // A full disk while answering (here a file size limit): the answers, their reviews and the run
+    // stay queued; the results window says exactly what is not stored yet, never that it is kept,
+    // and offers 另存为CSV (to another place); once there is room again everything is stored.
+    void fullDiskWhileAnswering()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString set = "dext1中选日单词";
+        const QString db = host->tree.practiceDatabase();
+                ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        // The first answer is stored while there is room (the course's words are read with it).
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+        ex.engine().tickLxtime();
+        ex.engine().tickLxtime();
+        QTRY_COMPARE(host->writer->pendingCount(), 0);
+
+        struct rlimit saved = {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small = {rlim_t(4096), saved.rlim_max};
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+        for (int i = 0; i < 2; ++i) {
+            click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+            ex.engine().tickLxtime();
+            ex.engine().tickLxtime();
+        }
+        QTRY_VERIFY(!host->writer->noRoomReason().isEmpty());
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QLabel *note = r.part<QLabel>("keepnote");
+        QTRY_VERIFY2(note->isVisible() && note->text().contains("本次成绩和 2 个答案还没有保存"), qPrintable(note->text()));
+        QVERIFY2(!note->text().contains("不会清除") && !note->text().contains("已记入"), qPrintable(note->text()));
+        QVERIFY(r.part<ButtonEx>("lingcunbtn")->isVisible() && !r.part<ButtonEx>("chongshibtn")->isVisible());
+        const QStringList firstStored = storedAnswers(db, "lianxi", set);
+        QCOMPARE(host->writer->pendingCount(), 5); // two answers, their reviews, the run
+
+        QTemporaryDir elsewhere;
+        QString error;
+        QVERIFY2(r.saveRunCsv(elsewhere.filePath("run.csv"), &error), qPrintable(error));
+        QVERIFY(QFileInfo(elsewhere.filePath("run.csv")).size() > 0);
+
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        shot(&r, QStringLiteral("results-disk-full"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->writer->pendingCount(), 0, 10000);
+        QTRY_VERIFY2(!note->text().contains("还没有保存") && note->text().contains("本次成绩已记入历史"), qPrintable(note->text()));
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM runs").toInt(), 1);
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM answers WHERE verdict = '正确'").toInt(), 3);
+        QVERIFY(storedAnswers(db, "lianxi", set) != firstStored);
+        click(r.part<ButtonEx>("guanbibtn"));
     }
 
     // The dictation under a lock on the word database: a typed word is kept and stored once the
