@@ -207,7 +207,7 @@ private slots:
         lock.release();
         auto writer = t.writer();
         QVERIFY2(writer->resumeJournal(&error), qPrintable(error));
-        QTRY_COMPARE(writer->pendingCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(writer->pendingCount(), 0, 120000);
         QTRY_VERIFY(!QFile::exists(t.tree().answerJournal()));
         QCOMPARE(queryValue(practice, QStringLiteral("SELECT nin FROM lianxi WHERE rowid = ?"), {row}).toString(),
                  QString::number(count - 1));

@@ -202,7 +202,8 @@ private slots:
                             QStringLiteral("SELECT DISTINCT nin || '|' || shuru FROM lianxi WHERE id = '%1'").arg(set)),
                      QStringList{QStringLiteral("您未做此题|?")});
 
-        // Ctrl+H in the main window opens it too.
+        // Ctrl+H in the main window opens it too (once the closed windows' own activations are over).
+        QTest::qWait(50);
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QTest::keyClick(rig.main.get(), Qt::Key_H, Qt::ControlModifier);

@@ -968,16 +968,17 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QStringList reviews;
     for (const DemoWord &w : words)
         reviews << w.course + "|" + w.jp + "|3";
-    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT course || '|' || word || '|' || rating FROM reviews "
-                                                 "WHERE reviewed_at >= ? ORDER BY rowid", {before}),
-             reviews);
+    // The reviews and the run reach the history through the write queue, a moment later.
+    QTRY_COMPARE(queryColumn(tree.historyDatabase(), "SELECT course || '|' || word || '|' || rating FROM reviews "
+                                                     "WHERE reviewed_at >= ? ORDER BY rowid", {before}),
+                 reviews);
     ResultsWindow *r = main->exercises()->results();
     QVERIFY(r->isVisible());
     QCOMPARE(r->part<QLabel>("zdtslabel")->text(), QStringLiteral("3"));
     QCOMPARE(r->part<QTreeWidget>("ListView1")->topLevelItemCount(), 3);
     shot(r, QStringLiteral("review-results"));
-    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT course_key || '|' || course_name || '|' || right_count FROM runs"),
-             QStringList{QStringLiteral("复习|今日复习|3")});
+    QTRY_COMPARE(queryColumn(tree.historyDatabase(), "SELECT course_key || '|' || course_name || '|' || right_count FROM runs"),
+                 QStringList{QStringLiteral("复习|今日复习|3")});
     click(r->part<ButtonEx>("guanbibtn"));
     QVERIFY(review->isVisible());
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
