@@ -1,6 +1,7 @@
 #include "core/daily/historywrites.h"
 #include "core/base/errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <memory>
 
@@ -110,6 +111,62 @@ HistoryWrite reviewWrite(const Review &review)
 HistoryWrite runWrite(const HistoryRun &run)
 {
     return {RunKind, runToJson(run)};
+}
+
+namespace {
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << csvField(f);
+    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QByteArray writesAsCsv(const QList<WriteItem> &writes)
+{
+    QString text = csvLine({QStringLiteral("类型"), QStringLiteral("课程或文件"), QStringLiteral("单词或记录"),
+                            QStringLiteral("时间(UTC)"), QStringLiteral("内容")});
+    for (const WriteItem &item : writes) {
+        if (const auto *a = std::get_if<AnswerWrite>(&item)) {
+            QStringList values;
+            for (const auto &v : a->values)
+                values << v.first + QLatin1Char('=') + v.second;
+            text += csvLine({QStringLiteral("答案"), QDir::toNativeSeparators(a->file) + QLatin1Char(':') + a->table,
+                             a->rowId >= 0 ? QStringLiteral("记录 %1").arg(a->rowId) : QStringLiteral("题组 %1").arg(a->setId),
+                             QString(), values.join(QStringLiteral("; "))});
+            continue;
+        }
+        const auto &h = std::get<HistoryWrite>(item);
+        if (h.kind == ReviewKind) {
+            if (const std::optional<Review> r = reviewFromJson(h.data, nullptr))
+                text += csvLine({QStringLiteral("复习"), r->course, r->word,
+                                 QDateTime::fromSecsSinceEpoch(r->reviewedAt, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 QStringLiteral("评分 %1").arg(int(r->rating))});
+        } else if (h.kind == RunKind) {
+            if (const std::optional<HistoryRun> run = runFromJson(h.data, nullptr)) {
+                const QString at = run->finished.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                text += csvLine({QStringLiteral("成绩"), run->courseName + QStringLiteral("（") + run->courseKey + QStringLiteral("）"),
+                                 run->kindTitle(), at,
+                                 QStringLiteral("得分 %1，正确 %2，错误 %3，未做 %4")
+                                     .arg(run->score).arg(run->right).arg(run->wrong).arg(run->unanswered)});
+                for (const HistoryAnswer &a : run->answers)
+                    text += csvLine({QStringLiteral("成绩的答案"), run->courseKey, a.prompt, at,
+                                     QStringLiteral("正确答案 %1；您的答案 %2；%3").arg(a.rightAnswer, a.given, a.verdict)});
+            }
+        }
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 HistoryWriteKinds historyWriteKinds(const QString &historyPath)

@@ -19,4 +19,9 @@ HistoryWrite runWrite(const HistoryRun &run);
 // file went.
 HistoryWriteKinds historyWriteKinds(const QString &historyPath);
 
+// Writes that could not be kept, as a table for the learner to save elsewhere (UTF-8 with a byte
+// order mark, comma separated, CRLF): one line an answer or review, a run with a line for each of its
+// answers: 类型, 课程或文件, 单词或记录, 时间(UTC), 内容.
+QByteArray writesAsCsv(const QList<WriteItem> &writes);
+
 } // namespace wf

@@ -364,6 +364,15 @@ QList<AnswerWrite> AnswerWriter::pending() const
     return answers;
 }
 
+QList<WriteItem> AnswerWriter::pendingItems() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<WriteItem> items;
+    for (const Queued &q : m_queue)
+        items.append(q.item);
+    return items;
+}
+
 int AnswerWriter::pendingCount() const
 {
     std::lock_guard lock(m_mutex);

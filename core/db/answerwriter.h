@@ -124,6 +124,9 @@ public:
     // The answer writes not yet stored, in order (the one being applied first); writes of a journal
     // not read yet are not among them.
     QList<AnswerWrite> pending() const;
+    // Every write not yet stored that is in memory, in order (after an end that could not keep them
+    // in the journal: exactly what is lost).
+    QList<WriteItem> pendingItems() const;
     // Every write not yet stored, with those of the journal not read yet.
     int pendingCount() const;
     bool isWaiting() const { return m_waiting; }

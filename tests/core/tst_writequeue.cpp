@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -261,6 +262,11 @@ private slots:
         });
         QTRY_VERIFY(ended);
         setrlimit(RLIMIT_FSIZE, &saved);
+        // What could not be kept is still there to be saved elsewhere, each write a line.
+        const QStringList lines = QString::fromUtf8(writesAsCsv(writer->pendingItems()).mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^答案,.*lianxi.mdb:lianxi,记录 %1,,nin=あ$").arg(row))).size(),
+                 journalled ? 0 : 1);
+        QCOMPARE(lines.filter(QStringLiteral("复习,dext1,学生,2025-12-18 23:20:00,评分 3")).size(), journalled ? 0 : 1);
         writer.reset();
 
         QCOMPARE(queryValue(practice, QStringLiteral("SELECT nin FROM lianxi WHERE rowid = ?"), {row}).toString(), before);
