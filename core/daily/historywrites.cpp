@@ -52,14 +52,14 @@ public:
             const std::optional<Review> review = reviewFromJson(write.data, reason);
             if (!review)
                 return WriteOutcome::Failed;
-            stored = m_log->add({*review}, reason, &setAside);
+            stored = m_log->add({*review}, reason, &setAside, write.once);
             failure = m_log->lastFailure();
             carried = m_log->file().carriedNote();
         } else if (write.kind == RunKind) {
             std::optional<HistoryRun> run = runFromJson(write.data, reason);
             if (!run)
                 return WriteOutcome::Failed;
-            stored = m_store->append(&*run, reason, &setAside);
+            stored = m_store->append(&*run, reason, &setAside, write.once);
             failure = m_store->lastFailure();
             carried = m_store->file().carriedNote();
         } else {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QUuid>
 
 #include <chrono>
 #include <cmath>
@@ -114,6 +115,7 @@ bool journalLine(const DataTree &tree, const WriteItem &item, QByteArray *line, 
     } else {
         const auto &h = std::get<HistoryWrite>(item);
         o.insert(QStringLiteral("write"), h.kind);
+        o.insert(QStringLiteral("once"), h.once.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : h.once);
         o.insert(QStringLiteral("data"), h.data);
     }
     *line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
@@ -187,7 +189,7 @@ std::optional<WriteItem> parseLine(const DataTree &tree, const HistoryWriteKinds
             return std::nullopt;
         return WriteItem(w);
     }
-    HistoryWrite h{kind, o.value(QStringLiteral("data")).toObject()};
+    HistoryWrite h{kind, o.value(QStringLiteral("data")).toObject(), o.value(QStringLiteral("once")).toString()};
     if (kind.isEmpty() || !o.value(QStringLiteral("data")).isObject() || !kinds.check) {
         fail(why, QStringLiteral("写入“%1”无法识别").arg(kind));
         return std::nullopt;

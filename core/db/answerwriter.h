@@ -40,6 +40,9 @@ struct HistoryWrite
 {
     QString kind;
     QJsonObject data;
+    // Given when the write first goes into a journal: a write with it is stored at most once, even
+    // when the journal is applied again (a program killed while applying it, or two applying it).
+    QString once;
 
     bool operator==(const HistoryWrite &) const = default;
 };

@@ -166,16 +166,16 @@ bool HistoryStore::open(QString *error)
     return m_file.open(&problem) || fail(error, historyFailure(path(), sqlReason(problem)));
 }
 
-bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs)
+bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs, const QString &once)
 {
     if (run->right + run->wrong <= 0) {
         run->id = 0;
         return true;
     }
-    return m_file.write([&](QSqlError *problem) { return write(run, problem); }, error, setAsideAs);
+    return m_file.write([&](QSqlError *problem) { return write(run, problem, once); }, error, setAsideAs);
 }
 
-bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
+bool HistoryStore::write(HistoryRun *run, QSqlError *problem, const QString &once)
 {
     run->id = 0;
     if (!m_file.open(problem))
@@ -186,7 +186,14 @@ bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
         return false;
     }
     std::optional<QSqlError> failed;
-    {
+    bool already = false;
+    if (QSqlError claimed; !claimOnce(db, once, &already, &claimed))
+        failed = claimed;
+    if (already) {
+        db.rollback();
+        return true;
+    }
+    if (!failed) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO runs (finished, course_key, course_name, kind, direction, questions, "
                                  "right_count, wrong_count, unanswered, score) VALUES (?,?,?,?,?,?,?,?,?,?)"));

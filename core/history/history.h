@@ -78,7 +78,9 @@ public:
     // When the history was damaged and moved aside, *setAsideAs is where the old file is now (also
     // when the new history then failed too). A hand-in with no answer given is no run: nothing is
     // stored, the file is not touched, and the result is true with run->id 0.
-    bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr);
+    // `once`: the journal's name of the write; a run appended once under it is not appended again
+    // (true, run->id 0).
+    bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr, const QString &once = {});
     // Why the last append failed.
     HistoryFile::Failure lastFailure() const { return m_file.lastFailure(); }
     const HistoryFile &file() const { return m_file; }
@@ -91,7 +93,7 @@ public:
 
 private:
     bool open(QString *error);
-    bool write(HistoryRun *run, QSqlError *problem);
+    bool write(HistoryRun *run, QSqlError *problem, const QString &once);
     // Runs a read of the history into *q; false with *error when it cannot be run.
     bool select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error);
 

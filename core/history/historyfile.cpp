@@ -77,6 +77,22 @@ bool isReadOnly(const QSqlError &e)
 }
 
 
+bool claimOnce(QSqlDatabase db, const QString &once, bool *already, QSqlError *problem)
+{
+    *already = false;
+    if (once.isEmpty())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO applied_writes (once) VALUES (?)"));
+    q.addBindValue(once);
+    if (!q.exec()) {
+        *problem = q.lastError();
+        return false;
+    }
+    *already = q.numRowsAffected() == 0;
+    return true;
+}
+
 QString askedWordSql()
 {
     // An answer keeps the question's prompt (timu) and right answer (daan); which of them is the
@@ -196,6 +212,8 @@ bool HistoryFile::prepare(QSqlError *problem)
         "CREATE TABLE IF NOT EXISTS reviews (course TEXT NOT NULL, word TEXT NOT NULL, reviewed_at INTEGER NOT NULL, "
         "rating INTEGER NOT NULL CHECK (rating BETWEEN 1 AND 4))",
         "CREATE TABLE IF NOT EXISTS review_imports (source TEXT PRIMARY KEY, imported_at INTEGER NOT NULL)",
+        // Writes applied from a journal, so that applying it again stores none of them twice.
+        "CREATE TABLE IF NOT EXISTS applied_writes (once TEXT PRIMARY KEY)",
     };
     for (const char *sql : schema) {
         if (!run(q, QString::fromLatin1(sql), problem))

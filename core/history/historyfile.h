@@ -83,6 +83,10 @@ bool isNoRoom(const QSqlError &error);
 // Whether the file or its folder may not be written.
 bool isReadOnly(const QSqlError &error);
 
+// Inside a write's transaction: records that the write named `once` is applied. False with
+// *problem when it cannot; *already: it was applied before (the caller then stores nothing).
+bool claimOnce(QSqlDatabase db, const QString &once, bool *already, QSqlError *problem);
+
 // The Japanese word an answer asked about, as an SQL expression over the answer `a` and its run
 // `r`: which of prompt and right answer it is depends on the exercise.
 QString askedWordSql();

@@ -81,7 +81,8 @@ public:
     // stay the caller's): a review without course or word or with a rating outside 1..4, a history
     // that is locked or may not be written. When the history was damaged and moved aside,
     // *setAsideAs is where the old file is now.
-    bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
+    // `once`: the journal's name of the write; reviews added once under it are not added again.
+    bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr, const QString &once = {});
     // Why the last add failed (Other for a review refused before the file was tried).
     HistoryFile::Failure lastFailure() const { return m_refused ? HistoryFile::Failure::Other : m_file.lastFailure(); }
     const HistoryFile &file() const { return m_file; }
@@ -99,7 +100,7 @@ public:
 private:
     enum class Order { Stored, Time };
     bool openForReading(QString *error);
-    bool write(const QList<Review> &reviews, QSqlError *problem);
+    bool write(const QList<Review> &reviews, QSqlError *problem, const QString &once);
     std::optional<std::vector<Review>> read(Order order, QString *error);
     // The log of a prepared file, gathered by word.
     std::optional<std::vector<WordReviews>> readByWord(QString *error);

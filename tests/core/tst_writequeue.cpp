@@ -175,6 +175,39 @@ private slots:
                  QStringList{QStringLiteral("あ|正确")});
     }
 
+    // A journal applied twice (a program killed while applying it, or both programs starting at once)
+    // stores its reviews and runs once.
+    void journalAppliedTwiceStoresOnce()
+    {
+        QueueTree t;
+        QVERIFY(t.ok);
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(t.tree().historyDatabase(), &error), qPrintable(error));
+        {
+            auto writer = t.writer();
+            QVERIFY(writer->enqueueHistory(reviewWrite(review(QStringLiteral("学生"), Rating::Good))));
+            QVERIFY(writer->enqueueHistory(runWrite(run(1, 1))));
+            bool ended = false;
+            writer->finish(100, [&](const QString &) { ended = true; });
+            QTRY_VERIFY(ended);
+        }
+        lock.release();
+        const QByteArray journal = readAll(t.tree().answerJournal());
+        QVERIFY(journal.contains("\"once\""));
+        for (int time = 0; time < 2; ++time) {
+            QFile f(t.tree().answerJournal());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(journal) == journal.size());
+            f.close();
+            auto writer = t.writer();
+            QVERIFY2(writer->resumeJournal(&error), qPrintable(error));
+            QTRY_COMPARE(writer->pendingCount(), 0);
+            QTRY_VERIFY(!QFile::exists(t.tree().answerJournal()));
+        }
+        QCOMPARE(t.reviews(), QStringList{QStringLiteral("学生|3")});
+        QCOMPARE(t.runs(), 1);
+    }
+
     // A journal of many writes is read in parts: never more than a part in memory, all of it stored
     // in order (the last write to a row wins), and an end midway keeps exactly what was not stored.
     void longJournalIsAppliedInParts()
