@@ -504,8 +504,8 @@ void AnswerWriter::run()
         if (empty)
             m_wake.notify_all(); // a destructor may wait for the queue to empty
         QString message;
-        if (outcome == WriteOutcome::Failed && head.ticket == 0)
-            message = storeFailed(file, reason);
+        if (outcome == WriteOutcome::Failed && head.ticket == 0) // a write of a journal: said here
+            message = file.isEmpty() ? reason : storeFailed(file, reason);
         noteProgress(message, head.ticket, outcome == WriteOutcome::Stored,
                      outcome == WriteOutcome::Stored ? note : reason);
         if (!empty && !m_waiting) {

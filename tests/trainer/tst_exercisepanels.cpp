@@ -20,6 +20,7 @@
 #include <QLabel>
 
 #include "core/daily/historywrites.h"
+#include "core/history/history.h"
 #include "core/db/answerwriter.h"
 #include "support/recordingeffects.h"
 #include "support/fakeplayer.h"
@@ -326,6 +327,51 @@ private slots:
                  (QStringList{right1 + "|正确", chosen2 + "|错误"}));
         QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
         QVERIFY(host->tips.isEmpty());
+    }
+
+    // Another program holds BEGIN IMMEDIATE on the history: answering and handing in go on without a
+    // wait, the results window says the run waits, and once the lock goes every review and the run
+    // are in the history without 重试.
+    void handInWhileTheHistoryIsLocked()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString history = host->tree.historyDatabase();
+        HistoryStore(history).runs(QString(), 1, nullptr); // the file another program locks
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(history, &error), qPrintable(error));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+
+        ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        for (int i = 0; i < 3; ++i) {
+            click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+            ex.engine().tickLxtime();
+            ex.engine().tickLxtime();
+        }
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible() && r.runQueued());
+        QLabel *note = r.part<QLabel>("keepnote");
+        QTRY_VERIFY2(note->isVisible() && note->text().contains("练习历史正被另一个程序占用"), qPrintable(note->text()));
+        QVERIFY(ticks > 0);
+        QVERIFY(!r.part<ButtonEx>("chongshibtn")->isVisible());
+        QCOMPARE(queryValue(history, "SELECT count(*) FROM reviews").toInt(), 0);
+        shot(&r, QStringLiteral("results-history-locked"));
+
+        lock.release();
+        QTRY_VERIFY2(!r.runQueued() && note->text().contains("本次成绩已记入历史"), qPrintable(note->text()));
+        QCOMPARE(queryValue(history, "SELECT count(*) FROM reviews").toInt(), 3);
+        QCOMPARE(queryValue(history, "SELECT right_count FROM runs").toInt(), 3);
+        QVERIFY2(host->tips.isEmpty(), qPrintable(host->tips.join("\n")));
+        click(r.part<ButtonEx>("guanbibtn"));
     }
 
     // A full disk while answering (here a file size limit): the answers, their reviews and the run
