@@ -83,6 +83,12 @@ bool claimOnce(QSqlDatabase db, const QString &once, bool *already, QSqlError *p
     if (once.isEmpty())
         return true;
     QSqlQuery q(db);
+    // Writes applied from a journal, so that applying it again stores none of them twice. Made here,
+    // inside a write that holds the lock already: a file opened only to be read is never written.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS applied_writes (once TEXT PRIMARY KEY)"))) {
+        *problem = q.lastError();
+        return false;
+    }
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO applied_writes (once) VALUES (?)"));
     q.addBindValue(once);
     if (!q.exec()) {
@@ -212,8 +218,6 @@ bool HistoryFile::prepare(QSqlError *problem)
         "CREATE TABLE IF NOT EXISTS reviews (course TEXT NOT NULL, word TEXT NOT NULL, reviewed_at INTEGER NOT NULL, "
         "rating INTEGER NOT NULL CHECK (rating BETWEEN 1 AND 4))",
         "CREATE TABLE IF NOT EXISTS review_imports (source TEXT PRIMARY KEY, imported_at INTEGER NOT NULL)",
-        // Writes applied from a journal, so that applying it again stores none of them twice.
-        "CREATE TABLE IF NOT EXISTS applied_writes (once TEXT PRIMARY KEY)",
     };
     for (const char *sql : schema) {
         if (!run(q, QString::fromLatin1(sql), problem))
