@@ -22,15 +22,17 @@ std::optional<Review> reviewFromJson(const QJsonObject &o, QString *why)
     const QJsonValue at = o.value(QStringLiteral("at"));
     const QJsonValue rating = o.value(QStringLiteral("rating"));
     const double seconds = at.toDouble(-1);
-    const int grade = rating.toInt(0);
-    // Whole seconds from 1970 to the end of year 9999.
+    const double grade = rating.toDouble(0);
+    // Whole seconds from 1970 to the end of year 9999; a rating 1 to 4. Compared as doubles first,
+    // so that no value out of range is ever converted.
     if (r.course.isEmpty() || r.word.isEmpty() || !at.isDouble() || !(seconds >= 0 && seconds <= 253402300799.0)
-        || seconds != double(qint64(seconds)) || !rating.isDouble() || grade < 1 || grade > 4) {
+        || seconds != double(qint64(seconds)) || !rating.isDouble() || !(grade >= 1 && grade <= 4)
+        || grade != double(int(grade))) {
         fail(why, QStringLiteral("复习记录无效"));
         return std::nullopt;
     }
     r.reviewedAt = qint64(seconds);
-    r.rating = Rating(grade);
+    r.rating = Rating(int(grade));
     return r;
 }
 

@@ -112,7 +112,8 @@ std::optional<HistoryRun> runFromJson(const QJsonObject &o, QString *why)
         return refused(QStringLiteral("练习"));
     run.kind = kindFromName(kind);
     if (o.contains(QStringLiteral("direction"))) {
-        run.direction = directionFromStored(o.value(QStringLiteral("direction")).toInt(-1));
+        const double d = o.value(QStringLiteral("direction")).toDouble(-1);
+        run.direction = d >= 0 && d <= 16 && d == double(int(d)) ? directionFromStored(int(d)) : std::nullopt;
         if (!run.direction)
             return refused(QStringLiteral("方向"));
     }

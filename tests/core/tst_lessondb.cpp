@@ -537,6 +537,28 @@ private slots:
         QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
     }
 
+    // A journal of the earlier form (one document naming the tree's files by their place in it) is
+    // still applied, and removed once stored.
+    void earlierJournalFormIsApplied()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const qint64 row = p.db.rowIdAt(1);
+        const QByteArray content = QStringLiteral("{\"answers\": [{\"file\": \"data/lianxi.mdb\", \"table\": \"lianxi\", "
+                                                  "\"rowid\": %1, \"values\": [[\"nin\", \"え\"], [\"shuru\", \"正确\"]]}]}")
+                                       .arg(row)
+                                       .toUtf8();
+        QFile journal(p.tree().answerJournal());
+        QVERIFY(journal.open(QIODevice::WriteOnly) && journal.write(content) == content.size());
+        journal.close();
+        AnswerWriter writer(p.tree());
+        QString error;
+        QVERIFY2(writer.resumeJournal(&error), qPrintable(error));
+        QTRY_COMPARE(writer.pendingCount(), 0);
+        QTRY_VERIFY(!journal.exists());
+        QCOMPARE(p.stored(1), QStringLiteral("え|正确"));
+    }
+
     // A journal that another program replaced while this one applied the former one stays.
     void newerJournalStays()
     {
