@@ -2,7 +2,9 @@
 // before the results window shows; median and worst of 50), reading a handed-in set of 200 records
 // back, opening the history view of a course with 1,000 runs (median of 10), and the interface
 // thread's share of one answer's review write while another process holds the history's lock
-// (median and worst of 50; the whole write waits in the queue until the lock goes). Prints figures.
+// (median and worst of 50; the whole write waits in the queue until the lock goes), and a journal
+// near its cap (100,000 answers): checking it at the start, applying it, and the memory the process
+// grows by meanwhile. Prints figures.
 #include "bench/benchfigures.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include "core/db/answerwriter.h"
 #include "core/history/history.h"
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include "trainer/historywindow.h"
 #include "ui/widgets/fonts.h"
@@ -172,6 +175,66 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::printf("  the %d reviews stored %.0f ms after the lock went (%d left)\n", int(ms.size()), t.nsecsElapsed() / 1e6,
                     writer.pendingCount());
+    }
+    // A journal near its cap.
+    {
+        const DataTree tree(dir.filePath(QStringLiteral("journal")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journaldb"));
+            db.setDatabaseName(tree.practiceDatabase());
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, daan TEXT, nin TEXT, shuru TEXT)"));
+            db.transaction();
+            for (int i = 0; i < 1000; ++i)
+                q.exec(QStringLiteral("INSERT INTO lianxi (id, idd) VALUES ('s', '%1')").arg(i));
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("journaldb"));
+        const int writes = 100000;
+        QByteArray content = "{\"journal\":\"wordfern-writes\",\"version\":2}\n";
+        for (int i = 0; i < writes; ++i)
+            content += QStringLiteral("{\"write\":\"answer\",\"db\":\"practice\",\"table\":\"lianxi\",\"rowid\":%1,"
+                                      "\"values\":[[\"nin\",\"答案%2\"],[\"shuru\",\"正确\"]]}\n")
+                           .arg(1 + i % 1000)
+                           .arg(i)
+                           .toUtf8();
+        QFile f(tree.answerJournal());
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.close();
+        const double megabytes = double(content.size()) / (1024 * 1024);
+        content.clear();
+        content.squeeze();
+        auto residentKb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            status.open(QIODevice::ReadOnly);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return 0LL;
+        };
+        const qint64 before = residentKb();
+        qint64 most = before;
+        AnswerWriter writer(tree);
+        writer.setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const bool resumed = writer.resumeJournal(&error);
+        const double checkMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        while (resumed && writer.pendingCount() > 0 && t.elapsed() < 600000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            most = std::max(most, residentKb());
+        }
+        std::printf("journal of %d answers (%.1f MB): checked at the start in %.0f ms on the interface thread, applied in %.1f s "
+                    "(%s), memory grew by at most %.1f MB\n",
+                    writes, megabytes, checkMs, t.nsecsElapsed() / 1e9,
+                    resumed ? (writer.pendingCount() == 0 ? "all stored" : "not finished") : qPrintable(error),
+                    double(most - before) / 1024);
     }
     return 0;
 }
