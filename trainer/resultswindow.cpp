@@ -291,7 +291,7 @@ void ResultsWindow::showKeeping()
         if (!k.csvError.isEmpty())
             lines << QStringLiteral("另存为 CSV 没有成功：%1").arg(k.csvError);
     } else if (k.ticket != 0 && k.waiting) {
-        lines << QStringLiteral("练习历史正被另一个程序占用：本次成绩在排队等待，它放开后即记入历史。");
+        lines << QStringLiteral("本次成绩在排队等待保存：另一个程序正在使用练习历史或数据库，它放开后即记入历史。");
     }
     if (noRoom) {
         // said above

@@ -360,7 +360,7 @@ private slots:
         ResultsWindow &r = *ex.results();
         QVERIFY(r.isVisible() && r.runQueued());
         QLabel *note = r.part<QLabel>("keepnote");
-        QTRY_VERIFY2(note->isVisible() && note->text().contains("练习历史正被另一个程序占用"), qPrintable(note->text()));
+        QTRY_VERIFY2(note->isVisible() && note->text().contains("本次成绩在排队等待保存"), qPrintable(note->text()));
         QVERIFY(ticks > 0);
         QVERIFY(!r.part<ButtonEx>("chongshibtn")->isVisible());
         QCOMPARE(queryValue(history, "SELECT count(*) FROM reviews").toInt(), 0);
