@@ -1,3 +1,4 @@
+#include "core/daily/historywrites.h"
 #include "core/db/answerwriter.h"
 #include "core/base/datatree.h"
 #include "core/media/mpveffects.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     wf::AnswerWriter answers(tree);
     QObject::connect(&answers, &wf::AnswerWriter::writeFailed, &app,
                      [](const QString &message) { QTextStream(stderr) << message << Qt::endl; });
+    answers.setHistoryKinds(wf::historyWriteKinds(tree.historyDatabase()));
     if (QString error; !answers.resumeJournal(&error))
         QTextStream(stderr) << error << Qt::endl;
 

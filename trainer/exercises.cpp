@@ -6,6 +6,8 @@
 
 #include "core/daily/answerreviews.h"
 #include "core/daily/dailyreview.h"
+#include "core/daily/historywrites.h"
+#include "core/db/answerwriter.h"
 #include "core/exercise/dictation.h"
 #include "core/history/history.h"
 #include "core/db/lessondb.h"
@@ -51,20 +53,46 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     connect(m_dictation.get(), &ExerciseRun::answered, this, &Exercises::reviewAnswer);
     connect(m_engine.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
     connect(m_dictation.get(), &ExerciseRun::takenBack, this, &Exercises::takeBackReview);
+    if (ctx.answers)
+        connect(ctx.answers, &AnswerWriter::historyWriteDone, this, &Exercises::reviewDone);
 }
 
 void Exercises::takeBackReview(qint64 serial)
 {
     QString why;
+    if (m_ctx.answers) {
+        // Behind the review in the write queue, so that it is taken back after it is stored.
+        const std::optional<Review> review = m_reviews->takeWritten(serial);
+        if (!review)
+            return;
+        if (const quint64 ticket = m_ctx.answers->enqueueHistory(reviewTakeBackWrite(*review), &why))
+            m_reviewTickets.insert(ticket);
+        else
+            showProblem(QStringLiteral("撤销的作答未能从复习记录中去掉：%1").arg(why));
+        return;
+    }
     if (m_reviews->takeBack(serial, &why))
         emit dueChanged();
     else
         showProblem(QStringLiteral("撤销的作答未能从复习记录中去掉：%1").arg(why));
 }
 
-
 void Exercises::reviewAnswer(const GivenAnswer &answer)
 {
+    if (m_ctx.answers) {
+        // Through the write queue: the answer never waits on the history (another program may hold
+        // its lock); reviewDone() tells how it went.
+        const std::optional<Review> review = m_reviews->reviewOf(answer, QDateTime::currentSecsSinceEpoch());
+        if (!review)
+            return;
+        QString why;
+        if (const quint64 ticket = m_ctx.answers->enqueueHistory(reviewWrite(*review), &why)) {
+            m_reviewTickets.insert(ticket);
+            m_reviews->noteWritten(answer.serial, *review);
+        } else
+            showProblem(QStringLiteral("这次作答未能记为复习：%1").arg(why));
+        return;
+    }
     QString why, setAside;
     const bool kept = m_reviews->record(answer, QDateTime::currentSecsSinceEpoch(), &why, &setAside);
     if (!setAside.isEmpty()) {
@@ -78,6 +106,26 @@ void Exercises::reviewAnswer(const GivenAnswer &answer)
     }
     else if (answer.stored) // else the tip line says why the answer itself was not kept
         showProblem(QStringLiteral("这次作答未能记为复习：%1").arg(why));
+}
+
+void Exercises::reviewDone(quint64 ticket, bool stored, const QString &message)
+{
+    if (!m_reviewTickets.remove(ticket))
+        return;
+    if (stored && !message.isEmpty()) {
+        // A damaged history was moved aside; the results window of this run says so too.
+        if (m_results && m_results->isVisible())
+            m_results->addNews(message);
+        else
+            m_historyNews = message;
+        showProblem(message);
+    }
+    if (stored) {
+        emit reviewed();
+        emit dueChanged();
+    } else {
+        showProblem(QStringLiteral("这次作答未能记为复习：%1").arg(message));
+    }
 }
 
 Exercises::~Exercises() = default;
@@ -209,11 +257,16 @@ void Exercises::startReview(ReviewExercise exercise)
 ResultsWindow *Exercises::results()
 {
     if (!m_results) {
-        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow, &history());
+        m_results = std::make_unique<ResultsWindow>(m_ctx.tree, m_ctx.effects, m_ctx.mainWindow, &history(), m_ctx.answers);
         m_results->hide();
         connect(m_results.get(), &ResultsWindow::problem, this, &Exercises::showProblem);
         connect(m_results.get(), &ResultsWindow::closed, this, &Exercises::resultsClosed);
         connect(m_results.get(), &ResultsWindow::historyRequested, this, [this] { openHistory(m_results.get()); });
+        // A history window opened while the run waited in the queue shows it once it is there.
+        connect(m_results.get(), &ResultsWindow::runStored, this, [this] {
+            if (m_historyWindow && m_historyWindow->isVisible() && m_results->isVisible())
+                openHistory(m_results.get());
+        });
     }
     return m_results.get();
 }
@@ -259,6 +312,9 @@ void Exercises::openscore()
     set.writer = m_ctx.answers;
     results()->openScore(set, m_shared->rightcount(), m_shared->wrongcount(), recordRun(set), m_historySetAside);
     m_historySetAside.clear();
+    if (!m_historyNews.isEmpty())
+        results()->addNews(m_historyNews);
+    m_historyNews.clear();
 }
 
 HistoryStore &Exercises::history()

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -105,6 +106,7 @@ private:
     void reviewAnswer(const GivenAnswer &answer);
     // Removes the review an answer taken back had written.
     void takeBackReview(qint64 serial);
+    void reviewDone(quint64 ticket, bool stored, const QString &message);
 
     TrainerContext m_ctx;
     QWidget *m_host;
@@ -121,6 +123,8 @@ private:
     ExerciseTimers *m_timers; // a child of m_shared
     std::unique_ptr<AnswerReviews> m_reviews;
     QString m_historySetAside; // where a review of this run moved a damaged history, for the results
+    QSet<quint64> m_reviewTickets; // reviews waiting in the write queue
+    QString m_historyNews;         // what the queue said of the history during this run (moved aside)
     std::unique_ptr<HistoryStore> m_history;         // opened on the first hand-in or view
     std::unique_ptr<HistoryWindow> m_historyWindow;  // made when first opened
 };

@@ -20,7 +20,14 @@
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 
+#include "core/base/atomicfile.h"
+#include "core/daily/historywrites.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -477,6 +484,36 @@ void MainWindow::rememberPlace()
         std::fprintf(stderr, "%s\n", qPrintable(problem));
 }
 
+void MainWindow::sayLostWrites(const QString &problem)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wordfern"),
+                                problem + QStringLiteral("\n\n关闭后它们就会丢失。请按“另存为CSV”把它们另存到其他位置（例如另一块磁盘）。"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("lostWrites"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *save = box->addButton(QStringLiteral("另存为CSV…"), QMessageBox::AcceptRole);
+    QPushButton *drop = box->addButton(QStringLiteral("不保存，关闭"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(save);
+    box->setEscapeButton(drop);
+    connect(box, &QMessageBox::finished, this, [this, box, save, problem] {
+        if (box->clickedButton() != save) {
+            close();
+            return;
+        }
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存没有保存的答案"),
+                                                          QDir::home().filePath(QStringLiteral("没有保存的答案.csv")),
+                                                          QStringLiteral("CSV 表格 (*.csv)"));
+        QString error;
+        if (path.isEmpty() || !replaceFileContent(path, writesAsCsv(m_data.answers().pendingItems()), &error)) {
+            sayLostWrites(error.isEmpty() ? problem : problem + QStringLiteral("\n\n另存为 CSV 没有成功：") + error);
+            return;
+        }
+        showTip(QStringLiteral("没有保存的答案已另存为 %1。").arg(QDir::toNativeSeparators(path)));
+        close();
+    });
+    box->open();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A draft not saved yet: the maker asks first, and the learner may stay.
@@ -496,6 +533,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
                 if (!problem.isEmpty()) {
                     showTip(problem);
                     std::fprintf(stderr, "%s\n", qPrintable(problem));
+                    // An end asked for by the system (no one to answer) ends at once.
+                    if (!m_noQuestions && !m_data.answers().pendingItems().isEmpty()) {
+                        sayLostWrites(problem);
+                        return;
+                    }
                 }
                 close();
             });

@@ -131,6 +131,9 @@ private:
     bool m_noQuestions = false;
     bool m_answersKept = false;    // the end waited for the answers waiting to be stored
     bool m_keepingAnswers = false; // ... and is waiting now
+    // The end could keep the waiting writes nowhere: says exactly what is lost, offers to save it as
+    // CSV in another place, then ends.
+    void sayLostWrites(const QString &problem);
 };
 
 } // namespace wf

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 
 #include "core/base/atomicfile.h"
+#include "core/daily/historywrites.h"
+#include "core/db/answerwriter.h"
 #include "core/media/effects.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
@@ -20,12 +22,14 @@
 
 namespace wf {
 
-ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history)
+ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history,
+                             AnswerWriter *writer)
     : SkinnedPanel(QStringLiteral("score"), nullptr)
     , m_tree(std::move(tree))
     , m_effects(effects)
     , m_mainWindow(mainWindow)
     , m_history(history)
+    , m_writer(writer)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tidequest－同步练习"));
@@ -89,6 +93,25 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     m_lingcunbtn->hide();
     // Reading order: the window opens with the focus on its list (Enter and Esc still close it).
     setTabChain({m_list, m_cuocheck, m_chongshibtn, m_lingcunbtn, m_lishibtn, m_guanbibtn});
+
+    if (m_writer) {
+        connect(m_writer, &AnswerWriter::historyWriteDone, this, &ResultsWindow::historyWriteDone);
+        // A wait, or a full disk, is said while the run or the set's answers are not stored.
+        auto look = [this] {
+            if (!isVisible())
+                return;
+            m_keeping.waiting = m_keeping.ticket != 0 && m_writer->isWaiting();
+            m_keeping.noRoom = m_writer->noRoomReason();
+            m_keeping.waited = m_keeping.waited || m_keeping.waiting || !m_keeping.noRoom.isEmpty();
+            m_keeping.answersWaiting = 0;
+            for (const AnswerWrite &w : m_writer->pending())
+                m_keeping.answersWaiting += w.table == m_sheet.set().table ? 1 : 0;
+            showKeeping();
+        };
+        connect(m_writer, &AnswerWriter::waitingChanged, this, look);
+        connect(m_writer, &AnswerWriter::writeFailed, this, look);
+        connect(m_writer, &AnswerWriter::drained, this, look);
+    }
 }
 
 void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const HistoryRun &run,
@@ -159,13 +182,25 @@ void ResultsWindow::duicuosj()
 
 void ResultsWindow::keepRun(bool retry)
 {
-    if (!m_history)
+    if (!m_history && !m_writer)
         return;
     m_keeping.retried = retry;
     QString error, setAsideAs;
     if (!m_keeping.captured)
         m_keeping.captured = captureRun(m_sheet.set(), m_right, m_wrong, &m_run, &error);
-    const bool stored = m_keeping.captured && m_history->append(&m_run, &error, &setAsideAs);
+    bool stored = false;
+    if (!m_keeping.captured) {
+        stored = false;
+    } else if (!m_writer) {
+        stored = m_history->append(&m_run, &error, &setAsideAs);
+    } else if (m_run.right + m_run.wrong <= 0) {
+        stored = true; // a hand-in with no answer given is no run
+    } else {
+        // Queued: the history takes it as soon as it can; historyWriteDone() tells.
+        if (m_keeping.ticket == 0)
+            m_keeping.ticket = m_writer->enqueueHistory(runWrite(m_run), &error);
+        stored = m_keeping.ticket != 0;
+    }
     m_keeping.historyError = stored ? QString() : error;
     if (!setAsideAs.isEmpty())
         m_keeping.setAsideAs = setAsideAs;
@@ -184,6 +219,34 @@ bool ResultsWindow::saveRunCsv(const QString &path, QString *error)
     m_keeping.savedTo = path;
     m_runKept = true;
     return true;
+}
+
+void ResultsWindow::addNews(const QString &news)
+{
+    m_keeping.news = news;
+    showKeeping();
+}
+
+void ResultsWindow::historyWriteDone(quint64 ticket, bool stored, const QString &message)
+{
+    if (ticket == 0 || ticket != m_keeping.ticket)
+        return;
+    m_keeping.ticket = 0;
+    m_keeping.waiting = false;
+    m_keeping.noRoom = m_writer->noRoomReason();
+    if (stored) {
+        m_keeping.historyError.clear();
+        m_keeping.stored = true;
+        if (!message.isEmpty())
+            m_keeping.news = message;
+        emit runStored();
+    } else {
+        m_keeping.historyError = message;
+        m_runKept = !m_keeping.savedTo.isEmpty();
+    }
+    showKeeping();
+    if (!stored || !message.isEmpty())
+        emit problem(stored ? message : QStringLiteral("本次成绩没有记入历史：%1").arg(message));
 }
 
 void ResultsWindow::saveAsked()
@@ -210,7 +273,29 @@ void ResultsWindow::showKeeping()
     if (!k.setAsideAs.isEmpty())
         lines << QStringLiteral("练习历史已损坏，原文件已改名为 %1 留存，新的练习历史从本次成绩开始。")
                      .arg(QDir::toNativeSeparators(k.setAsideAs));
-    if (!k.historyError.isEmpty()) {
+    if (!k.news.isEmpty())
+        lines << k.news;
+    // Not stored yet because the disk is full: exactly what waits, and what becomes of it.
+    const bool noRoom = !k.noRoom.isEmpty() && (k.ticket != 0 || k.answersWaiting > 0);
+    if (noRoom) {
+        QStringList waiting;
+        if (k.ticket != 0)
+            waiting << QStringLiteral("本次成绩");
+        if (k.answersWaiting > 0)
+            waiting << QStringLiteral("%1 个答案").arg(k.answersWaiting);
+        lines << QStringLiteral("%1还没有保存：%2。它们留在队列中，有空间后即保存；程序结束时仍未保存的写入答案日志，"
+                                "日志也写不下时就会丢失。请按“另存为CSV”把本次成绩另存到其他位置。")
+                     .arg(waiting.join(QStringLiteral("和 ")), k.noRoom);
+        if (!k.savedTo.isEmpty())
+            lines << QStringLiteral("本次成绩已另存为 %1。").arg(QDir::toNativeSeparators(k.savedTo));
+        if (!k.csvError.isEmpty())
+            lines << QStringLiteral("另存为 CSV 没有成功：%1").arg(k.csvError);
+    } else if (k.ticket != 0 && k.waiting) {
+        lines << QStringLiteral("本次成绩在排队等待保存：另一个程序正在使用练习历史或数据库，它放开后即记入历史。");
+    }
+    if (noRoom) {
+        // said above
+    } else if (!k.historyError.isEmpty()) {
         lines << QStringLiteral("本次成绩没有记入历史：%1").arg(k.historyError);
         if (!k.savedTo.isEmpty())
             lines << QStringLiteral("本次成绩已另存为 %1。").arg(QDir::toNativeSeparators(k.savedTo));
@@ -218,13 +303,15 @@ void ResultsWindow::showKeeping()
             lines << QStringLiteral("关闭本窗口不会清除这次的答案。请按“重试”再记入历史，或按“另存为CSV”另存成绩。");
         if (!k.csvError.isEmpty())
             lines << QStringLiteral("另存为 CSV 没有成功：%1").arg(k.csvError);
-    } else if (k.retried) {
+    } else if (k.retried && k.ticket == 0) {
+        lines << QStringLiteral("本次成绩已记入历史。");
+    } else if (k.stored && k.waited) {
         lines << QStringLiteral("本次成绩已记入历史。");
     }
     m_keepnote->setText(lines.join(QLatin1Char('\n')));
     // Red while the run is kept nowhere or a save failed, the window's dark blue for news.
     QPalette pal = m_keepnote->palette();
-    pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
+    pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() && !noRoom ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
     m_keepnote->setPalette(pal);
     m_keepnote->setVisible(!lines.isEmpty());
     // The list gives the note the room beneath it.
@@ -232,8 +319,8 @@ void ResultsWindow::showKeeping()
     if (m_keepnote->isVisibleTo(this))
         list.setBottom(qMin(list.bottom(), m_keepnote->y() - 6));
     m_list->setGeometry(list);
-    m_chongshibtn->setVisible(!k.historyError.isEmpty());
-    m_lingcunbtn->setVisible(!k.historyError.isEmpty());
+    m_chongshibtn->setVisible(!k.historyError.isEmpty() && !noRoom);
+    m_lingcunbtn->setVisible(!k.historyError.isEmpty() || noRoom);
 }
 
 void ResultsWindow::closeScore()

@@ -12,6 +12,7 @@ class QTreeWidget;
 
 namespace wf {
 
+class AnswerWriter;
 class ButtonEx;
 class Effects;
 
@@ -20,15 +21,20 @@ class Effects;
 // the set. Borderless with rounded corners, not in the taskbar; owned by the main window, which is
 // disabled while it is shown. A close by the window manager is a click on the close button.
 //
-// The run is kept in the history before it shows. When the history cannot take it, the window says
-// why in a line of its own, offers 重试 and 另存为CSV, and closing it leaves the set's answers as they
-// are until the run is kept one way or the other.
+// The run goes into the history through the write queue when the window shows, so that the window
+// never waits on a lock another program holds: while it waits, a line of its own says so. When the
+// history refuses it, the line says why, the window offers 重试 and 另存为CSV, and closing it leaves
+// the set's answers as they are until the run is kept one way or the other. When the disk is full,
+// the line says exactly which writes are not stored yet (they stay queued, and go to the answers
+// journal at the end if there is room for it) and offers 另存为CSV to another place.
 class ResultsWindow : public SkinnedPanel
 {
     Q_OBJECT
 public:
     // `history`: where handed-in runs are kept; none keeps nothing (and closing always resets).
-    ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history = nullptr);
+    // `writer`: the queue the run goes through; without one it is stored in `history` at once.
+    ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindow, HistoryStore *history = nullptr,
+                  AnswerWriter *writer = nullptr);
 
     // `openscore`: shows the window for the run just submitted. `run` names the exercise and the
     // course; the window reads the set's answers into it and stores it in the history.
@@ -38,17 +44,23 @@ public:
     // Closing (guanbibtn): resets the answers of the set once the run is kept, hides the window and
     // re-enables the main window; closed() then lets the exercise reset its counters and question number.
     void closeScore();
+    // News of the history during the run (a damaged file moved aside), shown in the keeping note.
+    void addNews(const QString &news);
     // Writes the run with its answers as CSV; the run then counts as kept. False with *error.
     bool saveRunCsv(const QString &path, QString *error);
 
     int scorevalue() const { return m_scorevalue; }
-    // The run is in the history or in a CSV file (always, without a history).
+    // The run is in the history, queued for it, or in a CSV file (always, without a history).
     bool runKept() const { return m_runKept; }
+    // The run waits in the write queue.
+    bool runQueued() const { return m_keeping.ticket != 0; }
 
 signals:
     void closed();
     void problem(const QString &message);
     void historyRequested();
+    // The run waited in the queue and is now in the history.
+    void runStored();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -65,6 +77,7 @@ private:
     void keepRun(bool retry);
     void saveAsked();
     void showKeeping();
+    void historyWriteDone(quint64 ticket, bool stored, const QString &message);
 
     QLabel *m_countlabel;  // questions in the set
     QLabel *m_zdtslabel;   // right
@@ -88,12 +101,20 @@ private:
         QString setAsideAs;        // where a damaged history was moved
         QString savedTo, csvError; // the CSV file it went to, or why it did not
         bool retried = false;
+        quint64 ticket = 0;        // the run's write in the queue, while it waits there
+        bool stored = false;       // the queue stored it
+        bool waited = false;       // it was said to wait first
+        QString news;              // said of a stored run (a damaged history moved aside)
+        bool waiting = false;      // ... longer than a moment (another program's lock)
+        QString noRoom;            // why the queue cannot write now (a full disk)
+        int answersWaiting = 0;    // of the set, not stored yet while there is no room
     };
 
     DataTree m_tree;
     Effects *m_effects;
     QWidget *m_mainWindow;
     HistoryStore *m_history;
+    AnswerWriter *m_writer;
     ScoreSheet m_sheet;
     WindowDrag m_drag;
     int m_scorevalue = 0;

@@ -39,7 +39,7 @@ void TipLine::show(const QString &text)
 
 void TipLine::showAnswersWaiting(bool waiting)
 {
-    static const QString waitingText = QStringLiteral("答案等待保存：另一个程序正在使用数据库，它放开后答案即会保存。");
+    static const QString waitingText = QStringLiteral("答案等待保存：另一个程序正在使用数据库或练习历史，它放开后答案和复习即会保存。");
     if (waiting) {
         if (text() != waitingText)
             m_beforeWaiting = text();

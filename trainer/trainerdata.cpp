@@ -1,5 +1,6 @@
 #include "trainer/trainerdata.h"
 
+#include "core/daily/historywrites.h"
 #include "ui/desktop/importdialog.h"
 
 namespace wf {
@@ -13,6 +14,7 @@ TrainerData::TrainerData(const DataTree &tree)
 QStringList TrainerData::resumeAnswers()
 {
     QStringList problems;
+    m_answers.setHistoryKinds(historyWriteKinds(m_tree.historyDatabase()));
     if (QString error; !m_answers.resumeJournal(&error))
         problems << error;
     m_words.setAnswerWriter(&m_answers);

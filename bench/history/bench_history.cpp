@@ -1,6 +1,10 @@
 // Times of the history of handed-in runs: appending one run of 200 questions (what handing in adds
 // before the results window shows; median and worst of 50), reading a handed-in set of 200 records
-// back, and opening the history view of a course with 1,000 runs (median of 10). Prints figures.
+// back, opening the history view of a course with 1,000 runs (median of 10), and the interface
+// thread's share of one answer's review write while another process holds the history's lock
+// (median and worst of 50; the whole write waits in the queue until the lock goes), and a journal
+// near its cap (100,000 answers): checking it at the start, applying it, and the memory the process
+// grows by meanwhile. Prints figures.
 #include "bench/benchfigures.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,7 +14,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/daily/historywrites.h"
+#include "core/db/answerwriter.h"
 #include "core/history/history.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include "trainer/historywindow.h"
 #include "ui/widgets/fonts.h"
 
@@ -125,6 +134,107 @@ int main(int argc, char **argv)
             view.hide();
         }
         std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms)\n", kRuns, median(ms), ms.front());
+    }
+    // A review written while another program holds BEGIN IMMEDIATE on the history.
+    {
+        const DataTree tree(dir.filePath(QStringLiteral("locked")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        HistoryStore(tree.historyDatabase()).runs(QString(), 1, nullptr); // makes the file
+        QProcess lock;
+        lock.start(QStringLiteral("sqlite3"), {tree.historyDatabase()});
+        lock.write("BEGIN IMMEDIATE;\nSELECT 'locked';\n");
+        while (!lock.readAllStandardOutput().contains("locked") && lock.waitForReadyRead(5000)) {
+        }
+        {
+            // Before: the review written on the interface thread, as answers were reviewed until now.
+            ReviewLog log(tree.historyDatabase());
+            QElapsedTimer t;
+            t.start();
+            const bool kept = log.add({{QStringLiteral("dext1"), QStringLiteral("学生"), 1766100000, Rating::Good}}, nullptr);
+            std::printf("review written on the interface thread under the lock: %.0f ms (%s)\n", t.nsecsElapsed() / 1e6,
+                        kept ? "kept" : "lost");
+        }
+        AnswerWriter writer(tree);
+        writer.setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
+        std::vector<double> ms;
+        for (int n = 0; n < 50; ++n) {
+            QElapsedTimer t;
+            t.start();
+            writer.enqueueHistory(reviewWrite({QStringLiteral("dext1"), QStringLiteral("学生%1").arg(n), 1766100000 + n, Rating::Good}));
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
+        std::printf("review through the write queue under the lock, interface thread: median %.3f ms, worst %.3f ms "
+                    "(must stay under 5 ms)\n", median(ms), *std::max_element(ms.begin(), ms.end()));
+        QElapsedTimer t;
+        t.start();
+        lock.write("COMMIT;\n.quit\n");
+        lock.closeWriteChannel();
+        lock.waitForFinished(5000);
+        while (writer.pendingCount() > 0 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::printf("  the %d reviews stored %.0f ms after the lock went (%d left)\n", int(ms.size()), t.nsecsElapsed() / 1e6,
+                    writer.pendingCount());
+    }
+    // A journal near its cap.
+    {
+        const DataTree tree(dir.filePath(QStringLiteral("journal")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journaldb"));
+            db.setDatabaseName(tree.practiceDatabase());
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("CREATE TABLE lianxi (id TEXT, idd TEXT, timu TEXT, daan TEXT, nin TEXT, shuru TEXT)"));
+            db.transaction();
+            for (int i = 0; i < 1000; ++i)
+                q.exec(QStringLiteral("INSERT INTO lianxi (id, idd) VALUES ('s', '%1')").arg(i));
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("journaldb"));
+        const int writes = 100000;
+        QByteArray content = "{\"journal\":\"wordfern-writes\",\"version\":2}\n";
+        for (int i = 0; i < writes; ++i)
+            content += QStringLiteral("{\"write\":\"answer\",\"db\":\"practice\",\"table\":\"lianxi\",\"rowid\":%1,"
+                                      "\"values\":[[\"nin\",\"答案%2\"],[\"shuru\",\"正确\"]]}\n")
+                           .arg(1 + i % 1000)
+                           .arg(i)
+                           .toUtf8();
+        QFile f(tree.answerJournal());
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.close();
+        const double megabytes = double(content.size()) / (1024 * 1024);
+        content.clear();
+        content.squeeze();
+        auto residentKb = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            status.open(QIODevice::ReadOnly);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return 0LL;
+        };
+        const qint64 before = residentKb();
+        qint64 most = before;
+        AnswerWriter writer(tree);
+        writer.setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const bool resumed = writer.resumeJournal(&error);
+        const double checkMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        while (resumed && writer.pendingCount() > 0 && t.elapsed() < 600000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            most = std::max(most, residentKb());
+        }
+        std::printf("journal of %d answers (%.1f MB): checked at the start in %.0f ms on the interface thread, applied in %.1f s "
+                    "(%s), memory grew by at most %.1f MB\n",
+                    writes, megabytes, checkMs, t.nsecsElapsed() / 1e9,
+                    resumed ? (writer.pendingCount() == 0 ? "all stored" : "not finished") : qPrintable(error),
+                    double(most - before) / 1024);
     }
     return 0;
 }

@@ -37,6 +37,16 @@ bool AnswerReviews::record(const GivenAnswer &answer, qint64 now, QString *error
     return true;
 }
 
+std::optional<Review> AnswerReviews::takeWritten(qint64 serial)
+{
+    const auto written = m_written.constFind(serial);
+    if (written == m_written.constEnd())
+        return std::nullopt;
+    const Review review = *written;
+    m_written.erase(written);
+    return review;
+}
+
 bool AnswerReviews::takeBack(qint64 serial, QString *error)
 {
     const auto written = m_written.constFind(serial);

@@ -35,6 +35,10 @@ public:
     // Removes the review the answer with this serial wrote (its answer was taken back). True when
     // there was none; false with *error when the log could not be written.
     bool takeBack(qint64 serial, QString *error);
+    // For reviews written elsewhere (the write queue): notes the review an answer wrote, and takes
+    // that note back when the answer is taken back (none when it wrote no review).
+    void noteWritten(qint64 serial, const Review &review) { m_written.insert(serial, review); }
+    std::optional<Review> takeWritten(qint64 serial);
 
     CourseWords &courseWords() { return m_words; }
 

@@ -1,7 +1,12 @@
 #include "core/db/answerwriter.h"
 #include "core/base/atomicfile.h"
 #include "core/base/errors.h"
+#include "core/base/regularfile.h"
+#include "core/import/legacyimport.h"
 
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QUuid>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -19,9 +26,14 @@
 namespace wf {
 namespace {
 
-// A writer that meets a lock waits this long inside SQLite, then this long between its tries.
+// A writer that meets a lock waits this long inside SQLite, then this long between its tries; a
+// full disk is tried again after a longer while.
 constexpr int BusyTimeoutMs = 100;
 constexpr auto RetryDelay = std::chrono::milliseconds(250);
+constexpr auto NoRoomDelay = std::chrono::milliseconds(2000);
+
+// The first line of a journal; every further line is one write.
+const char JournalHeader[] = "{\"journal\":\"wordfern-writes\",\"version\":2}";
 
 QString quoted(const QString &name)
 {
@@ -32,6 +44,224 @@ QString storeFailed(const QString &file, const QString &reason)
 {
     return QStringLiteral("答案未能保存到 %1：%2").arg(QDir::toNativeSeparators(file), reason);
 }
+
+QString journalShown(const DataTree &tree)
+{
+    return QDir::toNativeSeparators(tree.answerJournal());
+}
+
+QString sameFile(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The tree's two databases by what they are, with the imported copy that stands for an Access file.
+struct NamedDatabase
+{
+    const char *name;
+    QString (DataTree::*path)() const;
+};
+constexpr NamedDatabase NamedDatabases[] = {{"words", &DataTree::wordDatabase}, {"practice", &DataTree::practiceDatabase}};
+
+// How a journal names a lesson file: {"db": "words"} or {"db": "practice", "copy": true}; false
+// when it is neither of the tree's databases.
+bool nameDatabase(const DataTree &tree, const QString &file, QJsonObject *o)
+{
+    const QString target = sameFile(file);
+    for (const NamedDatabase &d : NamedDatabases) {
+        const QString path = (tree.*d.path)();
+        if (sameFile(path) == target) {
+            o->insert(QStringLiteral("db"), QLatin1String(d.name));
+            return true;
+        }
+        if (sameFile(importedCopyPath(path)) == target) {
+            o->insert(QStringLiteral("db"), QLatin1String(d.name));
+            o->insert(QStringLiteral("copy"), true);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> namedDatabase(const DataTree &tree, const QJsonObject &o)
+{
+    const QString name = o.value(QStringLiteral("db")).toString();
+    for (const NamedDatabase &d : NamedDatabases) {
+        if (name == QLatin1String(d.name)) {
+            const QString path = (tree.*d.path)();
+            return sameFile(o.value(QStringLiteral("copy")).toBool() ? importedCopyPath(path) : path);
+        }
+    }
+    return std::nullopt;
+}
+
+// A journal line of a write; false with *why when it cannot be written as one.
+bool journalLine(const DataTree &tree, const WriteItem &item, QByteArray *line, QString *why)
+{
+    QJsonObject o;
+    if (const auto *w = std::get_if<AnswerWrite>(&item)) {
+        o.insert(QStringLiteral("write"), QStringLiteral("answer"));
+        if (!nameDatabase(tree, w->file, &o))
+            return fail(why, QStringLiteral("%1 不是数据文件夹的词库或练习库").arg(QDir::toNativeSeparators(w->file)));
+        o.insert(QStringLiteral("table"), w->table);
+        if (w->rowId >= 0)
+            o.insert(QStringLiteral("rowid"), w->rowId);
+        else
+            o.insert(QStringLiteral("set"), w->setId);
+        QJsonArray values;
+        for (const auto &v : w->values)
+            values.append(QJsonArray{v.first, v.second});
+        o.insert(QStringLiteral("values"), values);
+    } else {
+        const auto &h = std::get<HistoryWrite>(item);
+        o.insert(QStringLiteral("write"), h.kind);
+        o.insert(QStringLiteral("once"), h.once.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : h.once);
+        o.insert(QStringLiteral("data"), h.data);
+    }
+    *line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return true;
+}
+
+// A rowid as JSON keeps it: a whole number from 0 to 2^53.
+std::optional<qint64> rowIdOf(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!(d >= 0 && d <= 9007199254740992.0) || std::floor(d) != d)
+        return std::nullopt;
+    return qint64(d);
+}
+
+bool readValues(const QJsonObject &o, AnswerWrite *w, QString *why)
+{
+    if (!AnswerWriter::isAnswerTable(w->table))
+        return fail(why, QStringLiteral("表名“%1”无效").arg(w->table));
+    if (o.contains(QStringLiteral("rowid"))) {
+        const std::optional<qint64> rowId = rowIdOf(o.value(QStringLiteral("rowid")));
+        if (!rowId)
+            return fail(why, QStringLiteral("记录号无效"));
+        w->rowId = *rowId;
+    } else if (o.value(QStringLiteral("set")).isString()) {
+        w->setId = o.value(QStringLiteral("set")).toString();
+    } else {
+        return fail(why, QStringLiteral("缺少记录号"));
+    }
+    if (!o.value(QStringLiteral("values")).isArray())
+        return fail(why, QStringLiteral("缺少答案"));
+    for (const QJsonValue &v : o.value(QStringLiteral("values")).toArray()) {
+        const QJsonArray pair = v.toArray();
+        if (pair.size() != 2 || !AnswerWriter::isAnswerField(pair[0].toString()) || !pair[1].isString())
+            return fail(why, QStringLiteral("字段“%1”无效").arg(pair[0].toString()));
+        w->values.append({pair[0].toString(), pair[1].toString()});
+    }
+    if (w->values.isEmpty())
+        return fail(why, QStringLiteral("缺少答案"));
+    return true;
+}
+
+// One line of a journal.
+std::optional<WriteItem> parseLine(const DataTree &tree, const HistoryWriteKinds &kinds, const QByteArray &line,
+                                   QString *why)
+{
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parsed);
+    if (parsed.error != QJsonParseError::NoError) {
+        fail(why, parsed.errorString());
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        fail(why, QStringLiteral("一行不是一次写入"));
+        return std::nullopt;
+    }
+    const QJsonObject o = doc.object();
+    const QString kind = o.value(QStringLiteral("write")).toString();
+    if (kind == QLatin1String("answer")) {
+        AnswerWrite w;
+        const std::optional<QString> file = namedDatabase(tree, o);
+        if (!file) {
+            fail(why, QStringLiteral("数据库“%1”不是词库或练习库").arg(o.value(QStringLiteral("db")).toString()));
+            return std::nullopt;
+        }
+        w.file = *file;
+        w.table = o.value(QStringLiteral("table")).toString();
+        if (!readValues(o, &w, why))
+            return std::nullopt;
+        return WriteItem(w);
+    }
+    HistoryWrite h{kind, o.value(QStringLiteral("data")).toObject(), o.value(QStringLiteral("once")).toString()};
+    if (kind.isEmpty() || !o.value(QStringLiteral("data")).isObject() || !kinds.check) {
+        fail(why, QStringLiteral("写入“%1”无法识别").arg(kind));
+        return std::nullopt;
+    }
+    if (!kinds.check(h, why))
+        return std::nullopt;
+    return WriteItem(h);
+}
+
+// A journal of earlier versions: one document {"answers": [...]} naming files relative to the
+// root. Only the tree's two databases are taken, never another file, even one inside the tree.
+std::optional<QList<WriteItem>> parseOldForm(const DataTree &tree, const QJsonObject &doc, QString *why)
+{
+    if (!doc.value(QStringLiteral("answers")).isArray()) {
+        fail(why, QStringLiteral("内容不是答案日志的形式"));
+        return std::nullopt;
+    }
+    QList<WriteItem> writes;
+    for (const QJsonValue &item : doc.value(QStringLiteral("answers")).toArray()) {
+        if (!item.isObject()) {
+            fail(why, QStringLiteral("内容不是答案日志的形式"));
+            return std::nullopt;
+        }
+        const QJsonObject o = item.toObject();
+        const QString relative = QDir::cleanPath(o.value(QStringLiteral("file")).toString());
+        AnswerWrite w;
+        for (const NamedDatabase &d : NamedDatabases) {
+            const QString path = (tree.*d.path)();
+            if (!relative.isEmpty() && !QDir::isAbsolutePath(relative) && sameFile(tree.path(relative)) == sameFile(path))
+                w.file = sameFile(path);
+        }
+        if (w.file.isEmpty()) {
+            fail(why, QStringLiteral("文件“%1”不在数据文件夹中，或不是它的词库或练习库").arg(relative));
+            return std::nullopt;
+        }
+        w.table = o.value(QStringLiteral("table")).toString();
+        if (!readValues(o, &w, why))
+            return std::nullopt;
+        writes.append(w);
+    }
+    return writes;
+}
+
+// A journal being read: opened as a regular file only, at most JournalCap bytes.
+struct JournalFile
+{
+    QFile file;
+    bool oldForm = false;
+    QString error;
+    bool missing = false;
+
+    bool open(const DataTree &tree)
+    {
+        const QString shown = journalShown(tree);
+        QString why;
+        if (!openRegularFile(tree.answerJournal(), &file, &why, &missing)) {
+            error = QStringLiteral("答案日志 %1 无法读取，原样保留：%2").arg(shown, why);
+            return false;
+        }
+        if (file.size() > AnswerWriter::JournalCap) {
+            error = QStringLiteral("答案日志 %1 有 %2 MB，超过 %3 MB 的上限，没有应用，原样保留。")
+                        .arg(shown)
+                        .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+                        .arg(AnswerWriter::JournalCap / (1024 * 1024));
+            return false;
+        }
+        const QByteArray first = file.readLine(4096);
+        oldForm = first.trimmed() != JournalHeader;
+        file.seek(oldForm ? 0 : first.size());
+        return true;
+    }
+};
 
 } // namespace
 
@@ -77,6 +307,12 @@ bool AnswerWriter::isAnswerField(const QString &field)
     return field == QLatin1String("nin") || field == QLatin1String("shuru");
 }
 
+void AnswerWriter::setHistoryKinds(HistoryWriteKinds kinds)
+{
+    std::lock_guard lock(m_mutex);
+    m_kinds = std::move(kinds);
+}
+
 bool AnswerWriter::enqueue(AnswerWrite write, QString *error)
 {
     if (!isAnswerTable(write.table))
@@ -89,7 +325,7 @@ bool AnswerWriter::enqueue(AnswerWrite write, QString *error)
         std::lock_guard lock(m_mutex);
         if (m_stop)
             return fail(error, storeFailed(write.file, QStringLiteral("程序正在退出")));
-        m_queue.push_back(std::move(write));
+        m_queue.push_back({std::move(write), 0});
     }
     m_wake.notify_all();
     if (!m_waiting && !m_waitingTimer.isActive())
@@ -97,21 +333,64 @@ bool AnswerWriter::enqueue(AnswerWrite write, QString *error)
     return true;
 }
 
+quint64 AnswerWriter::enqueueHistory(HistoryWrite write, QString *error)
+{
+    quint64 ticket = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop) {
+            fail(error, QStringLiteral("练习历史未能保存：程序正在退出"));
+            return 0;
+        }
+        if (!m_kinds.makeApplier) {
+            fail(error, QStringLiteral("练习历史未能保存：不知道如何写入“%1”").arg(write.kind));
+            return 0;
+        }
+        ticket = m_nextTicket++;
+        m_queue.push_back({std::move(write), ticket});
+    }
+    m_wake.notify_all();
+    if (!m_waiting && !m_waitingTimer.isActive())
+        m_waitingTimer.start();
+    return ticket;
+}
+
 QList<AnswerWrite> AnswerWriter::pending() const
 {
     std::lock_guard lock(m_mutex);
-    return QList<AnswerWrite>(m_queue.begin(), m_queue.end());
+    QList<AnswerWrite> answers;
+    for (const Queued &q : m_queue) {
+        if (const auto *w = std::get_if<AnswerWrite>(&q.item))
+            answers.append(*w);
+    }
+    return answers;
+}
+
+QList<WriteItem> AnswerWriter::pendingItems() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<WriteItem> items;
+    for (const Queued &q : m_queue)
+        items.append(q.item);
+    return items;
 }
 
 int AnswerWriter::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
-    return int(m_queue.size());
+    return int(m_queue.size()) + (m_claim.active ? m_claim.unread : 0);
+}
+
+QString AnswerWriter::noRoomReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_noRoom;
 }
 
 void AnswerWriter::run()
 {
     std::map<QString, sqlite3 *> connections;
+    std::unique_ptr<HistoryWriteApplier> history;
     auto apply = [&connections](const AnswerWrite &w, QString *reason) {
         sqlite3 *&db = connections[w.file];
         if (!db) {
@@ -120,7 +399,7 @@ void AnswerWriter::run()
                 *reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(opened));
                 sqlite3_close(db);
                 connections.erase(w.file);
-                return Outcome::Failed;
+                return WriteOutcome::Failed;
             }
             sqlite3_busy_timeout(db, BusyTimeoutMs);
             // As the data sources write: a WAL file is synced at checkpoints, not at every write.
@@ -158,12 +437,19 @@ void AnswerWriter::run()
         if (status == SQLITE_DONE) {
             if (w.rowId >= 0 && sqlite3_changes(db) != 1) {
                 *reason = QStringLiteral("记录已不在数据库中");
-                return Outcome::Failed;
+                return WriteOutcome::Failed;
             }
-            return Outcome::Stored;
+            return WriteOutcome::Stored;
         }
         const int primary = status & 0xff;
-        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Outcome::Busy : Outcome::Failed;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            return WriteOutcome::Busy;
+        // A full disk: the write waits for room, and goes to the journal at the end if it gets none.
+        if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return WriteOutcome::NoRoom;
+        }
+        return WriteOutcome::Failed;
     };
 
     std::unique_lock lock(m_mutex);
@@ -171,42 +457,57 @@ void AnswerWriter::run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_stop)
             break;
-        const AnswerWrite write = m_queue.front();
+        const Queued head = m_queue.front();
+        const HistoryWriteKinds kinds = m_kinds;
         lock.unlock();
-        QString reason;
-        const Outcome outcome = apply(write, &reason);
+        QString reason, note;
+        WriteOutcome outcome = WriteOutcome::Failed;
+        QString file;
+        if (const auto *w = std::get_if<AnswerWrite>(&head.item)) {
+            file = w->file;
+            outcome = apply(*w, &reason);
+        } else {
+            if (!history && kinds.makeApplier)
+                history = kinds.makeApplier();
+            if (history)
+                outcome = history->apply(std::get<HistoryWrite>(head.item), &reason, &note);
+            else
+                reason = QStringLiteral("不知道如何写入练习历史");
+        }
         lock.lock();
-        if (outcome == Outcome::Busy) {
-            // Another program holds a lock: the same write again after a while.
-            m_wake.wait_for(lock, RetryDelay, [this] { return m_stop; });
+        if (outcome == WriteOutcome::Busy || outcome == WriteOutcome::NoRoom) {
+            // Another program holds a lock, or the disk is full: the same write again after a while.
+            if (outcome == WriteOutcome::NoRoom && m_noRoom.isEmpty()) {
+                reason = QStringLiteral("磁盘已满或无法写入（%1）").arg(reason);
+                m_noRoom = reason;
+                const QString message = file.isEmpty()
+                    ? QStringLiteral("练习历史暂时无法写入：%1。复习和成绩留在队列中，有空间后再保存；"
+                                     "程序结束时仍未保存的写入答案日志。").arg(reason)
+                    : QStringLiteral("答案暂时无法保存到 %1：%2。答案留在队列中，有空间后再保存；"
+                                     "程序结束时仍未保存的写入答案日志。").arg(QDir::toNativeSeparators(file), reason);
+                QMetaObject::invokeMethod(this, [this, message] { emit writeFailed(message); }, Qt::QueuedConnection);
+            }
+            m_wake.wait_for(lock, outcome == WriteOutcome::Busy ? RetryDelay : NoRoomDelay, [this] { return m_stop; });
             continue;
         }
+        m_noRoom.clear();
         m_queue.pop_front();
-        if (m_fromJournal > 0 && --m_fromJournal == 0) {
-            // A program that ended meanwhile may have kept newer answers there: those stay.
-            QFile journal(journalPath());
-            if (journal.open(QIODevice::ReadOnly) && journal.readAll() == m_journal) {
-                journal.close();
-                journal.remove();
-            }
-            m_journal.clear();
+        if (m_fromJournal > 0)
+            m_claim.touched = true;
+        if (m_fromJournal > 0 && --m_fromJournal == 0 && m_claim.active) {
+            if (m_claim.unread > 0)
+                readNextPart();
+            else
+                journalApplied();
         }
         const bool empty = m_queue.empty();
         if (empty)
             m_wake.notify_all(); // a destructor may wait for the queue to empty
-        const QString message = outcome == Outcome::Failed ? storeFailed(write.file, reason) : QString();
-        QMetaObject::invokeMethod(this, [this, message] {
-            if (!message.isEmpty())
-                emit writeFailed(message);
-            if (pendingCount() > 0)
-                return;
-            m_waitingTimer.stop();
-            if (m_waiting) {
-                m_waiting = false;
-                emit waitingChanged(false);
-            }
-            emit drained();
-        }, Qt::QueuedConnection);
+        QString message;
+        if (outcome == WriteOutcome::Failed && head.ticket == 0) // a write of a journal: said here
+            message = file.isEmpty() ? reason : storeFailed(file, reason);
+        noteProgress(message, head.ticket, outcome == WriteOutcome::Stored,
+                     outcome == WriteOutcome::Stored ? note : reason);
         if (!empty && !m_waiting) {
             // Progress: the next write gets its own moment before it counts as waiting.
             QMetaObject::invokeMethod(this, [this] {
@@ -216,8 +517,27 @@ void AnswerWriter::run()
         }
     }
     lock.unlock();
+    history.reset();
     for (auto &c : connections)
         sqlite3_close(c.second);
+}
+
+void AnswerWriter::noteProgress(const QString &message, quint64 ticket, bool stored, const QString &historyMessage)
+{
+    QMetaObject::invokeMethod(this, [this, message, ticket, stored, historyMessage] {
+        if (!message.isEmpty())
+            emit writeFailed(message);
+        if (ticket != 0)
+            emit historyWriteDone(ticket, stored, historyMessage);
+        if (pendingCount() > 0)
+            return;
+        m_waitingTimer.stop();
+        if (m_waiting) {
+            m_waiting = false;
+            emit waitingChanged(false);
+        }
+        emit drained();
+    }, Qt::QueuedConnection);
 }
 
 void AnswerWriter::stopWorker()
@@ -231,29 +551,145 @@ void AnswerWriter::stopWorker()
         m_worker.join();
 }
 
+namespace {
+
+// Reads up to `limit` writes from the file's position; *count: how many lines were read.
+bool readLines(const DataTree &tree, const HistoryWriteKinds &kinds, QFile &file, int limit, QList<WriteItem> *out,
+               QString *why, QCryptographicHash *hash = nullptr)
+{
+    int line = 0;
+    while (!file.atEnd() && (limit < 0 || out->size() < limit)) {
+        const QByteArray bytes = file.readLine();
+        if (hash)
+            hash->addData(bytes);
+        ++line;
+        if (bytes.trimmed().isEmpty())
+            continue;
+        const std::optional<WriteItem> item = parseLine(tree, kinds, bytes, why);
+        if (!item)
+            return false;
+        if (limit >= 0)
+            out->append(*item);
+    }
+    return true;
+}
+
+QByteArray fileHash(QFile &file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    file.seek(0);
+    hash.addData(&file);
+    return hash.result();
+}
+
+} // namespace
+
 bool AnswerWriter::resumeJournal(QString *error)
 {
-    if (!QFileInfo::exists(journalPath()))
-        return true;
-    QByteArray content;
-    const std::optional<QList<AnswerWrite>> writes = readJournal(m_tree, error, &content);
-    if (!writes)
-        return false;
+    JournalFile journal;
+    if (!journal.open(m_tree))
+        return journal.missing || fail(error, journal.error);
+    const QString shown = journalShown(m_tree);
+    auto damaged = [&](const QString &why) {
+        return fail(error, QStringLiteral("答案日志 %1 已损坏，没有应用，原样保留：%2").arg(shown, why));
+    };
+    HistoryWriteKinds kinds;
+    {
+        std::lock_guard lock(m_mutex);
+        kinds = m_kinds;
+    }
+    QList<WriteItem> first;
+    Claim claim;
+    claim.size = journal.file.size();
+    claim.modified = QFileInfo(journalPath()).lastModified().toMSecsSinceEpoch();
+    QString why;
+    if (journal.oldForm) {
+        // Earlier versions wrote one document; it is under the cap, so it is read whole.
+        QJsonParseError parsed;
+        const QJsonDocument doc = QJsonDocument::fromJson(journal.file.readAll(), &parsed);
+        if (parsed.error != QJsonParseError::NoError)
+            return damaged(parsed.errorString());
+        if (!doc.isObject())
+            return damaged(QStringLiteral("内容不是答案日志的形式"));
+        const std::optional<QList<WriteItem>> writes = parseOldForm(m_tree, doc.object(), &why);
+        if (!writes)
+            return damaged(why);
+        first = *writes;
+        claim.oldForm = true;
+        claim.offset = claim.size;
+    } else {
+        // Every line is checked before any is applied; only the first part is kept in memory.
+        if (!readLines(m_tree, kinds, journal.file, JournalBatch, &first, &why))
+            return damaged(why);
+        claim.offset = journal.file.pos();
+        QList<WriteItem> none;
+        qint64 rest = 0;
+        while (!journal.file.atEnd()) {
+            const QByteArray bytes = journal.file.readLine();
+            if (bytes.trimmed().isEmpty())
+                continue;
+            if (!parseLine(m_tree, kinds, bytes, &why))
+                return damaged(why);
+            ++rest;
+        }
+        claim.unread = int(rest);
+    }
+    claim.hash = fileHash(journal.file);
+    claim.active = true;
     {
         std::lock_guard lock(m_mutex);
         if (!m_queue.empty() || m_stop)
-            return fail(error, QStringLiteral("答案日志 %1 没有应用：已有答案在保存中。").arg(QDir::toNativeSeparators(journalPath())));
-        if (writes->isEmpty()) {
-            QFile::remove(journalPath());
+            return fail(error, QStringLiteral("答案日志 %1 没有应用：已有答案在保存中。").arg(shown));
+        m_claim = claim;
+        if (first.isEmpty() && claim.unread == 0) {
+            journalApplied();
             return true;
         }
-        m_queue.assign(writes->begin(), writes->end());
-        m_fromJournal = int(writes->size());
-        m_journal = content;
+        for (const WriteItem &item : first)
+            m_queue.push_back({item, 0});
+        m_fromJournal = int(first.size());
     }
     m_wake.notify_all();
     m_waitingTimer.start();
     return true;
+}
+
+void AnswerWriter::readNextPart()
+{
+    // Another program may have replaced the journal meanwhile: then it is theirs and stays.
+    JournalFile journal;
+    const QFileInfo info(journalPath());
+    if (!journal.open(m_tree) || journal.oldForm || journal.file.size() != m_claim.size
+        || info.lastModified().toMSecsSinceEpoch() != m_claim.modified || !journal.file.seek(m_claim.offset)) {
+        m_claim = {};
+        return;
+    }
+    QList<WriteItem> part;
+    QString why;
+    if (!readLines(m_tree, m_kinds, journal.file, JournalBatch, &part, &why)) {
+        m_claim = {};
+        return;
+    }
+    m_claim.offset = journal.file.pos();
+    m_claim.unread = std::max(0, m_claim.unread - int(part.size()));
+    for (auto it = part.crbegin(); it != part.crend(); ++it)
+        m_queue.push_front({*it, 0});
+    m_fromJournal = int(part.size());
+    if (part.isEmpty())
+        journalApplied();
+}
+
+void AnswerWriter::journalApplied()
+{
+    // A program that ended meanwhile may have kept newer answers there: those stay.
+    QFile journal;
+    QString why;
+    if (openRegularFile(journalPath(), &journal, &why) && journal.size() == m_claim.size
+        && fileHash(journal) == m_claim.hash) {
+        journal.close();
+        QFile::remove(journalPath());
+    }
+    m_claim = {};
 }
 
 void AnswerWriter::finish(int waitMs, std::function<void(const QString &)> done)
@@ -278,87 +714,96 @@ void AnswerWriter::finish(int waitMs, std::function<void(const QString &)> done)
 
 bool AnswerWriter::keepInJournal(QString *error)
 {
-    QJsonArray list;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_queue.empty())
-            return true;
-        const QDir root(QFileInfo(m_tree.root()).absoluteFilePath());
-        for (const AnswerWrite &w : m_queue) {
-            QJsonArray values;
-            for (const auto &v : w.values)
-                values.append(QJsonArray{v.first, v.second});
-            QJsonObject o{{QStringLiteral("file"), root.relativeFilePath(w.file)},
-                          {QStringLiteral("table"), w.table},
-                          {QStringLiteral("values"), values}};
-            if (w.rowId >= 0)
-                o.insert(QStringLiteral("rowid"), w.rowId);
-            else
-                o.insert(QStringLiteral("set"), w.setId);
-            list.append(o);
-        }
-    }
-    QString reason;
-    if (!replaceFileContent(journalPath(), QJsonDocument(QJsonObject{{QStringLiteral("answers"), list}}).toJson(), &reason))
-        return fail(error, QStringLiteral("%1 个答案没有保存：%2").arg(list.size()).arg(reason));
     std::lock_guard lock(m_mutex);
+    if (m_queue.empty() && !(m_claim.active && m_claim.unread > 0))
+        return true;
+    const QString path = journalPath();
+    QStringList unnamed;
+    int answers = 0, others = 0;
+    auto lines = [&](size_t from, size_t to) {
+        QByteArray bytes;
+        for (size_t i = from; i < to && i < m_queue.size(); ++i) {
+            const Queued &q = m_queue[i];
+            QByteArray line;
+            QString why;
+            if (journalLine(m_tree, q.item, &line, &why))
+                bytes += line;
+            else
+                unnamed << why;
+            (std::holds_alternative<AnswerWrite>(q.item) ? answers : others) += 1;
+        }
+        return bytes;
+    };
+    const size_t journalPart = size_t(std::max(0, m_fromJournal));
+    const QByteArray part = lines(0, journalPart);
+    const QByteArray fresh = lines(journalPart, m_queue.size());
+
+    // The journal's writes not read yet follow its part read into the queue. A journal this writer
+    // does not apply (another program's, or one refused at the start) keeps its writes ahead of
+    // these when it has this form; any other is moved aside whole, never overwritten.
+    QByteArray content = QByteArray(JournalHeader) + '\n';
+    QFile existing;
+    QString why;
+    bool missing = false;
+    const bool opened = openRegularFile(path, &existing, &why, &missing);
+    const bool ours = m_claim.active && opened && existing.size() == m_claim.size
+                      && QFileInfo(path).lastModified().toMSecsSinceEpoch() == m_claim.modified;
+    auto withNewline = [](QByteArray bytes) {
+        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+            bytes += '\n';
+        return bytes;
+    };
+    QString movedAside;
+    int unread = 0;
+    if (ours && !m_claim.touched && fresh.isEmpty() && unnamed.isEmpty()) {
+        // Nothing of it stored and nothing new: the journal stays byte for byte.
+        m_queue.clear();
+        m_fromJournal = 0;
+        m_claim = {};
+        return true;
+    }
+    if (ours) {
+        existing.seek(m_claim.offset);
+        content += part + withNewline(existing.readAll());
+        unread = m_claim.unread;
+    } else {
+        existing.close();
+        JournalFile other;
+        if (opened && other.open(m_tree) && !other.oldForm) {
+            content += withNewline(other.file.readAll());
+        } else if (opened || !missing) {
+            const QString base = path + QStringLiteral(".kept-") + QDate::currentDate().toString(Qt::ISODate);
+            QString target = base;
+            for (int n = 2; QFileInfo::exists(target); ++n)
+                target = base + QLatin1Char('-') + QString::number(n);
+            if (QFile::rename(path, target))
+                movedAside = target;
+        }
+        content += part;
+    }
+    content += fresh;
+    QString reason;
+    if (!replaceFileContent(path, content, &reason)) {
+        QStringList lost;
+        if (answers > 0)
+            lost << QStringLiteral("%1 个答案").arg(answers);
+        if (others > 0)
+            lost << QStringLiteral("%1 次复习或成绩").arg(others);
+        QString said = QStringLiteral("%1没有保存，也无法写入答案日志 %2：%3")
+                           .arg(lost.join(QStringLiteral("、")), QDir::toNativeSeparators(path), reason);
+        if (unread > 0)
+            said += QStringLiteral("（答案日志中另有 %1 次写入仍留在原日志中）").arg(unread);
+        return fail(error, said);
+    }
+    if (!movedAside.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("无法应用的答案日志已改名为 %1 留存。")
+                                                     .arg(QDir::toNativeSeparators(movedAside))));
     m_queue.clear();
     m_fromJournal = 0;
-    m_journal.clear();
+    m_claim = {};
+    if (!unnamed.isEmpty())
+        return fail(error, QStringLiteral("%1 次写入无法记入答案日志：%2").arg(unnamed.size()).arg(unnamed.first()));
     return true;
-}
-
-std::optional<QList<AnswerWrite>> AnswerWriter::readJournal(const DataTree &tree, QString *error, QByteArray *content)
-{
-    const QString root = tree.root();
-    const QString path = tree.answerJournal();
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("答案日志 %1 无法读取：%2").arg(shown, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (content)
-        *content = bytes;
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parsed);
-    auto damaged = [&](const QString &why) {
-        fail(error, QStringLiteral("答案日志 %1 已损坏：%2").arg(shown, why));
-        return std::nullopt;
-    };
-    if (parsed.error != QJsonParseError::NoError)
-        return damaged(parsed.errorString());
-    QList<AnswerWrite> writes;
-    for (const QJsonValue &item : doc.object().value(QStringLiteral("answers")).toArray()) {
-        const QJsonObject o = item.toObject();
-        AnswerWrite w;
-        const QString relative = QDir::cleanPath(o.value(QStringLiteral("file")).toString());
-        // Only files of this tree: nothing absolute, nothing above the root.
-        if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative == QLatin1String("..")
-            || relative.startsWith(QLatin1String("../")))
-            return damaged(QStringLiteral("文件“%1”不在数据文件夹中").arg(relative));
-        w.file = QFileInfo(QDir(root).filePath(relative)).absoluteFilePath();
-        w.table = o.value(QStringLiteral("table")).toString();
-        if (!isAnswerTable(w.table))
-            return damaged(QStringLiteral("表名“%1”无效").arg(w.table));
-        if (o.contains(QStringLiteral("rowid")))
-            w.rowId = qint64(o.value(QStringLiteral("rowid")).toDouble(-1));
-        else
-            w.setId = o.value(QStringLiteral("set")).toString();
-        if (o.contains(QStringLiteral("rowid")) && w.rowId < 0)
-            return damaged(QStringLiteral("记录号无效"));
-        for (const QJsonValue &v : o.value(QStringLiteral("values")).toArray()) {
-            const QJsonArray pair = v.toArray();
-            if (pair.size() != 2 || !isAnswerField(pair[0].toString()))
-                return damaged(QStringLiteral("字段“%1”无效").arg(pair[0].toString()));
-            w.values.append({pair[0].toString(), pair[1].toString()});
-        }
-        if (w.values.isEmpty())
-            return damaged(QStringLiteral("缺少答案"));
-        writes.append(w);
-    }
-    return writes;
 }
 
 } // namespace wf

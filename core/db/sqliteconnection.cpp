@@ -5,9 +5,9 @@
 
 namespace wf {
 
-void aimConnection(QSqlDatabase &db, const QString &file, SqliteOpenMode mode)
+void aimConnection(QSqlDatabase &db, const QString &file, SqliteOpenMode mode, int busyTimeoutMs)
 {
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
     db.setDatabaseName(file);
     if (mode != SqliteOpenMode::ReadWrite)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");

@@ -10,7 +10,8 @@ namespace wf {
 // it stands, without locks.
 enum class SqliteOpenMode { ReadWrite, ReadOnly, Immutable };
 
-// Points a QSQLITE connection (not yet open) at `file` in that mode, with a busy timeout of 5 s.
-void aimConnection(QSqlDatabase &db, const QString &file, SqliteOpenMode mode);
+// Points a QSQLITE connection (not yet open) at `file` in that mode, with a busy timeout (5 s unless
+// given).
+void aimConnection(QSqlDatabase &db, const QString &file, SqliteOpenMode mode, int busyTimeoutMs = 5000);
 
 } // namespace wf

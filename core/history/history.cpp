@@ -1,6 +1,8 @@
 #include "core/history/history.h"
 #include "core/base/errors.h"
 
+#include <QJsonArray>
+#include <algorithm>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,6 +75,67 @@ QString HistoryRun::kindTitle() const
     return direction ? directionTitle(*direction) : QString();
 }
 
+QJsonObject runToJson(const HistoryRun &run)
+{
+    QJsonArray answers;
+    for (const HistoryAnswer &a : run.answers)
+        answers.append(QJsonArray{a.prompt, a.rightAnswer, a.given, a.verdict, a.sound, a.start, a.end});
+    QJsonObject o{{QStringLiteral("finished"), run.finished.toUTC().toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("course"), run.courseKey},
+                  {QStringLiteral("courseName"), run.courseName},
+                  {QStringLiteral("kind"), QString::fromLatin1(KindNames[int(run.kind)])},
+                  {QStringLiteral("questions"), run.questions},
+                  {QStringLiteral("right"), run.right},
+                  {QStringLiteral("wrong"), run.wrong},
+                  {QStringLiteral("unanswered"), run.unanswered},
+                  {QStringLiteral("score"), run.score},
+                  {QStringLiteral("answers"), answers}};
+    if (run.direction)
+        o.insert(QStringLiteral("direction"), int(*run.direction));
+    return o;
+}
+
+std::optional<HistoryRun> runFromJson(const QJsonObject &o, QString *why)
+{
+    auto refused = [why](const QString &what) {
+        fail(why, QStringLiteral("成绩的%1无效").arg(what));
+        return std::nullopt;
+    };
+    HistoryRun run;
+    run.finished = QDateTime::fromString(o.value(QStringLiteral("finished")).toString(), Qt::ISODateWithMs);
+    if (!run.finished.isValid())
+        return refused(QStringLiteral("时间"));
+    run.courseKey = o.value(QStringLiteral("course")).toString();
+    run.courseName = o.value(QStringLiteral("courseName")).toString();
+    const QString kind = o.value(QStringLiteral("kind")).toString();
+    if (std::none_of(std::begin(KindNames), std::end(KindNames), [&](const char *k) { return kind == QLatin1String(k); }))
+        return refused(QStringLiteral("练习"));
+    run.kind = kindFromName(kind);
+    if (o.contains(QStringLiteral("direction"))) {
+        const double d = o.value(QStringLiteral("direction")).toDouble(-1);
+        run.direction = d >= 0 && d <= 16 && d == double(int(d)) ? directionFromStored(int(d)) : std::nullopt;
+        if (!run.direction)
+            return refused(QStringLiteral("方向"));
+    }
+    int *const counts[] = {&run.questions, &run.right, &run.wrong, &run.unanswered, &run.score};
+    const char *const names[] = {"questions", "right", "wrong", "unanswered", "score"};
+    for (int i = 0; i < 5; ++i) {
+        const QJsonValue v = o.value(QLatin1String(names[i]));
+        const double d = v.toDouble(-1);
+        if (!v.isDouble() || d < 0 || d > 1e7 || d != double(int(d)))
+            return refused(QStringLiteral("题数"));
+        *counts[i] = int(d);
+    }
+    for (const QJsonValue &v : o.value(QStringLiteral("answers")).toArray()) {
+        const QJsonArray a = v.toArray();
+        if (a.size() != 7)
+            return refused(QStringLiteral("答案"));
+        run.answers.append({a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), a[4].toString(),
+                            a[5].toString(), a[6].toString()});
+    }
+    return run;
+}
+
 bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QString *error)
 {
     run->finished = QDateTime::currentDateTimeUtc();
@@ -91,8 +154,8 @@ bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QSt
     return true;
 }
 
-HistoryStore::HistoryStore(QString path)
-    : m_file(std::move(path))
+HistoryStore::HistoryStore(QString path, int busyTimeoutMs)
+    : m_file(std::move(path), busyTimeoutMs)
 {
 }
 
@@ -104,16 +167,16 @@ bool HistoryStore::open(QString *error)
     return m_file.open(&problem) || fail(error, historyFailure(path(), sqlReason(problem)));
 }
 
-bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs)
+bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs, const QString &once)
 {
     if (run->right + run->wrong <= 0) {
         run->id = 0;
         return true;
     }
-    return m_file.write([&](QSqlError *problem) { return write(run, problem); }, error, setAsideAs);
+    return m_file.write([&](QSqlError *problem) { return write(run, problem, once); }, error, setAsideAs);
 }
 
-bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
+bool HistoryStore::write(HistoryRun *run, QSqlError *problem, const QString &once)
 {
     run->id = 0;
     if (!m_file.open(problem))
@@ -124,7 +187,14 @@ bool HistoryStore::write(HistoryRun *run, QSqlError *problem)
         return false;
     }
     std::optional<QSqlError> failed;
-    {
+    bool already = false;
+    if (QSqlError claimed; !claimOnce(db, once, &already, &claimed))
+        failed = claimed;
+    if (already) {
+        db.rollback();
+        return true;
+    }
+    if (!failed) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO runs (finished, course_key, course_name, kind, direction, questions, "
                                  "right_count, wrong_count, unanswered, score) VALUES (?,?,?,?,?,?,?,?,?,?)"));

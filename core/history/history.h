@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -65,7 +66,8 @@ bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QSt
 class HistoryStore
 {
 public:
-    explicit HistoryStore(QString path);
+    // `busyTimeoutMs`: how long a write waits for another program's lock before it fails.
+    explicit HistoryStore(QString path, int busyTimeoutMs = 5000);
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
@@ -76,7 +78,12 @@ public:
     // When the history was damaged and moved aside, *setAsideAs is where the old file is now (also
     // when the new history then failed too). A hand-in with no answer given is no run: nothing is
     // stored, the file is not touched, and the result is true with run->id 0.
-    bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr);
+    // `once`: the journal's name of the write; a run appended once under it is not appended again
+    // (true, run->id 0).
+    bool append(HistoryRun *run, QString *error, QString *setAsideAs = nullptr, const QString &once = {});
+    // Why the last append failed.
+    HistoryFile::Failure lastFailure() const { return m_file.lastFailure(); }
+    const HistoryFile &file() const { return m_file; }
     // The runs of a course without their answers, newest first; at most `limit` (0: all). Runs
     // without any answer (kept by earlier versions) are left out.
     std::optional<QList<HistoryRun>> runs(const QString &courseKey, int limit, QString *error);
@@ -86,12 +93,17 @@ public:
 
 private:
     bool open(QString *error);
-    bool write(HistoryRun *run, QSqlError *problem);
+    bool write(HistoryRun *run, QSqlError *problem, const QString &once);
     // Runs a read of the history into *q; false with *error when it cannot be run.
     bool select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error);
 
     HistoryFile m_file;
 };
+
+// A run as the write queue and its journal keep it, and back: nullopt with *why when the fields
+// are not those of a run.
+QJsonObject runToJson(const HistoryRun &run);
+std::optional<HistoryRun> runFromJson(const QJsonObject &o, QString *why);
 
 // Runs as a table for spreadsheet programs: UTF-8 with a byte order mark, comma separated, CRLF.
 QByteArray runsAsCsv(const QList<HistoryRun> &runs);

@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace wf {
 namespace {
 
@@ -54,12 +56,48 @@ bool isDamage(const QSqlError &e)
     return code == 11 || code == 26;
 }
 
+// SQLITE_BUSY 5, SQLITE_LOCKED 6.
+bool isLocked(const QSqlError &e)
+{
+    const int code = sqliteCode(e);
+    return code == 5 || code == 6;
+}
+
+// SQLITE_FULL 13, SQLITE_IOERR 10.
+bool isNoRoom(const QSqlError &e)
+{
+    const int code = sqliteCode(e);
+    return code == 13 || code == 10;
+}
+
 // SQLITE_READONLY 8.
 bool isReadOnly(const QSqlError &e)
 {
     return sqliteCode(e) == 8;
 }
 
+
+bool claimOnce(QSqlDatabase db, const QString &once, bool *already, QSqlError *problem)
+{
+    *already = false;
+    if (once.isEmpty())
+        return true;
+    QSqlQuery q(db);
+    // Writes applied from a journal, so that applying it again stores none of them twice. Made here,
+    // inside a write that holds the lock already: a file opened only to be read is never written.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS applied_writes (once TEXT PRIMARY KEY)"))) {
+        *problem = q.lastError();
+        return false;
+    }
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO applied_writes (once) VALUES (?)"));
+    q.addBindValue(once);
+    if (!q.exec()) {
+        *problem = q.lastError();
+        return false;
+    }
+    *already = q.numRowsAffected() == 0;
+    return true;
+}
 
 QString askedWordSql()
 {
@@ -83,8 +121,9 @@ QString answersAsReviewsSql()
         .arg(askedWordSql());
 }
 
-HistoryFile::HistoryFile(QString path)
+HistoryFile::HistoryFile(QString path, int busyTimeoutMs)
     : m_path(std::move(path))
+    , m_busyTimeoutMs(busyTimeoutMs)
 {
     static QAtomicInt counter;
     m_connection = QStringLiteral("history-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -114,7 +153,7 @@ bool HistoryFile::connect(SqliteOpenMode mode, QSqlError *problem)
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (!db.isOpen())
-        aimConnection(db, m_path, mode);
+        aimConnection(db, m_path, mode, m_busyTimeoutMs);
     if (!db.isOpen() && !db.open()) {
         *problem = db.lastError();
         return false;
@@ -209,16 +248,190 @@ bool HistoryFile::prepare(QSqlError *problem)
 bool HistoryFile::write(const std::function<bool(QSqlError *)> &write, QString *error, QString *setAsideAs)
 {
     QSqlError problem;
+    m_lastFailure = Failure::None;
+    auto failed = [&] {
+        m_lastFailure = isLocked(problem) ? Failure::Locked : isNoRoom(problem) ? Failure::NoRoom : Failure::Other;
+        return fail(error, historyFailure(m_path, sqlReason(problem)));
+    };
+    m_carriedNote.clear();
     if (write(&problem))
         return true;
     if (!isDamage(problem))
-        return fail(error, historyFailure(m_path, sqlReason(problem)));
+        return failed();
     QString movedTo;
-    if (!setAside(&movedTo, error))
+    if (!setAside(&movedTo, error)) {
+        m_lastFailure = Failure::Other;
         return false;
+    }
     if (setAsideAs)
         *setAsideAs = movedTo;
-    return write(&problem) || fail(error, historyFailure(m_path, sqlReason(problem)));
+    if (open(&problem))
+        carryOver(movedTo);
+    return write(&problem) || failed();
+}
+
+namespace {
+
+// The rows of one table of an attached damaged file, read in rowid order; a page SQLite cannot read
+// is stepped over by seeking past it, and the rows it held are counted from the gap in the rowids.
+struct CarriedTable
+{
+    QString table, columns;
+    std::vector<QVariantList> rows;
+    qint64 carried = 0, lost = 0;
+    bool unreadable = false; // nothing of it could be read
+};
+
+// Reads the rows; they are written once the damaged file is detached (a failed read inside a
+// transaction would fail its commit).
+CarriedTable readTable(QSqlDatabase db, const QString &table, const QString &columns)
+{
+    CarriedTable out{table, columns, {}, 0, 0, false};
+    const int width = int(columns.count(QLatin1Char(','))) + 1;
+    auto firstAfter = [&](qint64 after, qint64 *rowid) {
+        // 1: a row, 0: none after, -1: the seek meets a page that cannot be read.
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT rowid FROM old.%1 WHERE rowid > ? ORDER BY rowid LIMIT 1").arg(table));
+        q.addBindValue(after);
+        if (!q.exec())
+            return -1;
+        if (!q.next())
+            return q.lastError().isValid() ? -1 : 0;
+        *rowid = q.value(0).toLongLong();
+        return 1;
+    };
+    qint64 last = std::numeric_limits<qint64>::min();
+    bool readAny = false;
+    for (int rounds = 0; rounds < 100000; ++rounds) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid, %1 FROM old.%2 WHERE rowid > ? ORDER BY rowid").arg(columns, table));
+        q.addBindValue(last);
+        bool ended = false;
+        if (q.exec()) {
+            while (q.next()) {
+                readAny = true;
+                last = q.value(0).toLongLong();
+                QVariantList row;
+                for (int i = 1; i <= width; ++i)
+                    row << q.value(i);
+                out.rows.push_back(std::move(row));
+            }
+            ended = !q.lastError().isValid();
+        }
+        if (ended)
+            break;
+        // A page that cannot be read: the first seek that lands past it, then the nearest such.
+        qint64 found = 0;
+        qint64 failedAt = last == std::numeric_limits<qint64>::min() ? 0 : last;
+        qint64 step = 1;
+        int outcome = -1;
+        while (step > 0 && step < (qint64(1) << 62)) {
+            outcome = firstAfter(failedAt + step, &found);
+            if (outcome >= 0)
+                break;
+            step *= 2;
+        }
+        if (outcome < 0) {
+            out.unreadable = !readAny;
+            break;
+        }
+        qint64 lo = failedAt + step / 2, hi = failedAt + step; // the seek fails at lo and lands at hi
+        while (hi - lo > 1) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            qint64 at = 0;
+            const int o = firstAfter(mid, &at);
+            if (o >= 0) {
+                hi = mid;
+                outcome = o;
+                found = at;
+            } else {
+                lo = mid;
+            }
+        }
+        const qint64 from = last == std::numeric_limits<qint64>::min() ? 0 : last;
+        if (outcome == 0) {
+            // Nothing readable after it: the rows up to the largest rowid are gone.
+            QSqlQuery max(db);
+            if (max.exec(QStringLiteral("SELECT max(rowid) FROM old.%1").arg(table)) && max.next() && !max.isNull(0))
+                out.lost += std::max<qint64>(0, max.value(0).toLongLong() - from);
+            else
+                out.unreadable = out.unreadable || !readAny;
+            break;
+        }
+        out.lost += std::max<qint64>(0, found - from - 1);
+        last = found - 1;
+    }
+    return out;
+}
+
+} // namespace
+
+void HistoryFile::carryOver(const QString &from)
+{
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS old"));
+    q.addBindValue(from);
+    if (!q.exec()) {
+        m_carriedNote = QStringLiteral("原文件中的记录都无法读取。");
+        return;
+    }
+    CarriedTable runs = readTable(db, QStringLiteral("runs"),
+                                         QStringLiteral("id, finished, course_key, course_name, kind, direction, questions, "
+                                                        "right_count, wrong_count, unanswered, score"));
+    CarriedTable answers = readTable(db, QStringLiteral("answers"),
+                                            QStringLiteral("run_id, position, prompt, right_answer, given, verdict, sound, "
+                                                           "clip_start, clip_end"));
+    CarriedTable reviews = readTable(db, QStringLiteral("reviews"), QStringLiteral("course, word, reviewed_at, rating"));
+    q.finish();
+    q.exec(QStringLiteral("DETACH DATABASE old"));
+    db.transaction();
+    for (CarriedTable *t : {&runs, &answers, &reviews}) {
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                .arg(t->table, t->columns,
+                                     QStringList(t->columns.count(QLatin1Char(',')) + 1, QStringLiteral("?")).join(QLatin1Char(',')))))
+            continue;
+        for (const QVariantList &row : t->rows) {
+            for (const QVariant &v : row)
+                insert.addBindValue(v);
+            if (insert.exec())
+                ++t->carried;
+        }
+        t->rows.clear();
+    }
+    // Answers whose run could not be read have nothing to belong to; their runs count as lost
+    // (a page at the end of the run table leaves no gap in the rowids to count them by).
+    qint64 orphanRuns = 0;
+    if (q.exec(QStringLiteral("SELECT count(DISTINCT run_id) FROM answers WHERE run_id NOT IN (SELECT id FROM runs)"))
+        && q.next())
+        orphanRuns = q.value(0).toLongLong();
+    q.exec(QStringLiteral("DELETE FROM answers WHERE run_id NOT IN (SELECT id FROM runs)"));
+    if (!db.commit()) {
+        db.rollback();
+        m_carriedNote = QStringLiteral("原文件中可读的记录没能移入新的练习历史：%1").arg(sqlReason(db.lastError()));
+        return;
+    }
+    const qint64 lostRuns = std::max(runs.lost, orphanRuns);
+    if (runs.unreadable && answers.unreadable && reviews.unreadable) {
+        m_carriedNote = QStringLiteral("原文件中的记录都无法读取。");
+    } else if (lostRuns == 0 && answers.lost == 0 && reviews.lost == 0 && !runs.unreadable && !answers.unreadable
+               && !reviews.unreadable) {
+        m_carriedNote = QStringLiteral("原文件中的 %1 次成绩和 %2 次复习都已移入新的练习历史。").arg(runs.carried).arg(reviews.carried);
+    } else {
+        QStringList lost;
+        lost << QStringLiteral("%1 次成绩").arg(lostRuns);
+        if (answers.lost > 0)
+            lost << QStringLiteral("%1 条答案").arg(answers.lost);
+        lost << QStringLiteral("%1 次复习").arg(reviews.lost);
+        m_carriedNote = QStringLiteral("原文件中可读的 %1 次成绩和 %2 次复习已移入新的练习历史；约 %3无法读取%4。")
+                            .arg(runs.carried)
+                            .arg(reviews.carried)
+                            .arg(lost.join(QStringLiteral("、")),
+                                 runs.unreadable || answers.unreadable || reviews.unreadable
+                                     ? QStringLiteral("（有的表整个无法读取）") : QString());
+    }
 }
 
 bool HistoryFile::setAside(QString *movedTo, QString *error)

@@ -18,7 +18,8 @@ namespace wf {
 class HistoryFile
 {
 public:
-    explicit HistoryFile(QString path);
+    // `busyTimeoutMs`: how long a statement waits for a lock another program holds.
+    explicit HistoryFile(QString path, int busyTimeoutMs = 5000);
     ~HistoryFile();
     HistoryFile(const HistoryFile &) = delete;
     HistoryFile &operator=(const HistoryFile &) = delete;
@@ -41,16 +42,29 @@ public:
     // (history.sqlite.damaged-<date>, then -2, -3 ...); *movedTo is the new name.
     bool setAside(QString *movedTo, QString *error);
     // Runs `write` (a transaction of its own, opening the file as it needs); when SQLite finds the
-    // file damaged, sets it aside and runs `write` again on a new file (*setAsideAs: where the old
-    // one is now). False with *error when nothing was written.
+    // file damaged, sets it aside, carries every run, answer and review SQLite can still read from
+    // it into a new file and runs `write` again there (*setAsideAs: where the old one is now;
+    // carriedNote(): how many rows came over and about how many could not be read). False with
+    // *error when nothing was written.
     bool write(const std::function<bool(QSqlError *problem)> &write, QString *error, QString *setAsideAs);
+
+    // Why the last write() failed: another program's lock, a full disk, or anything else.
+    enum class Failure { None, Locked, NoRoom, Other };
+    Failure lastFailure() const { return m_lastFailure; }
+    // What the last write() that set the file aside carried from it, for the learner.
+    QString carriedNote() const { return m_carriedNote; }
 
 private:
     bool connect(SqliteOpenMode mode, QSqlError *problem);
     bool prepare(QSqlError *problem);
+    // Copies the readable rows of the damaged file `from` into the open new file.
+    void carryOver(const QString &from);
 
     QString m_path;
     QString m_connection;
+    int m_busyTimeoutMs;
+    Failure m_lastFailure = Failure::None;
+    QString m_carriedNote;
     bool m_open = false;
     bool m_prepared = false;
 };
@@ -62,8 +76,16 @@ QString sqlReason(const QSqlError &error);
 // Whether SQLite found the file damaged (not a database, or corrupt), as opposed to locked,
 // read-only or on a full disk.
 bool isDamage(const QSqlError &error);
+// Whether another connection holds a lock (SQLite busy or locked).
+bool isLocked(const QSqlError &error);
+// Whether the disk is full or failed to take a write (SQLite full, or an I/O error).
+bool isNoRoom(const QSqlError &error);
 // Whether the file or its folder may not be written.
 bool isReadOnly(const QSqlError &error);
+
+// Inside a write's transaction: records that the write named `once` is applied. False with
+// *problem when it cannot; *already: it was applied before (the caller then stores nothing).
+bool claimOnce(QSqlDatabase db, const QString &once, bool *already, QSqlError *problem);
 
 // The Japanese word an answer asked about, as an SQL expression over the answer `a` and its run
 // `r`: which of prompt and right answer it is depends on the exercise.

@@ -188,23 +188,24 @@ Rating answerRating(ExerciseKind kind, bool right, bool afterWrongTry)
     return kind == ExerciseKind::Dictation && afterWrongTry ? Rating::Hard : Rating::Good;
 }
 
-ReviewLog::ReviewLog(QString historyPath)
-    : m_file(std::move(historyPath))
+ReviewLog::ReviewLog(QString historyPath, int busyTimeoutMs)
+    : m_file(std::move(historyPath), busyTimeoutMs)
 {
 }
 
 ReviewLog::~ReviewLog() = default;
 
-bool ReviewLog::add(const QList<Review> &reviews, QString *error, QString *setAsideAs)
+bool ReviewLog::add(const QList<Review> &reviews, QString *error, QString *setAsideAs, const QString &once)
 {
+    m_refused = false;
     for (const Review &r : reviews) {
         if (r.course.isEmpty() || r.word.isEmpty() || int(r.rating) < 1 || int(r.rating) > 4)
-            return fail(error, historyFailure(path(), QStringLiteral("复习记录缺少课程或单词，或评分不在 1 到 4 之间")));
+            return (m_refused = true, fail(error, historyFailure(path(), QStringLiteral("复习记录缺少课程或单词，或评分不在 1 到 4 之间"))));
     }
-    return reviews.isEmpty() || m_file.write([&](QSqlError *problem) { return write(reviews, problem); }, error, setAsideAs);
+    return reviews.isEmpty() || m_file.write([&](QSqlError *problem) { return write(reviews, problem, once); }, error, setAsideAs);
 }
 
-bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem)
+bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QString &once)
 {
     if (!m_file.open(problem))
         return false;
@@ -213,8 +214,13 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem)
         *problem = db.lastError();
         return false;
     }
-    bool stored = true;
-    {
+    bool already = false;
+    bool stored = claimOnce(db, once, &already, problem);
+    if (stored && already) {
+        db.rollback();
+        return true;
+    }
+    if (stored) {
         QSqlQuery q(db);
         stored = q.prepare(QStringLiteral("INSERT INTO reviews (course, word, reviewed_at, rating) VALUES (?, ?, ?, ?)"));
         for (qsizetype i = 0; stored && i < reviews.size(); ++i) {

@@ -69,7 +69,8 @@ struct NewWord
 class ReviewLog
 {
 public:
-    explicit ReviewLog(QString historyPath);
+    // `busyTimeoutMs`: how long a write waits for another program's lock before it fails.
+    explicit ReviewLog(QString historyPath, int busyTimeoutMs = 5000);
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
     ReviewLog &operator=(const ReviewLog &) = delete;
@@ -80,11 +81,15 @@ public:
     // stay the caller's): a review without course or word or with a rating outside 1..4, a history
     // that is locked or may not be written. When the history was damaged and moved aside,
     // *setAsideAs is where the old file is now.
-    bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
+    // `once`: the journal's name of the write; reviews added once under it are not added again.
+    bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr, const QString &once = {});
     // Removes one review equal to `review` (the latest written of such), as when its answer is
     // taken back. False with *error when the log cannot be written; true when no such review is
     // there.
     bool remove(const Review &review, QString *error);
+    // Why the last add failed (Other for a review refused before the file was tried).
+    HistoryFile::Failure lastFailure() const { return m_refused ? HistoryFile::Failure::Other : m_file.lastFailure(); }
+    const HistoryFile &file() const { return m_file; }
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
 
@@ -99,7 +104,7 @@ public:
 private:
     enum class Order { Stored, Time };
     bool openForReading(QString *error);
-    bool write(const QList<Review> &reviews, QSqlError *problem);
+    bool write(const QList<Review> &reviews, QSqlError *problem, const QString &once);
     std::optional<std::vector<Review>> read(Order order, QString *error);
     // The log of a prepared file, gathered by word.
     std::optional<std::vector<WordReviews>> readByWord(QString *error);
@@ -114,6 +119,7 @@ private:
     void storeCache(const std::vector<WordMemory> &memory, const QString &model);
 
     HistoryFile m_file;
+    bool m_refused = false;
 };
 
 // Every word's memory from the log (in any order; reviews of one word at the same second keep

@@ -93,6 +93,35 @@ private slots:
         QVERIFY(!QFileInfo::exists(run.demo.dir.path() + QStringLiteral("/setting/system.ini")));
     }
 
+    // Writes the other program kept in the journal (an answer, a review, a run) are stored by the
+    // next start of either program, and the journal goes.
+    void journalIsAppliedByEitherProgram_data() { programRows(); }
+    void journalIsAppliedByEitherProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        QVERIFY(run.demo.ok);
+        const wf::DataTree tree = run.demo.tree();
+        const qint64 row = wf::testing::queryValue(tree.practiceDatabase(), QStringLiteral("SELECT min(rowid) FROM lianxi")).toLongLong();
+        QFile journal(tree.answerJournal());
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("{\"journal\":\"wordfern-writes\",\"version\":2}\n");
+        journal.write(QStringLiteral("{\"write\":\"answer\",\"db\":\"practice\",\"table\":\"lianxi\",\"rowid\":%1,"
+                                     "\"values\":[[\"nin\",\"やま\"]]}\n").arg(row).toUtf8());
+        journal.write("{\"write\":\"review\",\"once\":\"a1\",\"data\":{\"course\":\"dext1\",\"word\":\"私\",\"at\":1766100000,\"rating\":3}}\n");
+        journal.close();
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        QTRY_VERIFY_WITH_TIMEOUT(!journal.exists(), 10000);
+        run.endBy(SIGTERM, 5000);
+        QVERIFY2(ready, run.said().constData());
+        QCOMPARE(wf::testing::queryValue(tree.practiceDatabase(), QStringLiteral("SELECT nin FROM lianxi WHERE rowid = ?"), {row}).toString(),
+                 QStringLiteral("やま"));
+        QCOMPARE(wf::testing::queryColumn(tree.historyDatabase(), QStringLiteral("SELECT word FROM reviews WHERE reviewed_at = 1766100000")),
+                 QStringList{QStringLiteral("私")});
+    }
+
     // A FIFO where the settings, the practice database or a recording should be (a reader opening
     // it would wait for a writer for good): the program still comes up, says what is wrong where it
     // says it for a missing file, and ends on SIGTERM with status 0.
@@ -102,7 +131,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("readyVariable");
         QTest::addColumn<QString>("place");
-        for (const char *place : {"setting/system.ini", "data/lianxi.mdb", "recording"}) {
+        for (const char *place : {"setting/system.ini", "data/lianxi.mdb", "recording", "data/answers.journal"}) {
             QTest::addRow("wordfern --main, %s", place) << "wordfern" << QStringList{"--main"} << "WORDFERN_BENCH_READY" << place;
             QTest::addRow("pebbledrill, %s", place) << "pebbledrill" << QStringList{} << "PEBBLEDRILL_BENCH_READY" << place;
         }

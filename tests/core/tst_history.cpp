@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace wf;
 using namespace wf::testing;
@@ -287,6 +288,61 @@ private slots:
         QCOMPARE(queryValue(file, "SELECT count(*) FROM answers").toInt(), 2);
         if (fault == Fault::NotADatabaseAgainToday)
             QCOMPARE(bytesOf(earlier), QByteArray("earlier"));
+    }
+
+    // One page of the run table damaged (its last leaf, which the next run is written into): the
+    // history is moved aside and every run, answer and review SQLite can still read is carried into
+    // the new file before the new run, with the count of what could not be read.
+    void readableRowsAreCarriedOver()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        QString error;
+        const int runs = 120;
+        {
+            HistoryStore before(file);
+            for (int n = 0; n < runs; ++n) {
+                HistoryRun r = makeRun(QStringLiteral("dext1"), n, 8, HistoryRun::Kind::Choice, 0, {"a=正确", "b=错误"});
+                r.courseName = QStringLiteral("课").repeated(100 + n); // a few runs a page
+                QVERIFY2(before.append(&r, &error), qPrintable(error));
+            }
+        }
+        QVERIFY(writeReviews(file, {{"dext1", "学生", 1766100000, 3}, {"dext1", "先生", 1766100060, 1}}));
+        QCOMPARE(queryValue(file, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
+        // The run table's root points at its leaves; the right-most one is damaged.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const qint64 pageSize = 4096;
+        QVERIFY(f.seek((rootPage(file, QStringLiteral("runs")) - 1) * pageSize));
+        const QByteArray root = f.read(12);
+        QCOMPARE(quint8(root[0]), quint8(0x05)); // an interior page
+        const int last = int(qFromBigEndian<quint32>(root.constData() + 8));
+        QVERIFY(f.seek((last - 1) * pageSize));
+        const QByteArray leaf = f.read(8);
+        QCOMPARE(quint8(leaf[0]), quint8(0x0d)); // a leaf
+        const int onThePage = qFromBigEndian<quint16>(leaf.constData() + 3);
+        QVERIFY(onThePage > 0 && onThePage < runs);
+        f.close();
+        QVERIFY(overwritePage(file, last));
+
+        HistoryStore store(file);
+        HistoryRun run = makeRun(QStringLiteral("dext1"), 200, 8, HistoryRun::Kind::Dictation, -1, {"c=正确", "d=?"});
+        QString asideAs;
+        QVERIFY2(store.append(&run, &error, &asideAs), qPrintable(error));
+        QVERIFY(!asideAs.isEmpty());
+        const int carried = runs - onThePage;
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM runs").toInt(), carried + 1);
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM answers").toInt(), 2 * carried + 2);
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM answers a LEFT JOIN runs r ON r.id = a.run_id WHERE r.id IS NULL").toInt(), 0);
+        // The reviews of the earlier answers (taken in when the file was made) and the two written later.
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM reviews").toInt(), queryValue(asideAs, "SELECT count(*) FROM reviews").toInt());
+        QCOMPARE(queryColumn(file, "SELECT word FROM reviews ORDER BY rowid DESC LIMIT 2"), (QStringList{"先生", "学生"}));
+        QCOMPARE(queryValue(file, "SELECT max(id) FROM runs").toLongLong(), run.id);
+        const QString note = store.file().carriedNote();
+        QVERIFY2(note.contains(QStringLiteral("可读的 %1 次成绩").arg(carried))
+                     && note.contains(QStringLiteral("约 %1 次成绩").arg(onThePage)),
+                 qPrintable(note));
+        QCOMPARE(store.runs(QStringLiteral("dext1"), 0, &error).value().size(), carried + 1);
     }
 
     // The run table for spreadsheet programs: byte order mark, header, one line per run, quoting.

@@ -537,6 +537,28 @@ private slots:
         QCOMPARE(p.stored(1), QStringLiteral("い|错误"));
     }
 
+    // A journal of the earlier form (one document naming the tree's files by their place in it) is
+    // still applied, and removed once stored.
+    void earlierJournalFormIsApplied()
+    {
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const qint64 row = p.db.rowIdAt(1);
+        const QByteArray content = QStringLiteral("{\"answers\": [{\"file\": \"data/lianxi.mdb\", \"table\": \"lianxi\", "
+                                                  "\"rowid\": %1, \"values\": [[\"nin\", \"え\"], [\"shuru\", \"正确\"]]}]}")
+                                       .arg(row)
+                                       .toUtf8();
+        QFile journal(p.tree().answerJournal());
+        QVERIFY(journal.open(QIODevice::WriteOnly) && journal.write(content) == content.size());
+        journal.close();
+        AnswerWriter writer(p.tree());
+        QString error;
+        QVERIFY2(writer.resumeJournal(&error), qPrintable(error));
+        QTRY_COMPARE(writer.pendingCount(), 0);
+        QTRY_VERIFY(!journal.exists());
+        QCOMPARE(p.stored(1), QStringLiteral("え|正确"));
+    }
+
     // A journal that another program replaced while this one applied the former one stays.
     void newerJournalStays()
     {
@@ -576,6 +598,21 @@ private slots:
         QTest::newRow("absolute file") << entry("/elsewhere.sqlite", "lianxi", "nin") << QStringLiteral("不在数据文件夹中");
         QTest::newRow("other table") << entry("data/lianxi.mdb", "sqlite_master", "nin") << QStringLiteral("sqlite_master");
         QTest::newRow("other field") << entry("data/lianxi.mdb", "lianxi", "id") << QStringLiteral("“id”");
+        // A link inside the tree may point anywhere: only the tree's own two databases are written.
+        QTest::newRow("other file inside the tree") << entry("data/link.mdb", "lianxi", "nin") << QStringLiteral("词库或练习库");
+        QTest::newRow("a list") << QByteArray("[1,2,3]") << QStringLiteral("形式");
+        QTest::newRow("answers that are no list") << QByteArray("{\"answers\":5}") << QStringLiteral("形式");
+        const QByteArray header = "{\"journal\":\"wordfern-writes\",\"version\":2}\n";
+        QTest::newRow("rowid beyond any row")
+            << header + "{\"write\":\"answer\",\"db\":\"practice\",\"table\":\"lianxi\",\"rowid\":1e300,\"values\":[[\"nin\",\"x\"]]}\n"
+            << QStringLiteral("记录号无效");
+        QTest::newRow("database by a path")
+            << header + "{\"write\":\"answer\",\"db\":\"../elsewhere.sqlite\",\"table\":\"lianxi\",\"rowid\":1,\"values\":[[\"nin\",\"x\"]]}\n"
+            << QStringLiteral("不是词库或练习库");
+        QTest::newRow("unknown write") << header + "{\"write\":\"drop\",\"data\":{}}\n" << QStringLiteral("无法识别");
+        QTest::newRow("a good line, then a bad one")
+            << header + "{\"write\":\"answer\",\"db\":\"practice\",\"table\":\"lianxi\",\"rowid\":1,\"values\":[[\"nin\",\"x\"]]}\n[1]\n"
+            << QStringLiteral("一行不是一次写入");
     }
 
     void damagedJournalIsRefused()
@@ -593,6 +630,41 @@ private slots:
         QVERIFY2(error.contains(said) && error.contains(QStringLiteral("answers.journal")), qPrintable(error));
         QCOMPARE(writer.pendingCount(), 0);
         QVERIFY(journal.exists());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll(), content);
+    }
+
+    // A journal that is no regular file (a FIFO nobody writes to) or over the size cap is refused at
+    // once without being read, said, and left where it is.
+    void hostileJournalIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("无法读取");
+        QTest::newRow("over the cap") << "huge" << QStringLiteral("超过 16 MB 的上限");
+    }
+
+    void hostileJournalIsRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QueuedPractice p;
+        QVERIFY(p.ok);
+        const QString path = p.tree().answerJournal();
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile journal(path);
+            QVERIFY(journal.open(QIODevice::WriteOnly) && journal.resize(AnswerWriter::JournalCap + 1));
+        }
+        AnswerWriter writer(p.tree());
+        QString error;
+        QVERIFY(!writer.resumeJournal(&error));
+        QVERIFY2(error.contains(said) && error.contains(QStringLiteral("原样保留")), qPrintable(error));
+        QCOMPARE(writer.pendingCount(), 0);
+        const QFileInfo kept(path);
+        QVERIFY(kept.exists());
+        QCOMPARE(kind == QLatin1String("fifo") ? !kept.isFile() : kept.size() == AnswerWriter::JournalCap + 1, true);
     }
 
     // A store with no row under the cursor or into a field the table lacks fails and says why.

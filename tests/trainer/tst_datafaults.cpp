@@ -438,11 +438,12 @@ private slots:
             return stored.size() - stored.count(QStringLiteral("您未做此题|?"));
         };
         QTRY_COMPARE(given(), 2);
-        QVERIFY2(t.main->tip().contains(QStringLiteral("未能记为复习")), qPrintable(t.main->tip()));
+        QTRY_VERIFY2(t.main->tip().contains(QStringLiteral("未能记为复习")), qPrintable(t.main->tip()));
         click(p->part<ButtonEx>("jiaojuanbtn"));
 
         ResultsWindow *results = t.main->exercises()->results();
         QVERIFY(results->isVisible());
+        QTRY_VERIFY(!results->runQueued()); // refused by the history, through the write queue
         const QString note = results->part<QLabel>("keepnote")->text();
         QVERIFY2(results->part<QLabel>("keepnote")->isVisible() && note.contains(QStringLiteral("已损坏，也无法改名移开"))
                      && note.contains(QStringLiteral("关闭本窗口不会清除这次的答案")),

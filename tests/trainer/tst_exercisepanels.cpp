@@ -12,7 +12,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QLabel>
 
+#include "core/daily/historywrites.h"
+#include "core/history/history.h"
 #include "core/db/answerwriter.h"
 #include "support/recordingeffects.h"
 #include "support/fakeplayer.h"
@@ -49,6 +57,7 @@ struct Host
         tree = DataTree(root);
         if (queued) {
             writer = std::make_unique<AnswerWriter>(tree);
+            writer->setHistoryKinds(historyWriteKinds(tree.historyDatabase()));
             words.setAnswerWriter(writer.get());
             practice.setAnswerWriter(writer.get());
         }
@@ -290,9 +299,9 @@ private slots:
         click(r.part<QCheckBox>("cuocheck"));
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItem(0)->text(2), chosen2);
-        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
-                                                           "WHERE verdict <> '?' ORDER BY position"),
-                 (QStringList{right1 + "|正确", chosen2 + "|错误"}));
+        // The run and the reviews wait in the queue behind the answers, in order.
+        QVERIFY(r.runQueued());
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM answers").toInt(), 0);
         click(r.part<ButtonEx>("guanbibtn"));
         QVERIFY(!r.isVisible());
 
@@ -300,7 +309,7 @@ private slots:
         const QString idd3 = host->practice.field("idd");
         const QString right3 = p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice)))->text();
         click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
-        QCOMPARE(host->writer->pendingCount(), 4); // two answers, the reset, one answer
+        QCOMPARE(host->writer->pendingCount(), 8); // two answers and reviews, the run, the reset, one answer and review
         QCOMPARE(storedAnswers(db, "lianxi", set), before);
         QVERIFY(host->tips.isEmpty());
 
@@ -314,7 +323,115 @@ private slots:
         }
         QStringList all = storedAnswers(db, "lianxi", set);
         QCOMPARE(all.removeAll(right3 + "|正确") + all.removeAll("您未做此题|?"), 24);
+        QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT given || '|' || verdict FROM answers "
+                                                           "WHERE verdict <> '?' ORDER BY position"),
+                 (QStringList{right1 + "|正确", chosen2 + "|错误"}));
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
         QVERIFY(host->tips.isEmpty());
+    }
+
+    // Another program holds BEGIN IMMEDIATE on the history: answering and handing in go on without a
+    // wait, the results window says the run waits, and once the lock goes every review and the run
+    // are in the history without 重试.
+    void handInWhileTheHistoryIsLocked()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString history = host->tree.historyDatabase();
+        HistoryStore(history).runs(QString(), 1, nullptr); // the file another program locks
+        WriteLock lock;
+        QString error;
+        QVERIFY2(lock.start(history, &error), qPrintable(error));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(5);
+
+        ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        for (int i = 0; i < 3; ++i) {
+            click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+            ex.engine().tickLxtime();
+            ex.engine().tickLxtime();
+        }
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible() && r.runQueued());
+        QLabel *note = r.part<QLabel>("keepnote");
+        QTRY_VERIFY2(note->isVisible() && note->text().contains("本次成绩在排队等待保存"), qPrintable(note->text()));
+        QVERIFY(ticks > 0);
+        QVERIFY(!r.part<ButtonEx>("chongshibtn")->isVisible());
+        QCOMPARE(queryValue(history, "SELECT count(*) FROM reviews").toInt(), 0);
+        shot(&r, QStringLiteral("results-history-locked"));
+
+        lock.release();
+        QTRY_VERIFY2(!r.runQueued() && note->text().contains("本次成绩已记入历史"), qPrintable(note->text()));
+        QCOMPARE(queryValue(history, "SELECT count(*) FROM reviews").toInt(), 3);
+        QCOMPARE(queryValue(history, "SELECT right_count FROM runs").toInt(), 3);
+        QVERIFY2(host->tips.isEmpty(), qPrintable(host->tips.join("\n")));
+        click(r.part<ButtonEx>("guanbibtn"));
+    }
+
+    // A full disk while answering (here a file size limit): the answers, their reviews and the run
+    // stay queued; the results window says exactly what is not stored yet, never that it is kept,
+    // and offers 另存为CSV (to another place); once there is room again everything is stored.
+    void fullDiskWhileAnswering()
+    {
+        host = std::make_unique<Host>(true);
+        QVERIFY(host->ok);
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        const QString set = "dext1中选日单词";
+        const QString db = host->tree.practiceDatabase();
+                ex.hidePanels();
+        ex.enterPractice(Direction::MeaningToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        // The first answer is stored while there is room (the course's words are read with it).
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+        ex.engine().tickLxtime();
+        ex.engine().tickLxtime();
+        QTRY_COMPARE(host->writer->pendingCount(), 0);
+
+        struct rlimit saved = {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit small = {rlim_t(4096), saved.rlim_max};
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+        for (int i = 0; i < 2; ++i) {
+            click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+            ex.engine().tickLxtime();
+            ex.engine().tickLxtime();
+        }
+        QTRY_VERIFY(!host->writer->noRoomReason().isEmpty());
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        QLabel *note = r.part<QLabel>("keepnote");
+        QTRY_VERIFY2(note->isVisible() && note->text().contains("本次成绩和 2 个答案还没有保存"), qPrintable(note->text()));
+        QVERIFY2(!note->text().contains("不会清除") && !note->text().contains("已记入"), qPrintable(note->text()));
+        QVERIFY(r.part<ButtonEx>("lingcunbtn")->isVisible() && !r.part<ButtonEx>("chongshibtn")->isVisible());
+        const QStringList firstStored = storedAnswers(db, "lianxi", set);
+        QCOMPARE(host->writer->pendingCount(), 5); // two answers, their reviews, the run
+
+        QTemporaryDir elsewhere;
+        QString error;
+        QVERIFY2(r.saveRunCsv(elsewhere.filePath("run.csv"), &error), qPrintable(error));
+        QVERIFY(QFileInfo(elsewhere.filePath("run.csv")).size() > 0);
+
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        shot(&r, QStringLiteral("results-disk-full"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->writer->pendingCount(), 0, 10000);
+        QTRY_VERIFY2(!note->text().contains("还没有保存") && note->text().contains("本次成绩已记入历史"), qPrintable(note->text()));
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM runs").toInt(), 1);
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3);
+        QCOMPARE(queryValue(host->tree.historyDatabase(), "SELECT count(*) FROM answers WHERE verdict = '正确'").toInt(), 3);
+        QVERIFY(storedAnswers(db, "lianxi", set) != firstStored);
+        click(r.part<ButtonEx>("guanbibtn"));
     }
 
     // The dictation under a lock on the word database: a typed word is kept and stored once the
@@ -342,7 +459,7 @@ private slots:
         QCOMPARE(host->stored(db, "study", set, idd1), "您未做此题|?");
         lock.release();
         QTRY_COMPARE(host->stored(db, "study", set, idd1), answer1 + ".|正确");
-        QVERIFY(host->tips.isEmpty());
+        QVERIFY2(host->tips.isEmpty(), qPrintable(host->tips.join("\n")));
     }
 
     void listeningPracticePlaysTheClip()

@@ -48,6 +48,8 @@ void handIn(TrainerRig &rig, int answers)
         rig.main->exercises()->engine().tickLxtime();
     }
     click(p->part<ButtonEx>("jiaojuanbtn"));
+    // The run reaches the history through the write queue, a moment after the window shows.
+    QTRY_VERIFY(!rig.main->exercises()->results()->runQueued());
 }
 
 // Answers the next file dialog with `path`; one that will not take it is cancelled after a while,
@@ -146,6 +148,7 @@ private slots:
         };
         QVERIFY(bounded(results->part<QTreeWidget>("ListView1"), 4));
         QVERIFY(results->part<QTreeWidget>("ListView1")->topLevelItem(0)->text(0).endsWith(QChar(0x2026)));
+        QTRY_VERIFY(!results->runQueued()); // the run reaches the history through the write queue
 
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
@@ -200,7 +203,8 @@ private slots:
                             QStringLiteral("SELECT DISTINCT nin || '|' || shuru FROM lianxi WHERE id = '%1'").arg(set)),
                      QStringList{QStringLiteral("您未做此题|?")});
 
-        // Ctrl+H in the main window opens it too.
+        // Ctrl+H in the main window opens it too (once the closed windows' own activations are over).
+        QTest::qWait(50);
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QTest::keyClick(rig.main.get(), Qt::Key_H, Qt::ControlModifier);
@@ -283,7 +287,7 @@ private slots:
         QVERIFY(QDir().mkpath(rig.tree.tree().historyDatabase())); // a folder where the file should be
         handIn(rig, 2);
         QVERIFY(rig.main->exercises()->results()->isVisible());
-        QVERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
+        QTRY_VERIFY2(rig.main->tip().contains(QStringLiteral("没有记入历史")), qPrintable(rig.main->tip()));
         click(rig.main->exercises()->results()->part<ButtonEx>("guanbibtn"));
         QVERIFY(rig.main->isEnabled());
     }
@@ -401,6 +405,7 @@ private slots:
             QTest::keyClick(results->part<ButtonEx>("lingcunbtn"), Qt::Key_Return);
         }
         QVERIFY(results->isVisible() || way == QLatin1String("close"));
+        QTRY_VERIFY(!results->runQueued()); // a retry goes through the write queue
         if (way != QLatin1String("close")) {
             QVERIFY2(results->part<QLabel>("keepnote")->text().contains(saying), qPrintable(results->part<QLabel>("keepnote")->text()));
             checkKeepNoteLayout(results);

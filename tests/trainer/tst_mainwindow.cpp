@@ -987,16 +987,17 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QStringList reviews;
     for (const DemoWord &w : words)
         reviews << w.course + "|" + w.jp + "|3";
-    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT course || '|' || word || '|' || rating FROM reviews "
-                                                 "WHERE reviewed_at >= ? ORDER BY rowid", {before}),
-             reviews);
+    // The reviews and the run reach the history through the write queue, a moment later.
+    QTRY_COMPARE(queryColumn(tree.historyDatabase(), "SELECT course || '|' || word || '|' || rating FROM reviews "
+                                                     "WHERE reviewed_at >= ? ORDER BY rowid", {before}),
+                 reviews);
     ResultsWindow *r = main->exercises()->results();
     QVERIFY(r->isVisible());
     QCOMPARE(r->part<QLabel>("zdtslabel")->text(), QStringLiteral("3"));
     QCOMPARE(r->part<QTreeWidget>("ListView1")->topLevelItemCount(), 3);
     shot(r, QStringLiteral("review-results"));
-    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT course_key || '|' || course_name || '|' || right_count FROM runs"),
-             QStringList{QStringLiteral("复习|今日复习|3")});
+    QTRY_COMPARE(queryColumn(tree.historyDatabase(), "SELECT course_key || '|' || course_name || '|' || right_count FROM runs"),
+                 QStringList{QStringLiteral("复习|今日复习|3")});
     click(r->part<ButtonEx>("guanbibtn"));
     QVERIFY(review->isVisible());
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
@@ -1152,9 +1153,10 @@ void TestMainWindow::reviewAsksAWrongWordAgain()
     // これ wrong at 1 comes back when the others are asked (4), wrong again, then once more (5).
     QCOMPARE(seen, QStringList({"これ", "私", "ここ", "これ", "これ"}));
     QCOMPARE(count->text(), QStringLiteral("5"));
-    QCOMPARE(queryColumn(tree.historyDatabase(), "SELECT word || '|' || rating FROM reviews WHERE reviewed_at >= ? ORDER BY rowid",
-                         {before}),
-             QStringList({"これ|1", "私|3", "ここ|3", "これ|1", "これ|3"}));
+    // The reviews are written by the write queue's worker: they are there once it has caught up.
+    QTRY_COMPARE(queryColumn(tree.historyDatabase(), "SELECT word || '|' || rating FROM reviews WHERE reviewed_at >= ? ORDER BY rowid",
+                             {before}),
+                 QStringList({"これ|1", "私|3", "ここ|3", "これ|1", "これ|3"}));
     click(handIn);
     ResultsWindow *r = main->exercises()->results();
     QVERIFY(r->isVisible());
