@@ -34,7 +34,7 @@ void DueCount::start()
         const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
         ReviewLog log(tree.historyDatabase());
         const std::optional<int> due =
-            log.dueCount(QDateTime::currentSecsSinceEpoch(), settings.parameters, settings.retention, &problem);
+            log.dueCount(QDateTime::currentSecsSinceEpoch(), settings.parameters, settings.retention, settings.days(), &problem);
         const int count = due.value_or(-1);
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
         QMetaObject::invokeMethod(this, [this, count, problem] { finished(count, problem); }, Qt::QueuedConnection);
