@@ -344,6 +344,97 @@ private slots:
         QCOMPARE(share.right, right);
     }
 
+    // An answer brings its word's memory in the cache up to date from the word's own reviews: the
+    // cache stays current (no rebuild from the whole log) and holds what a rebuild gives; taking a
+    // review back does the same, and a word without reviews leaves the cache.
+    void answersKeepTheCacheCurrent()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        ReviewLog log(file);
+        QString error;
+        std::vector<Review> reviews = sampleLog();
+        QVERIFY(log.add(QList<Review>(reviews.begin(), reviews.end()), &error));
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value().size(), size_t(40)); // the cache made
+        const auto cacheIsCurrent = [&] {
+            return queryValue(file, "SELECT stamp FROM review_memory_source").toString()
+                   == queryValue(file, "SELECT (SELECT max(rowid) FROM reviews) || ',' || (SELECT count FROM review_edits)").toString();
+        };
+        QVERIFY(cacheIsCurrent());
+
+        const qint64 now = Day0 + 60 * SecondsPerDay;
+        const QList<Review> answers{review("dext1", "词3", now, Rating::Again), review("dext1", "新词", now, Rating::Good),
+                                    review("dext1", "词3", now + 60, Rating::Hard)};
+        QVERIFY(log.add(answers, &error));
+        reviews.insert(reviews.end(), answers.begin(), answers.end());
+        QVERIFY(cacheIsCurrent());
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 41);
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
+        QCOMPARE(log.dueCount(now, w, 0.9, utcDays, &error).value_or(-1),
+                 int(dueWords(rebuildMemory(reviews, w, 0.9, utcDays), w, now, utcDays).size()));
+
+        // Taking back the Hard: 词3 as after the Again.
+        bool removed = false;
+        QVERIFY(log.takeBack(answers[2], &error, &removed));
+        QVERIFY(removed);
+        reviews.pop_back();
+        QVERIFY(cacheIsCurrent());
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
+        // The new word's only review: it is no longer in the memory.
+        QVERIFY(log.takeBack(answers[1], &error, &removed));
+        QVERIFY(removed);
+        reviews.pop_back();
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 40);
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
+        // A review the log does not hold: nothing removed, not an error.
+        QVERIFY(log.takeBack(answers[1], &error, &removed));
+        QVERIFY(!removed);
+        QCOMPARE(log.all(&error).value().size(), reviews.size());
+
+        // With the cache out of date (another program's row), an answer leaves it so: the next
+        // read rebuilds it with both.
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('dext2', '外', %1, 3)").arg(now)));
+        QVERIFY(log.add({review("dext2", "内", now, Rating::Good)}, &error));
+        QVERIFY(!cacheIsCurrent());
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value().size(), size_t(42));
+        QVERIFY(cacheIsCurrent());
+    }
+
+    // A review whose time is outside 1970..9999 is ignored by every read and counted; add refuses
+    // one.
+    void reviewsOutsideTheYearsAreIgnored()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        ReviewLog log(file);
+        QString error;
+        QVERIFY(log.add({review("c", "first second", 0, Rating::Good), review("c", "last second", 253402300799, Rating::Good)},
+                        &error));
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 0);
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('c', 'max', 9223372036854775807, 3), "
+                                               "('c', 'min', -9223372036854775808, 3), ('c', 'before', -1, 3), "
+                                               "('c', 'after', 253402300800, 3), ('c', 'first second', 253402300800, 1)")));
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 5);
+        const std::vector<WordMemory> memory = log.memory(w, 0.9, utcDays, &error).value();
+        QCOMPARE(memory.size(), size_t(2));
+        for (const WordMemory &m : memory) {
+            QCOMPARE(m.reviews, 1);
+            QVERIFY(m.due > m.lastReview);
+        }
+        QCOMPARE(log.all(&error).value().size(), size_t(2));
+        QCOMPARE(rebuildMemory(log.all(&error).value(), w, 0.9, utcDays), memory);
+        std::vector<Review> withExtremes = log.all(&error).value();
+        withExtremes.push_back(review("c", "max", std::numeric_limits<qint64>::max(), Rating::Good));
+        withExtremes.push_back(review("c", "min", std::numeric_limits<qint64>::min(), Rating::Again));
+        QCOMPARE(rebuildMemory(withExtremes, w, 0.9, utcDays), memory);
+
+        for (const qint64 at : {std::numeric_limits<qint64>::max(), qint64(-1), qint64(253402300800)}) {
+            QVERIFY(!log.add({review("c", "x", at, Rating::Good)}, &error));
+            QVERIFY2(error.contains(QStringLiteral("1970")), qPrintable(error));
+        }
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 5);
+    }
+
     // A damaged history fails every read with a message naming it; adding moves it aside and
     // starts a new history with the reviews, as a run does.
     void damagedHistory()
