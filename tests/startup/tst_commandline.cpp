@@ -107,6 +107,8 @@ private slots:
         QTest::newRow("stray argument") << QStringList{"extra"} << 2 << "" << "extra";
         QTest::newRow("--at without --due") << QStringList{"--at", "0"} << 2 << "" << "--due";
         QTest::newRow("--at not a time") << QStringList{"--due", "--at", "tomorrow"} << 2 << "" << "--at";
+        QTest::newRow("--at before 1970") << QStringList{"--due", "--at=-9223372036854775808"} << 2 << "" << "1970";
+        QTest::newRow("--at after 9999") << QStringList{"--due", "--at", "253402300800"} << 2 << "" << "9999";
     }
 
     void informationAndBadOptions()
@@ -464,6 +466,23 @@ private slots:
         QVERIFY2(std::abs(f[3].toDouble() / difficulty - 1) < 0.005, qPrintable(f[3]));
         QVERIFY2(std::abs(f[4].toDouble() - retrievability) < 0.002, qPrintable(f[4]));
         QCOMPARE(f[5], due);
+    }
+
+    // A review whose time is outside 1970..9999 (another program's row) is left out of --due and
+    // counted on stderr; the words with other reviews are listed as ever.
+    void dueLeavesOutReviewsOutsideTheYears()
+    {
+        QTemporaryDir dir;
+        const DataTree tree(dir.path());
+        QString error;
+        QVERIFY2(ReviewLog(tree.historyDatabase()).add({{"dext1", "猫", 1793523600, Rating::Good}}, &error), qPrintable(error));
+        QVERIFY(testing::execSql(tree.historyDatabase(), {"INSERT INTO reviews VALUES ('dext1', '猫', 9223372036854775807, 1)",
+                                                          "INSERT INTO reviews VALUES ('dext1', '犬', -9223372036854775808, 3)"}));
+        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+                                   QString::number(1793523600 + 3 * 86400)});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("dext1\t猫\t2.3065\t2.1181\t0.8809\t2026-11-03\n"));
+        QVERIFY2(r.err.contains(QStringLiteral("忽略了 2 条")), qPrintable(r.err));
     }
 
     // Without a history --due prints nothing (and makes no file); a damaged one is said on stderr
