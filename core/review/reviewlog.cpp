@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <string>
-#include <unordered_map>
 
 namespace wf {
 
@@ -478,17 +477,40 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
     Statement rows(m_file.database(),
                    QStringLiteral("SELECT course, word, reviewed_at, rating FROM reviews WHERE ") + QLatin1String(ValidRows));
     std::vector<WordReviews> words;
-    std::unordered_map<std::string, size_t> index;
+    // Open addressing on a hash of the two texts, each place the hash and the word's place + 1:
+    // one look into memory for most rows, where a table of linked nodes takes several.
+    std::vector<std::pair<size_t, quint32>> places(1 << 16);
+    std::vector<std::string> keys; // course, NUL, word: what a matching hash is checked against
     std::string key;
     while (rows.next()) {
         const QByteArray course = rows.bytes(0), word = rows.bytes(1);
         key.assign(course.constData(), size_t(course.size()));
         key.push_back('\0');
         key.append(word.constData(), size_t(word.size()));
-        auto [it, added] = index.try_emplace(key, words.size());
-        if (added)
+        const size_t hash = qHash(QByteArrayView(key.data(), qsizetype(key.size())), 0);
+        size_t mask = places.size() - 1, at = hash & mask;
+        while (places[at].second && (places[at].first != hash || keys[places[at].second - 1] != key))
+            at = (at + 1) & mask;
+        const size_t index = places[at].second ? places[at].second - 1 : words.size();
+        if (index == words.size()) {
+            places[at] = {hash, quint32(words.size() + 1)};
             words.push_back({QString::fromUtf8(course), QString::fromUtf8(word), {}});
-        words[it->second].reviews.emplace_back(rows.integer(2), Rating(rows.integer(3)));
+            keys.push_back(key);
+            if (words.size() * 2 > places.size()) { // kept at most half full
+                std::vector<std::pair<size_t, quint32>> grown(places.size() * 2);
+                mask = grown.size() - 1;
+                for (const auto &place : places) {
+                    if (!place.second)
+                        continue;
+                    size_t i = place.first & mask;
+                    while (grown[i].second)
+                        i = (i + 1) & mask;
+                    grown[i] = place;
+                }
+                places.swap(grown);
+            }
+        }
+        words[index].reviews.emplace_back(rows.integer(2), Rating(rows.integer(3)));
     }
     if (!rows.ok()) {
         fail(error, historyFailure(path(), rows.error()));
