@@ -2,6 +2,7 @@
 #include "core/base/datatree.h"
 #include "core/base/settingsfile.h"
 #include "core/import/legacyimport.h"
+#include "core/daily/coursewords.h"
 #include "core/review/reviewlog.h"
 #include "core/review/reviewsettings.h"
 
@@ -176,12 +177,16 @@ int runDue(const QString &dataRoot, qint64 at)
     if (const std::optional<int> ignored = log.ignoredReviews(&error); ignored && *ignored > 0)
         err << QStringLiteral("忽略了 %1 条时间不在 1970 到 9999 年之间的复习记录").arg(*ignored) << "\n";
     const ReviewDays reviewDays = settings.days();
+    HeldWords held(tree.wordDatabase());
     auto fixed = [](double v) { return QString::number(v, 'f', 4); };
     for (const WordMemory &m : *memory) {
         const double days = double(std::max<qint64>(reviewDays.elapsed(m.lastReview, at), 0));
         out << m.course << '\t' << m.word << '\t' << fixed(m.state.stability) << '\t' << fixed(m.state.difficulty) << '\t'
             << fixed(retrievability(settings.parameters, m.state.stability, days)) << '\t'
-            << ReviewDays::dateOf(reviewDays.dayOf(m.due)).toString(QStringLiteral("yyyy-MM-dd")) << '\n';
+            << ReviewDays::dateOf(reviewDays.dayOf(m.due)).toString(QStringLiteral("yyyy-MM-dd"));
+        if (!held.holds(m.course, m.word))
+            out << '\t' << OrphanMark;
+        out << '\n';
     }
     out.flush();
     return 0;

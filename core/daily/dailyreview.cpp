@@ -32,7 +32,12 @@ bool DailyReview::refresh(qint64 now, QString *error)
 
 void DailyReview::countDue(qint64 now)
 {
-    m_due = reviewItems(dueWords(m_memory, m_settings.parameters, now, m_settings.days()));
+    std::vector<WordMemory> due = dueWords(m_memory, m_settings.parameters, now, m_settings.days());
+    // Reviews of a word no course holds any longer are kept, but it is not due (nothing to ask).
+    due.erase(std::remove_if(due.begin(), due.end(),
+                             [this](const WordMemory &m) { return !m_words.holds(m.course, m.word, nullptr).value_or(true); }),
+              due.end());
+    m_due = reviewItems(due);
 }
 
 int DailyReview::courseCount() const

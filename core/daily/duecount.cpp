@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/base/settingsfile.h"
+#include "core/daily/coursewords.h"
 #include "core/review/reviewlog.h"
 #include "core/review/reviewsettings.h"
 
@@ -33,9 +34,13 @@ void DueCount::start()
         QString problem;
         const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
         ReviewLog log(tree.historyDatabase());
-        const std::optional<int> due =
-            log.dueCount(QDateTime::currentSecsSinceEpoch(), settings.parameters, settings.retention, settings.days(), &problem);
-        const int count = due.value_or(-1);
+        const std::optional<std::vector<WordMemory>> due =
+            log.due(QDateTime::currentSecsSinceEpoch(), settings.parameters, settings.retention, settings.days(), &problem);
+        int count = due ? int(due->size()) : -1;
+        if (count > 0) { // reviews of words no course holds any longer are kept, but not due
+            HeldWords held(tree.wordDatabase());
+            count = int(std::count_if(due->begin(), due->end(), [&](const WordMemory &m) { return held.holds(m.course, m.word); }));
+        }
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
         QMetaObject::invokeMethod(this, [this, count, problem] { finished(count, problem); }, Qt::QueuedConnection);
     });

@@ -577,6 +577,57 @@ std::optional<int> ReviewLog::cachedDueCount(const QString &model, qint64 before
     return q.value(0).toInt();
 }
 
+std::optional<std::vector<WordMemory>> ReviewLog::cachedDue(const QString &model, qint64 before)
+{
+    const std::optional<QString> stamp = logStamp(m_file.database());
+    if (!stamp)
+        return std::nullopt;
+    // The stamp and the rows in one read.
+    QSqlDatabase db = m_file.database();
+    const bool snapshot = db.transaction();
+    std::optional<std::vector<WordMemory>> out;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM review_memory_source WHERE stamp = ? AND model = ?"));
+        q.addBindValue(*stamp);
+        q.addBindValue(model);
+        if (q.exec() && q.next()) {
+            Statement rows(db, QStringLiteral("SELECT course, word, stability, difficulty, last_review, due, reviews "
+                                              "FROM review_memory WHERE due < ? ORDER BY due, course, word"));
+            rows.bind(1, before);
+            out.emplace();
+            while (rows.next())
+                out->push_back({QString::fromUtf8(rows.bytes(0)), QString::fromUtf8(rows.bytes(1)), {rows.real(2), rows.real(3)},
+                                rows.integer(4), rows.integer(5), int(rows.integer(6))});
+            if (!rows.ok())
+                out.reset();
+        }
+    }
+    if (snapshot)
+        db.commit();
+    if (out)
+        std::sort(out->begin(), out->end(), dueOrder);
+    return out;
+}
+
+std::optional<std::vector<WordMemory>> ReviewLog::due(qint64 now, const FsrsParameters &w, double retention,
+                                                      const ReviewDays &days, QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return std::vector<WordMemory>{};
+    if (!openForReading(error))
+        return std::nullopt;
+    const qint64 before = days.nextDayStart(now);
+    if (cacheReady()) {
+        if (std::optional<std::vector<WordMemory>> cached = cachedDue(modelKey(w, retention, days), before))
+            return cached;
+    }
+    std::optional<std::vector<WordMemory>> all = memory(w, retention, days, error);
+    if (all)
+        all->erase(std::remove_if(all->begin(), all->end(), [before](const WordMemory &m) { return m.due >= before; }), all->end());
+    return all;
+}
+
 std::optional<std::vector<WordMemory>> ReviewLog::cachedMemory(const QString &model)
 {
     const std::optional<QString> stamp = logStamp(m_file.database());

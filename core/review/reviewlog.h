@@ -99,6 +99,10 @@ public:
     // Every word's memory for these parameters, desired retention and days, in due order.
     std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, const ReviewDays &days,
                                                   QString *error);
+    // The memory of the words due at `now` (on or before the learner's day of `now`), in due
+    // order, from the cache when the log has not changed since it was made.
+    std::optional<std::vector<WordMemory>> due(qint64 now, const FsrsParameters &w, double retention, const ReviewDays &days,
+                                               QString *error);
     // How many words are due at `now` (on or before the learner's day of `now`), from the cache
     // when the log has not changed since it was made.
     std::optional<int> dueCount(qint64 now, const FsrsParameters &w, double retention, const ReviewDays &days,
@@ -119,6 +123,7 @@ private:
     bool cacheReady();
     // The cache's words due before `before`, when the cache is current; nullopt when it is not.
     std::optional<int> cachedDueCount(const QString &model, qint64 before);
+    std::optional<std::vector<WordMemory>> cachedDue(const QString &model, qint64 before);
     std::optional<std::vector<WordMemory>> cachedMemory(const QString &model);
     void storeCache(const std::vector<WordMemory> &memory, const QString &model);
 

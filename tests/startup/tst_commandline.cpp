@@ -485,6 +485,29 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("忽略了 2 条")), qPrintable(r.err));
     }
 
+    // Reviews of a word no course holds any longer (its row gone, or its course) are kept and
+    // listed, marked as such; the words the courses hold are listed as ever.
+    void dueMarksWordsNoCourseHolds()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const DataTree tree = demo.tree();
+        const qint64 day0 = 1793523600;
+        QString error;
+        QVERIFY2(ReviewLog(tree.historyDatabase())
+                     .add({{"dext1", "私", day0, Rating::Good}, {"dext1", "消えた語", day0, Rating::Good},
+                           {"gone", "私", day0, Rating::Good}},
+                          &error),
+                 qPrintable(error));
+        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+                                   QString::number(day0 + 3 * 86400)});
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 0);
+        const QString line = QStringLiteral("\t2.3065\t2.1181\t0.8809\t2026-11-03");
+        QCOMPARE(r.out, "dext1\t消えた語" + line + "\t已不在课程中\n" + "dext1\t私" + line + "\n" + "gone\t私" + line +
+                            "\t已不在课程中\n");
+    }
+
     // Without a history --due prints nothing (and makes no file); a damaged one is said on stderr
     // with status 1.
     void dueWithoutOrWithDamagedHistory()

@@ -816,13 +816,15 @@ bool writeReviewsDaysAgo(const QString &history, const QList<std::tuple<QString,
 
 } // namespace
 
-// Words due in two courses count, a word answered right just now does not; the start screen and
+// Words due in two courses count, a word answered right just now does not, nor do words no course
+// holds any longer (a row gone from its course, a course gone from the lists); the start screen and
 // the main window say so once counted, and the main window counts again after an answer.
 void TestMainWindow::dueCountOnStartScreenAndMainWindow()
 {
     const DataTree tree = m_rig->tree.tree();
     QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 40, 3}, {"dext2", "これ", 30, 1},
-                                                  {"dext1", "あなた", 0, 3}}));
+                                                  {"dext1", "あなた", 0, 3}, {"dext1", "消えた語", 40, 3},
+                                                  {"gone", "私", 40, 3}}));
     StartScreen start(tree);
     start.show();
     QTRY_COMPARE(start.part<QLabel>("duelabel")->text(), QStringLiteral("复习 2 个"));
