@@ -30,6 +30,9 @@ public:
     // when the answer makes none. *setAsideAs: where a damaged history was moved before a new one
     // took the review.
     bool record(const GivenAnswer &answer, qint64 now, QString *error, QString *setAsideAs = nullptr);
+    // Takes back the review an answer made (as reviewOf gave it), for an undone answer: the log and
+    // the word's memory are as before the answer. False with *error when it could not be removed.
+    bool takeBack(const Review &review, QString *error) { return m_log.takeBack(review, error); }
 
     CourseWords &courseWords() { return m_words; }
 
