@@ -4,9 +4,9 @@
 //   - rebuilding every word's memory from the log in memory, and from the history file (reading
 //     the log, rebuilding, writing the cache), median of 5;
 //   - counting the due words as a program does at start-up: a new connection on the history file,
-//     the cache found current (median and worst of 20);
+//     the cache found current, the due words read from it (median and worst of 20);
 //   - from an answer to the updated due count: one review added (its word's memory brought up to
-//     date in the cache) and the due words counted again on a new connection (median of 20);
+//     date in the cache) and the due words read again on a new connection (median of 20);
 //   - fitting the parameters on 20,000 reviews of a learner who forgets faster than the defaults
 //     say.
 // Prints figures: wall-clock time, and the process's CPU time beside it (on a shared machine the
@@ -153,7 +153,8 @@ int main(int argc, char **argv)
         t.start();
         ReviewLog startUp(file);
         QString error;
-        due = startUp.dueCount(now, w, 0.9, days, &error).value_or(-1);
+        const auto words = startUp.due(now, w, 0.9, days, &error);
+        due = words ? int(words->size()) : -1;
         times.push_back(msSince(t));
     }
     std::printf("due count at start-up:        %8.2f ms (median of 20, worst %.2f; at most 10), %d words due\n", median(times),
@@ -173,7 +174,8 @@ int main(int argc, char **argv)
                 std::printf("add failed: %s\n", qPrintable(error));
             adds.push_back(msSince(t));
             ReviewLog count(file);
-            dueAfter = count.dueCount(now, w, 0.9, days, &error).value_or(-1);
+            const auto words = count.due(now, w, 0.9, days, &error);
+            dueAfter = words ? int(words->size()) : -1;
             times.push_back(msSince(t));
         }
     }

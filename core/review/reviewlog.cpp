@@ -169,6 +169,7 @@ public:
         return m_status == SQLITE_OK;
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    int type(int column) const { return sqlite3_column_type(m_statement, column); }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
     QByteArray bytes(int column) const
     {
@@ -195,7 +196,9 @@ WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention
 {
     // In time order; reviews at the same second keep the order they were read in.
     auto &reviews = word.reviews;
-    std::stable_sort(reviews.begin(), reviews.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(reviews.begin(), reviews.end(), earlier)) // a log is mostly in time order already
+        std::stable_sort(reviews.begin(), reviews.end(), earlier);
     MemoryState state, before;
     qint64 elapsed = 0, day = 0;
     for (size_t i = 0; i < reviews.size(); ++i) {
@@ -474,15 +477,28 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
 {
     // Each word's rows are gathered as they come, its texts made once: a long log is read in a
     // fraction of what a Review for every row would cost.
-    Statement rows(m_file.database(),
-                   QStringLiteral("SELECT course, word, reviewed_at, rating FROM reviews WHERE ") + QLatin1String(ValidRows));
+    // The rows ValidRows admits, told here: a text comparison in SQL per row costs a tenth of the read.
+    Statement rows(m_file.database(), QStringLiteral("SELECT course, word, reviewed_at, rating FROM reviews"));
     std::vector<WordReviews> words;
     // Open addressing on a hash of the two texts, each place the hash and the word's place + 1:
     // one look into memory for most rows, where a table of linked nodes takes several.
     std::vector<std::pair<size_t, quint32>> places(1 << 16);
     std::vector<std::string> keys; // course, NUL, word: what a matching hash is checked against
     std::string key;
+    struct Row
+    {
+        quint32 word;
+        Rating rating;
+        qint64 at;
+    };
+    std::vector<Row> flat;
     while (rows.next()) {
+        if (rows.type(2) != SQLITE_INTEGER || !isReviewTime(rows.integer(2)))
+            continue;
+        const int ratingType = rows.type(3);
+        const double rating = rows.real(3);
+        if ((ratingType != SQLITE_INTEGER && ratingType != SQLITE_FLOAT) || !(rating >= 1 && rating <= 4))
+            continue;
         const QByteArray course = rows.bytes(0), word = rows.bytes(1);
         key.assign(course.constData(), size_t(course.size()));
         key.push_back('\0');
@@ -510,12 +526,20 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
                 places.swap(grown);
             }
         }
-        words[index].reviews.emplace_back(rows.integer(2), Rating(rows.integer(3)));
+        flat.push_back({quint32(index), Rating(rows.integer(3)), rows.integer(2)});
     }
     if (!rows.ok()) {
         fail(error, historyFailure(path(), rows.error()));
         return std::nullopt;
     }
+    // Each word's reviews in one allocation, in the order read.
+    std::vector<quint32> counts(words.size(), 0);
+    for (const Row &r : flat)
+        ++counts[r.word];
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i].reviews.reserve(counts[i]);
+    for (const Row &r : flat)
+        words[r.word].reviews.emplace_back(r.at, r.rating);
     return words;
 }
 
@@ -593,7 +617,7 @@ std::optional<std::vector<WordMemory>> ReviewLog::cachedDue(const QString &model
         q.addBindValue(model);
         if (q.exec() && q.next()) {
             Statement rows(db, QStringLiteral("SELECT course, word, stability, difficulty, last_review, due, reviews "
-                                              "FROM review_memory WHERE due < ? ORDER BY due, course, word"));
+                                              "FROM review_memory WHERE due < ?"));
             rows.bind(1, before);
             out.emplace();
             while (rows.next())
@@ -665,9 +689,18 @@ void ReviewLog::storeCache(const std::vector<WordMemory> &memory, const QString 
     bool stored = stamp && Statement(db, QStringLiteral("DELETE FROM review_memory")).run()
                   && Statement(db, QStringLiteral("DELETE FROM review_memory_source")).run();
     if (stored) {
+        // In the order of the table's key (nearly: SQLite orders UTF-8 bytes), so that most rows
+        // go at the end of its b-tree.
+        std::vector<const WordMemory *> byKey;
+        byKey.reserve(memory.size());
+        for (const WordMemory &m : memory)
+            byKey.push_back(&m);
+        std::sort(byKey.begin(), byKey.end(), [](const WordMemory *a, const WordMemory *b) {
+            return a->course != b->course ? a->course < b->course : a->word < b->word;
+        });
         Statement insert(db, QStringLiteral("INSERT INTO review_memory VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (size_t i = 0; stored && i < memory.size(); ++i) {
-            const WordMemory &m = memory[i];
+        for (size_t i = 0; stored && i < byKey.size(); ++i) {
+            const WordMemory &m = *byKey[i];
             insert.bind(1, m.course);
             insert.bind(2, m.word);
             insert.bind(3, m.state.stability);

@@ -241,6 +241,11 @@ private slots:
         for (int day : {0, 5, 12, 30}) {
             const qint64 now = Day0 + day * SecondsPerDay;
             QCOMPARE(log.dueCount(now, w, 0.9, utcDays, &error).value_or(-1), int(dueWords(rebuilt, w, now, utcDays).size()));
+            // The due words themselves, in due order, from the cache.
+            std::vector<WordMemory> due;
+            std::copy_if(rebuilt.begin(), rebuilt.end(), std::back_inserter(due),
+                         [&](const WordMemory &m) { return m.due < utcDays.nextDayStart(now); });
+            QCOMPARE(log.due(now, w, 0.9, utcDays, &error).value(), due);
         }
     }
 
@@ -433,6 +438,16 @@ private slots:
             QVERIFY2(error.contains(QStringLiteral("1970")), qPrintable(error));
         }
         QCOMPARE(log.ignoredReviews(&error).value_or(-1), 5);
+
+        // A time that is no number is no time either; a rating of 2.5 reads as Hard, as SQLite gives it.
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('c', 'soon', 'soon', 3), ('c', 'half', 1793523600, 2.5)")));
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 6);
+        const std::vector<WordMemory> now = log.memory(w, 0.9, utcDays, &error).value();
+        QCOMPARE(now.size(), size_t(3));
+        QCOMPARE(now, rebuildMemory(log.all(&error).value(), w, 0.9, utcDays));
+        const auto half = std::find_if(now.begin(), now.end(), [](const WordMemory &m) { return m.word == QStringLiteral("half"); });
+        QVERIFY(half != now.end());
+        QCOMPARE(half->state, nextMemoryState(w, nullptr, 0, Rating::Hard));
     }
 
     // A damaged history fails every read with a message naming it; adding moves it aside and
