@@ -79,8 +79,14 @@ qint64 ReviewDays::dayOf(qint64 t) const
 qint64 ReviewDays::startOf(qint64 day) const
 {
     day = std::clamp<qint64>(day, -TimeLimit / 86400 + 2, TimeLimit / 86400 - 2);
-    // The start lies within a day either side of its UTC reading (no zone is 24 hours off UTC):
-    // the first second whose day is `day`, found by halving.
+    // Mostly the local hour less the offset there, which the days of it and of the second before
+    // tell.
+    const qint64 local = day * 86400 + qint64(m_dayStarts) * 3600;
+    const qint64 guess = local - offsetAt(local - offsetAt(local));
+    if (dayOf(guess) == day && dayOf(guess - 1) == day - 1)
+        return guess;
+    // Else (the hour does not exist that day) the start lies within a day either side of its UTC
+    // reading (no zone is 24 hours off UTC): the first second whose day is `day`, found by halving.
     qint64 lo = day * 86400 + qint64(m_dayStarts) * 3600 - 86400, hi = lo + 2 * 86400;
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
