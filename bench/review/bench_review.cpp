@@ -14,12 +14,15 @@
 #include "bench/benchfigures.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
 
+#include "core/base/datatree.h"
+#include "core/daily/coursewords.h"
 #include "core/review/optimizer.h"
 #include "core/review/reviewlog.h"
 
@@ -182,6 +185,31 @@ int main(int argc, char **argv)
     std::printf("answer to updated due count:  %8.2f ms (median of 20, worst %.2f, the review's write %.2f; at most 50), "
                 "%d words due\n",
                 median(times), *std::max_element(times.begin(), times.end()), median(adds), dueAfter);
+
+    // As the title band gets it: the due words less those no course holds, told from the word
+    // database of the demo tree beside the programs (its courses hold none of these words).
+    const DataTree demo(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(demo.wordDatabase())) {
+        times.clear();
+        ReviewLog answers(file);
+        for (int i = 0; i < 20; ++i) {
+            QString error;
+            QElapsedTimer t;
+            t.start();
+            const Review r{log[size_t(i) * 991].course, log[size_t(i) * 991].word, now + 3600 + i * 60, Rating::Again};
+            if (!answers.add({r}, &error))
+                std::printf("add failed: %s\n", qPrintable(error));
+            ReviewLog count(file);
+            const auto words = count.due(now, w, 0.9, days, &error);
+            HeldWords held(demo.wordDatabase());
+            dueAfter = words ? int(std::count_if(words->begin(), words->end(),
+                                                 [&](const WordMemory &m) { return held.holds(m.course, m.word); }))
+                             : -1;
+            times.push_back(msSince(t));
+        }
+        std::printf("... with the held words told:  %7.2f ms (median of 20, worst %.2f; the demo's word database), %d words due\n",
+                    median(times), *std::max_element(times.begin(), times.end()), dueAfter);
+    }
 
     // 20,000 reviews of a learner who forgets faster than the defaults say.
     FsrsParameters faster = defaultFsrsParameters();
