@@ -351,14 +351,15 @@ std::optional<int> ReviewLog::ignoredReviews(QString *error)
     if (!openForReading(error))
         return std::nullopt;
     QSqlQuery q(m_file.database());
-    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'reviews'")))
-        return fail(error, historyFailure(path(), sqlReason(q.lastError()))), std::nullopt;
-    if (!q.next())
+    const bool hasLog = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'reviews'"));
+    if (hasLog && !q.next())
         return 0;
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM reviews WHERE typeof(reviewed_at) <> 'integer' "
-                               "OR reviewed_at NOT BETWEEN 0 AND 253402300799"))
-        || !q.next())
-        return fail(error, historyFailure(path(), sqlReason(q.lastError()))), std::nullopt;
+    if (!hasLog || !q.exec(QStringLiteral("SELECT count(*) FROM reviews WHERE typeof(reviewed_at) <> 'integer' "
+                                          "OR reviewed_at NOT BETWEEN 0 AND 253402300799"))
+        || !q.next()) {
+        fail(error, historyFailure(path(), sqlReason(q.lastError())));
+        return std::nullopt;
+    }
     return q.value(0).toInt();
 }
 

@@ -889,13 +889,15 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips_data()
 // Words due in three courses are reviewed most forgotten first (a lapse long ago before recalls
 // of 30 and 20 days ago), each question with its own course's recording and marks; the answers
 // are reviews of each word in its course, the run is kept in the history as 今日复习 and the
-// review ends back on the review panel.
+// review ends back on the review panel. Words no course holds any longer (forgotten most) are not
+// in it.
 void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
 {
     QFETCH(int, exercise);
     const DataTree tree = m_rig->tree.tree();
     const QList<DemoWord> words{{"dext2", "これ", "这个"}, {"dext1", "私", "我"}, {"dext3", "ここ", "这里"}};
-    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3}}));
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3},
+                                                         {"dext1", "消えた語", 60, 1}, {"gone", "私", 60, 1}}));
     MainWindow *main = m_rig->main.get();
     QVERIFY(activate(main));
     press(main, Qt::Key_0, Qt::ControlModifier);
@@ -922,7 +924,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
         shot(main, QStringLiteral("review-listening"));
         main->mianbtn(MainWindow::Mode::Browse);
         QCOMPARE(list->model()->rowCount(), 24); // the course's words again
-        QCOMPARE(queryValue(tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3); // no grade
+        QCOMPARE(queryValue(tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 5); // no grade: the five written above
         return;
     }
     if (exercise == 3) {
