@@ -350,17 +350,29 @@ private slots:
     }
 
     // An answer brings its word's memory in the cache up to date from the word's own reviews: the
-    // cache stays current (no rebuild from the whole log) and holds what a rebuild gives; taking a
-    // review back does the same, and a word without reviews leaves the cache.
+    // cache stays current (no rebuild from the whole log) and holds what a rebuild gives, on the
+    // days it was made for; taking a review back does the same, and a word without reviews leaves
+    // the cache.
+    void answersKeepTheCacheCurrent_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("dayStarts");
+        QTest::newRow("UTC from midnight") << QByteArray("UTC") << 0;
+        QTest::newRow("China from 04:00") << QByteArray("Asia/Shanghai") << 4;
+        QTest::newRow("New York from 04:00") << QByteArray("America/New_York") << 4;
+    }
     void answersKeepTheCacheCurrent()
     {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, dayStarts);
+        const ReviewDays days(QTimeZone(zone), dayStarts);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("history.sqlite"));
         ReviewLog log(file);
         QString error;
         std::vector<Review> reviews = sampleLog();
         QVERIFY(log.add(QList<Review>(reviews.begin(), reviews.end()), &error));
-        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value().size(), size_t(40)); // the cache made
+        QCOMPARE(log.memory(w, 0.9, days, &error).value().size(), size_t(40)); // the cache made
         const auto cacheIsCurrent = [&] {
             return queryValue(file, "SELECT stamp FROM review_memory_source").toString()
                    == queryValue(file, "SELECT (SELECT max(rowid) FROM reviews) || ',' || (SELECT count FROM review_edits)").toString();
@@ -374,9 +386,9 @@ private slots:
         reviews.insert(reviews.end(), answers.begin(), answers.end());
         QVERIFY(cacheIsCurrent());
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 41);
-        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
-        QCOMPARE(log.dueCount(now, w, 0.9, utcDays, &error).value_or(-1),
-                 int(dueWords(rebuildMemory(reviews, w, 0.9, utcDays), w, now, utcDays).size()));
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
+        QCOMPARE(log.dueCount(now, w, 0.9, days, &error).value_or(-1),
+                 int(dueWords(rebuildMemory(reviews, w, 0.9, days), w, now, days).size()));
 
         // Taking back the Hard: 词3 as after the Again.
         bool removed = false;
@@ -384,13 +396,13 @@ private slots:
         QVERIFY(removed);
         reviews.pop_back();
         QVERIFY(cacheIsCurrent());
-        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
         // The new word's only review: it is no longer in the memory.
         QVERIFY(log.takeBack(answers[1], &error, &removed));
         QVERIFY(removed);
         reviews.pop_back();
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 40);
-        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuildMemory(reviews, w, 0.9, utcDays));
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
         // A review the log does not hold: nothing removed, not an error.
         QVERIFY(log.takeBack(answers[1], &error, &removed));
         QVERIFY(!removed);
@@ -401,7 +413,7 @@ private slots:
         QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('dext2', '外', %1, 3)").arg(now)));
         QVERIFY(log.add({review("dext2", "内", now, Rating::Good)}, &error));
         QVERIFY(!cacheIsCurrent());
-        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value().size(), size_t(42));
+        QCOMPARE(log.memory(w, 0.9, days, &error).value().size(), size_t(42));
         QVERIFY(cacheIsCurrent());
     }
 
