@@ -31,7 +31,8 @@ public:
     explicit ReviewDays(int dayStarts = DefaultDayStarts);
     ReviewDays(const QTimeZone &zone, int dayStarts);
 
-    // The day of a time (Unix seconds; times outside 1970..9999 count as its nearest end).
+    // The day of a time (Unix seconds; any time gives a day, those past some 70,000 years from
+    // 1970 the day of that limit).
     qint64 dayOf(qint64 t) const;
     // The first second of a day: its local date at dayStarts o'clock, or the first second after it
     // when that hour does not exist on the date (a change to summer time).
