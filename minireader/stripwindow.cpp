@@ -294,11 +294,11 @@ void StripWindow::readDueWords()
     const ReviewSettings settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
     ReviewLog log(m_tree.historyDatabase());
     const std::optional<std::vector<WordMemory>> memory =
-        m_dbProblem.isEmpty() ? log.memory(settings.parameters, settings.retention, &problem) : std::nullopt;
+        m_dbProblem.isEmpty() ? log.memory(settings.parameters, settings.retention, settings.days(), &problem) : std::nullopt;
     std::vector<qint64> rows;
     if (memory) {
         CourseWords words(&m_db);
-        for (const WordMemory &m : dueWords(*memory, settings.parameters, QDateTime::currentSecsSinceEpoch())) {
+        for (const WordMemory &m : dueWords(*memory, settings.parameters, QDateTime::currentSecsSinceEpoch(), settings.days())) {
             if (const CourseWord *w = words.find(m.course, m.word, {}, {}, {}, nullptr); w && w->jp == m.word)
                 rows.push_back(w->rowId);
         }

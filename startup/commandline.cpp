@@ -2,6 +2,7 @@
 #include "core/base/datatree.h"
 #include "core/base/settingsfile.h"
 #include "core/import/legacyimport.h"
+#include "core/daily/coursewords.h"
 #include "core/review/reviewlog.h"
 #include "core/review/reviewsettings.h"
 
@@ -84,8 +85,11 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     if (trainer && parser.isSet(at)) {
         bool ok = false;
         cl.dueAt = parser.value(at).toLongLong(&ok);
+        ok = ok && isReviewTime(cl.dueAt);
         if (!ok || !cl.dueOnly) {
-            err << (ok ? "--at goes with --due" : "--at needs a time in Unix seconds, such as 1767225600") << "\n";
+            err << (ok ? "--at goes with --due"
+                       : "--at needs a time in Unix seconds from 0 to 253402300799 (years 1970 to 9999), such as 1767225600")
+                << "\n";
             cl.exitNow = true;
             cl.exitCode = 2;
             return cl;
@@ -165,17 +169,24 @@ int runDue(const QString &dataRoot, qint64 at)
         err << problem << "\n";
     QString error;
     ReviewLog log(tree.historyDatabase());
-    const std::optional<std::vector<WordMemory>> memory = log.memory(settings.parameters, settings.retention, &error);
+    const std::optional<std::vector<WordMemory>> memory = log.memory(settings.parameters, settings.retention, settings.days(), &error);
     if (!memory) {
         err << error << "\n";
         return 1;
     }
+    if (const std::optional<int> ignored = log.ignoredReviews(&error); ignored && *ignored > 0)
+        err << QStringLiteral("忽略了 %1 条时间不在 1970 到 9999 年之间的复习记录").arg(*ignored) << "\n";
+    const ReviewDays reviewDays = settings.days();
+    HeldWords held(tree.wordDatabase());
     auto fixed = [](double v) { return QString::number(v, 'f', 4); };
     for (const WordMemory &m : *memory) {
-        const double days = double(std::max<qint64>(elapsedDays(m.lastReview, at), 0));
+        const double days = double(std::max<qint64>(reviewDays.elapsed(m.lastReview, at), 0));
         out << m.course << '\t' << m.word << '\t' << fixed(m.state.stability) << '\t' << fixed(m.state.difficulty) << '\t'
             << fixed(retrievability(settings.parameters, m.state.stability, days)) << '\t'
-            << QDateTime::fromSecsSinceEpoch(m.due, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd")) << '\n';
+            << ReviewDays::dateOf(reviewDays.dayOf(m.due)).toString(QStringLiteral("yyyy-MM-dd"));
+        if (!held.holds(m.course, m.word))
+            out << '\t' << OrphanMark;
+        out << '\n';
     }
     out.flush();
     return 0;

@@ -36,8 +36,12 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
 int runImport(const QString &dataRoot);
 
 // --due: prints a line for each word with a review, in due order: course, word, stability (days),
-// difficulty and retrievability at `at` (four decimals each), due date (YYYY-MM-DD, UTC), separated
-// by tabs. Returns 0, or 1 with a message on stderr when the history cannot be read.
+// difficulty and retrievability at `at` (four decimals each, after the learner's days since the
+// last review), due date (the learner's day, YYYY-MM-DD), separated by tabs; a word that no course
+// holds any longer has a seventh field, OrphanMark (it is not due). Reviews outside 1970..9999 are
+// left out and counted on stderr. Returns 0, or 1 with a message on stderr when the history cannot
+// be read.
+inline const QString OrphanMark = QStringLiteral("已不在课程中");
 int runDue(const QString &dataRoot, qint64 at);
 
 } // namespace wf

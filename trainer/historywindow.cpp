@@ -154,8 +154,8 @@ void HistoryWindow::showReviews()
     QString error;
     const ReviewSettings settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
     ReviewLog log(m_tree.historyDatabase());
-    const std::optional<std::vector<WordMemory>> memory = log.memory(settings.parameters, settings.retention, &error);
-    const QList<int> forecast = memory ? dueForecast(*memory, now, ForecastDays) : QList<int>();
+    const std::optional<std::vector<WordMemory>> memory = log.memory(settings.parameters, settings.retention, settings.days(), &error);
+    const QList<int> forecast = memory ? dueForecast(*memory, now, settings.days(), ForecastDays) : QList<int>();
     m_forecast->setCounts(forecast);
     const bool anyDue = std::any_of(forecast.begin(), forecast.end(), [](int c) { return c > 0; });
     m_forecast->setVisible(anyDue);
@@ -164,7 +164,7 @@ void HistoryWindow::showReviews()
                                     : QStringLiteral("未来 30 天没有到期的单词。做过的练习会记为复习，到期后在这里显示。"));
 
     const int retention = qRound(settings.retention * 100);
-    const std::optional<RecallShare> recall = memory ? log.recentRecall(now, 30, &error) : std::nullopt;
+    const std::optional<RecallShare> recall = memory ? log.recentRecall(now, 30, settings.days(), &error) : std::nullopt;
     if (!recall)
         m_recallText->setText(QStringLiteral("期望的记忆保持率 %1%。").arg(retention));
     else if (recall->reviews == 0)

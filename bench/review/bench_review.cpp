@@ -1,9 +1,12 @@
-// Times of the review model on a learner's log of 100,000 reviews over 5,000 words (20 each, at
-// the intervals the default parameters give, a day or two late at times):
+// Times of the review model on a learner's log of 1,000,000 reviews over 50,000 words (20 each, at
+// the intervals the default parameters give, a day or two late at times, at any hour), on the days
+// of a learner in China (the day beginning at 04:00):
 //   - rebuilding every word's memory from the log in memory, and from the history file (reading
 //     the log, rebuilding, writing the cache), median of 5;
 //   - counting the due words as a program does at start-up: a new connection on the history file,
-//     the cache found current (median and worst of 20);
+//     the cache found current, the due words read from it (median and worst of 20);
+//   - from an answer to the updated due count: one review added (its word's memory brought up to
+//     date in the cache) and the due words read again on a new connection (median of 20);
 //   - fitting the parameters on 20,000 reviews of a learner who forgets faster than the defaults
 //     say.
 // Prints figures: wall-clock time, and the process's CPU time beside it (on a shared machine the
@@ -11,12 +14,15 @@
 #include "bench/benchfigures.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <random>
 
+#include "core/base/datatree.h"
+#include "core/daily/coursewords.h"
 #include "core/review/optimizer.h"
 #include "core/review/reviewlog.h"
 
@@ -26,12 +32,19 @@ namespace {
 
 using wf::bench::median;
 
-constexpr int kWords = 5000, kReviewsPerWord = 20;
+constexpr int kWords = 50000, kReviewsPerWord = 20;
 constexpr qint64 kStart = 1735689600; // 2025-01-01 00:00 UTC
+
+const ReviewDays &learnerDays()
+{
+    static const ReviewDays days(QTimeZone("Asia/Shanghai"), 4);
+    return days;
+}
 
 // A learner whose memory follows `truth`, scheduled with the default parameters.
 std::vector<Review> makeLog(const FsrsParameters &truth, int words)
 {
+    const ReviewDays &learner = learnerDays();
     std::mt19937 random(42);
     const FsrsParameters &w = defaultFsrsParameters();
     std::vector<Review> log;
@@ -41,14 +54,15 @@ std::vector<Review> makeLog(const FsrsParameters &truth, int words)
         qint64 t = kStart + qint64(random() % 365) * SecondsPerDay + qint64(random() % 86400);
         MemoryState state, real;
         for (int k = 0; k < kReviewsPerWord; ++k) {
-            const qint64 days = k ? elapsedDays(log.back().reviewedAt, t) : 0;
+            const qint64 days = k ? learner.elapsed(log.back().reviewedAt, t) : 0;
             const double recall = k ? retrievability(truth, real.stability, double(days)) : 1;
             const Rating rating = double(random()) / 4294967296.0 < recall ? Rating(2 + random() % 3) : Rating::Again;
             real = nextMemoryState(truth, k ? &real : nullptr, days, rating);
             const MemoryState before = state;
             state = nextMemoryState(w, k ? &before : nullptr, days, rating);
             log.push_back({course, word, t, rating});
-            t += qint64(ratingIntervals(w, k ? &before : nullptr, days, 0.9)[int(rating) - 1] + random() % 3) * SecondsPerDay;
+            t += qint64(ratingIntervals(w, k ? &before : nullptr, days, 0.9)[int(rating) - 1] + random() % 3) * SecondsPerDay
+                 + qint64(random() % 7200) - 3600;
         }
     }
     // As a log grows: in time order.
@@ -77,6 +91,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const std::vector<Review> log = makeLog(defaultFsrsParameters(), kWords);
     const FsrsParameters &w = defaultFsrsParameters();
+    const ReviewDays &days = learnerDays();
     std::printf("log: %zu reviews over %d words\n", log.size(), kWords);
 
     std::vector<double> times, cpu;
@@ -84,13 +99,13 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const double c = cpuMs();
-        const std::vector<WordMemory> memory = rebuildMemory(log, w, 0.9);
+        const std::vector<WordMemory> memory = rebuildMemory(log, w, 0.9, days);
         times.push_back(msSince(t));
         cpu.push_back(cpuMs() - c);
         if (memory.size() != size_t(kWords))
             std::printf("unexpected: %zu words\n", memory.size());
     }
-    std::printf("rebuild in memory:            %8.1f ms, CPU %.1f ms (median of 5; at most 150)\n", median(times), median(cpu));
+    std::printf("rebuild in memory:            %8.1f ms, CPU %.1f ms (median of 5)\n", median(times), median(cpu));
 
     const QString file = dir.filePath(QStringLiteral("history.sqlite"));
     {
@@ -119,19 +134,19 @@ int main(int argc, char **argv)
         // A different retention each time, so that the cache is out of date and made again.
         t.restart();
         c = cpuMs();
-        const auto memory = reader.memory(w, 0.80 + 0.01 * i, &error);
+        const auto memory = reader.memory(w, 0.80 + 0.01 * i, days, &error);
         times.push_back(msSince(t));
         cpu.push_back(cpuMs() - c);
         if (!all || !memory)
             std::printf("read failed: %s\n", qPrintable(error));
     }
     std::printf("reading the log (oldest first):%7.1f ms, CPU %.1f ms (median of 5)\n", median(reads), median(readsCpu));
-    std::printf("rebuild from the file + cache: %7.1f ms, CPU %.1f ms (median of 5: read, rebuild, write 5,000 rows)\n",
+    std::printf("rebuild from the file + cache: %7.1f ms, CPU %.1f ms (median of 5: read, rebuild, write 50,000 rows; at most 1500)\n",
                 median(times), median(cpu));
 
     {
         QString error;
-        ReviewLog(file).memory(w, 0.9, &error); // the cache for the settings the programs use
+        ReviewLog(file).memory(w, 0.9, days, &error); // the cache for the settings the programs use
     }
     times.clear();
     const qint64 now = kStart + 400 * SecondsPerDay;
@@ -141,11 +156,60 @@ int main(int argc, char **argv)
         t.start();
         ReviewLog startUp(file);
         QString error;
-        due = startUp.dueCount(now, w, 0.9, &error).value_or(-1);
+        const auto words = startUp.due(now, w, 0.9, days, &error);
+        due = words ? int(words->size()) : -1;
         times.push_back(msSince(t));
     }
-    std::printf("due count at start-up:        %8.2f ms (median of 20, worst %.2f; at most 5), %d words due\n", median(times),
+    std::printf("due count at start-up:        %8.2f ms (median of 20, worst %.2f; at most 10), %d words due\n", median(times),
                 *std::max_element(times.begin(), times.end()), due);
+
+    times.clear();
+    std::vector<double> adds;
+    int dueAfter = 0;
+    {
+        ReviewLog answers(file);
+        for (int i = 0; i < 20; ++i) {
+            QString error;
+            QElapsedTimer t;
+            t.start();
+            const Review r{log[size_t(i) * 997].course, log[size_t(i) * 997].word, now + i * 60, Rating::Good};
+            if (!answers.add({r}, &error))
+                std::printf("add failed: %s\n", qPrintable(error));
+            adds.push_back(msSince(t));
+            ReviewLog count(file);
+            const auto words = count.due(now, w, 0.9, days, &error);
+            dueAfter = words ? int(words->size()) : -1;
+            times.push_back(msSince(t));
+        }
+    }
+    std::printf("answer to updated due count:  %8.2f ms (median of 20, worst %.2f, the review's write %.2f; at most 50), "
+                "%d words due\n",
+                median(times), *std::max_element(times.begin(), times.end()), median(adds), dueAfter);
+
+    // As the title band gets it: the due words less those no course holds, told from the word
+    // database of the demo tree beside the programs (its courses hold none of these words).
+    const DataTree demo(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(demo.wordDatabase())) {
+        times.clear();
+        ReviewLog answers(file);
+        for (int i = 0; i < 20; ++i) {
+            QString error;
+            QElapsedTimer t;
+            t.start();
+            const Review r{log[size_t(i) * 991].course, log[size_t(i) * 991].word, now + 3600 + i * 60, Rating::Again};
+            if (!answers.add({r}, &error))
+                std::printf("add failed: %s\n", qPrintable(error));
+            ReviewLog count(file);
+            const auto words = count.due(now, w, 0.9, days, &error);
+            HeldWords held(demo.wordDatabase());
+            dueAfter = words ? int(std::count_if(words->begin(), words->end(),
+                                                 [&](const WordMemory &m) { return held.holds(m.course, m.word); }))
+                             : -1;
+            times.push_back(msSince(t));
+        }
+        std::printf("... with the held words told:  %7.2f ms (median of 20, worst %.2f; the demo's word database), %d words due\n",
+                    median(times), *std::max_element(times.begin(), times.end()), dueAfter);
+    }
 
     // 20,000 reviews of a learner who forgets faster than the defaults say.
     FsrsParameters faster = defaultFsrsParameters();
@@ -157,7 +221,7 @@ int main(int argc, char **argv)
     const double c = cpuMs();
     int steps = 0;
     QString error;
-    const std::optional<ParameterFit> fit = fitParameters(first, w, [&](int done, int) { steps = done; return true; }, &error);
+    const std::optional<ParameterFit> fit = fitParameters(first, w, days, [&](int done, int) { steps = done; return true; }, &error);
     const double fitMs = msSince(t), fitCpu = cpuMs() - c;
     if (!fit) {
         std::printf("fit failed: %s\n", qPrintable(error));

@@ -52,7 +52,7 @@ bool AnswerReviews::takeBack(qint64 serial, QString *error)
     const auto written = m_written.constFind(serial);
     if (written == m_written.constEnd())
         return true;
-    if (!m_log.remove(*written, error))
+    if (!m_log.takeBack(*written, error))
         return false;
     m_written.erase(written);
     return true;

@@ -31,9 +31,9 @@ public:
     // when the answer makes none. *setAsideAs: where a damaged history was moved before a new one
     // took the review.
     bool record(const GivenAnswer &answer, qint64 now, QString *error, QString *setAsideAs = nullptr);
-
-    // Removes the review the answer with this serial wrote (its answer was taken back). True when
-    // there was none; false with *error when the log could not be written.
+    // Takes back the review the answer with this serial wrote (its answer was taken back): the log
+    // and the word's memory are as before the answer. True when there was none; false with *error
+    // when the log could not be written.
     bool takeBack(qint64 serial, QString *error);
     // For reviews written elsewhere (the write queue): notes the review an answer wrote, and takes
     // that note back when the answer is taken back (none when it wrote no review).

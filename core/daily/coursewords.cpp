@@ -2,6 +2,7 @@
 
 #include "core/db/lessondb.h"
 #include "core/db/wordset.h"
+#include "core/import/legacyimport.h"
 
 namespace wf {
 
@@ -71,6 +72,45 @@ QStringList CourseWords::courseKeys(QString *error)
         }
     }
     return keys;
+}
+
+std::optional<bool> CourseWords::holds(const QString &course, const QString &word, QString *error)
+{
+    if (!m_keys) {
+        QString why;
+        QStringList keys = courseKeys(&why);
+        if (!why.isEmpty()) {
+            if (error)
+                *error = why;
+            return std::nullopt;
+        }
+        m_keys = std::move(keys);
+    }
+    if (!m_keys->contains(course))
+        return false;
+    if (!words(course, error))
+        return std::nullopt;
+    return m_courses[course].byText.contains(word);
+}
+
+HeldWords::HeldWords(const QString &wordDatabase)
+{
+    const DbFormat format = detectFormat(wordDatabase);
+    if (format != DbFormat::Sqlite && !(format == DbFormat::Access && importedCopyState(wordDatabase) == CopyState::Current))
+        return;
+    m_db = std::make_unique<LessonDb>();
+    m_ok = m_db->open(wordDatabase);
+    m_words = std::make_unique<CourseWords>(m_db.get());
+}
+
+HeldWords::~HeldWords() = default;
+
+bool HeldWords::holds(const QString &course, const QString &word)
+{
+    if (!m_ok)
+        return true;
+    const std::optional<bool> held = m_words->holds(course, word, nullptr);
+    return held.value_or(true);
 }
 
 const CourseWord *CourseWords::find(const QString &course, const QString &text, const QString &sound,

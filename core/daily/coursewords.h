@@ -2,6 +2,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace wf {
@@ -32,8 +34,15 @@ public:
     // The keys of the courses of the tree (both course lists), in their order; an empty list with
     // *error when they cannot be read.
     QStringList courseKeys(QString *error);
+    // Whether a course of the tree (in either course list) still holds the word in its set: false
+    // for a word whose course or row is gone; nullopt with *error when that cannot be read.
+    std::optional<bool> holds(const QString &course, const QString &word, QString *error);
     // Forgets what was read (the sets may have changed).
-    void clear() { m_courses.clear(); }
+    void clear()
+    {
+        m_courses.clear();
+        m_keys.reset();
+    }
 
 private:
     struct Course
@@ -43,6 +52,26 @@ private:
     };
     LessonDb *m_db;
     QHash<QString, Course> m_courses;
+    std::optional<QStringList> m_keys;
+};
+
+// The words the courses of a tree hold, read on the thread that makes this (a worker's own
+// connection to the word database), so that reviews of words no course holds any longer can be
+// told apart. Opened only when that needs no import (an SQLite file, or an Access file whose copy
+// is current); else ok() is false and nothing can be told.
+class HeldWords
+{
+public:
+    explicit HeldWords(const QString &wordDatabase);
+    ~HeldWords();
+    bool ok() const { return m_ok; }
+    // Whether a course holds the word; true when it cannot be told (nothing is left out on a doubt).
+    bool holds(const QString &course, const QString &word);
+
+private:
+    std::unique_ptr<LessonDb> m_db;
+    std::unique_ptr<CourseWords> m_words;
+    bool m_ok = false;
 };
 
 // The form of a clip that two rows of one recording share: the recording's name and the marks as numbers.

@@ -19,7 +19,7 @@ bool DailyReview::refresh(qint64 now, QString *error)
 {
     m_settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
     ReviewLog log(m_tree.historyDatabase());
-    std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, error);
+    std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, m_settings.days(), error);
     m_memory = memory ? std::move(*memory) : std::vector<WordMemory>{};
     countDue(now);
     // A new word answered meanwhile is no longer new: it is in the log (and due, if it is).
@@ -32,7 +32,12 @@ bool DailyReview::refresh(qint64 now, QString *error)
 
 void DailyReview::countDue(qint64 now)
 {
-    m_due = reviewItems(dueWords(m_memory, m_settings.parameters, now));
+    std::vector<WordMemory> due = dueWords(m_memory, m_settings.parameters, now, m_settings.days());
+    // Reviews of a word no course holds any longer are kept, but it is not due (nothing to ask).
+    due.erase(std::remove_if(due.begin(), due.end(),
+                             [this](const WordMemory &m) { return !m_words.holds(m.course, m.word, nullptr).value_or(true); }),
+              due.end());
+    m_due = reviewItems(due);
 }
 
 int DailyReview::courseCount() const
@@ -51,7 +56,7 @@ int DailyReview::addNewWords(const QString &firstCourse, qint64 now, QString *er
     const std::optional<std::vector<Review>> all = log.all(error);
     if (!all)
         return -1;
-    const int room = m_settings.newPerDay - firstAnsweredOn(*all, now) - int(m_added.size());
+    const int room = m_settings.newPerDay - firstAnsweredOn(*all, now, m_settings.days()) - int(m_added.size());
     if (room <= 0)
         return 0;
     QString why;
@@ -79,7 +84,7 @@ bool DailyReview::setRetention(double retention, qint64 now, QString *error)
     const bool stored = m_settings.write(file, error);
     QString ignored;
     ReviewLog log(m_tree.historyDatabase());
-    if (std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, &ignored))
+    if (std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, m_settings.days(), &ignored))
         m_memory = std::move(*memory);
     countDue(now);
     return stored;

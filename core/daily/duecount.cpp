@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/base/settingsfile.h"
+#include "core/daily/coursewords.h"
 #include "core/review/reviewlog.h"
 #include "core/review/reviewsettings.h"
 
@@ -34,11 +35,25 @@ void DueCount::start()
         const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
         ReviewLog log(tree.historyDatabase());
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const std::optional<int> due = log.dueCount(now, settings.parameters, settings.retention, &problem);
-        const std::optional<int> byTomorrow =
-            due ? log.dueCount(now + SecondsPerDay, settings.parameters, settings.retention, &problem) : std::nullopt;
-        const int count = byTomorrow ? *due : -1;
-        const int tomorrow = byTomorrow ? *byTomorrow - *due : -1;
+        const ReviewDays days = settings.days();
+        const std::optional<std::vector<WordMemory>> dueNow =
+            log.due(now, settings.parameters, settings.retention, days, &problem);
+        const std::optional<std::vector<WordMemory>> dueNext =
+            dueNow ? log.due(days.nextDayStart(now), settings.parameters, settings.retention, days, &problem) : std::nullopt;
+        int count = -1, tomorrow = -1;
+        if (dueNext) {
+            // Reviews of words no course holds any longer are kept, but not due.
+            std::optional<HeldWords> held;
+            auto heldCount = [&](const std::vector<WordMemory> &due) {
+                if (due.empty())
+                    return 0;
+                if (!held)
+                    held.emplace(tree.wordDatabase());
+                return int(std::count_if(due.begin(), due.end(), [&](const WordMemory &m) { return held->holds(m.course, m.word); }));
+            };
+            count = heldCount(*dueNow);
+            tomorrow = heldCount(*dueNext) - count;
+        }
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
         QMetaObject::invokeMethod(this, [this, count, tomorrow, problem] { finished(count, tomorrow, problem); },
                                   Qt::QueuedConnection);

@@ -7,7 +7,8 @@
 
 namespace wf {
 
-// Counts the words due today across every course (due on or before the end of the UTC day) on a
+// Counts the words due today across every course (due on or before the learner's day; words that
+// no course holds any longer are not due) on a
 // worker thread, so that the first window is not held up: counted() comes on the thread of this
 // object once the count is known. The review log's cache makes a count of an unchanged log cheap.
 class DueCount : public QObject

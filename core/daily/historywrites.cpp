@@ -62,7 +62,7 @@ public:
             const std::optional<Review> review = reviewFromJson(write.data, reason);
             if (!review)
                 return WriteOutcome::Failed;
-            stored = m_log->remove(*review, reason);
+            stored = m_log->takeBack(*review, reason);
             failure = stored ? HistoryFile::Failure::Other : m_log->file().lastFailure();
         } else if (write.kind == RunKind) {
             std::optional<HistoryRun> run = runFromJson(write.data, reason);

@@ -34,7 +34,7 @@ bool ParameterTuning::start()
         const std::optional<std::vector<Review>> reviews = log.all(&problem);
         std::optional<ParameterFit> fit;
         if (reviews) {
-            fit = fitParameters(*reviews, settings.parameters,
+            fit = fitParameters(*reviews, settings.parameters, settings.days(),
                                 [this](int done, int total) {
                                     QMetaObject::invokeMethod(this, [this, done, total] { emit progress(done, total); },
                                                               Qt::QueuedConnection);

@@ -28,9 +28,9 @@ QList<ReviewItem> reviewItems(const std::vector<WordMemory> &due)
     return items;
 }
 
-int firstAnsweredOn(const std::vector<Review> &log, qint64 now)
+int firstAnsweredOn(const std::vector<Review> &log, qint64 now, const ReviewDays &days)
 {
-    const qint64 dayEnd = nextUtcDay(now), dayStart = dayEnd - 86400;
+    const qint64 dayEnd = days.nextDayStart(now), dayStart = days.startOf(days.dayOf(now));
     QHash<QString, qint64> first;
     for (const Review &r : log) {
         const QString key = r.course + QChar(0x1f) + r.word;

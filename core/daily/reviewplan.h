@@ -39,8 +39,9 @@ struct ReviewRows
 // The due words of today's review in the order given (most forgotten first).
 QList<ReviewItem> reviewItems(const std::vector<WordMemory> &due);
 
-// How many words the log first reviews on the UTC day of `now` (the new words learned that day).
-int firstAnsweredOn(const std::vector<Review> &log, qint64 now);
+// How many words the log first reviews on the learner's day of `now` (the new words learned that
+// day).
+int firstAnsweredOn(const std::vector<Review> &log, qint64 now, const ReviewDays &days);
 
 // The rows of the words (table study): the dictation's and the listening's.
 ReviewRows wordRows(CourseWords &words, const QList<ReviewItem> &items, QString *error);

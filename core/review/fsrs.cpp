@@ -37,12 +37,6 @@ bool withinBounds(const FsrsParameters &w)
     return true;
 }
 
-qint64 elapsedDays(qint64 last, qint64 now)
-{
-    const qint64 diff = now - last;
-    return diff >= 0 ? diff / SecondsPerDay : -((-diff + SecondsPerDay - 1) / SecondsPerDay);
-}
-
 MemoryState nextMemoryState(const FsrsParameters &w, const MemoryState *previous, qint64 days, Rating rating)
 {
     const model::Formulas<double> f{w};

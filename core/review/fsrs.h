@@ -26,11 +26,10 @@ struct MemoryState
 
 constexpr qint64 SecondsPerDay = 86400;
 constexpr int MaxInterval = 36500;
-// Whole days from `last` to `now` (Unix seconds): floor((now - last) / 86400).
-qint64 elapsedDays(qint64 last, qint64 now);
 
 // The state of a word after a review `days` whole days after its previous one (`previous` is null
-// for the first review); 0 days is a review on the same day.
+// for the first review), days counted on the learner's days (ReviewDays); 0 days is a review on
+// the same day, whose stability never falls for Hard, Good or Easy.
 MemoryState nextMemoryState(const FsrsParameters &w, const MemoryState *previous, qint64 days, Rating rating);
 // The chance of recall `days` after the last review.
 double retrievability(const FsrsParameters &w, double stability, double days);

@@ -99,13 +99,13 @@ struct Formulas
         return lapse < cap ? lapse : cap;
     }
     // A review on the day of the previous one: S' = S e^(w17 (G - 3 + w18)) S^-w19, never below S
-    // for Good and Easy.
+    // for Hard, Good and Easy (only Again lowers it on the day).
     T stabilitySameDay(const T &s, int rating) const
     {
         using std::exp;
         using std::pow;
         T increase = exp(w[17] * (double(rating - 3) + w[18])) * pow(s, -w[19]);
-        if (rating >= 3 && increase < 1.0)
+        if (rating >= 2 && increase < 1.0)
             increase = T(1.0);
         return s * increase;
     }

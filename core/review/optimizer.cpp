@@ -95,11 +95,13 @@ struct Step
 };
 using History = std::vector<Step>;
 
-std::vector<std::pair<quint32, History>> histories(const std::vector<Review> &log)
+std::vector<std::pair<quint32, History>> histories(const std::vector<Review> &log, const ReviewDays &days)
 {
     QHash<std::pair<QString, QString>, int> index;
     std::vector<std::vector<const Review *>> byWord;
     for (const Review &r : log) {
+        if (!isReviewTime(r.reviewedAt))
+            continue;
         const auto key = std::make_pair(r.course, r.word);
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
@@ -122,7 +124,7 @@ std::vector<std::pair<quint32, History>> histories(const std::vector<Review> &lo
         History h;
         h.reserve(reviews.size());
         for (size_t i = 0; i < reviews.size(); ++i)
-            h.push_back({i ? double(std::max<qint64>(elapsedDays(reviews[i - 1]->reviewedAt, reviews[i]->reviewedAt), 0)) : 0,
+            h.push_back({i ? double(std::max<qint64>(days.elapsed(reviews[i - 1]->reviewedAt, reviews[i]->reviewedAt), 0)) : 0,
                          int(reviews[i]->rating)});
         out.emplace_back(hash, std::move(h));
     }
@@ -178,9 +180,9 @@ void clampToBounds(FsrsParameters *w)
 
 } // namespace
 
-double logLoss(const std::vector<Review> &log, const FsrsParameters &w)
+double logLoss(const std::vector<Review> &log, const FsrsParameters &w, const ReviewDays &days)
 {
-    const auto words = histories(log);
+    const auto words = histories(log, days);
     std::vector<const History *> all;
     for (const auto &[hash, h] : words)
         all.push_back(&h);
@@ -188,13 +190,13 @@ double logLoss(const std::vector<Review> &log, const FsrsParameters &w)
 }
 
 std::optional<ParameterFit> fitParameters(const std::vector<Review> &log, const FsrsParameters &start,
-                                          const std::function<bool(int done, int total)> &progress, QString *error)
+                                          const ReviewDays &days, const std::function<bool(int done, int total)> &progress, QString *error)
 {
     if (log.size() < size_t(MinReviewsToFit)) {
         fail(error, QStringLiteral("复习记录只有 %1 条，至少需要 %2 条才能优化参数").arg(log.size()).arg(MinReviewsToFit));
         return std::nullopt;
     }
-    const auto words = histories(log);
+    const auto words = histories(log, days);
     std::vector<const History *> training, heldBack;
     for (const auto &[hash, h] : words) {
         if (countedReviews(h) > 0)

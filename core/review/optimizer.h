@@ -12,8 +12,9 @@ namespace wf {
 // Fitting the model's parameters to a learner's own log.
 //
 // The objective is the log loss (binary cross-entropy) of the predicted recall R at each review
-// of a word after its first, recall being a rating of Hard or better; reviews on the day of the
-// previous one (where R is 1 whatever happens) are left out of it but still update the memory.
+// of a word after its first, recall being a rating of Hard or better; reviews on the learner's day
+// of the previous one (where R is 1 whatever happens) are left out of it but still update the
+// memory.
 // A fifth of the words, chosen from their names (the same ones every time), is held back: the
 // fit learns from the rest, and the held-back reviews tell whether the new parameters predict
 // better than the old. Adam over mini-batches of words, with exact gradients, each parameter kept
@@ -34,9 +35,9 @@ struct ParameterFit
 // cancels the fit. Nullopt with *error when the log holds fewer than MinReviewsToFit reviews, too
 // few words to hold some back, or the fit was cancelled.
 std::optional<ParameterFit> fitParameters(const std::vector<Review> &log, const FsrsParameters &start,
-                                          const std::function<bool(int done, int total)> &progress, QString *error);
+                                          const ReviewDays &days, const std::function<bool(int done, int total)> &progress, QString *error);
 
 // The mean log loss of every review of the log that counts for the objective; 0 when none does.
-double logLoss(const std::vector<Review> &log, const FsrsParameters &w);
+double logLoss(const std::vector<Review> &log, const FsrsParameters &w, const ReviewDays &days);
 
 } // namespace wf

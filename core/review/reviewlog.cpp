@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <string>
-#include <unordered_map>
 
 namespace wf {
 
@@ -26,14 +25,52 @@ struct WordReviews
 
 namespace {
 
-// What a cache was made for: the parameters and the desired retention, exactly.
-QString modelKey(const FsrsParameters &w, double retention)
+// What a cache was made for: the parameters, the desired retention and the learner's days, exactly.
+QString modelKey(const FsrsParameters &w, double retention, const ReviewDays &days)
 {
     QStringList parts;
     for (double v : w)
         parts << QString::number(v, 'g', 17);
-    return parts.join(QLatin1Char(',')) + QLatin1Char(';') + QString::number(retention, 'g', 17);
+    return parts.join(QLatin1Char(',')) + QLatin1Char(';') + QString::number(retention, 'g', 17) + QLatin1Char(';') +
+           days.key();
 }
+
+struct Model
+{
+    FsrsParameters w;
+    double retention;
+    ReviewDays days;
+};
+
+// The model a key names; nullopt for a key not made by modelKey().
+std::optional<Model> parseModelKey(const QString &key)
+{
+    const QStringList parts = key.split(QLatin1Char(';'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QStringList numbers = parts[0].split(QLatin1Char(','));
+    const int at = int(parts[2].lastIndexOf(QLatin1Char('@')));
+    if (numbers.size() != 21 || at < 0)
+        return std::nullopt;
+    FsrsParameters w{};
+    bool ok = true;
+    for (int i = 0; ok && i < 21; ++i)
+        w[size_t(i)] = numbers[i].toDouble(&ok);
+    bool retentionOk = false, hourOk = false;
+    const double retention = parts[1].toDouble(&retentionOk);
+    const int hour = parts[2].mid(at + 1).toInt(&hourOk);
+    const QTimeZone zone(parts[2].left(at).toUtf8());
+    if (!ok || !retentionOk || !hourOk || !zone.isValid())
+        return std::nullopt;
+    Model m{w, retention, ReviewDays(zone, hour)};
+    if (modelKey(m.w, m.retention, m.days) != key)
+        return std::nullopt;
+    return m;
+}
+
+// Rows whose time is one a review may have: the rest of the log is ignored.
+const char *const ValidRows = "typeof(reviewed_at) = 'integer' AND reviewed_at BETWEEN 0 AND 253402300799 "
+                              "AND rating BETWEEN 1 AND 4";
 
 bool dueOrder(const WordMemory &a, const WordMemory &b)
 {
@@ -50,10 +87,13 @@ const char *const CacheSchema[] = {
     "PRIMARY KEY (course, word))",
     "CREATE INDEX IF NOT EXISTS review_memory_by_due ON review_memory (due)",
     "CREATE TABLE IF NOT EXISTS review_memory_source (stamp TEXT NOT NULL, model TEXT NOT NULL)",
-    // Rows of the log changed or removed (by any program) count here, so that a cache never
-    // outlives an edit that leaves the row count and the last rowid as they were.
+    // Rows of the log added, changed or removed (by any program) count here, so that whether the
+    // cache is current is told without reading the log.
     "CREATE TABLE IF NOT EXISTS review_edits (count INTEGER NOT NULL)",
     "INSERT INTO review_edits SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM review_edits)",
+    "CREATE TRIGGER IF NOT EXISTS reviews_added AFTER INSERT ON reviews BEGIN UPDATE review_edits SET count = count + 1; END",
+    // One word's reviews, for bringing its memory up to date after an answer.
+    "CREATE INDEX IF NOT EXISTS reviews_by_word ON reviews (course, word, reviewed_at)",
     "CREATE TRIGGER IF NOT EXISTS reviews_changed AFTER UPDATE ON reviews BEGIN UPDATE review_edits SET count = count + 1; END",
     "CREATE TRIGGER IF NOT EXISTS reviews_removed AFTER DELETE ON reviews BEGIN UPDATE review_edits SET count = count + 1; END",
 };
@@ -129,6 +169,7 @@ public:
         return m_status == SQLITE_OK;
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    int type(int column) const { return sqlite3_column_type(m_statement, column); }
     double real(int column) const { return sqlite3_column_double(m_statement, column); }
     QByteArray bytes(int column) const
     {
@@ -151,32 +192,48 @@ private:
     int m_status = SQLITE_OK;
 };
 
-WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention)
+WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention, const ReviewDays &days)
 {
     // In time order; reviews at the same second keep the order they were read in.
     auto &reviews = word.reviews;
-    std::stable_sort(reviews.begin(), reviews.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(reviews.begin(), reviews.end(), earlier)) // a log is mostly in time order already
+        std::stable_sort(reviews.begin(), reviews.end(), earlier);
     MemoryState state, before;
-    qint64 days = 0;
+    qint64 elapsed = 0, day = 0;
     for (size_t i = 0; i < reviews.size(); ++i) {
         before = state;
-        days = i ? elapsedDays(reviews[i - 1].first, reviews[i].first) : 0;
-        state = nextMemoryState(w, i ? &before : nullptr, days, reviews[i].second);
+        const qint64 previousDay = day;
+        day = days.dayOf(reviews[i].first);
+        elapsed = i ? day - previousDay : 0;
+        state = nextMemoryState(w, i ? &before : nullptr, elapsed, reviews[i].second);
     }
     const auto &[last, rating] = reviews.back();
-    const int interval = ratingIntervals(w, reviews.size() > 1 ? &before : nullptr, days, retention)[int(rating) - 1];
-    return {word.course, word.word, state, last, last + interval * SecondsPerDay, int(reviews.size())};
+    const int interval = ratingIntervals(w, reviews.size() > 1 ? &before : nullptr, elapsed, retention)[int(rating) - 1];
+    return {word.course, word.word, state, last, days.startOf(day + interval), int(reviews.size())};
 }
 
-std::vector<WordMemory> memoryOf(std::vector<WordReviews> &words, const FsrsParameters &w, double retention)
+std::vector<WordMemory> memoryOf(std::vector<WordReviews> &words, const FsrsParameters &w, double retention,
+                                 const ReviewDays &days)
 {
     model::settleVectorUnits();
     std::vector<WordMemory> out;
     out.reserve(words.size());
     for (WordReviews &word : words)
-        out.push_back(memoryOf(word, w, retention));
+        out.push_back(memoryOf(word, w, retention, days));
     std::sort(out.begin(), out.end(), dueOrder);
     return out;
+}
+
+// The log's state as the cache records it (its last rowid and the count of edits the triggers
+// keep), read without going through the log; nullopt when it cannot be read.
+std::optional<QString> logStamp(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT (SELECT ifnull(max(rowid), 0) FROM reviews), (SELECT ifnull(max(count), 0) FROM review_edits)"))
+        || !q.next())
+        return std::nullopt;
+    return q.value(0).toString() + QLatin1Char(',') + q.value(1).toString();
 }
 
 } // namespace
@@ -201,6 +258,8 @@ bool ReviewLog::add(const QList<Review> &reviews, QString *error, QString *setAs
     for (const Review &r : reviews) {
         if (r.course.isEmpty() || r.word.isEmpty() || int(r.rating) < 1 || int(r.rating) > 4)
             return (m_refused = true, fail(error, historyFailure(path(), QStringLiteral("复习记录缺少课程或单词，或评分不在 1 到 4 之间"))));
+        if (!isReviewTime(r.reviewedAt))
+            return (m_refused = true, fail(error, historyFailure(path(), QStringLiteral("复习时间不在 1970 到 9999 年之间"))));
     }
     return reviews.isEmpty() || m_file.write([&](QSqlError *problem) { return write(reviews, problem, once); }, error, setAsideAs);
 }
@@ -221,8 +280,10 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QS
         return true;
     }
     if (stored) {
+        CachedMemoryUpdate cache(db);
         QSqlQuery q(db);
         stored = q.prepare(QStringLiteral("INSERT INTO reviews (course, word, reviewed_at, rating) VALUES (?, ?, ?, ?)"));
+        QList<std::pair<QString, QString>> words;
         for (qsizetype i = 0; stored && i < reviews.size(); ++i) {
             const Review &r = reviews[i];
             q.addBindValue(r.course);
@@ -230,9 +291,12 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QS
             q.addBindValue(r.reviewedAt);
             q.addBindValue(int(r.rating));
             stored = q.exec();
+            words.append({r.course, r.word});
         }
         if (!stored)
             *problem = q.lastError();
+        else
+            cache.finish(words);
     }
     if (stored && db.commit())
         return true;
@@ -242,21 +306,126 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QS
     return false;
 }
 
-bool ReviewLog::remove(const Review &review, QString *error)
+bool ReviewLog::takeBack(const Review &review, QString *error, bool *removed)
 {
+    if (removed)
+        *removed = false;
     if (!QFileInfo::exists(path()))
         return true;
-    QSqlError problem;
-    if (!m_file.open(&problem))
-        return fail(error, historyFailure(path(), sqlReason(problem)));
+    return m_file.write(
+        [&](QSqlError *problem) {
+            if (!m_file.open(problem))
+                return false;
+            QSqlDatabase db = m_file.database();
+            if (!db.transaction()) {
+                *problem = db.lastError();
+                return false;
+            }
+            bool done = true;
+            {
+                CachedMemoryUpdate cache(db);
+                QSqlQuery q(db);
+                done = q.prepare(QStringLiteral("DELETE FROM reviews WHERE rowid = (SELECT max(rowid) FROM reviews "
+                                                "WHERE course = ? AND word = ? AND reviewed_at = ? AND rating = ?)"));
+                q.addBindValue(review.course);
+                q.addBindValue(review.word);
+                q.addBindValue(review.reviewedAt);
+                q.addBindValue(int(review.rating));
+                done = done && q.exec();
+                if (!done)
+                    *problem = q.lastError();
+                else if (q.numRowsAffected() > 0) {
+                    if (removed)
+                        *removed = true;
+                    cache.finish({{review.course, review.word}});
+                }
+            }
+            if (done && db.commit())
+                return true;
+            if (done)
+                *problem = db.lastError();
+            db.rollback();
+            return false;
+        },
+        error, nullptr);
+}
+
+std::optional<int> ReviewLog::ignoredReviews(QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return 0;
+    if (!openForReading(error))
+        return std::nullopt;
     QSqlQuery q(m_file.database());
-    q.prepare(QStringLiteral("DELETE FROM reviews WHERE rowid = (SELECT max(rowid) FROM reviews WHERE course = ? AND "
-                             "word = ? AND reviewed_at = ? AND rating = ?)"));
-    q.addBindValue(review.course);
-    q.addBindValue(review.word);
-    q.addBindValue(review.reviewedAt);
-    q.addBindValue(int(review.rating));
-    return q.exec() || fail(error, historyFailure(path(), sqlReason(q.lastError())));
+    const bool hasLog = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'reviews'"));
+    if (hasLog && !q.next())
+        return 0;
+    if (!hasLog || !q.exec(QStringLiteral("SELECT count(*) FROM reviews WHERE typeof(reviewed_at) <> 'integer' "
+                                          "OR reviewed_at NOT BETWEEN 0 AND 253402300799"))
+        || !q.next()) {
+        fail(error, historyFailure(path(), sqlReason(q.lastError())));
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
+}
+
+CachedMemoryUpdate::CachedMemoryUpdate(const QSqlDatabase &db)
+    : m_db(db)
+{
+    QSqlQuery q(m_db);
+    const std::optional<QString> stamp = logStamp(m_db);
+    if (stamp && q.exec(QStringLiteral("SELECT stamp, model FROM review_memory_source")) && q.next()
+        && q.value(0).toString() == *stamp)
+        m_model = q.value(1).toString();
+}
+
+bool CachedMemoryUpdate::finish(const QList<std::pair<QString, QString>> &words)
+{
+    if (!m_model)
+        return false;
+    const std::optional<Model> model = parseModelKey(*m_model);
+    m_model.reset();
+    const std::optional<QString> stamp = logStamp(m_db);
+    if (!model || !stamp)
+        return false;
+    Statement store(m_db, QStringLiteral("INSERT OR REPLACE INTO review_memory VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    Statement forget(m_db, QStringLiteral("DELETE FROM review_memory WHERE course = ? AND word = ?"));
+    Statement source(m_db, QStringLiteral("UPDATE review_memory_source SET stamp = ?"));
+    QSet<std::pair<QString, QString>> done;
+    bool ok = true;
+    for (const auto &[course, word] : words) {
+        if (!ok || done.contains({course, word}))
+            continue;
+        done.insert({course, word});
+        WordReviews w{course, word, {}};
+        Statement rows(m_db, QStringLiteral("SELECT reviewed_at, rating FROM reviews WHERE course = ? AND word = ? AND ") +
+                                 QLatin1String(ValidRows) + QStringLiteral(" ORDER BY reviewed_at, rowid"));
+        rows.bind(1, course);
+        rows.bind(2, word);
+        while (rows.next())
+            w.reviews.emplace_back(rows.integer(0), Rating(rows.integer(1)));
+        ok = rows.ok();
+        if (ok && w.reviews.empty()) {
+            forget.bind(1, course);
+            forget.bind(2, word);
+            ok = forget.run();
+        } else if (ok) {
+            const WordMemory m = memoryOf(w, model->w, model->retention, model->days);
+            store.bind(1, m.course);
+            store.bind(2, m.word);
+            store.bind(3, m.state.stability);
+            store.bind(4, m.state.difficulty);
+            store.bind(5, m.lastReview);
+            store.bind(6, m.due);
+            store.bind(7, qint64(m.reviews));
+            ok = store.run();
+        }
+    }
+    if (ok) {
+        source.bind(1, *stamp);
+        ok = source.run();
+    }
+    return ok;
 }
 
 bool ReviewLog::openForReading(QString *error)
@@ -296,8 +465,8 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
         if (parts.isEmpty())
             return std::vector<Review>{};
     }
-    QString sql = QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
-                  QStringLiteral(") WHERE typeof(reviewed_at) = 'integer' AND rating BETWEEN 1 AND 4");
+    QString sql = QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") WHERE ") +
+                  QLatin1String(ValidRows);
     if (order == Order::Time)
         sql += QStringLiteral(" ORDER BY 3, 5");
     Statement rows(m_file.database(), sql);
@@ -315,37 +484,85 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
 {
     // Each word's rows are gathered as they come, its texts made once: a long log is read in a
     // fraction of what a Review for every row would cost.
-    Statement rows(m_file.database(), QStringLiteral("SELECT course, word, reviewed_at, rating FROM reviews "
-                                                     "WHERE typeof(reviewed_at) = 'integer' AND rating BETWEEN 1 AND 4"));
+    // The rows ValidRows admits, told here: a text comparison in SQL per row costs a tenth of the read.
+    Statement rows(m_file.database(), QStringLiteral("SELECT course, word, reviewed_at, rating FROM reviews"));
     std::vector<WordReviews> words;
-    std::unordered_map<std::string, size_t> index;
+    // Open addressing on a hash of the two texts, each place the hash and the word's place + 1:
+    // one look into memory for most rows, where a table of linked nodes takes several.
+    std::vector<std::pair<size_t, quint32>> places(1 << 16);
+    std::vector<std::string> keys; // course, NUL, word: what a matching hash is checked against
     std::string key;
+    struct Row
+    {
+        quint32 word;
+        Rating rating;
+        qint64 at;
+    };
+    std::vector<Row> flat;
     while (rows.next()) {
+        if (rows.type(2) != SQLITE_INTEGER || !isReviewTime(rows.integer(2)))
+            continue;
+        const int ratingType = rows.type(3);
+        const double rating = rows.real(3);
+        if ((ratingType != SQLITE_INTEGER && ratingType != SQLITE_FLOAT) || !(rating >= 1 && rating <= 4))
+            continue;
         const QByteArray course = rows.bytes(0), word = rows.bytes(1);
         key.assign(course.constData(), size_t(course.size()));
         key.push_back('\0');
         key.append(word.constData(), size_t(word.size()));
-        auto [it, added] = index.try_emplace(key, words.size());
-        if (added)
+        const size_t hash = qHash(QByteArrayView(key.data(), qsizetype(key.size())), 0);
+        size_t mask = places.size() - 1, at = hash & mask;
+        while (places[at].second && (places[at].first != hash || keys[places[at].second - 1] != key))
+            at = (at + 1) & mask;
+        const size_t index = places[at].second ? places[at].second - 1 : words.size();
+        if (index == words.size()) {
+            places[at] = {hash, quint32(words.size() + 1)};
             words.push_back({QString::fromUtf8(course), QString::fromUtf8(word), {}});
-        words[it->second].reviews.emplace_back(rows.integer(2), Rating(rows.integer(3)));
+            keys.push_back(key);
+            if (words.size() * 2 > places.size()) { // kept at most half full
+                std::vector<std::pair<size_t, quint32>> grown(places.size() * 2);
+                mask = grown.size() - 1;
+                for (const auto &place : places) {
+                    if (!place.second)
+                        continue;
+                    size_t i = place.first & mask;
+                    while (grown[i].second)
+                        i = (i + 1) & mask;
+                    grown[i] = place;
+                }
+                places.swap(grown);
+            }
+        }
+        flat.push_back({quint32(index), Rating(rows.integer(3)), rows.integer(2)});
     }
     if (!rows.ok()) {
         fail(error, historyFailure(path(), rows.error()));
         return std::nullopt;
     }
+    // Each word's reviews in one allocation, in the order read.
+    std::vector<quint32> counts(words.size(), 0);
+    for (const Row &r : flat)
+        ++counts[r.word];
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i].reviews.reserve(counts[i]);
+    for (const Row &r : flat)
+        words[r.word].reviews.emplace_back(r.at, r.rating);
     return words;
 }
 
-std::optional<RecallShare> ReviewLog::recentRecall(qint64 now, int days, QString *error)
+std::optional<RecallShare> ReviewLog::recentRecall(qint64 now, int count, const ReviewDays &days, QString *error)
 {
-    const std::optional<std::vector<Review>> log = read(Order::Stored, error);
+    const std::optional<std::vector<Review>> log = read(Order::Time, error);
     if (!log)
         return std::nullopt;
     RecallShare share;
-    const qint64 since = now - qint64(days) * SecondsPerDay;
+    const qint64 since = days.startOf(days.dayOf(now) - count + 1);
+    QSet<std::pair<QString, QString>> learned; // words reviewed before (in time order)
     for (const Review &r : *log) {
-        if (r.reviewedAt > since && r.reviewedAt <= now) {
+        const bool first = !learned.contains({r.course, r.word});
+        if (first)
+            learned.insert({r.course, r.word});
+        else if (r.reviewedAt >= since && r.reviewedAt <= now) {
             ++share.reviews;
             share.right += r.rating != Rating::Again;
         }
@@ -362,8 +579,9 @@ bool ReviewLog::cacheReady()
     const BriefWait wait(db);
     // Every part of the cache, or it is made again (what exists stays).
     if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('review_memory', 'review_memory_by_due', "
-                              "'review_memory_source', 'review_edits', 'reviews_changed', 'reviews_removed')"))
-        && q.next() && q.value(0).toInt() == 6)
+                              "'review_memory_source', 'review_edits', 'reviews_added', 'reviews_changed', "
+                              "'reviews_removed', 'reviews_by_word')"))
+        && q.next() && q.value(0).toInt() == 8)
         return true;
     if (!db.transaction())
         return false;
@@ -376,19 +594,9 @@ bool ReviewLog::cacheReady()
     return false;
 }
 
-std::optional<QString> ReviewLog::logStamp()
-{
-    QSqlQuery q(m_file.database());
-    if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM reviews), (SELECT ifnull(max(rowid), 0) FROM reviews), "
-                               "(SELECT ifnull(max(count), 0) FROM review_edits)"))
-        || !q.next())
-        return std::nullopt;
-    return q.value(0).toString() + QLatin1Char(',') + q.value(1).toString() + QLatin1Char(',') + q.value(2).toString();
-}
-
 std::optional<int> ReviewLog::cachedDueCount(const QString &model, qint64 before)
 {
-    const std::optional<QString> stamp = logStamp();
+    const std::optional<QString> stamp = logStamp(m_file.database());
     QSqlQuery q(m_file.database());
     q.prepare(QStringLiteral("SELECT (SELECT count(*) FROM review_memory WHERE due < ?) FROM review_memory_source "
                              "WHERE stamp = ? AND model = ?"));
@@ -400,9 +608,60 @@ std::optional<int> ReviewLog::cachedDueCount(const QString &model, qint64 before
     return q.value(0).toInt();
 }
 
+std::optional<std::vector<WordMemory>> ReviewLog::cachedDue(const QString &model, qint64 before)
+{
+    const std::optional<QString> stamp = logStamp(m_file.database());
+    if (!stamp)
+        return std::nullopt;
+    // The stamp and the rows in one read.
+    QSqlDatabase db = m_file.database();
+    const bool snapshot = db.transaction();
+    std::optional<std::vector<WordMemory>> out;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM review_memory_source WHERE stamp = ? AND model = ?"));
+        q.addBindValue(*stamp);
+        q.addBindValue(model);
+        if (q.exec() && q.next()) {
+            Statement rows(db, QStringLiteral("SELECT course, word, stability, difficulty, last_review, due, reviews "
+                                              "FROM review_memory WHERE due < ?"));
+            rows.bind(1, before);
+            out.emplace();
+            while (rows.next())
+                out->push_back({QString::fromUtf8(rows.bytes(0)), QString::fromUtf8(rows.bytes(1)), {rows.real(2), rows.real(3)},
+                                rows.integer(4), rows.integer(5), int(rows.integer(6))});
+            if (!rows.ok())
+                out.reset();
+        }
+    }
+    if (snapshot)
+        db.commit();
+    if (out)
+        std::sort(out->begin(), out->end(), dueOrder);
+    return out;
+}
+
+std::optional<std::vector<WordMemory>> ReviewLog::due(qint64 now, const FsrsParameters &w, double retention,
+                                                      const ReviewDays &days, QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return std::vector<WordMemory>{};
+    if (!openForReading(error))
+        return std::nullopt;
+    const qint64 before = days.nextDayStart(now);
+    if (cacheReady()) {
+        if (std::optional<std::vector<WordMemory>> cached = cachedDue(modelKey(w, retention, days), before))
+            return cached;
+    }
+    std::optional<std::vector<WordMemory>> all = memory(w, retention, days, error);
+    if (all)
+        all->erase(std::remove_if(all->begin(), all->end(), [before](const WordMemory &m) { return m.due >= before; }), all->end());
+    return all;
+}
+
 std::optional<std::vector<WordMemory>> ReviewLog::cachedMemory(const QString &model)
 {
-    const std::optional<QString> stamp = logStamp();
+    const std::optional<QString> stamp = logStamp(m_file.database());
     if (!stamp)
         return std::nullopt;
     {
@@ -433,13 +692,22 @@ void ReviewLog::storeCache(const std::vector<WordMemory> &memory, const QString 
     const BriefWait wait(db);
     if (!db.transaction())
         return;
-    const std::optional<QString> stamp = logStamp();
+    const std::optional<QString> stamp = logStamp(db);
     bool stored = stamp && Statement(db, QStringLiteral("DELETE FROM review_memory")).run()
                   && Statement(db, QStringLiteral("DELETE FROM review_memory_source")).run();
     if (stored) {
+        // In the order of the table's key (nearly: SQLite orders UTF-8 bytes), so that most rows
+        // go at the end of its b-tree.
+        std::vector<const WordMemory *> byKey;
+        byKey.reserve(memory.size());
+        for (const WordMemory &m : memory)
+            byKey.push_back(&m);
+        std::sort(byKey.begin(), byKey.end(), [](const WordMemory *a, const WordMemory *b) {
+            return a->course != b->course ? a->course < b->course : a->word < b->word;
+        });
         Statement insert(db, QStringLiteral("INSERT INTO review_memory VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (size_t i = 0; stored && i < memory.size(); ++i) {
-            const WordMemory &m = memory[i];
+        for (size_t i = 0; stored && i < byKey.size(); ++i) {
+            const WordMemory &m = *byKey[i];
             insert.bind(1, m.course);
             insert.bind(2, m.word);
             insert.bind(3, m.state.stability);
@@ -458,13 +726,14 @@ void ReviewLog::storeCache(const std::vector<WordMemory> &memory, const QString 
         db.rollback();
 }
 
-std::optional<std::vector<WordMemory>> ReviewLog::memory(const FsrsParameters &w, double retention, QString *error)
+std::optional<std::vector<WordMemory>> ReviewLog::memory(const FsrsParameters &w, double retention, const ReviewDays &days,
+                                                         QString *error)
 {
     if (!QFileInfo::exists(path()))
         return std::vector<WordMemory>{};
     if (!openForReading(error))
         return std::nullopt;
-    const QString model = modelKey(w, retention);
+    const QString model = modelKey(w, retention, days);
     const bool cached = cacheReady();
     if (cached) {
         if (std::optional<std::vector<WordMemory>> memory = cachedMemory(model))
@@ -472,51 +741,50 @@ std::optional<std::vector<WordMemory>> ReviewLog::memory(const FsrsParameters &w
     }
     if (!m_file.isPrepared()) {
         const std::optional<std::vector<Review>> log = read(Order::Stored, error);
-        return log ? std::optional(rebuildMemory(*log, w, retention)) : std::nullopt;
+        return log ? std::optional(rebuildMemory(*log, w, retention, days)) : std::nullopt;
     }
     // The log and its stamp are read in one snapshot, so that rows added meanwhile make the
     // stored cache out of date rather than missing from it.
     QSqlDatabase db = m_file.database();
     const bool snapshot = cached && db.transaction();
-    const std::optional<QString> stamp = cached ? logStamp() : std::nullopt;
+    const std::optional<QString> stamp = cached ? logStamp(db) : std::nullopt;
     std::optional<std::vector<WordReviews>> words = readByWord(error);
     if (snapshot)
         db.commit();
     if (!words)
         return std::nullopt;
-    std::vector<WordMemory> memory = memoryOf(*words, w, retention);
-    if (cached && stamp && logStamp() == stamp)
+    std::vector<WordMemory> memory = memoryOf(*words, w, retention, days);
+    if (cached && stamp && logStamp(db) == stamp)
         storeCache(memory, model);
     return memory;
 }
 
-std::optional<int> ReviewLog::dueCount(qint64 now, const FsrsParameters &w, double retention, QString *error)
+std::optional<int> ReviewLog::dueCount(qint64 now, const FsrsParameters &w, double retention, const ReviewDays &days,
+                                       QString *error)
 {
     if (!QFileInfo::exists(path()))
         return 0;
     if (!openForReading(error))
         return std::nullopt;
+    const qint64 before = days.nextDayStart(now);
     if (cacheReady()) {
-        if (const std::optional<int> count = cachedDueCount(modelKey(w, retention), nextUtcDay(now)))
+        if (const std::optional<int> count = cachedDueCount(modelKey(w, retention, days), before))
             return count;
     }
-    const std::optional<std::vector<WordMemory>> all = memory(w, retention, error);
+    const std::optional<std::vector<WordMemory>> all = memory(w, retention, days, error);
     if (!all)
         return std::nullopt;
-    const qint64 before = nextUtcDay(now);
     return int(std::count_if(all->begin(), all->end(), [before](const WordMemory &m) { return m.due < before; }));
 }
 
-qint64 nextUtcDay(qint64 now)
-{
-    return (elapsedDays(0, now) + 1) * SecondsPerDay;
-}
-
-std::vector<WordMemory> rebuildMemory(const std::vector<Review> &log, const FsrsParameters &w, double retention)
+std::vector<WordMemory> rebuildMemory(const std::vector<Review> &log, const FsrsParameters &w, double retention,
+                                      const ReviewDays &days)
 {
     QHash<std::pair<QString, QString>, size_t> index;
     std::vector<WordReviews> words;
     for (const Review &r : log) {
+        if (!isReviewTime(r.reviewedAt))
+            continue;
         auto it = index.constFind({r.course, r.word});
         if (it == index.constEnd()) {
             it = index.insert({r.course, r.word}, words.size());
@@ -524,16 +792,17 @@ std::vector<WordMemory> rebuildMemory(const std::vector<Review> &log, const Fsrs
         }
         words[*it].reviews.emplace_back(r.reviewedAt, r.rating);
     }
-    return memoryOf(words, w, retention);
+    return memoryOf(words, w, retention, days);
 }
 
-std::vector<WordMemory> dueWords(const std::vector<WordMemory> &memory, const FsrsParameters &w, qint64 now)
+std::vector<WordMemory> dueWords(const std::vector<WordMemory> &memory, const FsrsParameters &w, qint64 now,
+                                 const ReviewDays &days)
 {
-    const qint64 before = nextUtcDay(now);
+    const qint64 before = days.nextDayStart(now);
     std::vector<std::pair<double, const WordMemory *>> due;
     for (const WordMemory &m : memory) {
         if (m.due < before)
-            due.emplace_back(retrievability(w, m.state.stability, double(std::max<qint64>(elapsedDays(m.lastReview, now), 0))), &m);
+            due.emplace_back(retrievability(w, m.state.stability, double(std::max<qint64>(days.elapsed(m.lastReview, now), 0))), &m);
     }
     std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : dueOrder(*a.second, *b.second);
@@ -545,12 +814,12 @@ std::vector<WordMemory> dueWords(const std::vector<WordMemory> &memory, const Fs
     return out;
 }
 
-QList<int> dueForecast(const std::vector<WordMemory> &memory, qint64 now, int days)
+QList<int> dueForecast(const std::vector<WordMemory> &memory, qint64 now, const ReviewDays &days, int count)
 {
-    QList<int> counts(std::max(days, 0), 0);
-    const qint64 today = nextUtcDay(now) - SecondsPerDay;
+    QList<int> counts(std::max(count, 0), 0);
+    const qint64 today = days.dayOf(now);
     for (const WordMemory &m : memory) {
-        const qint64 day = std::max<qint64>(elapsedDays(today, m.due), 0);
+        const qint64 day = std::max<qint64>(days.dayOf(m.due) - today, 0);
         if (day < counts.size())
             ++counts[day];
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "core/exercise/exercisecodes.h"
 #include "core/history/historyfile.h"
 #include "core/review/fsrs.h"
+#include "core/review/reviewdays.h"
 
 namespace wf {
 
@@ -55,14 +57,17 @@ struct NewWord
 };
 
 // The review log, table `reviews` of the history file: the truth every memory state is rebuilt
-// from. Other tools may write it too; what they wrote counts at the next read.
+// from. Other tools may write it too; what they wrote counts at the next read. A review whose time
+// is outside the years 1970 to 9999 is ignored (ignoredReviews() counts them).
 //
 // The memory of every word is kept as a cache in the same file (table `review_memory`, indexed on
-// the due time), with what it was made from (table `review_memory_source`: the log's row count,
-// its last rowid, a count of changed or removed rows kept by triggers, and the parameters and
-// retention): when any of these differs the cache is rebuilt from the log, else it is read as it
-// is. It can always be removed and rebuilt. A history that may not be written is read as it is and
-// the memory rebuilt in memory each time.
+// the due time), with what it was made from (table `review_memory_source`: the log's last rowid
+// and a count of added, changed or removed rows kept by triggers, so that no read of the log is
+// needed to tell; and the parameters, retention and learner's days): when any of these differs the
+// cache is rebuilt from the log, else it is read as it is. A change this class makes (add,
+// takeBack) brings the cache up to date for the words it touched alone, from their own reviews. It
+// can always be removed and rebuilt. A history that may not be written is read as it is and the
+// memory rebuilt in memory each time.
 //
 // A history SQLite finds damaged fails every read with a message that says so; adding to it moves
 // it aside and starts a new one, as HistoryStore does with a run.
@@ -77,29 +82,39 @@ public:
 
     QString path() const { return m_file.path(); }
 
-    // Appends reviews in one transaction. False with *error when nothing was stored (the reviews
-    // stay the caller's): a review without course or word or with a rating outside 1..4, a history
-    // that is locked or may not be written. When the history was damaged and moved aside,
-    // *setAsideAs is where the old file is now.
-    // `once`: the journal's name of the write; reviews added once under it are not added again.
+    // Appends reviews in one transaction (with the cached memory of their words). False with
+    // *error when nothing was stored (the reviews stay the caller's): a review without course or
+    // word, with a rating outside 1..4 or a time outside 1970..9999, a history that is locked or
+    // may not be written. When the history was damaged and moved aside, *setAsideAs is where the
+    // old file is now. `once`: the journal's name of the write; reviews added once under it are not
+    // added again.
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr, const QString &once = {});
-    // Removes one review equal to `review` (the latest written of such), as when its answer is
-    // taken back. False with *error when the log cannot be written; true when no such review is
-    // there.
-    bool remove(const Review &review, QString *error);
+    // Takes back one review (the latest row equal to it), as an undone answer does, and brings its
+    // word's memory up to date. False with *error when it could not be removed; true with
+    // *removed false when the log holds no such review.
+    bool takeBack(const Review &review, QString *error, bool *removed = nullptr);
     // Why the last add failed (Other for a review refused before the file was tried).
     HistoryFile::Failure lastFailure() const { return m_refused ? HistoryFile::Failure::Other : m_file.lastFailure(); }
     const HistoryFile &file() const { return m_file; }
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
+    // The reviews of the log whose time lies outside 1970..9999, which every read leaves out.
+    std::optional<int> ignoredReviews(QString *error);
 
-    // Every word's memory for these parameters and desired retention, in due order.
-    std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, QString *error);
-    // How many words are due at `now` (on or before the end of that UTC day), from the cache when
-    // the log has not changed since it was made.
-    std::optional<int> dueCount(qint64 now, const FsrsParameters &w, double retention, QString *error);
-    // The share of the reviews of the `days` days up to `now` answered right.
-    std::optional<RecallShare> recentRecall(qint64 now, int days, QString *error);
+    // Every word's memory for these parameters, desired retention and days, in due order.
+    std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, const ReviewDays &days,
+                                                  QString *error);
+    // The memory of the words due at `now` (on or before the learner's day of `now`), in due
+    // order, from the cache when the log has not changed since it was made.
+    std::optional<std::vector<WordMemory>> due(qint64 now, const FsrsParameters &w, double retention, const ReviewDays &days,
+                                               QString *error);
+    // How many words are due at `now` (on or before the learner's day of `now`), from the cache
+    // when the log has not changed since it was made.
+    std::optional<int> dueCount(qint64 now, const FsrsParameters &w, double retention, const ReviewDays &days,
+                                QString *error);
+    // The share answered right of the reviews of words already learned (every review of a word
+    // after its first) on the `count` learner's days up to `now`.
+    std::optional<RecallShare> recentRecall(qint64 now, int count, const ReviewDays &days, QString *error);
 
 private:
     enum class Order { Stored, Time };
@@ -113,26 +128,44 @@ private:
     bool cacheReady();
     // The cache's words due before `before`, when the cache is current; nullopt when it is not.
     std::optional<int> cachedDueCount(const QString &model, qint64 before);
+    std::optional<std::vector<WordMemory>> cachedDue(const QString &model, qint64 before);
     std::optional<std::vector<WordMemory>> cachedMemory(const QString &model);
-    // The log's state as the cache records it, or nullopt when it cannot be read.
-    std::optional<QString> logStamp();
     void storeCache(const std::vector<WordMemory> &memory, const QString &model);
 
     HistoryFile m_file;
     bool m_refused = false;
 };
 
+// Keeps the cached memory of every word current through a change of the log made inside a write
+// transaction on the history file (by ReviewLog or by whatever writes reviews): made before the
+// change, it notes whether the cache is current; finish(), after the change and in the same
+// transaction, makes the memory of the changed words again from their own reviews and marks the
+// cache current. When the cache was not current, nothing is done (it is rebuilt when next read).
+class CachedMemoryUpdate
+{
+public:
+    explicit CachedMemoryUpdate(const QSqlDatabase &db);
+    // False when the cache was not current or could not be written (it is then out of date).
+    bool finish(const QList<std::pair<QString, QString>> &words);
+
+private:
+    QSqlDatabase m_db;
+    std::optional<QString> m_model; // the cache's model, when it was current
+};
+
 // Every word's memory from the log (in any order; reviews of one word at the same second keep
-// their order), for a desired retention; in due order (then course and word).
-std::vector<WordMemory> rebuildMemory(const std::vector<Review> &log, const FsrsParameters &w, double retention);
-// The words due at `now` (due on or before the end of that UTC day), most forgotten first: lowest
-// retrievability after the whole days since their last review.
-std::vector<WordMemory> dueWords(const std::vector<WordMemory> &memory, const FsrsParameters &w, qint64 now);
-// The number of words due on each of the `days` UTC days from the one of `now` (words overdue
-// count on the first).
-QList<int> dueForecast(const std::vector<WordMemory> &memory, qint64 now, int days = 30);
-// The first second of the UTC day after the one of `now`.
-qint64 nextUtcDay(qint64 now);
+// their order; times outside 1970..9999 left out), for a desired retention, on the learner's days;
+// in due order (then course and word). A word is due at the start of its last review's day plus
+// the interval of the rating.
+std::vector<WordMemory> rebuildMemory(const std::vector<Review> &log, const FsrsParameters &w, double retention,
+                                      const ReviewDays &days);
+// The words due at `now` (due on or before the learner's day of `now`), most forgotten first:
+// lowest retrievability after the days since their last review.
+std::vector<WordMemory> dueWords(const std::vector<WordMemory> &memory, const FsrsParameters &w, qint64 now,
+                                 const ReviewDays &days);
+// The number of words due on each of the `count` learner's days from the one of `now` (words
+// overdue count on the first).
+QList<int> dueForecast(const std::vector<WordMemory> &memory, qint64 now, const ReviewDays &days, int count = 30);
 
 // The words of `courses` (empty: every course of the word database's two course lists) that
 // `memory` has no entry for, course after course in the order of each course's words, at most

@@ -83,6 +83,14 @@ ReviewSettings ReviewSettings::read(const SettingsFile &settings, QString *error
         else
             problems << invalid("newPerDay", t);
     }
+    if (const QString t = text("dayStarts"); !t.isEmpty()) {
+        bool ok = false;
+        const int h = t.toInt(&ok);
+        if (ok && h >= 0 && h <= 23)
+            s.dayStarts = h;
+        else
+            problems << invalid("dayStarts", t);
+    }
     problems.removeDuplicates();
     if (!problems.isEmpty())
         fail(error, problems.join(QLatin1Char(' ')));
@@ -91,7 +99,8 @@ ReviewSettings ReviewSettings::read(const SettingsFile &settings, QString *error
 
 bool ReviewSettings::write(SettingsFile &settings, QString *error) const
 {
-    if (!withinBounds(parameters) || !retentionAllowed(retention) || newPerDay < 0 || newPerDay > MaxNewPerDay)
+    if (!withinBounds(parameters) || !retentionAllowed(retention) || newPerDay < 0 || newPerDay > MaxNewPerDay
+        || dayStarts < 0 || dayStarts > 23)
         return fail(error, QStringLiteral("复习设置超出允许范围，未保存"));
     const ReviewSettings stored = read(settings);
     QList<std::pair<const char *, QString>> entries;
@@ -101,6 +110,8 @@ bool ReviewSettings::write(SettingsFile &settings, QString *error) const
         entries << std::pair{"retention", QString::number(retention)};
     if (newPerDay != stored.newPerDay)
         entries << std::pair{"newPerDay", QString::number(newPerDay)};
+    if (dayStarts != stored.dayStarts)
+        entries << std::pair{"dayStarts", QString::number(dayStarts)};
     for (const auto &[key, value] : entries) {
         if (!settings.write(entry(Section), entry(key), value, error))
             return false;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/review/fsrs.h"
+#include "core/review/reviewdays.h"
 
 namespace wf {
 
@@ -12,6 +13,8 @@ class SettingsFile;
 //   parameters  the model's 21 parameters, comma separated (default: the published ones)
 //   retention   the desired retention, 0.70 .. 0.97 (default 0.90)
 //   newPerDay   new words added to a day's review on request, 0 .. 1000 (default 20)
+//   dayStarts   the hour the learner's day begins, 0 .. 23 (default 4): a review before it counts
+//               for the day before
 // An entry that is missing keeps its default; one that is not valid keeps it too and *error says
 // which.
 struct ReviewSettings
@@ -23,6 +26,10 @@ struct ReviewSettings
     FsrsParameters parameters = defaultFsrsParameters();
     double retention = DefaultRetention;
     int newPerDay = DefaultNewPerDay;
+    int dayStarts = ReviewDays::DefaultDayStarts;
+
+    // The learner's days: the desktop's time zone, beginning at dayStarts.
+    ReviewDays days() const { return ReviewDays(dayStarts); }
 
     static ReviewSettings read(const SettingsFile &settings, QString *error = nullptr);
     // Writes the entries whose values differ from what the file gives (its entries or their

@@ -2,6 +2,7 @@
 // parameters (w0 .. w20 below). Each expected figure says how it was computed; they were checked
 // with a few lines of Python (math.exp, **) to six decimals.
 #include "core/review/fsrs.h"
+#include "core/review/reviewdays.h"
 
 #include <QTest>
 #include <cmath>
@@ -64,7 +65,7 @@ private slots:
     //   R(t,S) = (1 + factor t / S)^-0.1542;
     //   recall  S' = S (1 + e^w8 (11 - D) S^-w9 (e^(w10 (1 - R)) - 1) [w15 Hard] [w16 Easy]);
     //   lapse   S' = min(w11 D^-w12 ((S+1)^w13 - 1) e^(w14 (1 - R)), S / e^(w17 w18));
-    //   same day S' = S e^(w17 (G - 3 + w18)) S^-w19, at least S for Good and Easy;
+    //   same day S' = S e^(w17 (G - 3 + w18)) S^-w19, at least S for Hard, Good and Easy;
     //   D' = w7 D0(4) + (1 - w7) (D - w6 (G - 3) (10 - D) / 9), D0(4) = -4.771631 unclamped;
     //   S within 0.001 .. 36500, D within 1 .. 10.
     void laterReview_data()
@@ -90,6 +91,10 @@ private slots:
         QTest::newRow("lapse capped") << 0.05 << 1.0 << 30 << Rating::Again << 0.047586 << 7.026990;
         // 10 * e^(0.5425 * (-2 + 0.0912)) * 10^-0.0658 = 3.051249
         QTest::newRow("same day again") << 10.0 << 5.0 << 0 << Rating::Again << 3.051249 << 8.341762;
+        // e^(0.5425 * (-1 + 0.0912)) * 10^-0.0658 = 0.527... < 1: a Hard on the day never lowers it
+        QTest::newRow("same day hard") << 10.0 << 5.0 << 0 << Rating::Hard << 10.0 << 6.665995;
+        // a first Good (S0 = 2.3065, D0 = 2.118104), then Hard the same day: stays 2.3065, not 1.3334
+        QTest::newRow("same day hard after a first good") << 2.3065 << 2.118104 << 0 << Rating::Hard << 2.3065 << 4.752859;
         // e^(0.5425 * 0.0912) * 10^-0.0658 = 0.902999 < 1: the stability stays 10
         QTest::newRow("same day good") << 10.0 << 5.0 << 0 << Rating::Good << 10.0 << 4.990228;
         // 10 * e^(0.5425 * 1.0912) * 10^-0.0658 = 15.534308
@@ -197,8 +202,8 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(qint64, days);
-        const qint64 last = 1765843200; // 2025-12-16 00:00 UTC
-        QCOMPARE(elapsedDays(last, last + seconds), days);
+        const qint64 last = 1765843200; // 2025-12-16 00:00 UTC: UTC days from midnight
+        QCOMPARE(ReviewDays(QTimeZone::utc(), 0).elapsed(last, last + seconds), days);
     }
 };
 

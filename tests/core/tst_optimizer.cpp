@@ -10,6 +10,12 @@ using namespace wf;
 
 namespace {
 
+// The simulated learner's days: in China, the day beginning at 04:00.
+ReviewDays learnerDays()
+{
+    return ReviewDays(QTimeZone("Asia/Shanghai"), 4);
+}
+
 // A learner whose memory follows `truth`: `words` words, each first seen on a day of the first
 // month, then reviewed when the scheduler (with the default parameters, as a real log would be
 // made) says, a day or two late at times; recalled with the chance R of `truth`, Good mostly when
@@ -20,6 +26,7 @@ std::vector<Review> simulatedLog(const FsrsParameters &truth, int words, int rev
     auto uniform = [&random] { return double(random()) / 4294967296.0; };
     const FsrsParameters &scheduler = defaultFsrsParameters();
     std::vector<Review> log;
+    const ReviewDays days = learnerDays();
     const qint64 start = 1767225600; // 2026-01-01 00:00 UTC
     for (int i = 0; i < words; ++i) {
         const QString word = QStringLiteral("词%1").arg(i);
@@ -30,17 +37,17 @@ std::vector<Review> simulatedLog(const FsrsParameters &truth, int words, int rev
             if (k == 0) {
                 rating = Rating(1 + random() % 4);
             } else {
-                const qint64 days = elapsedDays(log.back().reviewedAt, t);
-                const bool recalled = uniform() < retrievability(truth, real.stability, double(days));
+                const qint64 elapsed = days.elapsed(log.back().reviewedAt, t);
+                const bool recalled = uniform() < retrievability(truth, real.stability, double(elapsed));
                 const double u = uniform();
                 rating = !recalled ? Rating::Again : u < 0.15 ? Rating::Hard : u < 0.85 ? Rating::Good : Rating::Easy;
             }
-            const qint64 days = k ? elapsedDays(log.back().reviewedAt, t) : 0;
-            real = nextMemoryState(truth, k ? &real : nullptr, days, rating);
+            const qint64 elapsed = k ? days.elapsed(log.back().reviewedAt, t) : 0;
+            real = nextMemoryState(truth, k ? &real : nullptr, elapsed, rating);
             const MemoryState before = scheduled;
-            scheduled = nextMemoryState(scheduler, k ? &before : nullptr, days, rating);
+            scheduled = nextMemoryState(scheduler, k ? &before : nullptr, elapsed, rating);
             log.push_back({QStringLiteral("dext%1").arg(1 + i % 3), word, t, rating});
-            const int interval = ratingIntervals(scheduler, k ? &before : nullptr, days, 0.9)[int(rating) - 1];
+            const int interval = ratingIntervals(scheduler, k ? &before : nullptr, elapsed, 0.9)[int(rating) - 1];
             t += qint64(interval + random() % 3) * SecondsPerDay;
         }
     }
@@ -70,7 +77,7 @@ private slots:
         const std::vector<Review> log = simulatedLog(someoneElse(), 500, 8, 7);
         QString error;
         int calls = 0, lastDone = 0, steps = 0;
-        const std::optional<ParameterFit> fit = fitParameters(log, defaultFsrsParameters(), [&](int done, int total) {
+        const std::optional<ParameterFit> fit = fitParameters(log, defaultFsrsParameters(), learnerDays(), [&](int done, int total) {
             ++calls;
             lastDone = done;
             steps = total;
@@ -86,9 +93,9 @@ private slots:
         QCOMPARE(calls, steps);
         QCOMPARE(lastDone, steps);
         // The parameters the log was made from predict it better than the defaults.
-        QVERIFY(logLoss(log, someoneElse()) < logLoss(log, defaultFsrsParameters()));
+        QVERIFY(logLoss(log, someoneElse(), learnerDays()) < logLoss(log, defaultFsrsParameters(), learnerDays()));
         // The same log gives the same fit.
-        const std::optional<ParameterFit> again = fitParameters(log, defaultFsrsParameters(), {}, &error);
+        const std::optional<ParameterFit> again = fitParameters(log, defaultFsrsParameters(), learnerDays(), {}, &error);
         QCOMPARE(again->parameters, fit->parameters);
     }
 
@@ -97,7 +104,7 @@ private slots:
         const std::vector<Review> log = simulatedLog(someoneElse(), 100, 9, 1); // 900 reviews
         QString error;
         bool called = false;
-        QVERIFY(!fitParameters(log, defaultFsrsParameters(), [&](int, int) { return called = true; }, &error));
+        QVERIFY(!fitParameters(log, defaultFsrsParameters(), learnerDays(), [&](int, int) { return called = true; }, &error));
         QVERIFY2(error.contains(QStringLiteral("1000")), qPrintable(error));
         QVERIFY(!called);
     }
@@ -107,7 +114,7 @@ private slots:
         const std::vector<Review> log = simulatedLog(someoneElse(), 300, 5, 3);
         QString error;
         int calls = 0;
-        QVERIFY(!fitParameters(log, defaultFsrsParameters(), [&](int done, int) { ++calls; return done < 3; }, &error));
+        QVERIFY(!fitParameters(log, defaultFsrsParameters(), learnerDays(), [&](int done, int) { ++calls; return done < 3; }, &error));
         QCOMPARE(calls, 3);
         QVERIFY2(error.contains(QStringLiteral("取消")), qPrintable(error));
     }

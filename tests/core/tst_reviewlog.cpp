@@ -21,11 +21,14 @@ using namespace wf::testing;
 
 Q_DECLARE_METATYPE(wf::Rating)
 Q_DECLARE_METATYPE(wf::ExerciseKind)
+Q_DECLARE_METATYPE(wf::Review)
 
 namespace {
 
 const qint64 Day0 = 1793523600; // 2026-11-01 09:00 UTC
 const FsrsParameters &w = defaultFsrsParameters();
+// Days as UTC days from midnight, for the tests that are not about the learner's days.
+const ReviewDays utcDays(QTimeZone::utc(), 0);
 
 Review review(const QString &course, const QString &word, qint64 at, Rating rating)
 {
@@ -136,7 +139,7 @@ private slots:
         ReviewLog log(file);
         QString error;
         QCOMPARE(log.all(&error).value().size(), size_t(0));
-        QCOMPARE(log.dueCount(Day0, w, 0.9, &error).value_or(-1), 0);
+        QCOMPARE(log.dueCount(Day0, w, 0.9, utcDays, &error).value_or(-1), 0);
         QVERIFY(!QFile::exists(file));
 
         QVERIFY2(log.add({review("dext1", "猫", Day0 + 7200, Rating::Good), review("dext1", "犬", Day0, Rating::Again),
@@ -188,23 +191,24 @@ private slots:
         QString error;
         QVERIFY(log.add({review("dext1", "猫", Day0, Rating::Good)}, &error));
         const qint64 later = Day0 + 30 * SecondsPerDay;
-        QCOMPARE(log.dueCount(later, w, 0.9, &error).value_or(-1), 1);
+        QCOMPARE(log.dueCount(later, w, 0.9, utcDays, &error).value_or(-1), 1);
 
         QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('dext1', '犬', %1, 3)").arg(Day0)));
         QCOMPARE(log.all(&error).value().size(), size_t(2));
-        QCOMPARE(log.dueCount(later, w, 0.9, &error).value_or(-1), 2);
+        QCOMPARE(log.dueCount(later, w, 0.9, utcDays, &error).value_or(-1), 2);
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 2);
 
-        // Easy instead of Good: the first interval is 8 days rather than 2.
+        // Easy instead of Good: the first interval is 8 days rather than 2 (due from the start of
+        // that day).
         QVERIFY(runSqlite(file, QStringLiteral("UPDATE reviews SET rating = 4 WHERE word = '犬'")));
-        std::vector<WordMemory> memory = log.memory(w, 0.9, &error).value();
+        std::vector<WordMemory> memory = log.memory(w, 0.9, utcDays, &error).value();
         QCOMPARE(memory.back().word, QStringLiteral("犬"));
-        QCOMPARE(memory.back().due, Day0 + 8 * SecondsPerDay);
+        QCOMPARE(memory.back().due, Day0 - 9 * 3600 + 8 * SecondsPerDay);
 
         // The last row removed and another added in its place: same count, same last rowid.
         QVERIFY(runSqlite(file, QStringLiteral("DELETE FROM reviews WHERE word = '犬'; "
                                                "INSERT INTO reviews VALUES ('dext1', '鸟', %1, 1)").arg(Day0)));
-        memory = log.memory(w, 0.9, &error).value();
+        memory = log.memory(w, 0.9, utcDays, &error).value();
         QCOMPARE(memory.size(), size_t(2));
         QCOMPARE(memory.front().word, QStringLiteral("鸟"));
     }
@@ -219,41 +223,46 @@ private slots:
         QString error;
         const std::vector<Review> reviews = sampleLog();
         QVERIFY(log.add(QList<Review>(reviews.begin(), reviews.end()), &error));
-        const std::vector<WordMemory> rebuilt = rebuildMemory(reviews, w, 0.9);
+        const std::vector<WordMemory> rebuilt = rebuildMemory(reviews, w, 0.9, utcDays);
         QCOMPARE(rebuilt.size(), size_t(40));
-        QCOMPARE(log.memory(w, 0.9, &error).value(), rebuilt);
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuilt);
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 40);
-        QCOMPARE(log.memory(w, 0.9, &error).value(), rebuilt); // read from the cache
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value(), rebuilt); // read from the cache
 
         QVERIFY(execSql(file, {"DROP TABLE review_memory", "DROP TABLE review_memory_source"}));
-        QCOMPARE(ReviewLog(file).memory(w, 0.9, &error).value(), rebuilt);
+        QCOMPARE(ReviewLog(file).memory(w, 0.9, utcDays, &error).value(), rebuilt);
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 40);
 
-        QCOMPARE(log.memory(w, 0.8, &error).value(), rebuildMemory(reviews, w, 0.8));
+        QCOMPARE(log.memory(w, 0.8, utcDays, &error).value(), rebuildMemory(reviews, w, 0.8, utcDays));
         FsrsParameters other = w;
         other[20] = 0.5;
-        QCOMPARE(log.memory(other, 0.9, &error).value(), rebuildMemory(reviews, other, 0.9));
+        QCOMPARE(log.memory(other, 0.9, utcDays, &error).value(), rebuildMemory(reviews, other, 0.9, utcDays));
 
         for (int day : {0, 5, 12, 30}) {
             const qint64 now = Day0 + day * SecondsPerDay;
-            QCOMPARE(log.dueCount(now, w, 0.9, &error).value_or(-1), int(dueWords(rebuilt, w, now).size()));
+            QCOMPARE(log.dueCount(now, w, 0.9, utcDays, &error).value_or(-1), int(dueWords(rebuilt, w, now, utcDays).size()));
+            // The due words themselves, in due order, from the cache.
+            std::vector<WordMemory> due;
+            std::copy_if(rebuilt.begin(), rebuilt.end(), std::back_inserter(due),
+                         [&](const WordMemory &m) { return m.due < utcDays.nextDayStart(now); });
+            QCOMPARE(log.due(now, w, 0.9, utcDays, &error).value(), due);
         }
     }
 
     // Each word's reviews in time order, whatever the log's order; the same word in two courses
-    // is two words; due = the last review + the interval of its rating.
+    // is two words; due = the start of the last review's day + the interval of its rating.
     void rebuildFromLog()
     {
         const std::vector<Review> log{review("dext1", "猫", Day0 + 3 * SecondsPerDay, Rating::Good),
                                       review("dext2", "猫", Day0, Rating::Again),
                                       review("dext1", "猫", Day0, Rating::Good),
                                       review("dext1", "猫", Day0 + 3 * SecondsPerDay + 60, Rating::Hard)};
-        const std::vector<WordMemory> memory = rebuildMemory(log, w, 0.9);
+        const std::vector<WordMemory> memory = rebuildMemory(log, w, 0.9, utcDays);
         QCOMPARE(memory.size(), size_t(2));
         const WordMemory &other = memory[0], &cat = memory[1];
         // dext2: one Again, S0 = 0.212, interval 1 day.
         QCOMPARE(other.course, QStringLiteral("dext2"));
-        QCOMPARE(other.due, Day0 + SecondsPerDay);
+        QCOMPARE(other.due, Day0 - 9 * 3600 + SecondsPerDay);
         QCOMPARE(other.reviews, 1);
         // dext1: Good, Good 3 days later (S = 13.826904), then Hard the same day.
         const MemoryState first = nextMemoryState(w, nullptr, 0, Rating::Good);
@@ -263,7 +272,7 @@ private slots:
         QCOMPARE(cat.state.difficulty, third.difficulty);
         QCOMPARE(cat.reviews, 3);
         QCOMPARE(cat.lastReview, Day0 + 3 * SecondsPerDay + 60);
-        QCOMPARE(cat.due, cat.lastReview + ratingIntervals(w, &second, 0, 0.9)[1] * SecondsPerDay);
+        QCOMPARE(cat.due, Day0 - 9 * 3600 + (3 + ratingIntervals(w, &second, 0, 0.9)[1]) * SecondsPerDay);
     }
 
     // Due words are those due by the end of the UTC day, the lowest retrievability first; the
@@ -282,34 +291,175 @@ private slots:
             word("e", 30, Day0, Day0 + 45 * SecondsPerDay),             // beyond 30 days
         };
         QStringList due;
-        for (const WordMemory &m : dueWords(memory, w, now))
+        for (const WordMemory &m : dueWords(memory, w, now, utcDays))
             due << m.word;
         // R(10, 5) = 0.845885 < R(1, 2) = 0.940344 < R(10, 40) = 0.966763
         QCOMPARE(due, (QStringList{"a", "c", "b"}));
-        QCOMPARE(nextUtcDay(now), Day0 - 9 * 3600 + 11 * SecondsPerDay);
-        const QList<int> forecast = dueForecast(memory, now);
+        QCOMPARE(utcDays.nextDayStart(now), Day0 - 9 * 3600 + 11 * SecondsPerDay);
+        const QList<int> forecast = dueForecast(memory, now, utcDays);
         QCOMPARE(forecast.size(), 30);
         QCOMPARE(forecast[0], 3);
         QCOMPARE(forecast[1], 1);
         QCOMPARE(std::accumulate(forecast.begin(), forecast.end(), 0), 4);
     }
 
-    // The share answered right (Hard, Good, Easy) counts the reviews of the last 30 days only.
+    // The share answered right (Hard, Good, Easy) counts the reviews of words already learned
+    // (every review of a word after its first, however long ago that was) on the last 30 days
+    // only: new words answered wrong once leave it as it was.
+    void recentRecall_data()
+    {
+        QTest::addColumn<QList<Review>>("reviews");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<int>("right");
+        const qint64 now = Day0 + 40 * SecondsPerDay; // 09:00 UTC
+        QList<Review> newWords;
+        for (int i = 0; i < 50; ++i)
+            newWords << review("c", QStringLiteral("新%1").arg(i), now - 60 * i, Rating::Again);
+        QTest::newRow("50 new words answered wrong") << newWords << 0 << 0;
+        QTest::newRow("learned words")
+            << QList<Review>{review("c", "a", Day0, Rating::Again), // 40 days before: first, and left out
+                             review("c", "a", now - 29 * SecondsPerDay, Rating::Hard),
+                             review("c", "a", now - 3600, Rating::Again),
+                             review("c", "b", now - 31 * SecondsPerDay, Rating::Good), // first, long ago
+                             review("c", "b", now - 60, Rating::Easy),
+                             review("c", "b", now, Rating::Good),
+                             review("c", "d", now - 600, Rating::Good)} // first: new today
+            << 4 << 3;
+        // The 30 days are the learner's days up to today: the first counted is 29 days before,
+        // from its midnight (UTC here).
+        QTest::newRow("the first of the 30 days")
+            << QList<Review>{review("c", "a", Day0, Rating::Good), review("c", "a", now - 29 * SecondsPerDay - 9 * 3600, Rating::Good),
+                             review("c", "a", now - 29 * SecondsPerDay - 9 * 3600 - 1, Rating::Again)}
+            << 1 << 1;
+        QTest::newRow("a review after now") << QList<Review>{review("c", "a", Day0, Rating::Good), review("c", "a", now + 1, Rating::Good)}
+                                            << 0 << 0;
+    }
     void recentRecall()
     {
+        QFETCH(QList<Review>, reviews);
+        QFETCH(int, counted);
+        QFETCH(int, right);
         QTemporaryDir dir;
         ReviewLog log(dir.filePath(QStringLiteral("history.sqlite")));
         const qint64 now = Day0 + 40 * SecondsPerDay;
         QString error;
-        QVERIFY(log.add({review("c", "a", Day0, Rating::Again), // 40 days before: left out
-                         review("c", "a", now - 29 * SecondsPerDay, Rating::Hard),
-                         review("c", "b", now - 3600, Rating::Again), review("c", "c", now, Rating::Good),
-                         review("c", "d", now - 60, Rating::Easy)},
+        QVERIFY(log.add(reviews, &error));
+        const RecallShare share = log.recentRecall(now, 30, utcDays, &error).value();
+        QCOMPARE(share.reviews, counted);
+        QCOMPARE(share.right, right);
+    }
+
+    // An answer brings its word's memory in the cache up to date from the word's own reviews: the
+    // cache stays current (no rebuild from the whole log) and holds what a rebuild gives, on the
+    // days it was made for; taking a review back does the same, and a word without reviews leaves
+    // the cache.
+    void answersKeepTheCacheCurrent_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("dayStarts");
+        QTest::newRow("UTC from midnight") << QByteArray("UTC") << 0;
+        QTest::newRow("China from 04:00") << QByteArray("Asia/Shanghai") << 4;
+        QTest::newRow("New York from 04:00") << QByteArray("America/New_York") << 4;
+    }
+    void answersKeepTheCacheCurrent()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, dayStarts);
+        const ReviewDays days(QTimeZone(zone), dayStarts);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        ReviewLog log(file);
+        QString error;
+        std::vector<Review> reviews = sampleLog();
+        QVERIFY(log.add(QList<Review>(reviews.begin(), reviews.end()), &error));
+        QCOMPARE(log.memory(w, 0.9, days, &error).value().size(), size_t(40)); // the cache made
+        const auto cacheIsCurrent = [&] {
+            return queryValue(file, "SELECT stamp FROM review_memory_source").toString()
+                   == queryValue(file, "SELECT (SELECT max(rowid) FROM reviews) || ',' || (SELECT count FROM review_edits)").toString();
+        };
+        QVERIFY(cacheIsCurrent());
+
+        const qint64 now = Day0 + 60 * SecondsPerDay;
+        const QList<Review> answers{review("dext1", "词3", now, Rating::Again), review("dext1", "新词", now, Rating::Good),
+                                    review("dext1", "词3", now + 60, Rating::Hard)};
+        QVERIFY(log.add(answers, &error));
+        reviews.insert(reviews.end(), answers.begin(), answers.end());
+        QVERIFY(cacheIsCurrent());
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 41);
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
+        QCOMPARE(log.dueCount(now, w, 0.9, days, &error).value_or(-1),
+                 int(dueWords(rebuildMemory(reviews, w, 0.9, days), w, now, days).size()));
+
+        // Taking back the Hard: 词3 as after the Again.
+        bool removed = false;
+        QVERIFY(log.takeBack(answers[2], &error, &removed));
+        QVERIFY(removed);
+        reviews.pop_back();
+        QVERIFY(cacheIsCurrent());
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
+        // The new word's only review: it is no longer in the memory.
+        QVERIFY(log.takeBack(answers[1], &error, &removed));
+        QVERIFY(removed);
+        reviews.pop_back();
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 40);
+        QCOMPARE(log.memory(w, 0.9, days, &error).value(), rebuildMemory(reviews, w, 0.9, days));
+        // A review the log does not hold: nothing removed, not an error.
+        QVERIFY(log.takeBack(answers[1], &error, &removed));
+        QVERIFY(!removed);
+        QCOMPARE(log.all(&error).value().size(), reviews.size());
+
+        // With the cache out of date (another program's row), an answer leaves it so: the next
+        // read rebuilds it with both.
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('dext2', '外', %1, 3)").arg(now)));
+        QVERIFY(log.add({review("dext2", "内", now, Rating::Good)}, &error));
+        QVERIFY(!cacheIsCurrent());
+        QCOMPARE(log.memory(w, 0.9, days, &error).value().size(), size_t(42));
+        QVERIFY(cacheIsCurrent());
+    }
+
+    // A review whose time is outside 1970..9999 is ignored by every read and counted; add refuses
+    // one.
+    void reviewsOutsideTheYearsAreIgnored()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        ReviewLog log(file);
+        QString error;
+        QVERIFY(log.add({review("c", "first second", 0, Rating::Good), review("c", "last second", 253402300799, Rating::Good)},
                         &error));
-        const RecallShare share = log.recentRecall(now, 30, &error).value();
-        QCOMPARE(share.reviews, 4);
-        QCOMPARE(share.right, 3);
-        QCOMPARE(share.share(), 0.75);
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 0);
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('c', 'max', 9223372036854775807, 3), "
+                                               "('c', 'min', -9223372036854775808, 3), ('c', 'before', -1, 3), "
+                                               "('c', 'after', 253402300800, 3), ('c', 'first second', 253402300800, 1)")));
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 5);
+        const std::vector<WordMemory> memory = log.memory(w, 0.9, utcDays, &error).value();
+        QCOMPARE(memory.size(), size_t(2));
+        for (const WordMemory &m : memory) {
+            QCOMPARE(m.reviews, 1);
+            QVERIFY(m.due > m.lastReview);
+        }
+        QCOMPARE(log.all(&error).value().size(), size_t(2));
+        QCOMPARE(rebuildMemory(log.all(&error).value(), w, 0.9, utcDays), memory);
+        std::vector<Review> withExtremes = log.all(&error).value();
+        withExtremes.push_back(review("c", "max", std::numeric_limits<qint64>::max(), Rating::Good));
+        withExtremes.push_back(review("c", "min", std::numeric_limits<qint64>::min(), Rating::Again));
+        QCOMPARE(rebuildMemory(withExtremes, w, 0.9, utcDays), memory);
+
+        for (const qint64 at : {std::numeric_limits<qint64>::max(), qint64(-1), qint64(253402300800)}) {
+            QVERIFY(!log.add({review("c", "x", at, Rating::Good)}, &error));
+            QVERIFY2(error.contains(QStringLiteral("1970")), qPrintable(error));
+        }
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 5);
+
+        // A time that is no number is no time either; a rating of 2.5 reads as Hard, as SQLite gives it.
+        QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('c', 'soon', 'soon', 3), ('c', 'half', 1793523600, 2.5)")));
+        QCOMPARE(log.ignoredReviews(&error).value_or(-1), 6);
+        const std::vector<WordMemory> now = log.memory(w, 0.9, utcDays, &error).value();
+        QCOMPARE(now.size(), size_t(3));
+        QCOMPARE(now, rebuildMemory(log.all(&error).value(), w, 0.9, utcDays));
+        const auto half = std::find_if(now.begin(), now.end(), [](const WordMemory &m) { return m.word == QStringLiteral("half"); });
+        QVERIFY(half != now.end());
+        QCOMPARE(half->state, nextMemoryState(w, nullptr, 0, Rating::Hard));
     }
 
     // A damaged history fails every read with a message naming it; adding moves it aside and
@@ -324,10 +474,10 @@ private slots:
         QVERIFY(!log.all(&error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
         error.clear();
-        QVERIFY(!log.dueCount(Day0, w, 0.9, &error));
+        QVERIFY(!log.dueCount(Day0, w, 0.9, utcDays, &error));
         QVERIFY(!error.isEmpty());
         error.clear();
-        QVERIFY(!log.memory(w, 0.9, &error));
+        QVERIFY(!log.memory(w, 0.9, utcDays, &error));
         QVERIFY(!error.isEmpty());
 
         QString asideAs;
@@ -359,7 +509,7 @@ private slots:
         QVERIFY(!log.all(&error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
         error.clear();
-        QVERIFY(!log.memory(w, 0.9, &error));
+        QVERIFY(!log.memory(w, 0.9, utcDays, &error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -380,8 +530,8 @@ private slots:
             QVERIFY(!log.add(more, &error));
             QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
             QCOMPARE(log.all(&error).value().size(), size_t(1));
-            QCOMPARE(log.memory(w, 0.9, &error).value_or(std::vector<WordMemory>{}).size(), size_t(1));
-            QCOMPARE(log.dueCount(Day0 + 5 * SecondsPerDay, w, 0.9, &error).value_or(-1), 1);
+            QCOMPARE(log.memory(w, 0.9, utcDays, &error).value_or(std::vector<WordMemory>{}).size(), size_t(1));
+            QCOMPARE(log.dueCount(Day0 + 5 * SecondsPerDay, w, 0.9, utcDays, &error).value_or(-1), 1);
         }
         QVERIFY(log.add(more, &error));
         QCOMPARE(log.all(&error).value().size(), size_t(2));
@@ -403,8 +553,8 @@ private slots:
         const std::optional<std::vector<Review>> all = log.all(&error);
         QVERIFY2(all, qPrintable(error));
         QCOMPARE(all->size(), size_t(5));
-        QCOMPARE(log.memory(w, 0.9, &error).value_or(std::vector<WordMemory>{}).size(), size_t(5));
-        QCOMPARE(log.dueCount(Day0 + 90 * SecondsPerDay, w, 0.9, &error).value_or(-1), 5);
+        QCOMPARE(log.memory(w, 0.9, utcDays, &error).value_or(std::vector<WordMemory>{}).size(), size_t(5));
+        QCOMPARE(log.dueCount(Day0 + 90 * SecondsPerDay, w, 0.9, utcDays, &error).value_or(-1), 5);
         QVERIFY(!log.add({review("dext1", "猫", Day0, Rating::Good)}, &error));
         QVERIFY2(error.contains(QStringLiteral("readonly")) || error.contains(QStringLiteral("read-only")), qPrintable(error));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -72,6 +72,43 @@ private slots:
         QVERIFY2(problem.isEmpty() ? error.isEmpty() : error.contains(problem), qPrintable(error));
     }
 
+    // [review] dayStarts: the hour the learner's day begins, 0 to 23, 4 when missing or not valid.
+    void dayStarts_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("missing") << QByteArray("[review]\nretention=0.85\n") << 4 << false;
+        QTest::newRow("midnight") << QByteArray("[review]\ndayStarts=0\n") << 0 << false;
+        QTest::newRow("23") << QByteArray("[review]\ndayStarts=23\n") << 23 << false;
+        QTest::newRow("24") << QByteArray("[review]\ndayStarts=24\n") << 4 << true;
+        QTest::newRow("negative") << QByteArray("[review]\ndayStarts=-1\n") << 4 << true;
+        QTest::newRow("not an hour") << QByteArray("[review]\ndayStarts=4am\n") << 4 << true;
+    }
+    void dayStarts()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, hour);
+        QFETCH(bool, said);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("system.ini"));
+        QVERIFY(writeBytes(path, file));
+        QString error;
+        SettingsFile settings(path);
+        ReviewSettings s = ReviewSettings::read(settings, &error);
+        QCOMPARE(s.dayStarts, hour);
+        QCOMPARE(s.days().dayStarts(), hour);
+        QCOMPARE(error.contains(QStringLiteral("dayStarts")), said);
+        // Written back only when it differs; 24 is refused with nothing written.
+        s.dayStarts = 6;
+        QVERIFY2(s.write(settings, &error), qPrintable(error));
+        QCOMPARE(ReviewSettings::read(settings).dayStarts, 6);
+        const QByteArray kept = readBytes(path);
+        s.dayStarts = 24;
+        QVERIFY(!s.write(settings, &error));
+        QCOMPARE(readBytes(path), kept);
+    }
+
     // A write changes only the entries that differ, in place; the other entries, sections and
     // comments keep their bytes. Values outside their ranges are refused.
     void writeChangesOnlyItsEntries()

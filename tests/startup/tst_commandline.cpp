@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace wf;
 using namespace wf::testing;
@@ -27,11 +28,13 @@ struct Run
     QString out, err;
 };
 
-Run runWordfern(const QStringList &args)
+// The learner's time zone is TZ's (UTC unless a test says otherwise, whatever the machine's).
+Run runWordfern(const QStringList &args, const QString &zone = QStringLiteral("UTC"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("WORDFERN_DATA"));
+    env.insert(QStringLiteral("TZ"), zone);
     // None of these needs a display: the command line is read before any window system is opened.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
@@ -104,6 +107,8 @@ private slots:
         QTest::newRow("stray argument") << QStringList{"extra"} << 2 << "" << "extra";
         QTest::newRow("--at without --due") << QStringList{"--at", "0"} << 2 << "" << "--due";
         QTest::newRow("--at not a time") << QStringList{"--due", "--at", "tomorrow"} << 2 << "" << "--at";
+        QTest::newRow("--at before 1970") << QStringList{"--due", "--at=-9223372036854775808"} << 2 << "" << "1970";
+        QTest::newRow("--at after 9999") << QStringList{"--due", "--at", "253402300800"} << 2 << "" << "9999";
     }
 
     void informationAndBadOptions()
@@ -416,6 +421,121 @@ private slots:
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, expected);
+    }
+
+    // A learner in China (Asia/Shanghai, the day beginning at 04:00): words reviewed at any hour,
+    // several times a day, late in the evening and again after midnight, minutes to a year apart
+    // (the rows of one word not always in time order). The figures are those of the reference
+    // scheduler (FSRS-6 defaults, short-term on, no learning steps, no fuzz) replayed on the
+    // learner's days: stability and difficulty within 0.5 %, retrievability within 0.002 at --at
+    // (2027-06-01 10:00 in China), the due day equal.
+    void dueAgreesWithTheReferenceOnTheLearnersDays_data()
+    {
+        using Reviews = QList<std::pair<qint64, int>>;
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<Reviews>("reviews");
+        QTest::addColumn<double>("stability");
+        QTest::addColumn<double>("difficulty");
+        QTest::addColumn<double>("retrievability");
+        QTest::addColumn<QString>("due");
+        QTest::newRow("晚上后凌晨") << "晚上后凌晨" << Reviews{{1772373600, 3}, {1772384400, 1}, {1773057600, 3}}
+            << 6.086014 << 7.382337 << 0.515677 << "2026-03-15";
+        QTest::newRow("同日困难") << "同日困难" << Reviews{{1772330400, 3}, {1772332200, 2}}
+            << 2.306500 << 4.752858 << 0.443398 << "2026-03-03";
+        QTest::newRow("一天几次") << "一天几次" << Reviews{{1772499600, 3}, {1772510400, 3}, {1772539200, 4}, {1772571600, 3}, {1772639400, 2}}
+            << 9.485762 << 4.010609 << 0.550635 << "2026-03-13";
+        QTest::newRow("隔一年") << "隔一年" << Reviews{{1746835200, 3}, {1747054800, 3}, {1778540400, 3}}
+            << 179.066155 << 2.104331 << 0.839584 << "2026-11-07";
+        QTest::newRow("几分钟") << "几分钟" << Reviews{{1775041200, 1}, {1775041320, 1}, {1775041920, 3}, {1775073540, 3}, {1775073600, 3}}
+            << 0.778961 << 8.765611 << 0.379471 << "2026-04-04";
+        QTest::newRow("零点前后") << "零点前后" << Reviews{{1770739140, 3}, {1770739260, 4}, {1771531260, 1}, {1771531140, 2}}
+            << 1.736802 << 8.016556 << 0.423233 << "2026-02-22";
+        QTest::newRow("混合1") << "混合1" << Reviews{{1739057118, 3}, {1770595564, 3}, {1770599343, 3}, {1774058004, 2}, {1774922695, 3}}
+            << 150.474186 << 4.734200 << 0.814548 << "2026-08-28";
+        QTest::newRow("混合2") << "混合2" << Reviews{{1739743581, 4}, {1739745874, 3}, {1739764879, 2}, {1771304013, 2}, {1771392763, 1}, {1771394507, 2}, {1771484409, 2}, {1772349220, 2}, {1775808168, 2}}
+            << 12.325129 << 9.706967 << 0.580116 << "2026-04-22";
+        QTest::newRow("混合3") << "混合3" << Reviews{{1739290747, 3}, {1739293294, 2}, {1739553408, 2}, {1739640713, 4}}
+            << 11.619700 << 5.318268 << 0.517649 << "2025-02-27";
+        QTest::newRow("混合4") << "混合4" << Reviews{{1736966465, 3}, {1736967555, 2}, {1737054139, 4}, {1737141876, 4}}
+            << 16.632978 << 1.000000 << 0.543769 << "2025-02-03";
+        QTest::newRow("混合5") << "混合5" << Reviews{{1735768659, 2}, {1735857448, 2}, {1735946683, 1}, {1736036345, 3}, {1736038708, 3}, {1736059604, 3}, {1736066057, 4}}
+            << 3.052471 << 8.481403 << 0.418808 << "2025-01-09";
+        QTest::newRow("混合6") << "混合6" << Reviews{{1738610271, 4}, {1738699165, 1}, {1770235479, 1}, {1770324174, 2}, {1773781019, 4}, {1773868367, 1}, {1773888917, 4}, {1774756507, 3}}
+            << 5.896293 << 9.550787 << 0.516768 << "2026-04-04";
+        QTest::newRow("混合7") << "混合7" << Reviews{{1735690317, 3}, {1735951985, 3}, {1736040145, 4}, {1736299814, 3}, {1736305848, 2}}
+            << 35.084420 << 4.010609 << 0.607180 << "2025-02-12";
+        QTest::newRow("混合8") << "混合8" << Reviews{{1737503946, 1}, {1737522373, 3}, {1769060895, 3}, {1772519775, 2}, {1772607298, 1}, {1776064539, 1}}
+            << 0.768328 << 9.719930 << 0.380200 << "2026-04-14";
+    }
+    void dueAgreesWithTheReferenceOnTheLearnersDays()
+    {
+        using Reviews = QList<std::pair<qint64, int>>;
+        QFETCH(QString, word);
+        QFETCH(Reviews, reviews);
+        QFETCH(double, stability);
+        QFETCH(double, difficulty);
+        QFETCH(double, retrievability);
+        QFETCH(QString, due);
+        QTemporaryDir dir;
+        const DataTree tree(dir.path());
+        QList<Review> log;
+        for (const auto &[at, rating] : reviews)
+            log.append({QStringLiteral("dext1"), word, at, Rating(rating)});
+        QString error;
+        QVERIFY2(ReviewLog(tree.historyDatabase()).add(log, &error), qPrintable(error));
+        const qint64 at = 1811815200; // 2027-06-01 10:00 in China
+        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+                                   QString::number(at)},
+                                  QStringLiteral("Asia/Shanghai"));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 0);
+        const QStringList f = r.out.trimmed().split(QLatin1Char('\t'));
+        QCOMPARE(f.size(), 6);
+        QCOMPARE(f[1], word);
+        QVERIFY2(std::abs(f[2].toDouble() / stability - 1) < 0.005, qPrintable(f[2]));
+        QVERIFY2(std::abs(f[3].toDouble() / difficulty - 1) < 0.005, qPrintable(f[3]));
+        QVERIFY2(std::abs(f[4].toDouble() - retrievability) < 0.002, qPrintable(f[4]));
+        QCOMPARE(f[5], due);
+    }
+
+    // A review whose time is outside 1970..9999 (another program's row) is left out of --due and
+    // counted on stderr; the words with other reviews are listed as ever.
+    void dueLeavesOutReviewsOutsideTheYears()
+    {
+        QTemporaryDir dir;
+        const DataTree tree(dir.path());
+        QString error;
+        QVERIFY2(ReviewLog(tree.historyDatabase()).add({{"dext1", "猫", 1793523600, Rating::Good}}, &error), qPrintable(error));
+        QVERIFY(testing::execSql(tree.historyDatabase(), {"INSERT INTO reviews VALUES ('dext1', '猫', 9223372036854775807, 1)",
+                                                          "INSERT INTO reviews VALUES ('dext1', '犬', -9223372036854775808, 3)"}));
+        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+                                   QString::number(1793523600 + 3 * 86400)});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("dext1\t猫\t2.3065\t2.1181\t0.8809\t2026-11-03\n"));
+        QVERIFY2(r.err.contains(QStringLiteral("忽略了 2 条")), qPrintable(r.err));
+    }
+
+    // Reviews of a word no course holds any longer (its row gone, or its course) are kept and
+    // listed, marked as such; the words the courses hold are listed as ever.
+    void dueMarksWordsNoCourseHolds()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const DataTree tree = demo.tree();
+        const qint64 day0 = 1793523600;
+        QString error;
+        QVERIFY2(ReviewLog(tree.historyDatabase())
+                     .add({{"dext1", "私", day0, Rating::Good}, {"dext1", "消えた語", day0, Rating::Good},
+                           {"gone", "私", day0, Rating::Good}},
+                          &error),
+                 qPrintable(error));
+        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+                                   QString::number(day0 + 3 * 86400)});
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 0);
+        const QString line = QStringLiteral("\t2.3065\t2.1181\t0.8809\t2026-11-03");
+        QCOMPARE(r.out, "dext1\t消えた語" + line + "\t已不在课程中\n" + "dext1\t私" + line + "\n" + "gone\t私" + line +
+                            "\t已不在课程中\n");
     }
 
     // Without a history --due prints nothing (and makes no file); a damaged one is said on stderr

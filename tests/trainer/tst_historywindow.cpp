@@ -591,24 +591,32 @@ private slots:
     }
 
     // The forecast counts every word by the day it is due (an overdue one today), and the share of
-    // the last 30 days' reviews answered right stands against the desired retention; with fewer than
-    // 1,000 reviews there is no 优化参数 and the window says when there will be.
+    // the last 30 days' reviews of words already learned (not a word's first answer) answered right
+    // stands against the desired retention; with fewer than 1,000 reviews there is no 优化参数 and
+    // the window says when there will be.
     void reviewForecastAndRecallShare()
     {
         TrainerRig rig;
         QVERIFY(rig.tree.ok);
         QTRY_VERIFY(!rig.main->dueLabel()->counting());
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QVERIFY(writeReviews(rig.tree.tree().historyDatabase(), {{"dext1", "私", now, 3}, {"dext2", "これ", now - 10 * 86400, 1},
-                                                                 {"dext3", "ここ", now - 40 * 86400, 3}}));
+        const qint64 lastYear = now - 400 * 86400;
+        QVERIFY(writeReviews(rig.tree.tree().historyDatabase(),
+                             {{"dext1", "私", now, 3}, {"dext2", "これ", now - 10 * 86400, 1}, {"dext3", "ここ", now - 40 * 86400, 3},
+                              // learned last year: a lapse and two right answers after it (overdue now) ...
+                              {"dext1", "どれ", lastYear, 3}, {"dext1", "どれ", now - 20 * 86400, 1},
+                              {"dext1", "どれ", now - 20 * 86400 + 60, 3}, {"dext1", "どれ", now - 20 * 86400 + 120, 4},
+                              // ... and one right answer (due in months)
+                              {"dext1", "あれ", lastYear, 3}, {"dext1", "あれ", now - 10 * 86400, 4}}));
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
         const QList<int> forecast = view->part<ForecastPlot>("forecast")->counts();
         QCOMPARE(forecast.size(), 30);
-        QCOMPARE(forecast[0], 2); // これ and ここ are overdue
-        QCOMPARE(std::accumulate(forecast.begin(), forecast.end(), 0), 3);
+        QCOMPARE(forecast[0], 3); // これ, ここ and どれ are overdue
+        QCOMPARE(std::accumulate(forecast.begin(), forecast.end(), 0), 4);
         QVERIFY(view->part<ForecastPlot>("forecast")->isVisible());
-        QCOMPARE(view->part<QLabel>("recallText")->text(), QStringLiteral("近 30 天复习 2 次，答对 50%，期望的记忆保持率 90%。"));
+        // どれ's three and あれ's last: the first answers of 私 and これ do not count
+        QCOMPARE(view->part<QLabel>("recallText")->text(), QStringLiteral("近 30 天复习 4 次，答对 75%，期望的记忆保持率 90%。"));
         QVERIFY(!view->part<ButtonEx>("youhuabtn")->isVisible());
         QVERIFY(view->part<QLabel>("tuningNote")->text().contains(QStringLiteral("1000")));
         shot(view, QStringLiteral("history-forecast"));

@@ -828,13 +828,15 @@ bool writeReviewsDaysAgo(const QString &history, const QList<std::tuple<QString,
 
 } // namespace
 
-// Words due in two courses count, a word answered right just now does not; the start screen and
+// Words due in two courses count, a word answered right just now does not, nor do words no course
+// holds any longer (a row gone from its course, a course gone from the lists); the start screen and
 // the main window say so once counted, and the main window counts again after an answer.
 void TestMainWindow::dueCountOnStartScreenAndMainWindow()
 {
     const DataTree tree = m_rig->tree.tree();
     QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 40, 3}, {"dext2", "これ", 30, 1},
-                                                  {"dext1", "あなた", 0, 3}}));
+                                                  {"dext1", "あなた", 0, 3}, {"dext1", "消えた語", 40, 3},
+                                                  {"gone", "私", 40, 3}}));
     StartScreen start(tree);
     start.show();
     QTRY_COMPARE(start.part<QLabel>("duelabel")->text(), QStringLiteral("复习 2 个"));
@@ -906,13 +908,15 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips_data()
 // Words due in three courses are reviewed most forgotten first (a lapse long ago before recalls
 // of 30 and 20 days ago), each question with its own course's recording and marks; the answers
 // are reviews of each word in its course, the run is kept in the history as 今日复习 and the
-// review ends back on the review panel.
+// review ends back on the review panel. Words no course holds any longer (forgotten most) are not
+// in it.
 void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
 {
     QFETCH(int, exercise);
     const DataTree tree = m_rig->tree.tree();
     const QList<DemoWord> words{{"dext2", "これ", "这个"}, {"dext1", "私", "我"}, {"dext3", "ここ", "这里"}};
-    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3}}));
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3},
+                                                         {"dext1", "消えた語", 60, 1}, {"gone", "私", 60, 1}}));
     MainWindow *main = m_rig->main.get();
     QVERIFY(activate(main));
     press(main, Qt::Key_0, Qt::ControlModifier);
@@ -939,7 +943,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
         shot(main, QStringLiteral("review-listening"));
         main->mianbtn(MainWindow::Mode::Browse);
         QCOMPARE(list->model()->rowCount(), 24); // the course's words again
-        QCOMPARE(queryValue(tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 3); // no grade
+        QCOMPARE(queryValue(tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 5); // no grade: the five written above
         return;
     }
     if (exercise == 3) {
