@@ -262,6 +262,73 @@ private slots:
         if (program == QLatin1String("wordfern"))
             QVERIFY2(out.contains("ready 4"), out.constData()); // the made course's four words
     }
+
+    // One trainer per data tree: a second one brings the first one's window forward and ends; when
+    // the first cannot answer (stopped) the second says the tree is taken; the mini reader runs
+    // beside; once the first is killed, a new trainer has the tree.
+    void oneTrainerPerTree()
+    {
+        ProgramRun first;
+        QVERIFY2(first.startUntilReady(QStringLiteral("wordfern"), {QStringLiteral("--main")}, QStringLiteral("WORDFERN_BENCH_READY"),
+                                       QStringLiteral("null")),
+                 first.said().constData());
+        const QString tree = first.demo.dir.path();
+        const auto start = [&](QProcess &p, const QString &program, const QStringList &arguments) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("WORDFERN_AO"), QStringLiteral("null"));
+            env.insert(QStringLiteral("WORDFERN_BENCH_READY"), QStringLiteral("1"));
+            env.insert(QStringLiteral("PEBBLEDRILL_BENCH_READY"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(WF_BIN_DIR "/") + program, arguments + QStringList{QStringLiteral("--data"), tree});
+            return p.waitForStarted();
+        };
+        const auto waitFor = [](QProcess &p, const QByteArray &text, QByteArray *said) {
+            QDeadlineTimer deadline(30000);
+            while (!said->contains(text) && p.state() == QProcess::Running && !deadline.hasExpired()) {
+                p.waitForReadyRead(200);
+                *said += p.readAllStandardOutput() + p.readAllStandardError();
+            }
+            *said += p.readAllStandardOutput() + p.readAllStandardError();
+            return said->contains(text);
+        };
+
+        QProcess second;
+        QVERIFY(start(second, QStringLiteral("wordfern"), {}));
+        QVERIFY(second.waitForFinished(15000));
+        const QByteArray secondSaid = second.readAllStandardError() + second.readAllStandardOutput();
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, secondSaid.constData());
+        QVERIFY2(secondSaid.contains("已把它的窗口移到前面"), secondSaid.constData());
+        QVERIFY2(!secondSaid.contains("ready"), secondSaid.constData()); // no window of its own
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        QProcess reader;
+        QByteArray readerSaid;
+        QVERIFY(start(reader, QStringLiteral("pebbledrill"), {}));
+        QVERIFY2(waitFor(reader, "ready", &readerSaid), readerSaid.constData());
+        reader.kill();
+        reader.waitForFinished();
+
+        ::kill(pid_t(first.process.processId()), SIGSTOP);
+        QProcess third;
+        QByteArray thirdSaid;
+        QVERIFY(start(third, QStringLiteral("wordfern"), {QStringLiteral("--main")}));
+        const bool taken = waitFor(third, "这个数据文件夹已在另一个 wordfern 中打开。", &thirdSaid);
+        third.kill(); // its message box waits for the learner
+        third.waitForFinished();
+        ::kill(pid_t(first.process.processId()), SIGCONT);
+        QVERIFY2(taken && !thirdSaid.contains("ready"), thirdSaid.constData());
+
+        first.process.kill();
+        first.process.waitForFinished();
+        QProcess fourth;
+        QByteArray fourthSaid;
+        QVERIFY(start(fourth, QStringLiteral("wordfern"), {QStringLiteral("--main")}));
+        const bool ready = waitFor(fourth, "ready", &fourthSaid);
+        fourth.kill();
+        fourth.waitForFinished();
+        QVERIFY2(ready, fourthSaid.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrograms)
