@@ -210,6 +210,57 @@ private slots:
         QVERIFY(!QFileInfo::exists(words + QStringLiteral(".sqlite")));
     }
 
+    // --import believes a helper that ends well only when the copy is there and opens: one that
+    // writes nothing, or writes no database, makes it say so and end with status 1; so does a failed
+    // import of a changed file whose older copy stays in use.
+    void importSaysAHelperThatMadeNoCopy_data()
+    {
+        QTest::addColumn<QByteArray>("helper");
+        QTest::addColumn<bool>("olderCopy");
+        QTest::newRow("nothing written") << QByteArray("exit 0\n") << false;
+        QTest::newRow("no database written") << QByteArray("for last; do :; done\nprintf 'x' > \"$last\"\nexit 0\n") << false;
+        QTest::newRow("nothing written, an older copy there") << QByteArray("exit 0\n") << true;
+    }
+
+    void importSaysAHelperThatMadeNoCopy()
+    {
+        QFETCH(QByteArray, helper);
+        QFETCH(bool, olderCopy);
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("wordfern")), fake = folder.filePath(QStringLiteral("wordfern-import"));
+        QVERIFY(QFile::copy(QStringLiteral(WF_BIN_DIR "/wordfern"), program));
+        {
+            QFile f(fake);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + helper);
+        }
+        for (const QString &file : {program, fake})
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        wf::testing::DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString words = demo.tree().wordDatabase();
+        QVERIFY(QFile::remove(words));
+        QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
+        QVERIFY(QFile::setPermissions(words, QFile::ReadOwner | QFile::WriteOwner));
+        if (olderCopy) {
+            // A copy of the file as it was, made by the real helper; then the file changes.
+            QProcess real;
+            real.start(QStringLiteral(WF_BIN_DIR "/wordfern"), {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
+            QVERIFY(real.waitForFinished(60000) && real.exitCode() == 0);
+            QFile f(words);
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write(QByteArray(4096, '\0')) == 4096);
+        }
+        QProcess import;
+        import.start(program, {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
+        QVERIFY(import.waitForFinished(60000));
+        const QString out = QString::fromUtf8(import.readAllStandardOutput()), err = QString::fromUtf8(import.readAllStandardError());
+        QCOMPARE(import.exitCode(), 1);
+        QVERIFY2(!out.contains(QStringLiteral("imported into")), qPrintable(out));
+        QVERIFY2(err.contains(QStringLiteral("没有写出可以打开的副本")), qPrintable(err));
+        QCOMPARE(QFileInfo::exists(words + QStringLiteral(".sqlite")), olderCopy);
+    }
+
     // A course made by --make-course (from a recording and a subtitle file, marks with fractions)
     // is the course each program opens when it is the chosen one, and a clip of it sounds.
     void madeCourseIsReadAloud_data()
