@@ -367,7 +367,7 @@ class KeysInUse
 {
 public:
     explicit KeysInUse(const DataTree &tree)
-        : m_taken(musicNames(tree))
+        : m_taken(settledMusicNames(tree))
     {
         m_haveWords = m_words.open(tree.wordDatabase(), &m_error);
         m_havePractice = m_haveWords && m_practice.open(tree.practiceDatabase(), &m_error);
@@ -375,6 +375,12 @@ public:
         m_read = m_haveWords && m_havePractice && m_words.exec("SELECT kb FROM kecheng", {}, &m_error, &rows);
         for (const QStringList &r : rows)
             m_taken.insert(r.value(0).toLower());
+    }
+    // The names of music/ once a save that was stopped is settled: its copy of a recording takes none.
+    static QSet<QString> settledMusicNames(const DataTree &tree)
+    {
+        finishInterruptedSave(tree, nullptr);
+        return musicNames(tree);
     }
     // Whether both databases could be read: else what they use is not known, and error() says why.
     bool read() const { return m_read; }

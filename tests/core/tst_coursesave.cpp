@@ -185,6 +185,12 @@ void TestCourseSave::killedAtAStepLeavesTheTreeOrTheCourse()
     const QMap<QString, QByteArray> before = treeFiles(tree.root());
 
     QCOMPARE(saveInChild(tree, draft, step), QStringLiteral("killed"));
+    if (!committed) {
+        // Asking for the key (as --make-course --key does before it saves) finds it free.
+        QString error;
+        QVERIFY2(courseKeyFree(tree, QStringLiteral("big"), &error), qPrintable(error));
+        QCOMPARE(proposeCourseKey(tree, QStringLiteral("big")), QStringLiteral("big"));
+    }
     if (bySave) {
         // The next save of the same course: a course already there is refused as a new one; else the key is free.
         QString notice, error;
