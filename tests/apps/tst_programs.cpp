@@ -2,6 +2,7 @@
 // real libmpv player: each gets as far as a filled word list or a word being read, and ends on
 // SIGTERM or SIGINT as on its close button.
 #include "core/base/settingsfile.h"
+#include "core/maker/coursewriter.h"
 #include "support/sqlfile.h"
 #include "support/wavfile.h"
 #include "support/windowrig.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -208,6 +210,56 @@ private slots:
         QVERIFY2(said.contains(lonely.filePath(QStringLiteral("wordfern-import"))), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("libexec/wordfern/wordfern-import")), qPrintable(said));
         QVERIFY(!QFileInfo::exists(words + QStringLiteral(".sqlite")));
+    }
+
+    // A course save killed half way (before its words were committed) is undone when either
+    // program starts: its record and its copy of the recording go, and the key is free again.
+    void startUndoesAStoppedSave_data() { programRows(); }
+    void startUndoesAStoppedSave()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        QVERIFY(run.demo.ok);
+        const wf::DataTree tree = run.demo.tree();
+        wf::CourseDraft draft;
+        draft.name = draft.key = QStringLiteral("stopped");
+        draft.recording = run.demo.dir.filePath(QStringLiteral("lesson.wav"));
+        QVERIFY(wf::testing::writeWav(draft.recording, 3.0));
+        for (int i = 0; i < 8; ++i) {
+            wf::DraftRow r;
+            r.jp = QStringLiteral("語%1").arg(i);
+            r.cn = QStringLiteral("词%1").arg(i);
+            r.start = i * 0.25;
+            r.end = r.start + 0.2;
+            draft.rows.push_back(r);
+        }
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            wf::setCourseSaveStepHook([](const char *step) {
+                if (qstrcmp(step, "practice rows") == 0)
+                    ::raise(SIGKILL);
+            });
+            ::_exit(wf::saveCourse(tree, draft, nullptr, nullptr) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QString record = tree.path(QStringLiteral("data/coursesave.pending"));
+        const QString copy = tree.path(QStringLiteral("music/stopped.wav"));
+        QVERIFY(QFileInfo::exists(record) && QFileInfo::exists(copy));
+
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(!QFileInfo::exists(record));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(wf::testing::queryValue(tree.practiceDatabase(), QStringLiteral("SELECT count(*) FROM lianxi WHERE id LIKE 'stopped%'")).toInt(), 0);
+        QString error;
+        QVERIFY2(wf::courseKeyFree(tree, QStringLiteral("stopped"), &error), qPrintable(error));
     }
 
     // --import believes a helper that ends well only when the copy is there and opens: one that
