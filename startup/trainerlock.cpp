@@ -148,6 +148,11 @@ void bringForward(std::initializer_list<QWidget *> windows)
             chosen = w;
     if (!chosen)
         return;
+    // A window minimised by the program's own means (the trainer hides its main window and
+    // minimises its taskbar proxy) comes back with its minimised companion.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != chosen && w->isMinimized() && !w->isHidden())
+            w->showNormal();
     if (chosen->isMinimized())
         chosen->showNormal();
     chosen->show();
