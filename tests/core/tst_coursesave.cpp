@@ -267,6 +267,8 @@ void TestCourseSave::aFullDiskLeavesTheTreeAndSaysWhy_data()
     QTest::newRow("4 MB") << qint64(4 << 20);
     QTest::newRow("8 MB") << qint64(8 << 20);
     QTest::newRow("14 MB") << qint64(14 << 20);
+    QTest::newRow("18 MB") << qint64(18 << 20);
+    QTest::newRow("24 MB") << qint64(24 << 20);
 }
 
 void TestCourseSave::aFullDiskLeavesTheTreeAndSaysWhy()
@@ -294,6 +296,7 @@ void TestCourseSave::aFullDiskLeavesTheTreeAndSaysWhy()
     QString notice;
     error.clear();
     const bool saved = saveCourse(tree, draft, &notice, &error);
+    qInfo("%lld bytes free: %s", free, saved ? "saved, whole" : qPrintable(QStringLiteral("not saved: ") + error));
     QVERIFY2(finishInterruptedSave(tree, &error), qPrintable(error));
     if (saved) {
         QCOMPARE(courseWhole(tree, QStringLiteral("big"), 20000), expectedWhole(QStringLiteral("big"), 20000));
