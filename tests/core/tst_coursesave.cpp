@@ -267,6 +267,12 @@ void TestCourseSave::aFullDiskLeavesTheTreeAndSaysWhy_data()
     QTest::newRow("4 MB") << qint64(4 << 20);
     QTest::newRow("8 MB") << qint64(8 << 20);
     QTest::newRow("14 MB") << qint64(14 << 20);
+    QTest::newRow("14.25 MB") << qint64(57 << 18);
+    QTest::newRow("14.5 MB") << qint64(58 << 18);
+    QTest::newRow("14.75 MB") << qint64(59 << 18);
+    QTest::newRow("15 MB") << qint64(15 << 20);
+    QTest::newRow("16 MB") << qint64(16 << 20);
+    QTest::newRow("17 MB") << qint64(17 << 20);
     QTest::newRow("18 MB") << qint64(18 << 20);
     QTest::newRow("24 MB") << qint64(24 << 20);
 }
