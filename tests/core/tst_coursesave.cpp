@@ -160,13 +160,17 @@ void TestCourseSave::killedAtAStepLeavesTheTreeOrTheCourse_data()
     QTest::addColumn<QByteArray>("step");
     QTest::addColumn<bool>("committed"); // the words were committed: the course is finished
     QTest::addColumn<bool>("bySave");    // the next save settles it (else the next start)
-    QTest::newRow("record written, next start") << QByteArray("record") << false << false;
-    QTest::newRow("recording copied, next save") << QByteArray("recording") << false << true;
-    QTest::newRow("practice rows in, next start") << QByteArray("practice rows") << false << false;
-    QTest::newRow("word rows in, next save") << QByteArray("word rows") << false << true;
-    QTest::newRow("words committed, next start") << QByteArray("words committed") << true << false;
-    QTest::newRow("words committed, next save") << QByteArray("words committed") << true << true;
-    QTest::newRow("practice committed, next start") << QByteArray("practice committed") << true << false;
+    QTest::addColumn<bool>("wal");       // the databases in WAL mode, as the programs keep them
+    QTest::newRow("record written, next start") << QByteArray("record") << false << false << false;
+    QTest::newRow("recording copied, next save") << QByteArray("recording") << false << true << false;
+    QTest::newRow("practice rows in, next start") << QByteArray("practice rows") << false << false << false;
+    QTest::newRow("word rows in, next save") << QByteArray("word rows") << false << true << false;
+    QTest::newRow("words committed, next start") << QByteArray("words committed") << true << false << false;
+    QTest::newRow("words committed, next save") << QByteArray("words committed") << true << true << false;
+    QTest::newRow("practice committed, next start") << QByteArray("practice committed") << true << false << false;
+    QTest::newRow("WAL: practice rows in, next start") << QByteArray("practice rows") << false << false << true;
+    QTest::newRow("WAL: word rows in, next start") << QByteArray("word rows") << false << false << true;
+    QTest::newRow("WAL: words committed, next start") << QByteArray("words committed") << true << false << true;
 }
 
 void TestCourseSave::killedAtAStepLeavesTheTreeOrTheCourse()
@@ -174,9 +178,13 @@ void TestCourseSave::killedAtAStepLeavesTheTreeOrTheCourse()
     QFETCH(QByteArray, step);
     QFETCH(bool, committed);
     QFETCH(bool, bySave);
+    QFETCH(bool, wal);
     DemoTree demo;
     QVERIFY(demo.ok);
     const DataTree tree = demo.tree();
+    for (const QString &db : {tree.wordDatabase(), tree.practiceDatabase()})
+        if (wal)
+            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
     QTemporaryDir outside;
     const QString recording = outside.filePath(QStringLiteral("lesson.wav"));
     QVERIFY(writeWav(recording, 3.0));
