@@ -6,6 +6,7 @@
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
 #include "startup/programstart.h"
+#include "startup/trainerlock.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,6 +24,10 @@ int main(int argc, char *argv[])
                                                      cl.mainAtOnce ? QStringLiteral("main") : QStringLiteral("startfrm")))
         return *exitCode;
     const wf::DataTree tree(cl.dataRoot);
+    // One trainer per data tree: a second one brings the first one's window forward and ends.
+    wf::TrainerLock trainerLock;
+    if (const auto exitCode = wf::claimTrainerTree(tree, &trainerLock, displayName))
+        return *exitCode;
     // The program ends when its main window ends it, or when the start screen closes alone.
     app.setQuitOnLastWindowClosed(false);
 
@@ -75,6 +80,7 @@ int main(int argc, char *argv[])
             });
         }
     }
+    QObject::connect(&trainerLock, &wf::TrainerLock::raiseRequested, &app, [&] { wf::bringForward({main.get(), start.get()}); });
     wf::endOnTerminationSignals([&] {
         if (main)
             main->endWithoutQuestions();

@@ -148,6 +148,11 @@ int runImport(const QString &dataRoot)
         if (!working) {
             err << shown << ": " << error << "\n";
             ++failures;
+        } else if (format == DbFormat::Access && importedCopyState(file) != CopyState::Current) {
+            // The import failed; the programs go on working on the older copy.
+            err << shown << ": " << (error.isEmpty() ? QStringLiteral("没有导入。") : error) << " "
+                << QStringLiteral("仍在使用以前导入的副本 %1。").arg(QDir::toNativeSeparators(*working)) << "\n";
+            ++failures;
         } else {
             out << shown << ": imported into " << QDir::toNativeSeparators(*working) << "\n";
             if (!doubts.isEmpty())

@@ -42,8 +42,8 @@ bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTempora
     } else {
         if (!checkCourseKey(request.key, error))
             return false;
-        if (!courseKeyFree(tree, request.key))
-            return fail(error, QStringLiteral("课程代号“%1”已被使用，请换一个。").arg(request.key));
+        if (!courseKeyFree(tree, request.key, error))
+            return false;
         draft->key = request.key;
     }
 

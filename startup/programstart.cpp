@@ -1,5 +1,6 @@
 #include "startup/programstart.h"
 #include "core/base/datatree.h"
+#include "core/maker/coursewriter.h"
 #include "core/media/mpvlibrary.h"
 #include "ui/widgets/fonts.h"
 #include "ui/skin/skinform.h"
@@ -132,6 +133,9 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
         QMessageBox::critical(nullptr, displayName, problem);
         return 1;
     }
+    // A course save that ended half way is undone or finished before anything reads the tree.
+    if (QString problem; !finishInterruptedSave(DataTree(commandLine.dataRoot), &problem))
+        QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
     return std::nullopt;
 }
 

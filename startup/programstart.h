@@ -23,7 +23,8 @@ QString findSkinDir();
 
 // prepareWindows, once the QApplication exists: names it, chooses the skin folder and starts decoding
 // the pictures of `firstForm` (the skin form of the first window) in the background, installs the
-// CJK font substitutes and checks the data tree, saying a problem on stderr and in a message box (exit code 1).
+// CJK font substitutes and checks the data tree, saying a problem on stderr and in a message box (exit code 1);
+// a course save of the tree that ended half way is then undone or finished (finishInterruptedSave).
 std::optional<int> prepareWindows(const CommandLine &commandLine, const QString &name, const QString &displayName,
                                   const QString &firstForm);
 

@@ -132,8 +132,10 @@ double runMdbExport(const QString &access, const QStringList &tables)
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(QStringLiteral("mdb-export"), {QStringLiteral("--bin"), QStringLiteral("hex"), access, table});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "mdb-export %s failed: %s\n", qPrintable(table), p.readAllStandardError().constData());
             return -1;
+        }
     }
     return t.nsecsElapsed() / 1e6;
 }
@@ -211,8 +213,10 @@ int main(int argc, char *argv[])
             db.open();
             QSqlQuery q(db);
             q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+            // The Access file's own tables: not the copy's record of its source and doubts.
             while (q.next())
-                tables << q.value(0).toString();
+                if (const QString name = q.value(0).toString(); name != importSourceTable() && name != importDoubtsTable())
+                    tables << name;
         }
         QSqlDatabase::removeDatabase(QStringLiteral("tables"));
     }
@@ -226,6 +230,10 @@ int main(int argc, char *argv[])
     std::vector<double> exportTimes;
     for (int i = 0; i < 7; ++i)
         exportTimes.push_back(runMdbExport(access, tables));
+    if (std::find(exportTimes.begin(), exportTimes.end(), -1.0) != exportTimes.end()) {
+        std::printf("  mdb-export failed: no comparison\n");
+        return 1;
+    }
     const double exportMs = median(exportTimes);
     std::printf("  mdb-export of the same tables:   median %8.1f ms (one process per table, output discarded)\n", exportMs);
     std::printf("  ratio import / mdb-export:       %8.2f\n", exportMs > 0 ? importMs / exportMs : 0.0);

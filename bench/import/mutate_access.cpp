@@ -10,7 +10,8 @@
 //   SILENT    imported without doubts, yet the copy differs from the reference
 // The copies are compared table by table and row by row (rows in any order), leaving out the
 // doubts table. SILENT and hang must be 0; every SILENT case is listed with what differs.
-//   mutate_access [--seed N] [--count N] [--timeout SECONDS] [--verbose] [FILE...]
+// With --every-page the cases of each file are instead every one of its pages zeroed in turn.
+//   mutate_access [--seed N] [--count N] [--every-page] [--timeout SECONDS] [--verbose] [FILE...]
 #include "core/import/legacyimport.h"
 
 #include <QCoreApplication>
@@ -137,12 +138,26 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+qsizetype pageSizeOf(const QByteArray &bytes)
+{
+    // Jet 3 files have pages of 2 KiB, Jet 4 and ACE of 4 KiB (version byte at 0x14).
+    return bytes.size() > 0x14 && bytes[0x14] == 0 ? 2048 : 4096;
+}
+
+QByteArray zeroPage(const QByteArray &pristine, qsizetype page, QString *what)
+{
+    QByteArray bytes = pristine;
+    const qsizetype pageSize = pageSizeOf(bytes);
+    std::fill(bytes.begin() + page * pageSize, bytes.begin() + std::min(bytes.size(), (page + 1) * pageSize), '\0');
+    *what = QStringLiteral("page %1 zeroed").arg(page);
+    return bytes;
+}
+
 // One mutation of `pristine`, described in *what.
 QByteArray mutate(const QByteArray &pristine, std::mt19937_64 &random, QString *what)
 {
     QByteArray bytes = pristine;
-    // Jet 3 files have pages of 2 KiB, Jet 4 and ACE of 4 KiB (version byte at 0x14).
-    const qsizetype pageSize = bytes.size() > 0x14 && bytes[0x14] == 0 ? 2048 : 4096;
+    const qsizetype pageSize = pageSizeOf(bytes);
     const qsizetype pages = bytes.size() / pageSize;
     auto below = [&](qsizetype n) { return qsizetype(std::uniform_int_distribution<qint64>(0, std::max<qint64>(n, 1) - 1)(random)); };
     const int kind = int(below(100));
@@ -200,7 +215,7 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     quint64 seed = 1;
     int count = 100, timeoutSeconds = 10;
-    bool verbose = false;
+    bool verbose = false, everyPage = false;
     QStringList files;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
@@ -211,8 +226,10 @@ int main(int argc, char *argv[])
             timeoutSeconds = args[++i].toInt();
         else if (args[i] == QLatin1String("--verbose"))
             verbose = true;
+        else if (args[i] == QLatin1String("--every-page"))
+            everyPage = true;
         else if (args[i].startsWith(QLatin1Char('-'))) {
-            std::fprintf(stderr, "usage: mutate_access [--seed N] [--count N] [--timeout SECONDS] [--verbose] [FILE...]\n");
+            std::fprintf(stderr, "usage: mutate_access [--seed N] [--count N] [--every-page] [--timeout SECONDS] [--verbose] [FILE...]\n");
             return 2;
         } else
             files << args[i];
@@ -226,8 +243,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the import helper wordfern-import is not beside this program\n");
         return 2;
     }
-    std::printf("mutation run of the Access import: seed %llu, %d cases per file, timeout %d s\n",
-                static_cast<unsigned long long>(seed), count, timeoutSeconds);
+    if (everyPage)
+        std::printf("mutation run of the Access import: every page zeroed in turn, timeout %d s\n", timeoutSeconds);
+    else
+        std::printf("mutation run of the Access import: seed %llu, %d cases per file, timeout %d s\n",
+                    static_cast<unsigned long long>(seed), count, timeoutSeconds);
 
     std::mt19937_64 random(seed);
     std::vector<std::array<int, ClassCount>> counts;
@@ -255,9 +275,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         const Copy reference = readCopy(referencePath);
-        for (int i = 0; i < count; ++i) {
+        const qsizetype cases = everyPage ? pristine.size() / pageSizeOf(pristine) : count;
+        for (int i = 0; i < cases; ++i) {
             QString what;
-            const QByteArray mutated = mutate(pristine, random, &what);
+            const QByteArray mutated = everyPage ? zeroPage(pristine, i, &what) : mutate(pristine, random, &what);
             const QString copyPath = dir.filePath(QStringLiteral("case.sqlite"));
             QFile::remove(copyPath);
             {

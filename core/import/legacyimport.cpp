@@ -228,6 +228,24 @@ QString besideCopyPath(const QString &accessPath)
     return accessPath + QStringLiteral(".sqlite");
 }
 
+// Removes the part a helper that has ended left (killed before it could): once the helper is gone
+// its lock is free, and a part still locked belongs to a writer that lives (another of that id).
+void removeEndedHelpersPart(const QString &sqlitePath, qint64 pid)
+{
+    if (pid <= 0)
+        return;
+    const QString part = importPartPath(sqlitePath, pid);
+    const int fd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        for (const char *side : {"-journal", "-wal", "-shm"})
+            QFile::remove(part + QLatin1String(side));
+        QFile::remove(part);
+    }
+    ::close(fd); // after the unlink: the name is never there unlocked by us
+}
+
 } // namespace
 
 // Runs the import in the helper program, so that a damaged file that makes libmdb crash, read out
@@ -252,6 +270,7 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
             *error = QStringLiteral("无法启动导入程序 %1：%2").arg(QDir::toNativeSeparators(worker), process.errorString());
         return ended(WorkerEnd::NotStarted);
     }
+    const qint64 pid = process.processId();
     QElapsedTimer sinceLine;
     sinceLine.start();
     QByteArray pending, said;
@@ -287,8 +306,19 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
         }
     }
     readLines();
-    if (!stalled && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return ended(WorkerEnd::Imported);
+    removeEndedHelpersPart(sqlitePath, pid);
+    if (!stalled && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        // Its word is not enough: the copy must be there, open, and record the Access file as it is.
+        if (QFileInfo(sqlitePath).isFile() && readCopyRecord(sqlitePath).source
+            && copyStateAt(sqlitePath, accessPath) == CopyState::Current)
+            return ended(WorkerEnd::Imported);
+        if (doubts)
+            doubts->clear();
+        fail(error, QStringLiteral("导入程序 %1 说导入成功，却没有写出可以打开的副本 %2，Access 数据库 %3 没有导入。")
+                        .arg(QDir::toNativeSeparators(worker), QDir::toNativeSeparators(sqlitePath),
+                             QDir::toNativeSeparators(accessPath)));
+        return ended(WorkerEnd::NoCopy);
+    }
     if (doubts)
         doubts->clear();
     const QString shown = QDir::toNativeSeparators(accessPath);
@@ -561,8 +591,13 @@ std::optional<QString> workingDatabase(const QString &path, const ImportProgress
         return std::nullopt;
     }
     QDir().mkpath(QFileInfo(copy).absolutePath());
-    const bool imported = importInWorker(worker, path, copy, progress, error, doubts);
+    WorkerEnd end = WorkerEnd::NotStarted;
+    const bool imported = importInWorker(worker, path, copy, progress, error, doubts, ImportStallLimitMs, &end);
     removeStaleImportParts(copy);
+    // What a helper left in the copy's place without the record every copy has is no copy: it
+    // would be taken for one made before copies kept their record.
+    if (end == WorkerEnd::NoCopy && state == CopyState::Missing && QFileInfo::exists(copy) && !readCopyRecord(copy).source)
+        QFile::remove(copy);
     // A copy that could not be brought up to date is worked on as it is: it holds the learner's
     // answers, and the next open tries again.
     if (!imported && (state == CopyState::Missing || detectFormat(copy) != DbFormat::Sqlite))

@@ -18,15 +18,18 @@ using ImportProgress = std::function<void(const QString &table, qint64 rowsDone,
 enum class DbFormat { Missing, Sqlite, Access, Unknown };
 DbFormat detectFormat(const QString &path);
 
-// How a run of the import helper ended.
-enum class WorkerEnd { Imported, Refused, Crashed, Stalled, NotStarted };
+// How a run of the import helper ended. NoCopy: it said it had imported, yet left no copy that
+// opens.
+enum class WorkerEnd { Imported, Refused, Crashed, Stalled, NotStarted, NoCopy };
 
 // A helper that writes no line for this long is taken to be stuck in a damaged file and is ended.
 constexpr int ImportStallLimitMs = 60 * 1000;
 
 // Runs importAccess() in the helper program `worker` (wordfern-import), handing on its progress
 // and doubts. A helper that crashes or stays silent for stallLimitMs is reported as a damaged file;
-// *end, when given, tells which of these happened.
+// one that ends well is believed only when the copy is there and opens. However the helper ended,
+// the part it wrote is gone once it has (a part another process holds locked aside). *end, when
+// given, tells which of these happened.
 bool importInWorker(const QString &worker, const QString &accessPath, const QString &sqlitePath,
                     const ImportProgress &progress, QString *error, QList<ImportDoubt> *doubts = nullptr,
                     int stallLimitMs = ImportStallLimitMs, WorkerEnd *end = nullptr);

@@ -8,7 +8,6 @@
 #include "core/maker/questionsets.h"
 #include "core/maker/wordsource.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,15 +15,19 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace wf {
 namespace {
@@ -43,8 +46,6 @@ const QStringList kPracticeColumns = {QStringLiteral("id"),    QStringLiteral("i
 const QStringList kCourseColumns = {QStringLiteral("id"), QStringLiteral("kecheng"), QStringLiteral("kb"),
                                     QStringLiteral("time")};
 const QStringList kSetWords = {QStringLiteral("单词"), QStringLiteral("基本课文"), QStringLiteral("应用课文")};
-
-QAtomicInt connectionCounter;
 
 // A text from a file or a window as one plain line.
 QString plainLine(const QString &text)
@@ -80,17 +81,30 @@ QSet<QString> musicNames(const DataTree &tree)
     return names;
 }
 
-// A connection of its own on one working database file, closed with the object.
+// SQLite's reason for the last failure of `db`, with the system's when the disk is full.
+QString sqliteReason(sqlite3 *db)
+{
+    const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+    if ((code & 0xff) == SQLITE_FULL || (db && sqlite3_system_errno(db) == ENOSPC))
+        return QStringLiteral("磁盘空间不足（%1）").arg(reason);
+    return reason;
+}
+
+// A connection of SQLite's own on one working database file, closed with the object; every
+// statement prepared, every value bound.
 class Connection
 {
 public:
-    Connection() : m_name(QStringLiteral("coursewriter-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+    Connection() = default;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
     ~Connection()
     {
-        if (QSqlDatabase::contains(m_name)) {
-            QSqlDatabase::database(m_name, false).close();
-            QSqlDatabase::removeDatabase(m_name);
-        }
+        for (auto &s : m_statements)
+            sqlite3_finalize(s.second);
+        if (m_db)
+            sqlite3_close_v2(m_db);
     }
     // Opens the working SQLite file of a database path; `readOnly` reads it without writing a byte.
     bool open(const QString &databasePath, QString *error, bool readOnly = false)
@@ -99,85 +113,155 @@ public:
         const std::optional<QString> working = workingDatabase(databasePath, {}, &reason);
         if (!working)
             return fail(error, reason);
-        m_file = *working;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(m_file);
-        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
-                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            return fail(error, QStringLiteral("无法打开数据库 %1：%2")
-                                   .arg(QDir::toNativeSeparators(databasePath), db.lastError().databaseText()));
         m_shown = QDir::toNativeSeparators(databasePath);
+        m_file = *working;
+        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(QFile::encodeName(*working).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            reason = sqliteReason(m_db);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_extended_result_codes(m_db, 1);
+        // Reading the schema tells a damaged or unreadable file (or a full disk) at once.
+        if (!exec("SELECT count(*) FROM sqlite_master", {}, nullptr)) {
+            reason = sqliteReason(m_db);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
+        }
         return true;
     }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    bool isOpen() const { return m_db != nullptr; }
     QString shown() const { return m_shown; }
 
-    bool exec(QSqlQuery &q, QString *error) const
+    // Runs one statement with `params` bound in order; the rows it gives go to *rows (each value as
+    // text, NULL as an empty text).
+    bool exec(const QByteArray &sql, const QStringList &params, QString *error,
+              std::vector<QStringList> *rows = nullptr)
     {
-        if (q.exec())
-            return true;
-        return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, q.lastError().databaseText()));
-    }
-    bool exec(const QString &sql, const QVariantList &params, QString *error, QSqlQuery *result = nullptr) const
-    {
-        QSqlQuery q(db());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, q.lastError().databaseText()));
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        if (!exec(q, error))
-            return false;
-        if (result)
-            *result = std::move(q);
+        sqlite3_stmt *st = statement(sql);
+        if (!st)
+            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, sqliteReason(m_db)));
+        for (qsizetype i = 0; i < params.size(); ++i)
+            sqlite3_bind_text16(st, int(i + 1), params[i].utf16(), int(params[i].size() * 2), SQLITE_TRANSIENT);
+        int status;
+        while ((status = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!rows)
+                continue;
+            QStringList row;
+            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(st, c));
+                row << (text ? QString::fromUtf16(text, sqlite3_column_bytes16(st, c) / 2) : QString());
+            }
+            rows->push_back(std::move(row));
+        }
+        const QString reason = status == SQLITE_DONE ? QString() : sqliteReason(m_db);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (status != SQLITE_DONE)
+            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
         return true;
     }
     // Whether `table` has every one of `columns`.
-    bool hasColumns(const QString &table, const QStringList &columns, QString *error) const
+    bool hasColumns(const QString &table, const QStringList &columns, QString *error)
     {
-        const QSqlRecord record = db().record(table);
-        if (record.isEmpty())
+        std::vector<QStringList> info;
+        if (!exec("SELECT name FROM pragma_table_info(?)", {table}, error, &info))
+            return false;
+        if (info.empty())
             return fail(error, QStringLiteral("数据库 %1 中没有表 %2。").arg(m_shown, table));
+        QSet<QString> have;
+        for (const QStringList &r : info)
+            have.insert(r.value(0));
         for (const QString &c : columns)
-            if (record.indexOf(c) < 0)
+            if (!have.contains(c))
                 return fail(error, QStringLiteral("数据库 %1 的表 %2 没有字段 %3。").arg(m_shown, table, c));
         return true;
     }
-    // Inserts the rows through SQLite's own interface: a course of many words is thousands of rows.
-    bool insert(const QString &table, const QStringList &columns, const std::vector<QStringList> &rows, QString *error) const
+    // Inserts the rows with one prepared statement: a course of many words is thousands of rows.
+    bool insert(const QString &table, const QStringList &columns, const std::vector<QStringList> &rows, QString *error)
     {
-        const QVariant handle = db().driver()->handle();
-        sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-            ? *static_cast<sqlite3 *const *>(handle.constData())
-            : nullptr;
-        if (!connection)
-            return fail(error, QStringLiteral("数据库 %1 不是 SQLite 数据库。").arg(m_shown));
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(table, quotedList(columns), marks.join(QLatin1Char(',')))
                                    .toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        int status = sqlite3_prepare_v2(connection, sql.constData(), int(sql.size()), &statement, nullptr);
+        sqlite3_stmt *st = statement(sql);
+        int status = st ? SQLITE_OK : SQLITE_ERROR;
         for (size_t r = 0; status == SQLITE_OK && r < rows.size(); ++r) {
             for (qsizetype i = 0; i < rows[r].size(); ++i) {
                 const QString &v = rows[r][i];
-                sqlite3_bind_text16(statement, int(i + 1), v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+                sqlite3_bind_text16(st, int(i + 1), v.utf16(), int(v.size() * 2), SQLITE_STATIC);
             }
-            status = sqlite3_step(statement);
-            status = status == SQLITE_DONE ? sqlite3_reset(statement) : status;
+            status = sqlite3_step(st);
+            status = status == SQLITE_DONE ? sqlite3_reset(st) : status;
         }
-        const QString reason = status == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(connection));
-        sqlite3_finalize(statement);
+        const QString reason = status == SQLITE_OK ? QString() : sqliteReason(m_db);
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
         if (status != SQLITE_OK)
             return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
         return true;
     }
+    // Writes every changed page of the open transaction to the disk without committing it, so that
+    // a full disk shows before the commit, not in it.
+    bool flush(QString *error)
+    {
+        const int status = sqlite3_db_cacheflush(m_db);
+        if (status == SQLITE_OK)
+            return true;
+        // The flush tells its failure by its result alone.
+        const QString reason = QString::fromUtf8(sqlite3_errstr(status));
+        return fail(error, QStringLiteral("数据库 %1 写入失败：%2")
+                               .arg(m_shown, (status & 0xff) == SQLITE_FULL || sqlite3_system_errno(m_db) == ENOSPC
+                                                 ? QStringLiteral("磁盘空间不足（%1）").arg(reason)
+                                                 : reason));
+    }
+    // Removes what a stopped transaction left in rollback-journal mode: a journal SQLite does not
+    // roll back from (its header was never written) stays beside the file until the next commit.
+    // Holding the write lock, no other connection is writing one, and opening has rolled back a
+    // journal that held anything.
+    void dropColdJournal()
+    {
+        const QString journal = m_file + QStringLiteral("-journal");
+        std::vector<QStringList> mode;
+        if (!QFileInfo::exists(journal) || !exec("PRAGMA journal_mode", {}, nullptr, &mode) || mode.empty()
+            || mode[0].value(0) != QLatin1String("delete") || !exec("BEGIN IMMEDIATE", {}, nullptr))
+            return;
+        exec("SELECT count(*) FROM sqlite_master", {}, nullptr);
+        QFile::remove(journal);
+        rollBack();
+    }
+    // Ends a transaction that is still open (after a failure) without a word.
+    void rollBack()
+    {
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 
 private:
-    QString m_name, m_file, m_shown;
+    sqlite3_stmt *statement(const QByteArray &sql)
+    {
+        if (!m_db)
+            return nullptr;
+        for (auto &s : m_statements)
+            if (s.first == sql)
+                return s.second;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            return nullptr;
+        m_statements.emplace_back(sql, st);
+        return st;
+    }
+
+    sqlite3 *m_db = nullptr;
+    QString m_shown, m_file;
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_statements;
 };
 
 // Answers (nin, shuru) by the Japanese of the row they belong to, each used once, in row order.
@@ -277,44 +361,51 @@ bool checkCourseKey(const QString &key, QString *error)
 namespace {
 
 // What the tree uses of course keys: the course list's keys and recording names (letter case
-// aside), and the sets of both databases. Read without writing (not even a journal mode).
+// aside), and the sets of both databases. Only read; the connections open for writing where the
+// files allow it, so that closing them leaves no -wal or -shm file that was not there.
 class KeysInUse
 {
 public:
     explicit KeysInUse(const DataTree &tree)
-        : m_taken(musicNames(tree))
+        : m_taken(settledMusicNames(tree))
     {
-        m_haveWords = m_words.open(tree.wordDatabase(), nullptr, true);
-        m_havePractice = m_practice.open(tree.practiceDatabase(), nullptr, true);
-        QSqlQuery q(m_words.db());
-        m_read = m_haveWords && m_havePractice && m_words.exec(QStringLiteral("SELECT kb FROM kecheng"), {}, nullptr, &q);
-        while (m_read && q.next())
-            m_taken.insert(q.value(0).toString().toLower());
+        m_haveWords = m_words.open(tree.wordDatabase(), &m_error);
+        m_havePractice = m_haveWords && m_practice.open(tree.practiceDatabase(), &m_error);
+        std::vector<QStringList> rows;
+        m_read = m_haveWords && m_havePractice && m_words.exec("SELECT kb FROM kecheng", {}, &m_error, &rows);
+        for (const QStringList &r : rows)
+            m_taken.insert(r.value(0).toLower());
     }
-    // Whether both databases could be read: else what they use is not known.
+    // The names of music/ once a save that was stopped is settled: its copy of a recording takes none.
+    static QSet<QString> settledMusicNames(const DataTree &tree)
+    {
+        finishInterruptedSave(tree, nullptr);
+        return musicNames(tree);
+    }
+    // Whether both databases could be read: else what they use is not known, and error() says why.
     bool read() const { return m_read; }
-    bool used(const QString &key) const
+    QString error() const { return m_error; }
+    bool used(const QString &key)
     {
         if (m_taken.contains(key.toLower()))
             return true;
-        const auto anyRow = [](const Connection &c, const QString &table, const QStringList &ids) {
-            QSqlQuery q(c.db());
-            return c.exec(QStringLiteral("SELECT 1 FROM %1 WHERE id IN (?, ?, ?) LIMIT 1").arg(table),
-                          {ids[0], ids[1], ids[2]}, nullptr, &q)
-                && q.next();
+        const auto anyRow = [](Connection &c, const QByteArray &sql, const QStringList &ids) {
+            std::vector<QStringList> rows;
+            return c.exec(sql, ids, nullptr, &rows) && !rows.empty();
         };
         QStringList sets, questionSets;
         for (const QString &setWord : kSetWords)
             sets << key + setWord;
         for (const QString &direction : directionWords())
             questionSets << key + direction + QStringLiteral("单词");
-        return (m_haveWords && anyRow(m_words, QStringLiteral("study"), sets))
-            || (m_havePractice && anyRow(m_practice, QStringLiteral("lianxi"), questionSets));
+        return (m_haveWords && anyRow(m_words, "SELECT 1 FROM study WHERE id IN (?, ?, ?) LIMIT 1", sets))
+            || (m_havePractice && anyRow(m_practice, "SELECT 1 FROM lianxi WHERE id IN (?, ?, ?) LIMIT 1", questionSets));
     }
 
 private:
     QSet<QString> m_taken;
     Connection m_words, m_practice;
+    QString m_error;
     bool m_haveWords = false, m_havePractice = false, m_read = false;
 };
 
@@ -338,10 +429,14 @@ QString proposeCourseKey(const DataTree &tree, const QString &name)
             return stem + QString::number(n);
 }
 
-bool courseKeyFree(const DataTree &tree, const QString &key)
+bool courseKeyFree(const DataTree &tree, const QString &key, QString *error)
 {
-    const KeysInUse keys(tree);
-    return keys.read() && !keys.used(key);
+    KeysInUse keys(tree);
+    if (!keys.read())
+        return fail(error, QStringLiteral("无法确定课程代号“%1”是否可用：%2").arg(key, keys.error()));
+    if (keys.used(key))
+        return fail(error, QStringLiteral("课程代号“%1”已被使用，请换一个。").arg(key));
+    return true;
 }
 
 bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QString *error)
@@ -393,7 +488,300 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
     return true;
 }
 
+
 namespace {
+
+// The recovery rule of a course save. The two databases commit one after the other (they cannot
+// share a transaction), so a save stopped between the two commits (killed, the power gone) or
+// whose second commit fails is finished by whoever comes next. Before it changes anything, a save
+// writes its record, data/coursesave.pending (written whole under a .part name, synced, renamed
+// into place): the course key, the recording it copies into music/ (and whether it made music/),
+// and a fingerprint of the word rows it writes. It then writes the recording (under a .part name,
+// linked to its own name once whole), the practice sets and the words; commits the words (which make
+// the course appear), then the practice sets; and removes its record. Whoever finds a record (the
+// next save, or the start of either program), holding the save lock, reads the word database:
+// - the course's word rows match the fingerprint: the words were committed, so the course's
+//   practice sets are written again from those rows (the same questions, the learner's answers
+//   kept as a save keeps them): the course is whole;
+// - they do not: nothing was committed (an uncommitted transaction leaves nothing behind), so the
+//   recording's copy and a music/ folder the save made are removed: the tree is as before the save.
+// Then the record goes. A record left under its .part name comes from a save stopped before it
+// changed anything and is removed. One save at a time holds the lock: flock on the data/ folder,
+// which the kernel releases when the process ends however it ends.
+
+std::function<void(const char *)> saveStepHook;
+
+void step(const char *name)
+{
+    if (saveStepHook)
+        saveStepHook(name);
+}
+
+QString systemReason(int code)
+{
+    return code == ENOSPC ? QStringLiteral("磁盘空间不足") : QString::fromLocal8Bit(std::strerror(code));
+}
+
+QString recordPath(const DataTree &tree)
+{
+    return tree.path(QStringLiteral("data/coursesave.pending"));
+}
+
+QString partOf(const QString &path)
+{
+    return path + QStringLiteral(".part");
+}
+
+// The save lock of a tree, held while the object lives.
+class SaveLock
+{
+public:
+    // Waits for another save to end when `wait`; else fails at once when one runs.
+    bool take(const DataTree &tree, bool wait, QString *error)
+    {
+        const QString folder = tree.path(QStringLiteral("data"));
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return fail(error, QStringLiteral("无法打开文件夹 %1：%2").arg(QDir::toNativeSeparators(folder), systemReason(errno)));
+        int status;
+        while ((status = ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+        }
+        if (status != 0)
+            return fail(error, QStringLiteral("另一门课程正在保存。"));
+        return true;
+    }
+    ~SaveLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Writes `bytes` to a new file `path` (replacing a part left before) and syncs it.
+bool writeSynced(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(error, systemReason(errno));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail(error, systemReason(code));
+        }
+        done += n;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    return synced || fail(error, systemReason(code));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct SaveRecord
+{
+    QString key;
+    QString recording; // relative to the root: music/<name>.<suffix>; empty when none is copied
+    bool madeMusic = false;
+    QByteArray words;  // the fingerprint of the word rows (wordsFingerprint)
+};
+
+bool writeRecord(const DataTree &tree, const SaveRecord &record, QString *error)
+{
+    const QJsonObject o{{QStringLiteral("key"), record.key},
+                        {QStringLiteral("recording"), record.recording},
+                        {QStringLiteral("madeMusic"), record.madeMusic},
+                        {QStringLiteral("words"), QString::fromLatin1(record.words)}};
+    const QString path = recordPath(tree);
+    QString reason;
+    if (!writeSynced(partOf(path), QJsonDocument(o).toJson(QJsonDocument::Compact), &reason)
+        || !QFile::rename(partOf(path), path)) {
+        QFile::remove(partOf(path));
+        return fail(error, QStringLiteral("无法写入 %1：%2").arg(QDir::toNativeSeparators(path),
+                                                                reason.isEmpty() ? QStringLiteral("无法改名") : reason));
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+// The word rows of a set as a save writes them (id aside, answers aside: those the learner may
+// change once the course is there), in one hash.
+QByteArray wordsFingerprint(const std::vector<QStringList> &rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QStringList &r : rows) {
+        hash.addData(r.join(QChar(0x1f)).toUtf8());
+        hash.addData(QByteArrayView("\x1e"));
+    }
+    return hash.result().toHex();
+}
+
+const QByteArray kFingerprintQuery = "SELECT idd, jp, fy, cn, start, \"end\", sound FROM study WHERE id = ? ORDER BY rowid";
+
+// What the practice sets are made of: a course word's Japanese, meaning, marks and recording.
+struct CourseWord
+{
+    QString jp, cn, start, end, sound;
+};
+
+// The question sets of the three directions for `words`, keeping the learner's answers by the
+// Japanese they ask about; *leftOut gets the directions without a set.
+bool practiceRows(Connection &practice, const QString &key, const std::vector<CourseWord> &words,
+                  std::vector<QStringList> *rows, QStringList *leftOut, QString *error)
+{
+    std::vector<ChoiceWord> choiceWords;
+    choiceWords.reserve(words.size());
+    for (const CourseWord &w : words)
+        choiceWords.push_back({w.jp, w.cn});
+    for (const QString &direction : directionWords()) {
+        const QString id = key + direction + QStringLiteral("单词");
+        const bool jpAsked = direction == QStringLiteral("日选中");
+        std::vector<QStringList> old;
+        if (!practice.exec("SELECT timu, daan, nin, shuru FROM lianxi WHERE id = ? ORDER BY rowid", {id}, error, &old))
+            return false;
+        KeptAnswers answers;
+        for (const QStringList &o : old)
+            answers.add(jpAsked ? o.value(0) : o.value(1), o.value(2), o.value(3));
+        const std::vector<ChoiceQuestion> questions = buildQuestions(key, choiceWords, direction);
+        if (questions.empty() && leftOut)
+            *leftOut << direction;
+        for (const ChoiceQuestion &cq : questions) {
+            const CourseWord &w = words[size_t(cq.word)];
+            const auto answer = answers.take(w.jp);
+            rows->push_back({id, cq.idd, cq.timu, cq.options[0], cq.options[1], cq.options[2], cq.options[3],
+                             cq.xuanxiang, cq.daan, w.start, w.end, w.sound, answer.first, answer.second});
+        }
+    }
+    return true;
+}
+
+bool replacePracticeSets(Connection &practice, const QString &key, const std::vector<QStringList> &rows, QString *error)
+{
+    QStringList ids;
+    for (const QString &direction : directionWords())
+        ids << key + direction + QStringLiteral("单词");
+    return practice.exec("DELETE FROM lianxi WHERE id IN (?, ?, ?)", ids, error)
+        && practice.insert(QStringLiteral("lianxi"), kPracticeColumns, rows, error);
+}
+
+// Finishes or undoes the save a record tells of (see the recovery rule above); the lock is held.
+bool settleRecord(const DataTree &tree, QString *error)
+{
+    const QString path = recordPath(tree);
+    QFile::remove(partOf(path));
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile file;
+    QString reason;
+    if (!openRegularFile(path, &file, &reason))
+        return fail(error, reason);
+    const QJsonObject o = QJsonDocument::fromJson(file.read(1 << 16)).object();
+    file.close();
+    SaveRecord record{o.value(QStringLiteral("key")).toString(), o.value(QStringLiteral("recording")).toString(),
+                      o.value(QStringLiteral("madeMusic")).toBool(), o.value(QStringLiteral("words")).toString().toLatin1()};
+    // The record names a file of music/ and nothing else.
+    const QString copied = QFileInfo(record.recording).fileName();
+    const bool recordingSafe = record.recording.isEmpty()
+        || (record.recording == QStringLiteral("music/") + copied && !copied.startsWith(QLatin1Char('.')));
+    if (!checkCourseKey(record.key, nullptr) || record.words.isEmpty() || !recordingSafe)
+        return fail(error, QStringLiteral("课程保存记录 %1 无法解读，没有动它。").arg(QDir::toNativeSeparators(path)));
+
+    // Opening a database rolls back what a stopped transaction left in it (a rollback journal).
+    Connection words, practice;
+    std::vector<QStringList> stored;
+    if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
+        || !words.exec(kFingerprintQuery, {wordSetId(record.key)}, error, &stored))
+        return false;
+    words.dropColdJournal();
+    practice.dropColdJournal();
+    if (!stored.empty() && wordsFingerprint(stored) == record.words) {
+        // The words are there: the practice sets are made again from them.
+        std::vector<CourseWord> courseWords;
+        for (const QStringList &r : stored)
+            courseWords.push_back({r.value(1), r.value(3), r.value(4), r.value(5), r.value(6)});
+        std::vector<QStringList> rows;
+        if (!practice.exec("BEGIN IMMEDIATE", {}, error))
+            return false;
+        if (!practiceRows(practice, record.key, courseWords, &rows, nullptr, error)
+            || !replacePracticeSets(practice, record.key, rows, error) || !practice.exec("COMMIT", {}, error)) {
+            practice.rollBack();
+            return false;
+        }
+        if (!record.recording.isEmpty())
+            QFile::remove(partOf(tree.path(record.recording)));
+    } else if (!record.recording.isEmpty()) {
+        QFile::remove(partOf(tree.path(record.recording)));
+        QFile::remove(tree.path(record.recording));
+        if (record.madeMusic)
+            QDir(tree.root()).rmdir(QStringLiteral("music"));
+    }
+    if (!QFile::remove(path))
+        return fail(error, QStringLiteral("无法删除 %1。").arg(QDir::toNativeSeparators(path)));
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+// Copies the recording to `target`: under its .part name, synced, then linked to its own name (so
+// no file is ever replaced), checking every write.
+bool copyRecording(const QString &from, const QString &target, QString *error)
+{
+    QFile source;
+    if (!openRegularFile(from, &source, error))
+        return false;
+    const QString part = partOf(target);
+    const auto cannot = [&](const QString &reason) {
+        QFile::remove(part);
+        return fail(error, QStringLiteral("无法把录音写入 %1：%2").arg(QDir::toNativeSeparators(target), reason));
+    };
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return cannot(systemReason(errno));
+    QByteArray block;
+    while (!source.atEnd()) {
+        block = source.read(1 << 20);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            ::close(fd);
+            QFile::remove(part);
+            return fail(error, QStringLiteral("无法读取录音 %1：%2").arg(QDir::toNativeSeparators(from), source.errorString()));
+        }
+        for (qsizetype done = 0; done < block.size();) {
+            const ssize_t n = ::write(fd, block.constData() + done, size_t(block.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int code = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                return cannot(systemReason(code));
+            }
+            done += n;
+        }
+    }
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return cannot(systemReason(code));
+    }
+    ::close(fd);
+    if (::link(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
+        return cannot(systemReason(errno));
+    QFile::remove(part);
+    return true;
+}
 
 bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)
 {
@@ -407,8 +795,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
         return fail(error, QStringLiteral("数据文件夹 %1 不能写入，课程没有保存。").arg(QDir::toNativeSeparators(tree.root())));
 
     // The recording: a new one is copied under a name of its own; without one the course keeps its own.
-    QString sound = draft.sound;
-    std::unique_ptr<QSaveFile> copy;
+    QString sound = draft.sound, copyName;
     if (!draft.recording.isEmpty()) {
         const QString suffix = QFileInfo(draft.recording).suffix().toLower();
         if (!DataTree::recordingSuffixes().contains(suffix))
@@ -417,11 +804,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
         if (!isRegularFile(draft.recording, error))
             return false;
         sound = freshSoundName(tree, draft.key);
-        if (!QDir().mkpath(musicFolder))
-            return fail(error, QStringLiteral("无法建立文件夹 %1。").arg(QDir::toNativeSeparators(musicFolder)));
-        copy = std::make_unique<QSaveFile>(QStringLiteral("%1/%2.%3").arg(musicFolder, sound, suffix));
-        if (!copyRecording(draft.recording, copy.get(), error))
-            return false;
+        copyName = QStringLiteral("music/%1.%2").arg(sound, suffix);
     } else {
         const std::optional<QString> existing = tree.recording(sound, error);
         if (!existing)
@@ -437,127 +820,110 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
         || !practice.hasColumns(QStringLiteral("lianxi"), kPracticeColumns, error))
         return false;
     // Both write locks first, so that no other writer comes between the two commits.
-    if (!practice.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error))
+    if (!practice.exec("BEGIN IMMEDIATE", {}, error))
         return false;
-    if (!words.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error)) {
-        practice.exec(QStringLiteral("ROLLBACK"), {}, nullptr);
+    if (!words.exec("BEGIN IMMEDIATE", {}, error)) {
+        practice.rollBack();
         return false;
     }
-    const auto rollBack = [&] {
-        words.exec(QStringLiteral("ROLLBACK"), {}, nullptr);
-        practice.exec(QStringLiteral("ROLLBACK"), {}, nullptr);
+    SaveRecord record{draft.key, copyName, false, {}};
+    bool recordWritten = false;
+    const auto undo = [&] {
+        words.rollBack();
+        practice.rollBack();
+        if (!copyName.isEmpty()) {
+            QFile::remove(partOf(tree.path(copyName)));
+            QFile::remove(tree.path(copyName));
+        }
+        if (record.madeMusic)
+            QDir(tree.root()).rmdir(QStringLiteral("music"));
+        if (recordWritten)
+            QFile::remove(recordPath(tree));
         return false;
     };
+
+    // The course list: a correction keeps its number, a new course comes last.
+    std::vector<QStringList> found;
+    if (!words.exec("SELECT rowid FROM kecheng WHERE kb = ?", {draft.key}, error, &found))
+        return undo();
+    const bool exists = !found.empty();
+    if (exists && draft.sound.isEmpty()) // a new course may not take the place of one of the tree
+        return fail(error, QStringLiteral("课程代号“%1”已被另一门课程使用，请换一个。").arg(draft.key)), undo();
 
     const QString setId = wordSetId(draft.key);
     // The words, keeping the answers of rows whose Japanese is still there.
     KeptAnswers studyAnswers;
-    QSqlQuery q(words.db());
-    if (!words.exec(QStringLiteral("SELECT jp, nin, shuru FROM study WHERE id = ? ORDER BY rowid"), {setId}, error, &q))
-        return rollBack();
-    while (q.next())
-        studyAnswers.add(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-    std::vector<QStringList> studyRows;
+    std::vector<QStringList> old;
+    if (!words.exec("SELECT jp, nin, shuru FROM study WHERE id = ? ORDER BY rowid", {setId}, error, &old))
+        return undo();
+    for (const QStringList &o : old)
+        studyAnswers.add(o.value(0), o.value(1), o.value(2));
+    std::vector<QStringList> studyRows, printed;
     studyRows.reserve(draft.rows.size());
-    std::vector<ChoiceWord> choiceWords;
-    choiceWords.reserve(draft.rows.size());
+    printed.reserve(draft.rows.size());
+    std::vector<CourseWord> courseWords;
+    courseWords.reserve(draft.rows.size());
     for (size_t i = 0; i < draft.rows.size(); ++i) {
         const DraftRow &r = draft.rows[i];
         const QString jp = plainLine(r.jp), fy = plainLine(r.fy), cn = plainLine(r.cn);
         const auto answer = studyAnswers.take(jp);
+        const QString idd = QString::number(i + 1), start = mark(r.start), end = mark(r.end);
         // The dictation shows the meaning (timu) and expects the Japanese writing (daan).
-        studyRows.push_back({setId, QString::number(i + 1), jp, fy, cn, cn, jp, mark(r.start), mark(r.end), sound,
-                             answer.first, answer.second});
-        choiceWords.push_back({jp, cn});
+        studyRows.push_back({setId, idd, jp, fy, cn, cn, jp, start, end, sound, answer.first, answer.second});
+        printed.push_back({idd, jp, fy, cn, start, end, sound});
+        courseWords.push_back({jp, cn, start, end, sound});
     }
-
-    // The question sets of the three directions, keeping answers by the Japanese they ask about.
-    std::vector<QStringList> practiceRows, oldPracticeRows;
+    record.words = wordsFingerprint(printed);
+    std::vector<QStringList> questions;
     QStringList setsLeftOut;
-    QStringList practiceSetIds;
-    for (const QString &direction : directionWords()) {
-        const QString id = draft.key + direction + QStringLiteral("单词");
-        practiceSetIds << id;
-        const bool jpAsked = direction == QStringLiteral("日选中");
-        KeptAnswers answers;
-        if (!practice.exec(QStringLiteral("SELECT %1 FROM lianxi WHERE id = ? ORDER BY rowid").arg(quotedList(kPracticeColumns)),
-                           {id}, error, &q))
-            return rollBack();
-        while (q.next()) {
-            QStringList old;
-            for (int c = 0; c < kPracticeColumns.size(); ++c)
-                old << q.value(c).toString();
-            answers.add(jpAsked ? old[2] : old[8], old[12], old[13]);
-            oldPracticeRows.push_back(old);
-        }
-        const std::vector<ChoiceQuestion> questions = buildQuestions(draft.key, choiceWords, direction);
-        if (questions.empty())
-            setsLeftOut << direction;
-        for (const ChoiceQuestion &cq : questions) {
-            const DraftRow &w = draft.rows[size_t(cq.word)];
-            const auto answer = answers.take(choiceWords[size_t(cq.word)].jp);
-            practiceRows.push_back({id, cq.idd, cq.timu, cq.options[0], cq.options[1], cq.options[2], cq.options[3],
-                                    cq.xuanxiang, cq.daan, mark(w.start), mark(w.end), sound, answer.first, answer.second});
-        }
+    if (!practiceRows(practice, draft.key, courseWords, &questions, &setsLeftOut, error))
+        return undo();
+    QString last;
+    if (!exists) {
+        std::vector<QStringList> times;
+        if (!words.exec("SELECT time FROM kecheng", {}, error, &times))
+            return undo();
+        qint64 highest = 0;
+        for (const QStringList &t : times)
+            highest = std::max(highest, t.value(0).trimmed().toLongLong());
+        last = QString::number(highest + 1);
     }
-    const QString deleteSets = QStringLiteral("DELETE FROM lianxi WHERE id IN (?, ?, ?)");
-    const QVariantList setParams{practiceSetIds[0], practiceSetIds[1], practiceSetIds[2]};
-    if (!practice.exec(deleteSets, setParams, error)
-        || !practice.insert(QStringLiteral("lianxi"), kPracticeColumns, practiceRows, error))
-        return rollBack();
 
-    // The course list: a correction keeps its number, a new course comes last.
-    if (!words.exec(QStringLiteral("SELECT rowid FROM kecheng WHERE kb = ?"), {draft.key}, error, &q))
-        return rollBack();
-    const bool exists = q.next();
-    if (exists && draft.sound.isEmpty()) { // a new course may not take the place of one of the tree
-        fail(error, QStringLiteral("课程代号“%1”已被另一门课程使用，请换一个。").arg(draft.key));
-        return rollBack();
-    }
+    // From here on the tree changes: first the record of what is about to be written.
+    record.madeMusic = !copyName.isEmpty() && !QFileInfo::exists(musicFolder);
+    if (record.madeMusic && !QDir().mkpath(musicFolder))
+        return fail(error, QStringLiteral("无法建立文件夹 %1。").arg(QDir::toNativeSeparators(musicFolder))), undo();
+    if (!writeRecord(tree, record, error))
+        return undo();
+    recordWritten = true;
+    step("record");
+    if (!copyName.isEmpty() && !copyRecording(draft.recording, tree.path(copyName), error))
+        return undo();
+    step("recording");
+    if (!replacePracticeSets(practice, draft.key, questions, error))
+        return undo();
+    step("practice rows");
     const QString name = plainLine(draft.name);
-    if (exists) {
-        if (!words.exec(QStringLiteral("UPDATE kecheng SET id = ?, kecheng = ? WHERE kb = ?"), {draft.list, name, draft.key}, error))
-            return rollBack();
-    } else {
-        if (!words.exec(QStringLiteral("SELECT time FROM kecheng"), {}, error, &q))
-            return rollBack();
-        qint64 last = 0;
-        while (q.next())
-            last = std::max(last, q.value(0).toString().trimmed().toLongLong());
-        if (!words.insert(QStringLiteral("kecheng"), kCourseColumns, {{draft.list, name, draft.key, QString::number(last + 1)}}, error))
-            return rollBack();
-    }
-    if (!words.exec(QStringLiteral("DELETE FROM study WHERE id = ?"), {setId}, error)
+    if (!(exists ? words.exec("UPDATE kecheng SET id = ?, kecheng = ? WHERE kb = ?", {draft.list, name, draft.key}, error)
+                 : words.insert(QStringLiteral("kecheng"), kCourseColumns, {{draft.list, name, draft.key, last}}, error))
+        || !words.exec("DELETE FROM study WHERE id = ?", {setId}, error)
         || !words.insert(QStringLiteral("study"), kStudyColumns, studyRows, error))
-        return rollBack();
-
-    // Every row is in: the recording takes its name (a new one, replacing nothing), then the commits.
-    if (copy && !copy->commit()) {
-        fail(error, QStringLiteral("无法把录音写入 %1：%2").arg(QDir::toNativeSeparators(copy->fileName()), copy->errorString()));
-        return rollBack();
+        return undo();
+    if (!practice.flush(error) || !words.flush(error))
+        return undo();
+    step("word rows");
+    if (!words.exec("COMMIT", {}, error))
+        return undo();
+    step("words committed");
+    if (QString commitError; !practice.exec("COMMIT", {}, &commitError)) {
+        // The course is there without its new question sets: they are made again from its words.
+        practice.rollBack();
+        if (QString again; !settleRecord(tree, &again))
+            return fail(error, QStringLiteral("课程“%1”的单词已保存，但选择题没有写入：%2 下次保存课程或启动程序时会补上。")
+                                   .arg(name, commitError));
     }
-    const auto removeCopy = [&] {
-        if (copy)
-            QFile::remove(copy->fileName());
-    };
-    if (!practice.exec(QStringLiteral("COMMIT"), {}, error)) {
-        removeCopy();
-        return rollBack();
-    }
-    if (!words.exec(QStringLiteral("COMMIT"), {}, error)) {
-        words.exec(QStringLiteral("ROLLBACK"), {}, nullptr);
-        removeCopy();
-        // Putting the practice sets back as they were; should that fail too, sets of a course the
-        // course list does not show are left, which no window reads and the next save replaces.
-        if (practice.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr)) {
-            if (practice.exec(deleteSets, setParams, nullptr)
-                && practice.insert(QStringLiteral("lianxi"), kPracticeColumns, oldPracticeRows, nullptr))
-                practice.exec(QStringLiteral("COMMIT"), {}, nullptr);
-            else
-                practice.exec(QStringLiteral("ROLLBACK"), {}, nullptr);
-        }
-        return false;
-    }
+    step("practice committed");
+    QFile::remove(recordPath(tree));
 
     if (notice) {
         QStringList said;
@@ -574,16 +940,39 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
 
 } // namespace
 
+void setCourseSaveStepHook(std::function<void(const char *step)> hook)
+{
+    saveStepHook = std::move(hook);
+}
+
+bool finishInterruptedSave(const DataTree &tree, QString *error)
+{
+    const QString path = recordPath(tree);
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(partOf(path)))
+        return true;
+    SaveLock lock;
+    if (!lock.take(tree, false, nullptr))
+        return true; // a save is running: it ends what it began
+    return settleRecord(tree, error);
+}
+
 bool saveCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)
 {
+    if (!checkDraft(draft, error))
+        return false;
+    SaveLock lock;
+    if (!QFileInfo(tree.path(QStringLiteral("data"))).isDir())
+        return fail(error, QStringLiteral("没有找到数据库 %1，课程没有保存。").arg(QDir::toNativeSeparators(tree.practiceDatabase())));
+    if (!lock.take(tree, true, error) || !settleRecord(tree, error))
+        return false;
     if (writeCourse(tree, draft, notice, error))
         return true;
     // A write that failed on the disk (full, or an I/O error) can leave the journal SQLite rolls back
     // from: a new connection's first read does that, so the files are as they were before the save.
     for (const QString &file : {tree.wordDatabase(), tree.practiceDatabase()}) {
         Connection settle;
-        if (QFileInfo::exists(file) && settle.open(file, nullptr))
-            settle.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, nullptr);
+        if (QFileInfo::exists(file))
+            settle.open(file, nullptr);
     }
     return false;
 }

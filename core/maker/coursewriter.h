@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/maker/coursedraft.h"
 
@@ -15,9 +16,9 @@ class DataTree;
 // music/ (letter case aside) and the names the programs keep for themselves.
 QString proposeCourseKey(const DataTree &tree, const QString &name);
 
-// Whether no course, set or recording of the tree uses `key` (see proposeCourseKey); false when the
-// databases cannot be read.
-bool courseKeyFree(const DataTree &tree, const QString &key);
+// Whether no course, set or recording of the tree uses `key` (see proposeCourseKey); else false
+// with the message: the key is in use, or the databases cannot be read (and why).
+bool courseKeyFree(const DataTree &tree, const QString &key, QString *error);
 
 // Whether `key` may name a course: 1 to 32 ASCII letters, digits, '_' or '-', not starting with '-',
 // and none of the names the programs keep (their sound effects). Such a key can never leave a folder
@@ -42,8 +43,18 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
 // A new recording gets a name of its own in music/ (the key, or the key and a number), so no file is
 // ever replaced. The practice database and the word database are two files, each written in one
 // transaction: both are opened and written with their write locks held, and committed only once every
-// row is in, the practice sets first, the words (which make the course appear) last; should the last
-// commit fail, the practice sets are put back as they were and the recording removed.
+// row is in, the words (which make the course appear) first, then the practice sets. A save stopped
+// half way (killed, a failure) is undone or finished by the next save or start, as the record it
+// writes first tells (see the recovery rule in coursewriter.cpp); one save runs at a time in a tree.
 bool saveCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error);
+
+// Undoes or finishes a save of the tree that ended half way, unless one is running now: after it the
+// tree is as it was before that save began, or holds the course whole. False with the reason when the
+// databases cannot be written now (the record stays for the next time). Cheap when there is none.
+bool finishInterruptedSave(const DataTree &tree, QString *error);
+
+// For tests: called at each step of a save after which a stop leaves the most to undo ("record",
+// "recording", "practice rows", "word rows", "words committed", "practice committed").
+void setCourseSaveStepHook(std::function<void(const char *step)> hook);
 
 } // namespace wf

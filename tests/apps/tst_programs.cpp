@@ -2,6 +2,7 @@
 // real libmpv player: each gets as far as a filled word list or a word being read, and ends on
 // SIGTERM or SIGINT as on its close button.
 #include "core/base/settingsfile.h"
+#include "core/maker/coursewriter.h"
 #include "support/sqlfile.h"
 #include "support/wavfile.h"
 #include "support/windowrig.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -239,6 +241,107 @@ private slots:
         QVERIFY(!QFileInfo::exists(words + QStringLiteral(".sqlite")));
     }
 
+    // A course save killed half way (before its words were committed) is undone when either
+    // program starts: its record and its copy of the recording go, and the key is free again.
+    void startUndoesAStoppedSave_data() { programRows(); }
+    void startUndoesAStoppedSave()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        QVERIFY(run.demo.ok);
+        const wf::DataTree tree = run.demo.tree();
+        wf::CourseDraft draft;
+        draft.name = draft.key = QStringLiteral("stopped");
+        draft.recording = run.demo.dir.filePath(QStringLiteral("lesson.wav"));
+        QVERIFY(wf::testing::writeWav(draft.recording, 3.0));
+        for (int i = 0; i < 8; ++i) {
+            wf::DraftRow r;
+            r.jp = QStringLiteral("語%1").arg(i);
+            r.cn = QStringLiteral("词%1").arg(i);
+            r.start = i * 0.25;
+            r.end = r.start + 0.2;
+            draft.rows.push_back(r);
+        }
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            wf::setCourseSaveStepHook([](const char *step) {
+                if (qstrcmp(step, "practice rows") == 0)
+                    ::raise(SIGKILL);
+            });
+            ::_exit(wf::saveCourse(tree, draft, nullptr, nullptr) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        const QString record = tree.path(QStringLiteral("data/coursesave.pending"));
+        const QString copy = tree.path(QStringLiteral("music/stopped.wav"));
+        QVERIFY(QFileInfo::exists(record) && QFileInfo::exists(copy));
+
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(!QFileInfo::exists(record));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(wf::testing::queryValue(tree.practiceDatabase(), QStringLiteral("SELECT count(*) FROM lianxi WHERE id LIKE 'stopped%'")).toInt(), 0);
+        QString error;
+        QVERIFY2(wf::courseKeyFree(tree, QStringLiteral("stopped"), &error), qPrintable(error));
+    }
+
+    // --import believes a helper that ends well only when the copy is there and opens: one that
+    // writes nothing, or writes no database, makes it say so and end with status 1; so does a failed
+    // import of a changed file whose older copy stays in use.
+    void importSaysAHelperThatMadeNoCopy_data()
+    {
+        QTest::addColumn<QByteArray>("helper");
+        QTest::addColumn<bool>("olderCopy");
+        QTest::newRow("nothing written") << QByteArray("exit 0\n") << false;
+        QTest::newRow("no database written") << QByteArray("for last; do :; done\nprintf 'x' > \"$last\"\nexit 0\n") << false;
+        QTest::newRow("nothing written, an older copy there") << QByteArray("exit 0\n") << true;
+    }
+
+    void importSaysAHelperThatMadeNoCopy()
+    {
+        QFETCH(QByteArray, helper);
+        QFETCH(bool, olderCopy);
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("wordfern")), fake = folder.filePath(QStringLiteral("wordfern-import"));
+        QVERIFY(QFile::copy(QStringLiteral(WF_BIN_DIR "/wordfern"), program));
+        {
+            QFile f(fake);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + helper);
+        }
+        for (const QString &file : {program, fake})
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        wf::testing::DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString words = demo.tree().wordDatabase();
+        QVERIFY(QFile::remove(words));
+        QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
+        QVERIFY(QFile::setPermissions(words, QFile::ReadOwner | QFile::WriteOwner));
+        if (olderCopy) {
+            // A copy of the file as it was, made by the real helper; then the file changes.
+            QProcess real;
+            real.start(QStringLiteral(WF_BIN_DIR "/wordfern"), {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
+            QVERIFY(real.waitForFinished(60000) && real.exitCode() == 0);
+            QFile f(words);
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write(QByteArray(4096, '\0')) == 4096);
+        }
+        QProcess import;
+        import.start(program, {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
+        QVERIFY(import.waitForFinished(60000));
+        const QString out = QString::fromUtf8(import.readAllStandardOutput()), err = QString::fromUtf8(import.readAllStandardError());
+        QCOMPARE(import.exitCode(), 1);
+        QVERIFY2(!out.contains(QStringLiteral("imported into")), qPrintable(out));
+        QVERIFY2(err.contains(QStringLiteral("没有写出可以打开的副本")), qPrintable(err));
+        QCOMPARE(QFileInfo::exists(words + QStringLiteral(".sqlite")), olderCopy);
+    }
+
     // A course made by --make-course (from a recording and a subtitle file, marks with fractions)
     // is the course each program opens when it is the chosen one, and a clip of it sounds.
     void madeCourseIsReadAloud_data()
@@ -290,6 +393,73 @@ private slots:
         QVERIFY2(ready && out.contains(played), run.said().constData());
         if (program == QLatin1String("wordfern"))
             QVERIFY2(out.contains("ready 4"), out.constData()); // the made course's four words
+    }
+
+    // One trainer per data tree: a second one brings the first one's window forward and ends; when
+    // the first cannot answer (stopped) the second says the tree is taken; the mini reader runs
+    // beside; once the first is killed, a new trainer has the tree.
+    void oneTrainerPerTree()
+    {
+        ProgramRun first;
+        QVERIFY2(first.startUntilReady(QStringLiteral("wordfern"), {QStringLiteral("--main")}, QStringLiteral("WORDFERN_BENCH_READY"),
+                                       QStringLiteral("null")),
+                 first.said().constData());
+        const QString tree = first.demo.dir.path();
+        const auto start = [&](QProcess &p, const QString &program, const QStringList &arguments) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("WORDFERN_AO"), QStringLiteral("null"));
+            env.insert(QStringLiteral("WORDFERN_BENCH_READY"), QStringLiteral("1"));
+            env.insert(QStringLiteral("PEBBLEDRILL_BENCH_READY"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(WF_BIN_DIR "/") + program, arguments + QStringList{QStringLiteral("--data"), tree});
+            return p.waitForStarted();
+        };
+        const auto waitFor = [](QProcess &p, const QByteArray &text, QByteArray *said) {
+            QDeadlineTimer deadline(30000);
+            while (!said->contains(text) && p.state() == QProcess::Running && !deadline.hasExpired()) {
+                p.waitForReadyRead(200);
+                *said += p.readAllStandardOutput() + p.readAllStandardError();
+            }
+            *said += p.readAllStandardOutput() + p.readAllStandardError();
+            return said->contains(text);
+        };
+
+        QProcess second;
+        QVERIFY(start(second, QStringLiteral("wordfern"), {}));
+        QVERIFY(second.waitForFinished(15000));
+        const QByteArray secondSaid = second.readAllStandardError() + second.readAllStandardOutput();
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, secondSaid.constData());
+        QVERIFY2(secondSaid.contains("已把它的窗口移到前面"), secondSaid.constData());
+        QVERIFY2(!secondSaid.contains("ready"), secondSaid.constData()); // no window of its own
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        QProcess reader;
+        QByteArray readerSaid;
+        QVERIFY(start(reader, QStringLiteral("pebbledrill"), {}));
+        QVERIFY2(waitFor(reader, "ready", &readerSaid), readerSaid.constData());
+        reader.kill();
+        reader.waitForFinished();
+
+        ::kill(pid_t(first.process.processId()), SIGSTOP);
+        QProcess third;
+        QByteArray thirdSaid;
+        QVERIFY(start(third, QStringLiteral("wordfern"), {QStringLiteral("--main")}));
+        const bool taken = waitFor(third, "这个数据文件夹已在另一个 wordfern 中打开。", &thirdSaid);
+        third.kill(); // its message box waits for the learner
+        third.waitForFinished();
+        ::kill(pid_t(first.process.processId()), SIGCONT);
+        QVERIFY2(taken && !thirdSaid.contains("ready"), thirdSaid.constData());
+
+        first.process.kill();
+        first.process.waitForFinished();
+        QProcess fourth;
+        QByteArray fourthSaid;
+        QVERIFY(start(fourth, QStringLiteral("wordfern"), {QStringLiteral("--main")}));
+        const bool ready = waitFor(fourth, "ready", &fourthSaid);
+        fourth.kill();
+        fourth.waitForFinished();
+        QVERIFY2(ready, fourthSaid.constData());
     }
 };
 

@@ -515,7 +515,11 @@ private slots:
         QTest::addColumn<int>("end");
         QTest::addColumn<QStringList>("doubts");
         QTest::newRow("progress and doubts")
-            << QByteArray("printf '2\t4\tstudy\n4\t4\tstudy\n'\nprintf 'doubt\ttext\t3\tstudy\ndoubt\tdate\t1\tkecheng\n'\n")
+            << QByteArray("printf '2\t4\tstudy\n4\t4\tstudy\n'\nprintf 'doubt\ttext\t3\tstudy\ndoubt\tdate\t1\tkecheng\n'\n"
+                          // the copy, with the record of the Access file a real helper writes
+                          "size=$(stat -c %s \"$2\"); ms=$(stat -c %.3Y \"$2\" | tr -d .); hash=$(sha256sum \"$2\" | cut -c1-64)\n"
+                          "sqlite3 \"$3\" \"CREATE TABLE study (id TEXT); CREATE TABLE import_source (size INTEGER, "
+                          "modified INTEGER, sha256 TEXT); INSERT INTO import_source VALUES ($size, $ms, '$hash')\"\n")
             << int(WorkerEnd::Imported) << QStringList{QStringLiteral("study text 3"), QStringLiteral("kecheng date 1")};
         QTest::newRow("silent helper is ended") << QByteArray("echo '1\t9\tstudy'\nexec sleep 600\n") << int(WorkerEnd::Stalled)
                                                 << QStringList();
@@ -523,6 +527,11 @@ private slots:
                                          << int(WorkerEnd::Crashed) << QStringList();
         QTest::newRow("refusing helper") << QByteArray("echo 'not an Access file' >&2\nexit 1\n") << int(WorkerEnd::Refused)
                                          << QStringList();
+        QTest::newRow("helper ending well without a copy") << QByteArray("printf '4\t4\tstudy\n'\nexit 0\n")
+                                                           << int(WorkerEnd::NoCopy) << QStringList();
+        QTest::newRow("helper ending well with a copy that does not open")
+            << QByteArray("printf 'doubt\ttext\t3\tstudy\n'\nprintf 'no database' > \"$3\"\nexit 0\n") << int(WorkerEnd::NoCopy)
+            << QStringList();
     }
 
     void helperProtocol()
@@ -538,6 +547,10 @@ private slots:
             f.write("#!/bin/sh\n" + script);
         }
         QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            QFile access(dir.filePath(QStringLiteral("x.mdb")));
+            QVERIFY(access.open(QIODevice::WriteOnly) && access.write("Standard Jet DB") > 0);
+        }
         QStringList progress;
         QString error;
         QList<ImportDoubt> found;
@@ -553,6 +566,8 @@ private slots:
             QCOMPARE(progress, (QStringList{QStringLiteral("study 2/4"), QStringLiteral("study 4/4")}));
         else if (how == WorkerEnd::Refused)
             QCOMPARE(error, QStringLiteral("not an Access file"));
+        else if (how == WorkerEnd::NoCopy)
+            QVERIFY2(error.contains(QStringLiteral("没有写出可以打开的副本")) && error.contains(QStringLiteral("x.mdb")), qPrintable(error));
         else
             QVERIFY2(error.contains(QStringLiteral("已损坏或不完整")) && error.contains(QStringLiteral("x.mdb")), qPrintable(error));
     }
@@ -823,6 +838,34 @@ private slots:
             QCOMPARE(queryValue(copy, QStringLiteral("SELECT count(*) FROM Customers")).toInt(), 91);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), ending ? 1 : 2);
+    }
+
+    // A helper killed while it writes (by the learner, or the system short of memory): its part is
+    // gone as soon as it has ended, not a minute later; the import is said to have failed.
+    void killedHelpersPartGoesAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString access = copyFixture(dir, QStringLiteral("nwind.mdb"));
+        const QString copy = importedCopyPath(access);
+        const QString partPattern = QFileInfo(copy).fileName() + QStringLiteral(".*.part");
+        bool killed = false;
+        QString error;
+        WorkerEnd how = WorkerEnd::NotStarted;
+        const bool imported = importInWorker(
+            importWorker(), access, copy,
+            [&](const QString &, qint64, qint64) {
+                const QStringList parts = QDir(dir.path()).entryList({partPattern}, QDir::Files);
+                if (killed || parts.isEmpty())
+                    return;
+                // The part's name holds its writer's process id.
+                const qint64 pid = parts.first().section(QLatin1Char('.'), -2, -2).toLongLong();
+                killed = pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+            },
+            &error, nullptr, ImportStallLimitMs, &how);
+        QVERIFY(killed);
+        QVERIFY(!imported);
+        QCOMPARE(int(how), int(WorkerEnd::Crashed));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(access).fileName()});
     }
 
     // Days since 1899-12-30 with the time of day as fraction, also before that day.

@@ -80,6 +80,8 @@ private slots:
     void twentyThousandWordsAreSaved();
     void faultsLeaveTheTreeAsItWas_data();
     void faultsLeaveTheTreeAsItWas();
+    void refusalsLeaveNoSideFiles_data();
+    void refusalsLeaveNoSideFiles();
 };
 
 void TestCourseWriter::keyIsProposedFromTheName_data()
@@ -420,6 +422,52 @@ void TestCourseWriter::faultsLeaveTheTreeAsItWas()
     QCOMPARE(QStringList(after.keys()).join(QLatin1Char(' ')), QStringList(before.keys()).join(QLatin1Char(' ')));
     for (auto it = before.begin(); it != before.end(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// The databases in WAL mode, as the programs keep them, closed cleanly (no -wal, no -shm): a key
+// looked at or a save refused leaves them so.
+void TestCourseWriter::refusalsLeaveNoSideFiles_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a key in use asked for") << "key in use";
+    QTest::newRow("a key proposed") << "propose";
+    QTest::newRow("a new course on a key of the tree") << "new on dext1";
+    QTest::newRow("a save without marks") << "no marks";
+}
+
+void TestCourseWriter::refusalsLeaveNoSideFiles()
+{
+    QFETCH(QString, what);
+    DemoTree demo;
+    QVERIFY(demo.ok);
+    const DataTree tree = demo.tree();
+    for (const QString &db : {tree.wordDatabase(), tree.practiceDatabase()})
+        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+    const auto sideFiles = [&] {
+        QStringList found;
+        for (const QString &folder : {QStringLiteral("pic/lianxi"), QStringLiteral("data")})
+            found += QDir(tree.path(folder)).entryList({QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files);
+        return found;
+    };
+    QCOMPARE(sideFiles(), QStringList());
+    QString error, notice;
+    CourseDraft draft;
+    draft.name = QStringLiteral("x");
+    draft.key = QStringLiteral("dext1");
+    draft.recording = demo.dir.filePath(QStringLiteral("lesson.wav"));
+    QVERIFY(writeWav(draft.recording, 6.0));
+    draft.rows = fiveWords();
+    if (what == QLatin1String("key in use")) {
+        QVERIFY(!courseKeyFree(tree, QStringLiteral("dext1"), &error));
+        QVERIFY2(error.contains(QStringLiteral("已被使用")), qPrintable(error));
+    } else if (what == QLatin1String("propose")) {
+        QCOMPARE(proposeCourseKey(tree, QStringLiteral("dext1")), QStringLiteral("dext1_2"));
+    } else {
+        if (what == QLatin1String("no marks"))
+            draft.rows[0].end = -1;
+        QVERIFY(!saveCourse(tree, draft, &notice, &error));
+    }
+    QCOMPARE(sideFiles(), QStringList());
 }
 
 // Run by the superuser, as nobody: permissions do not stop the superuser.

@@ -14,6 +14,7 @@
 #include "trainer/resultswindow.h"
 #include "trainer/startscreen.h"
 #include "startup/programstart.h"
+#include "startup/trainerlock.h"
 
 #include <QApplication>
 
@@ -101,6 +102,7 @@ private slots:
     void focusReturnsToTheOpener_data();
     void focusReturnsToTheOpener();
     void startScreenTakesTheKeyboard();
+    void secondTrainerBringsTheFirstBack();
 
 private:
     DemoTree m_tree;
@@ -432,3 +434,29 @@ int main(int argc, char **argv)
 }
 
 #include "tst_desktop.moc"
+
+// A second wordfern started on the tree of a trainer minimised to the taskbar brings that
+// trainer's window back, above and active, and ends itself.
+void DesktopTest::secondTrainerBringsTheFirstBack()
+{
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+    TrainerLock lock;
+    QCOMPARE(lock.claim(rig.tree.dir.path()), TrainerLock::Claim::Held);
+    QObject::connect(&lock, &TrainerLock::raiseRequested, &main, [&] { bringForward({&main}); });
+    main.minimizeToTaskbar();
+    QTRY_VERIFY(!session->isViewable(xid(&main)));
+    QTest::qWait(300);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WORDFERN_AO"), QStringLiteral("null"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(WF_BIN_DIR "/wordfern"), {QStringLiteral("--data"), rig.tree.dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, second.readAllStandardError().constData());
+    QTRY_VERIFY(session->isViewable(xid(&main)));
+    QTRY_COMPARE(session->stacking().value(session->stacking().size() - 1), xid(&main));
+}

@@ -1,4 +1,5 @@
 #include "demotree.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,7 +24,7 @@ bool copyTree(const QString &from, const QString &to)
 
 bool copyDemoFolders(const QString &to, const QStringList &folders)
 {
-    const QDir demo(QStringLiteral(WF_BIN_DIR));
+    const QDir demo(binDir());
     for (const QString &folder : folders) {
         if (QFileInfo::exists(demo.filePath(folder)) && !copyTree(demo.filePath(folder), to + QLatin1Char('/') + folder))
             return false;
@@ -37,7 +38,7 @@ bool copyDemoTree(const QString &to)
         return false;
     QDir().mkpath(to + QStringLiteral("/setting"));
     QFile::remove(to + QStringLiteral("/setting/system.ini"));
-    const QString chm = QDir(QStringLiteral(WF_BIN_DIR)).filePath(QStringLiteral("帮助中心.chm"));
+    const QString chm = QDir(binDir()).filePath(QStringLiteral("帮助中心.chm"));
     if (QFileInfo::exists(chm))
         QFile::copy(chm, to + QStringLiteral("/帮助中心.chm"));
     return QFileInfo::exists(to + QStringLiteral("/pic/lianxi/dc.bmp"));

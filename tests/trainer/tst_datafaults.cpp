@@ -84,9 +84,8 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
-        // Started by the superuser, the tests run as nobody, who must be able to read the build folder.
-        if (!QFileInfo(QStringLiteral(WF_BIN_DIR "/pic/lianxi/dc.bmp")).isReadable())
-            QSKIP("the build folder cannot be read by the unprivileged user the tests run as");
+        // Started by the superuser, the tests run as nobody on a copy of the demo tree of their own.
+        QVERIFY2(QFileInfo(binDir() + QStringLiteral("/pic/lianxi/dc.bmp")).isReadable(), qPrintable(binDir()));
     }
 
     // Markup in a word and in the course name is shown as typed, in every label of every mode,
@@ -95,7 +94,7 @@ private slots:
     {
         DemoTree demo;
         QVERIFY(demo.ok);
-        const QString word = QStringLiteral("<img src=\"%1\"><b>私</b>").arg(QStringLiteral(WF_BIN_DIR "/pic/lianxi/dui.jpg"));
+        const QString word = QStringLiteral("<img src=\"%1\"><b>私</b>").arg(binDir() + QStringLiteral("/pic/lianxi/dui.jpg"));
         QVERIFY(execSql(demo.tree().wordDatabase(),
                         {QStringLiteral("UPDATE study SET jp = ? WHERE id = 'dext1单词' AND jp = '私'")}, {{word}}));
         SettingsFile settings(demo.tree().settingsFile());
@@ -134,7 +133,7 @@ private slots:
     {
         DemoTree demo;
         QVERIFY(demo.ok);
-        QFile fixture(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"));
+        QFile fixture(fixtureDir() + QStringLiteral("/access/DateTestDatabase.mdb"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         QByteArray bytes = fixture.readAll();
         bytes[8247] = '\x20';
@@ -166,7 +165,7 @@ private slots:
         QFETCH(bool, practice);
         DemoTree demo;
         QVERIFY(demo.ok);
-        QFile fixture(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"));
+        QFile fixture(fixtureDir() + QStringLiteral("/access/DateTestDatabase.mdb"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         const QByteArray bytes = fixture.readAll().left(20000); // cut inside the catalogue
         const QString file = practice ? demo.tree().practiceDatabase() : demo.tree().wordDatabase();
@@ -196,7 +195,7 @@ private slots:
         QTemporaryDir cache;
         const QString words = demo.tree().wordDatabase();
         QVERIFY(QFile::remove(words));
-        QVERIFY(QFile::copy(QStringLiteral(WF_FIXTURE_DIR "/access/DateTestDatabase.mdb"), words));
+        QVERIFY(QFile::copy(fixtureDir() + QStringLiteral("/access/DateTestDatabase.mdb"), words));
         setWritable(demo.dir.path(), false);
         const auto before = snapshot(demo.dir.path());
         const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
