@@ -88,22 +88,37 @@ QString questionSetId(const QString &courseKey, Direction direction)
     return courseKey + directionWord(direction) + wordSetWord();
 }
 
-bool readCourseKeys(LessonDb &db, QStringList *keys, QString *error)
+bool readCourses(LessonDb &db, std::vector<CourseEntry> *courses, QString *error)
 {
-    QStringList out;
+    std::vector<CourseEntry> out;
+    const QStringList columns{columnName(CourseColumn::Kecheng), columnName(CourseColumn::Kb),
+                              columnName(CourseColumn::Time)};
     for (const QString list : CourseLists) {
         std::vector<qint64> ids;
         if (!db.readSetRowIds(lessontable::Courses, list, &ids, error))
             return false;
-        std::vector<std::pair<qint64, QString>> rows;
-        if (!db.readRows(lessontable::Courses, ids, {columnName(CourseColumn::Kb)},
-                         [&rows](qint64 id, const QString *v) { rows.emplace_back(id, v[0]); }, error))
+        std::vector<std::pair<qint64, CourseEntry>> rows;
+        if (!db.readRows(lessontable::Courses, ids, columns,
+                         [&](qint64 id, const QString *v) { rows.emplace_back(id, CourseEntry{list, v[0], v[1], v[2]}); },
+                         error))
             return false;
-        std::sort(rows.begin(), rows.end());
-        for (const auto &row : rows)
-            if (!row.second.isEmpty() && !out.contains(row.second))
-                out << row.second;
+        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &row : rows)
+            out.push_back(std::move(row.second));
     }
+    *courses = std::move(out);
+    return true;
+}
+
+bool readCourseKeys(LessonDb &db, QStringList *keys, QString *error)
+{
+    std::vector<CourseEntry> courses;
+    if (!readCourses(db, &courses, error))
+        return false;
+    QStringList out;
+    for (const CourseEntry &c : courses)
+        if (!c.key.isEmpty() && !out.contains(c.key))
+            out << c.key;
     *keys = out;
     return true;
 }

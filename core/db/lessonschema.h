@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -86,8 +87,20 @@ constexpr QLatin1String CourseLists[] = {QLatin1String("1"), QLatin1String("2")}
 constexpr QLatin1String FirstCourseList = CourseLists[0];
 constexpr QLatin1String SecondCourseList = CourseLists[1];
 
-// The keys (kb) of every course of lists 1 and 2: list 1 first, each list in the order of its rows,
-// each key once, empty keys left out. False with *error where table kecheng cannot be read.
+// A row of table kecheng.
+struct CourseEntry
+{
+    QString list; // id: "1" or "2"
+    QString name; // kecheng
+    QString key;  // kb
+    QString time; // the course's number in its list
+};
+
+// Every course of lists 1 and 2: list 1 first, each list in the order of its rows. False with
+// *error (and *courses left as it was) where table kecheng cannot be read.
+bool readCourses(LessonDb &db, std::vector<CourseEntry> *courses, QString *error);
+
+// The keys (kb) of those courses, each key once (where it first stands), empty keys left out.
 bool readCourseKeys(LessonDb &db, QStringList *keys, QString *error);
 
 } // namespace wf

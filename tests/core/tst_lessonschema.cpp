@@ -119,6 +119,15 @@ private slots:
         QStringList keys{QStringLiteral("stale")};
         QVERIFY2(readCourseKeys(db, &keys, &error), qPrintable(error));
         QCOMPARE(keys, (QStringList{QStringLiteral("dext2"), QStringLiteral("dext1"), QStringLiteral("huihua1")}));
+
+        std::vector<CourseEntry> courses;
+        QVERIFY2(readCourses(db, &courses, &error), qPrintable(error));
+        QStringList rows;
+        for (const CourseEntry &c : courses)
+            rows << QStringList{c.list, c.name, c.key, c.time}.join(QLatin1Char('|'));
+        QCOMPARE(rows, (QStringList{QStringLiteral("1|第2课|dext2|2"), QStringLiteral("1|第1课|dext1|1"),
+                                    QStringLiteral("1|无代号||4"), QStringLiteral("2|会话 1|huihua1|1"),
+                                    QStringLiteral("2|第2课|dext2|3"), QStringLiteral("2|空||5")}));
     }
 
     void courseKeysWithoutTheTable()
@@ -133,6 +142,9 @@ private slots:
         QVERIFY(!readCourseKeys(db, &keys, &error));
         QVERIFY2(error.contains(QLatin1String("kecheng")), qPrintable(error));
         QCOMPARE(keys, QStringList{QStringLiteral("kept")});
+        std::vector<CourseEntry> courses(1);
+        QVERIFY(!readCourses(db, &courses, &error));
+        QCOMPARE(courses.size(), size_t(1));
     }
 
     // The effects' sound files lie beside the recordings: their names are the ones a course may not
