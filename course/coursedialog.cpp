@@ -2,6 +2,7 @@
 #include "ui/widgets/fittext.h"
 #include "ui/widgets/plaintext.h"
 #include "core/base/settingsfile.h"
+#include "core/db/lessonschema.h"
 #include "ui/desktop/desktop.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
@@ -39,8 +40,8 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     else if (!m_db.importDoubts().isEmpty())
         say(m_db.importDoubts());
     progress.finish(m_db.importDoubts());
-    m_list1 = makeList(QStringLiteral("1"));
-    m_list2 = makeList(QStringLiteral("2"));
+    m_list1 = makeList(FirstCourseList);
+    m_list2 = makeList(SecondCourseList);
     fillLists();
 
     connect(button(QStringLiteral("btn(0)")), &ButtonEx::Click, this, &CourseDialog::confirm);
@@ -79,8 +80,9 @@ void CourseDialog::fillList(QTreeWidget *list, const QString &listId)
     QString error;
     if (m_db.isOpen() && m_db.courseQuery(listId, &error)) {
         for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
-            auto *item = new QTreeWidgetItem(list, {cappedText(m_db.field(QStringLiteral("kecheng"))), m_db.field(QStringLiteral("kb")),
-                                                    m_db.field(QStringLiteral("time"))});
+            auto *item = new QTreeWidgetItem(list, {cappedText(m_db.field(columnName(CourseColumn::Kecheng))),
+                                                    m_db.field(columnName(CourseColumn::Kb)),
+                                                    m_db.field(columnName(CourseColumn::Time))});
             // The candidate stays chosen across a new reading of the lists.
             if (m_picked && item->text(1) == candidateKey())
                 list->setCurrentItem(item);
@@ -92,8 +94,8 @@ void CourseDialog::fillList(QTreeWidget *list, const QString &listId)
 
 void CourseDialog::fillLists()
 {
-    fillList(m_list1, QStringLiteral("1"));
-    fillList(m_list2, QStringLiteral("2"));
+    fillList(m_list1, FirstCourseList);
+    fillList(m_list2, SecondCourseList);
 }
 
 void CourseDialog::take(QTreeWidgetItem *item)

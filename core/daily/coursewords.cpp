@@ -1,6 +1,7 @@
 #include "core/daily/coursewords.h"
 
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/db/wordset.h"
 #include "core/import/legacyimport.h"
 
@@ -25,13 +26,14 @@ const std::vector<CourseWord> *CourseWords::words(const QString &course, QString
             *error = QStringLiteral("单词数据库没有打开");
         return nullptr;
     }
-    const QString table = QStringLiteral("study");
+    const QString table = lessontable::Study;
     std::vector<qint64> ids;
     if (!m_db->readSetRowIds(table, wordSetId(course), &ids, error))
         return nullptr;
     QHash<qint64, CourseWord> read;
-    const QStringList columns{QStringLiteral("jp"),    QStringLiteral("fy"),  QStringLiteral("cn"),
-                              QStringLiteral("sound"), QStringLiteral("start"), QStringLiteral("end")};
+    const QStringList columns{columnName(StudyColumn::Jp),    columnName(StudyColumn::Fy),
+                              columnName(StudyColumn::Cn),    columnName(StudyColumn::Sound),
+                              columnName(StudyColumn::Start), columnName(StudyColumn::End)};
     if (!m_db->readRows(table, ids, columns,
                         [&](qint64 id, const QString *v) { read.insert(id, {v[0], v[1], v[2], v[3], v[4], v[5], id}); },
                         error))
@@ -59,18 +61,8 @@ QStringList CourseWords::courseKeys(QString *error)
             *error = QStringLiteral("单词数据库没有打开");
         return keys;
     }
-    for (const QString list : {QStringLiteral("1"), QStringLiteral("2")}) {
-        std::vector<qint64> ids;
-        QHash<qint64, QString> read;
-        if (!m_db->readSetRowIds(QStringLiteral("kecheng"), list, &ids, error)
-            || !m_db->readRows(QStringLiteral("kecheng"), ids, {QStringLiteral("kb")},
-                               [&](qint64 id, const QString *v) { read.insert(id, v[0]); }, error))
-            return {};
-        for (qint64 id : ids) {
-            if (!read.value(id).isEmpty() && !keys.contains(read.value(id)))
-                keys << read.value(id);
-        }
-    }
+    if (!readCourseKeys(*m_db, &keys, error))
+        return {};
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #include "core/db/lessondb.h"
 #include "core/db/answerwriter.h"
+#include "core/db/lessonschema.h"
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
 
@@ -143,7 +144,7 @@ bool LessonDb::setQuery(const QString &table, const QString &setId, QString *err
 
 bool LessonDb::wrongQuery(const QString &table, const QString &setId, QString *error)
 {
-    return runQuery(table, QStringLiteral("\"id\" = ? AND \"shuru\" = ?"), {setId, QStringLiteral("错误")}, error);
+    return runQuery(table, QStringLiteral("\"id\" = ? AND \"shuru\" = ?"), {setId, verdictWrong()}, error);
 }
 
 bool LessonDb::rowsQuery(const QString &table, const std::vector<qint64> &ids, QString *error)
@@ -177,7 +178,7 @@ bool LessonDb::rowsQuery(const QString &table, const std::vector<qint64> &ids, Q
 
 bool LessonDb::courseQuery(const QString &listId, QString *error)
 {
-    return runQuery(QStringLiteral("kecheng"), QStringLiteral("\"id\" = ?"), {listId}, error);
+    return runQuery(lessontable::Courses, QStringLiteral("\"id\" = ?"), {listId}, error);
 }
 
 bool LessonDb::readable(const QString &table, const QStringList &columns, QStringList *quotedColumns, QString *error)
@@ -367,7 +368,7 @@ bool LessonDb::rowIdFind(qint64 rowId)
 
 bool LessonDb::iddFind(const QString &idd)
 {
-    const int col = m_columns.indexOf(QStringLiteral("idd"));
+    const int col = m_columns.indexOf(lessoncolumn::Number);
     int found = rowCount();
     if (col >= 0) {
         for (int i = 0; i < rowCount(); ++i) {

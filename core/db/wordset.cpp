@@ -6,17 +6,13 @@
 
 namespace wf {
 
-QString wordSetId(const QString &courseKey)
-{
-    return courseKey + QStringLiteral("单词");
-}
-
 namespace {
 
 const QStringList &wordColumns()
 {
-    static const QStringList columns{QStringLiteral("jp"),    QStringLiteral("fy"),  QStringLiteral("cn"),
-                                     QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("sound")};
+    static const QStringList columns{columnName(StudyColumn::Jp),    columnName(StudyColumn::Fy),
+                                     columnName(StudyColumn::Cn),    columnName(StudyColumn::Start),
+                                     columnName(StudyColumn::End),   columnName(StudyColumn::Sound)};
     return columns;
 }
 
@@ -25,7 +21,7 @@ const QStringList &wordColumns()
 bool WordPages::open(LessonDb &db, const QString &courseKey, QString *error)
 {
     std::vector<qint64> ids;
-    const bool ok = db.readSetRowIds(QStringLiteral("study"), wordSetId(courseKey), &ids, error);
+    const bool ok = db.readSetRowIds(lessontable::Study, wordSetId(courseKey), &ids, error);
     openRows(db, std::move(ids));
     return ok;
 }
@@ -50,7 +46,7 @@ const Word &WordPages::at(int row, QString *error) const
         const auto first = m_ids.begin() + (row / PageSize) * PageSize;
         const std::vector<qint64> ids(first, first + std::min<ptrdiff_t>(PageSize, m_ids.end() - first));
         std::unordered_map<qint64, Word> byId;
-        const bool read = m_db->readRows(QStringLiteral("study"), ids, wordColumns(), [&](qint64 id, const QString *v) {
+        const bool read = m_db->readRows(lessontable::Study, ids, wordColumns(), [&](qint64 id, const QString *v) {
             byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5]};
         }, &m_pageFailures[pageIndex]);
         if (read) {

@@ -2,6 +2,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/db/lessonschema.h" // wordSetId
+
 namespace wf {
 
 class LessonDb;
@@ -12,9 +14,6 @@ struct Word
     QString jp, fy, cn;        // Japanese, kana reading (as stored, without brackets), Chinese
     QString start, end, sound; // its clip: marks in seconds and the recording's name
 };
-
-// The set id of a course's words (`wordsetid`): the course key + "单词".
-QString wordSetId(const QString &courseKey);
 
 // A course's words for a list of any length: the set's row ids are read at once, the words a page
 // at a time when first asked for, so that a list costs what it shows rather than what it holds.

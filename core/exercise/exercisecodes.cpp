@@ -2,16 +2,6 @@
 
 namespace wf {
 
-QString directionWord(Direction direction)
-{
-    switch (direction) {
-    case Direction::MeaningToWord: return QStringLiteral("中选日");
-    case Direction::WordToMeaning: return QStringLiteral("日选中");
-    case Direction::SoundToWord: return QStringLiteral("音选中");
-    }
-    return {};
-}
-
 QString directionTitle(Direction direction)
 {
     switch (direction) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/db/lessonschema.h"
 #include "core/maker/pcm.h"
 
 namespace wf {
@@ -21,7 +22,7 @@ struct CourseDraft
 {
     QString name;      // the course's name (kecheng)
     QString key;       // the course key (kb); the vocabulary set is key + "单词"
-    QString list = QStringLiteral("1"); // the course list, "1" or "2"
+    QString list = FirstCourseList; // the course list, "1" or "2"
     QString recording; // the recording file to copy into the tree; empty when editing keeps the tree's own
     QString sound;     // the tree's recording name when the course exists already
     std::vector<DraftRow> rows;

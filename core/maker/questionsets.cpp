@@ -24,7 +24,10 @@ constexpr size_t FullShuffleLimit = 64;
 
 QStringList directionWords()
 {
-    return {QStringLiteral("中选日"), QStringLiteral("日选中"), QStringLiteral("音选中")};
+    QStringList words;
+    for (Direction d : AllDirections)
+        words << directionWord(d);
+    return words;
 }
 
 QString listeningPrompt()
@@ -35,8 +38,15 @@ QString listeningPrompt()
 std::vector<ChoiceQuestion> buildQuestions(const QString &courseKey, const std::vector<ChoiceWord> &words,
                                            const QString &directionWord)
 {
-    const bool meaningShown = directionWord == QStringLiteral("中选日");
-    const bool chooseMeaning = directionWord == QStringLiteral("日选中");
+    const std::optional<Direction> direction = directionOfWord(directionWord);
+    return direction ? buildQuestions(courseKey, words, *direction) : std::vector<ChoiceQuestion>{};
+}
+
+std::vector<ChoiceQuestion> buildQuestions(const QString &courseKey, const std::vector<ChoiceWord> &words,
+                                           Direction direction)
+{
+    const bool meaningShown = direction == Direction::MeaningToWord;
+    const bool chooseMeaning = direction == Direction::WordToMeaning;
     const auto optionText = [&](const ChoiceWord &w) -> const QString & { return chooseMeaning ? w.cn : w.jp; };
 
     std::vector<int> askable; // words with the texts this direction shows and offers
@@ -53,7 +63,7 @@ std::vector<ChoiceQuestion> buildQuestions(const QString &courseKey, const std::
 
     // std::mt19937 gives the same numbers everywhere; the distributions of <random> do not, so
     // numbers are reduced by hand.
-    std::mt19937 rng(seedFor(courseKey + directionWord));
+    std::mt19937 rng(seedFor(courseKey + directionWord(direction)));
     const size_t n = askable.size();
     std::vector<ChoiceQuestion> questions;
     questions.reserve(n);

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/db/lessonschema.h"
+
 namespace wf {
 
 // The words a course's multiple-choice sets are made of.
@@ -23,8 +25,9 @@ struct ChoiceQuestion
     int word = -1;      // index of the asked word: its clip is the question's clip
 };
 
-// The three directions, by their direction word: "中选日" (meaning shown, choose the word),
-// "日选中" (word shown, choose the meaning), "音选中" (hear the word, choose the word).
+// The direction words of the three directions, in the order of AllDirections: "中选日" (meaning
+// shown, choose the word), "日选中" (word shown, choose the meaning), "音选中" (hear the word, choose
+// the word).
 QStringList directionWords();
 
 // The prompt of a listening question.
@@ -42,6 +45,9 @@ constexpr int ChoiceOptions = 4;
 // distractors and of the right letter is pseudo-random but fixed by the course key and the direction,
 // so the same course always gets the same questions. Empty when the course has fewer than four
 // different option texts for the direction.
+std::vector<ChoiceQuestion> buildQuestions(const QString &courseKey, const std::vector<ChoiceWord> &words,
+                                           Direction direction);
+// The same by the direction's word; none for a text that names no direction.
 std::vector<ChoiceQuestion> buildQuestions(const QString &courseKey, const std::vector<ChoiceWord> &words,
                                            const QString &directionWord);
 

@@ -22,6 +22,14 @@ QString Effects::fileFor(Effect effect)
     return {};
 }
 
+QStringList effectSoundNames()
+{
+    QStringList names;
+    for (Effect e : AllEffects)
+        names << Effects::fileFor(e).chopped(4); // without ".wav"
+    return names;
+}
+
 void Effects::play(Effect effect)
 {
     if (!m_soundOn || !m_known.contains(effect) || !m_output)

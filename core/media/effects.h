@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "core/base/datatree.h"
 
@@ -25,6 +26,13 @@ enum class Effect : int {
     Miss = 65,      // tuoba.wav: a shot beside the right target
     Hit = 66,       // zhongba.wav: the right target hit
 };
+
+constexpr Effect AllEffects[] = {Effect::Clique, Effect::Wrong,    Effect::Click,
+                                 Effect::WordRight, Effect::Miss, Effect::Hit};
+
+// The names of the effects' sound files without ".wav", in the order of AllEffects. They lie in
+// the folder of the recordings, so no course's recording may take one of these names.
+QStringList effectSoundNames();
 
 inline size_t qHash(Effect effect, size_t seed = 0) noexcept
 {

@@ -9,13 +9,12 @@
 #include <QVariant>
 #include <functional>
 
+#include "core/db/lessonschema.h"
 #include "core/maker/questionsets.h"
 
 namespace demo {
 namespace {
 
-const QString kNotAnswered = QStringLiteral("您未做此题"); // nin before any answer
-const QString kNoVerdict = QStringLiteral("?");           // shuru before any answer
 
 // Opens a fresh SQLite file, runs `fill` inside one transaction and closes the file again.
 bool writeDatabase(const QString &path, const std::function<bool(QSqlDatabase &, QString *)> &fill, QString *error)
@@ -89,12 +88,8 @@ bool insertRows(QSqlDatabase &db, const QString &table, const QStringList &colum
 
 bool writeWordDatabase(const QString &path, const QList<Course> &courses, QString *error)
 {
-    const QStringList study = {QStringLiteral("id"),    QStringLiteral("idd"),   QStringLiteral("jp"),
-                               QStringLiteral("fy"),    QStringLiteral("cn"),    QStringLiteral("timu"),
-                               QStringLiteral("daan"),  QStringLiteral("start"), QStringLiteral("end"),
-                               QStringLiteral("sound"), QStringLiteral("nin"),   QStringLiteral("shuru")};
-    const QStringList kecheng = {QStringLiteral("id"), QStringLiteral("kecheng"), QStringLiteral("kb"),
-                                 QStringLiteral("time")};
+    const QStringList &study = wf::studyColumns();
+    const QStringList &kecheng = wf::courseColumns();
     QList<QStringList> studyRows, courseRows;
     for (const Course &c : courses) {
         courseRows << QStringList{c.list, c.name, c.key, c.time};
@@ -104,51 +99,47 @@ bool writeWordDatabase(const QString &path, const QList<Course> &courses, QStrin
                 // The dictation shows the meaning (timu) and expects the Japanese writing (daan).
                 studyRows << QStringList{c.key + setWord, QString::number(i + 1), e.jp, e.fy, e.cn, e.cn, e.jp,
                                          QString::number(e.start), QString::number(e.end), c.key,
-                                         kNotAnswered, kNoVerdict};
+                                         wf::notAnswered(), wf::noVerdict()};
             }
         };
-        addSet(QStringLiteral("单词"), c.words);
-        addSet(QStringLiteral("基本课文"), c.text);
+        addSet(wf::studySetWords()[0], c.words);
+        addSet(wf::studySetWords()[1], c.text);
     }
     return writeDatabase(
         path,
         [&](QSqlDatabase &db, QString *err) {
             QSqlQuery q(db);
-            return createTable(q, QStringLiteral("study"), study, err)
+            return createTable(q, wf::lessontable::Study, study, err)
                 && exec(q, QStringLiteral("CREATE TABLE kecheng (id TEXT, kecheng TEXT, kb TEXT, time TEXT)"), err)
-                && insertRows(db, QStringLiteral("study"), study, studyRows, err)
-                && insertRows(db, QStringLiteral("kecheng"), kecheng, courseRows, err);
+                && insertRows(db, wf::lessontable::Study, study, studyRows, err)
+                && insertRows(db, wf::lessontable::Courses, kecheng, courseRows, err);
         },
         error);
 }
 
 bool writePracticeDatabase(const QString &path, const QList<Course> &courses, QString *error)
 {
-    const QStringList lianxi = {QStringLiteral("id"),    QStringLiteral("idd"),   QStringLiteral("timu"),
-                                QStringLiteral("a"),     QStringLiteral("b"),     QStringLiteral("c"),
-                                QStringLiteral("d"),     QStringLiteral("xuanxiang"), QStringLiteral("daan"),
-                                QStringLiteral("start"), QStringLiteral("end"),   QStringLiteral("sound"),
-                                QStringLiteral("nin"),   QStringLiteral("shuru")};
+    const QStringList &lianxi = wf::practiceColumns();
     QList<QStringList> rows;
     for (const Course &c : courses) {
         std::vector<wf::ChoiceWord> words;
         for (const Entry &e : c.words)
             words.push_back({e.jp, e.cn});
-        for (const QString &direction : wf::directionWords())
+        for (const wf::Direction direction : wf::AllDirections)
             for (const wf::ChoiceQuestion &q : wf::buildQuestions(c.key, words, direction)) {
                 const Entry &word = c.words[q.word];
-                rows << QStringList{c.key + direction + QStringLiteral("单词"), q.idd, q.timu, q.options[0],
+                rows << QStringList{wf::questionSetId(c.key, direction), q.idd, q.timu, q.options[0],
                                     q.options[1], q.options[2], q.options[3], q.xuanxiang, q.daan,
                                     QString::number(word.start), QString::number(word.end), c.key,
-                                    kNotAnswered, kNoVerdict};
+                                    wf::notAnswered(), wf::noVerdict()};
             }
     }
     return writeDatabase(
         path,
         [&](QSqlDatabase &db, QString *err) {
             QSqlQuery q(db);
-            return createTable(q, QStringLiteral("lianxi"), lianxi, err)
-                && insertRows(db, QStringLiteral("lianxi"), lianxi, rows, err);
+            return createTable(q, wf::lessontable::Practice, lianxi, err)
+                && insertRows(db, wf::lessontable::Practice, lianxi, rows, err);
         },
         error);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "core/media/effects.h"
 #include "tools.h"
 
 namespace demo {
@@ -114,19 +115,19 @@ bool makeEffectSounds(const QString &musicDir, QString *error)
     // peaks well below full scale.
     const QList<QPair<QString, QString>> recipes = {
         // a soft click: a short damped mid tone
-        {QStringLiteral("Clique.wav"), QStringLiteral("synth 0.06 sine 900 fade q 0.002 0.06 0.05 gain -14")},
+        {wf::Effects::fileFor(wf::Effect::Clique), QStringLiteral("synth 0.06 sine 900 fade q 0.002 0.06 0.05 gain -14")},
         // a low "wrong" buzz: two detuned low square tones, softened
-        {QStringLiteral("wrong.wav"),
+        {wf::Effects::fileFor(wf::Effect::Wrong),
          QStringLiteral("synth 0.32 square 110 square 116 remix - gain -18 lowpass 900 fade q 0.01 0.32 0.12")},
         // a light click: a very short high tone
-        {QStringLiteral("click.wav"), QStringLiteral("synth 0.03 sine 2400 fade q 0.001 0.03 0.025 gain -16")},
+        {wf::Effects::fileFor(wf::Effect::Click), QStringLiteral("synth 0.03 sine 2400 fade q 0.001 0.03 0.025 gain -16")},
         // a soft typing tick: a burst of filtered noise
-        {QStringLiteral("WordRight.wav"),
+        {wf::Effects::fileFor(wf::Effect::WordRight),
          QStringLiteral("synth 0.025 whitenoise gain -14 highpass 2500 fade q 0.001 0.025 0.02")},
         // a dull "miss" thud: a falling low tone
-        {QStringLiteral("tuoba.wav"), QStringLiteral("synth 0.25 sine 140:50 fade q 0.005 0.25 0.2 gain -12")},
+        {wf::Effects::fileFor(wf::Effect::Miss), QStringLiteral("synth 0.25 sine 140:50 fade q 0.005 0.25 0.2 gain -12")},
         // a bright "hit" ping: a high tone with its octave, ringing out
-        {QStringLiteral("zhongba.wav"),
+        {wf::Effects::fileFor(wf::Effect::Hit),
          QStringLiteral("synth 0.4 sine 1568 sine 3136 remix - fade q 0.002 0.4 0.36 gain -14")},
     };
     QList<ToolRun> runs;
