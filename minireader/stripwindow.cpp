@@ -351,7 +351,7 @@ void StripWindow::openCourseChooser()
         connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
         m_chooser = std::move(dialog);
     }
-    m_chooser->showForCaller();
+    m_chooser->showForCaller(m_courseKey, m_courseName);
 }
 
 void StripWindow::toggleLine(int line)

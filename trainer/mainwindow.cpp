@@ -356,10 +356,26 @@ void MainWindow::xuanxiang(Option option)
     case Option::CourseChoice:
         loop.stop();
         showPressed(std::nullopt);
-        showTip(QStringLiteral("提示：『选择课程』可选择新标日初级的48个课程进行学习；按 Ctrl+N 可制作自己的课程"));
+        showTip(courseChoiceTip());
         openCourseDialog();
         break;
     }
+}
+
+QString MainWindow::courseChoiceTip()
+{
+    // The courses the dialog offers: those of its two lists.
+    int courses = 0;
+    for (const QString list : {QStringLiteral("1"), QStringLiteral("2")}) {
+        std::vector<qint64> rows;
+        if (!m_data.words().isOpen() || !m_data.words().readSetRowIds(QStringLiteral("kecheng"), list, &rows)) {
+            courses = -1;
+            break;
+        }
+        courses += int(rows.size());
+    }
+    const QString offered = courses < 0 ? QStringLiteral("课程") : QStringLiteral("%1个课程").arg(courses);
+    return QStringLiteral("提示：『选择课程』可选择%1进行学习；按 Ctrl+N 可制作自己的课程").arg(offered);
 }
 
 void MainWindow::openCourseDialog()
@@ -373,7 +389,7 @@ void MainWindow::openCourseDialog()
         m_courseDialog->setMakeCourse([this] { openMaker(); });
         connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
     }
-    m_courseDialog->showForCaller();
+    m_courseDialog->showForCaller(m_courseKey, courseName());
 }
 
 void MainWindow::openMaker()

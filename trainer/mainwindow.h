@@ -102,6 +102,7 @@ private:
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
     void openCourseDialog();
+    QString courseChoiceTip(); // counts the courses the course dialog offers
     void takeStoredCourse(); // the course stored by the other program, when it differs
     void rememberPlace();
 

@@ -61,6 +61,7 @@ void ReadingArea::buildList()
             Qt::QueuedConnection);
     m_list = new QTreeView(m_listPanel);
     m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setAccessibleName(QStringLiteral("单词列表"));
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -130,6 +131,11 @@ void ReadingArea::buildSetters()
     };
     m_cishuText = makeBox("cishutext");
     m_miaoText = makeBox("miaotext");
+    // Named as the learner reads them on the window (朗读 … 次, 间隔 … 秒).
+    m_cishuText->setAccessibleName(QStringLiteral("朗读次数"));
+    m_cishuText->setAccessibleDescription(QStringLiteral("每个单词朗读几次（1 到 16），上下键增减"));
+    m_miaoText->setAccessibleName(QStringLiteral("间隔秒数"));
+    m_miaoText->setAccessibleDescription(QStringLiteral("两次朗读之间停几秒（1 到 16），上下键增减"));
     for (const bool repeat : {true, false}) {
         QLineEdit *box = repeat ? m_cishuText : m_miaoText;
         connect(box, &QLineEdit::textEdited, this, [this, repeat] { setterTyped(repeat); });

@@ -9,6 +9,7 @@
 #include "trainer/mainwindow.h"
 #include "trainer/readingarea.h"
 #include "ui/widgets/fonts.h"
+#include "ui/widgets/qttranslations.h"
 #include "ui/widgets/buttonex.h"
 
 #include <QTreeWidget>
@@ -28,6 +29,7 @@ inline QList<QUrl> &openedUrls()
 inline void prepareWindowTests()
 {
     installFontSubstitutes();
+    installQtTranslations();
     setDesktopOpener([](const QUrl &url) {
         openedUrls() << url;
         return true;

@@ -81,6 +81,8 @@ private slots:
     void listsReportTheirRows();
     void tabGoesRoundEveryWindow_data();
     void tabGoesRoundEveryWindow();
+    void everyFocusableControlHasAName_data();
+    void everyFocusableControlHasAName();
 
 private:
     // A shown start screen on the rig's tree, kept until the test ends.
@@ -229,6 +231,41 @@ void TestAccessibility::tabGoesRoundEveryWindow()
     QStringList backwards = tabRound(w, true);
     std::reverse(backwards.begin() + 1, backwards.end());
     QCOMPARE(backwards, order);
+}
+
+void TestAccessibility::everyFocusableControlHasAName_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= int(MainWindow::Mode::Review); ++mode)
+        QTest::addRow("%s", QMetaEnum::fromType<MainWindow::Mode>().valueToKey(mode)) << mode;
+}
+
+// In every mode, a screen reader finds a name on each control the keyboard can reach in the main
+// window (the reading setters were bare editable texts once).
+void TestAccessibility::everyFocusableControlHasAName()
+{
+    QFETCH(int, mode);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    QStringList nameless;
+    int reachable = 0;
+    for (QWidget *w : main.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&main) || w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        ++reachable;
+        if (a->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    QVERIFY(reachable > 10);
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+    if (mode == 0) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.part<QWidget>("cishutext"))->text(QAccessible::Name),
+                 QStringLiteral("朗读次数"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.part<QWidget>("miaotext"))->text(QAccessible::Name),
+                 QStringLiteral("间隔秒数"));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)
