@@ -277,7 +277,7 @@ void HistoryWindow::exportAsked()
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出成绩表"), suggested,
                                                       QStringLiteral("CSV 表格 (*.csv)"));
     // The keyboard comes back here, not to whichever window the window manager picks.
-    returnFocusTo(this);
+    returnFocusAfterDialog(this);
     if (path.isEmpty())
         return;
     QString error;

@@ -194,7 +194,7 @@ void ResultsWindow::saveAsked()
     const QString suggested = QDir::home().filePath(QStringLiteral("成绩-%1-%2.csv").arg(m_run.courseKey, stamp));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存本次成绩"), suggested,
                                                       QStringLiteral("CSV 表格 (*.csv)"));
-    returnFocusTo(this);
+    returnFocusAfterDialog(this);
     if (path.isEmpty())
         return;
     QString error;

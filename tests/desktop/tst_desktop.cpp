@@ -459,14 +459,27 @@ void DesktopTest::fileDialogsGiveTheKeyboardBack()
     QTRY_COMPARE(QApplication::activeWindow(), opener);
     ButtonEx *b = opener->part<ButtonEx>(button);
     QVERIFY(b && b->isEnabled());
-    // The dialog runs its own loop inside the click: the click comes from the event loop.
+    // The dialog runs its own loop inside the click: it is answered from a timer, with Esc once it
+    // has the keyboard (or cancelled after a while, so that the test fails instead of waiting).
+    bool cancelledByKey = false;
+    auto *poll = new QTimer(opener);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, poll, [poll, &cancelledByKey, ticks = 0]() mutable {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (++ticks > 300) {
+            poll->stop();
+            dialog->reject();
+        } else if (QApplication::activeWindow() == dialog && session->isViewable(xid(dialog))) {
+            poll->stop();
+            cancelledByKey = session->xdotool({"key", "Escape"});
+        }
+    });
+    poll->start();
     QTimer::singleShot(0, b, [b] { emit b->Click(); });
-    QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
-    QWidget *dialog = QApplication::activeModalWidget();
-    QVERIFY(shownByWindowManager(dialog));
-    QTRY_COMPARE(QApplication::activeWindow(), dialog);
-    QVERIFY(session->xdotool({"key", "Escape"}));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!poll->isActive() && !QApplication::activeModalWidget());
+    QVERIFY(cancelledByKey);
 
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(opener));
     QTest::qWait(300); // a late focus change by the window manager would come now

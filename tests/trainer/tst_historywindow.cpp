@@ -18,6 +18,7 @@
 #include "core/base/settingsfile.h"
 #include "ui/widgets/fittext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -272,6 +273,42 @@ private slots:
         QVERIFY(!note->isVisible());
         view->close();
         click(results->part<ButtonEx>("guanbibtn"));
+    }
+
+    // Qt's own file dialog speaks the interface's language: its buttons and its labels are Chinese.
+    void fileDialogIsInChinese()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        handIn(rig, 1);
+        click(rig.main->exercises()->results()->part<ButtonEx>("lishibtn"));
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        QStringList texts;
+        QTimer::singleShot(0, view, [&texts] {
+            // The dialog runs its own loop: read it from there, then cancel it.
+            QTimer *poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &texts] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                    texts << b->text();
+                for (QLabel *l : dialog->findChildren<QLabel *>())
+                    texts << l->text();
+                poll->deleteLater();
+                dialog->reject();
+            });
+            poll->start(20);
+        });
+        click(view->part<ButtonEx>("daochubtn"));
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(texts.contains(QStringLiteral("取消")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("保存")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("文件名")), qPrintable(all));
+        QVERIFY2(!all.contains(QLatin1String("Cancel")) && !all.contains(QLatin1String("File name")), qPrintable(all));
+        view->close();
+        click(rig.main->exercises()->results()->part<ButtonEx>("guanbibtn"));
     }
 
     // A history that cannot be written: said in the tip line; the results and the reset as always.
