@@ -28,6 +28,14 @@ void ExercisePanel::follow()
     refresh();
 }
 
+void ExercisePanel::focusStart()
+{
+    if (m_controls.start && m_controls.start->isEnabled() && m_controls.start->isVisibleTo(this))
+        m_controls.start->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ExercisePanel::refresh()
 {
     const RunView v = shownRun();

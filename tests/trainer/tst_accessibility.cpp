@@ -81,6 +81,8 @@ private slots:
     void listsReportTheirRows();
     void tabGoesRoundEveryWindow_data();
     void tabGoesRoundEveryWindow();
+    void windowButtonsComeLastInTheTabOrder_data();
+    void windowButtonsComeLastInTheTabOrder();
     void everyFocusableControlHasAName_data();
     void everyFocusableControlHasAName();
 
@@ -231,6 +233,43 @@ void TestAccessibility::tabGoesRoundEveryWindow()
     QStringList backwards = tabRound(w, true);
     std::reverse(backwards.begin() + 1, backwards.end());
     QCOMPARE(backwards, order);
+}
+
+void TestAccessibility::windowButtonsComeLastInTheTabOrder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("first"); // the panel's first control
+    QTest::newRow("今日复习") << int(MainWindow::Mode::Review) << "fushibtn(0)";
+    QTest::newRow("看词义选单词") << int(MainWindow::Mode::ChooseWord) << "startbtn";
+    QTest::newRow("听写单词") << int(MainWindow::Mode::Dictation) << "lstartbtn";
+    QTest::newRow("无敌枪手") << int(MainWindow::Mode::Game) << "gamecom";
+}
+
+// Whatever panel is shown, Tab reaches the window's ✕ last, and Shift+Tab from the panel's first
+// control goes back into the window, never to ✕ (Space there would end the program).
+void TestAccessibility::windowButtonsComeLastInTheTabOrder()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, first);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.part<QWidget>("mianbtn(0)")->setFocus(Qt::TabFocusReason);
+    const QStringList forth = tabRound(&main, false);
+    QVERIFY2(forth.size() > 3, qPrintable(forth.join(QLatin1Char(' '))));
+    QCOMPARE(forth.mid(forth.size() - 3), (QStringList{"helpbtn", "Minimize", "exitbtn"}));
+    QVERIFY2(forth.contains(first), qPrintable(forth.join(QLatin1Char(' '))));
+
+    QWidget *start = nullptr;
+    for (QWidget *w : main.findChildren<QWidget *>(first)) {
+        if (w->isVisible())
+            start = w;
+    }
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Backtab);
+    QVERIFY(main.focusWidget());
+    QVERIFY2(!QStringList({"helpbtn", "Minimize", "exitbtn"}).contains(main.focusWidget()->objectName()),
+             qPrintable(main.focusWidget()->objectName()));
 }
 
 void TestAccessibility::everyFocusableControlHasAName_data()

@@ -8,6 +8,7 @@
 #include "core/daily/dailyreview.h"
 #include "core/base/settingsfile.h"
 #include "ui/skin/clicklabel.h"
+#include "core/exercise/questionengine.h"
 #include "ui/widgets/buttonex.h"
 #include "support/sqlfile.h"
 #include "trainer/exercises.h"
@@ -79,6 +80,12 @@ private slots:
     void reviewMixesCoursesWithTheirOwnClips_data();
     void reviewMixesCoursesWithTheirOwnClips();
     void reviewRetentionAndNewWords();
+    void runWithAnswersIsNotDroppedUnasked_data();
+    void runWithAnswersIsNotDroppedUnasked();
+    void nextRunStartsWithEnterAfterTheResults_data();
+    void nextRunStartsWithEnterAfterTheResults();
+    void shuffleBoxComesBackAfterAModeSwitch_data();
+    void shuffleBoxComesBackAfterAModeSwitch();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -581,6 +588,168 @@ void TestMainWindow::exitAndClosingEndTheProgram()
         // The home page is a build setting; empty opens nothing.
         QCOMPARE(openedUrls().size(), QStringLiteral(WF_HOME_PAGE).isEmpty() ? 0 : 1);
     }
+}
+
+namespace {
+
+// Starts a practice run in `mode` and answers `answers` questions with option A.
+void answerPractice(MainWindow &main, MainWindow::Mode mode, int answers)
+{
+    main.mianbtn(mode);
+    PracticePanel *p = main.exercises()->practice();
+    QVERIFY(p && p->isVisible());
+    click(p->part<ButtonEx>("startbtn"));
+    for (int i = 0; i < answers; ++i) {
+        click(p->part<ClickLabel>("xuantext(0)"));
+        main.exercises()->engine().tickLxtime();
+        main.exercises()->engine().tickLxtime();
+    }
+}
+
+} // namespace
+
+void TestMainWindow::runWithAnswersIsNotDroppedUnasked_data()
+{
+    QTest::addColumn<QString>("how");    // what would drop the run
+    QTest::addColumn<QString>("answer"); // the learner's answer to the question
+    for (const char *how : {"exit button", "window closed", "mode button", "mode key"}) {
+        const bool closing = QByteArray(how) != "mode button" && QByteArray(how) != "mode key";
+        QTest::addRow("%s, hand in", how) << how << "交卷";
+        QTest::addRow("%s, leave", how) << how << (closing ? "不交卷，退出" : "不交卷，换到听写单词");
+        QTest::addRow("%s, stay", how) << how << "取消";
+    }
+}
+
+// Closing the trainer or choosing another mode while a run has answers asks first: the learner
+// hands the run in (the results come, nothing closes), leaves it, or stays in it.
+void TestMainWindow::runWithAnswersIsNotDroppedUnasked()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    MainWindow &main = *m_rig->main;
+    QSignalSpy ending(&main, &MainWindow::programEnding);
+    answerPractice(main, MainWindow::Mode::ChooseWord, 2);
+    PracticePanel *p = main.exercises()->practice();
+    QString said;
+    answerNextMessageBox(answer, &said);
+    if (how == QLatin1String("exit button"))
+        click(main.part<ButtonEx>("exitbtn"));
+    else if (how == QLatin1String("window closed"))
+        main.close();
+    else if (how == QLatin1String("mode button"))
+        click(main.part<ButtonEx>("mianbtn(7)"));
+    else
+        QTest::keyClick(&main, Qt::Key_8, Qt::ControlModifier);
+    QVERIFY2(said.contains(QStringLiteral("已经回答了 2 题")), qPrintable(said));
+
+    ResultsWindow *results = main.exercises()->results();
+    const bool closing = !how.startsWith(QLatin1String("mode"));
+    if (answer == QStringLiteral("交卷")) {
+        QVERIFY(results->isVisible());
+        QCOMPARE(results->part<QLabel>("zdtslabel")->text().toInt() + results->part<QLabel>("zctslabel")->text().toInt(), 2);
+        QVERIFY(main.isVisible());
+        QCOMPARE(ending.size(), 0);
+        QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
+        click(results->part<ButtonEx>("guanbibtn"));
+    } else if (answer == QStringLiteral("取消")) {
+        QVERIFY(!results->isVisible());
+        QVERIFY(main.isVisible());
+        QCOMPARE(ending.size(), 0);
+        QVERIFY(p->isVisible());
+        QVERIFY(p->part<ButtonEx>("jiaojuanbtn")->isEnabled()); // the run goes on
+        QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
+    } else if (closing) {
+        QCOMPARE(ending.size(), 1);
+        QVERIFY(!main.isVisible());
+    } else {
+        QVERIFY(!results->isVisible());
+        QCOMPARE(main.title(), QStringLiteral("听写单词"));
+        QVERIFY(main.exercises()->dictationView()->isVisible());
+    }
+}
+
+void TestMainWindow::nextRunStartsWithEnterAfterTheResults_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("choice") << int(MainWindow::Mode::ChooseMeaning) << "startbtn";
+    QTest::newRow("dictation") << int(MainWindow::Mode::Dictation) << "lstartbtn";
+    QTest::newRow("game") << int(MainWindow::Mode::Game) << "gamestartbtn";
+}
+
+// After the results window closes, the keyboard is on 开始 of the panel (Enter starts the next run),
+// and the panel waits on question 1 of the set, not on the question the run ended on.
+void TestMainWindow::nextRunStartsWithEnterAfterTheResults()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, start);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    ExercisePanel *panel = mode == int(MainWindow::Mode::Dictation) ? static_cast<ExercisePanel *>(main.exercises()->dictationView())
+                           : mode == int(MainWindow::Mode::Game)    ? static_cast<ExercisePanel *>(main.exercises()->game())
+                                                                    : static_cast<ExercisePanel *>(main.exercises()->practice());
+    auto *startButton = panel->part<ButtonEx>(start);
+    QVERIFY(startButton && startButton->isEnabled());
+    QuestionEngine &engine = main.exercises()->engine();
+    const QString firstPrompt = mode == int(MainWindow::Mode::ChooseMeaning)
+                                    ? panel->part<QLineEdit>("timutext")->text() : QString();
+    click(startButton);
+    QVERIFY(!startButton->isEnabled());
+    // Three questions on, then hand in.
+    for (int i = 0; i < 3; ++i) {
+        if (mode == int(MainWindow::Mode::Dictation)) {
+            auto *box = panel->part<QLineEdit>("shurutext");
+            QTest::keyClicks(box, QStringLiteral("x"));
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            if (mode == int(MainWindow::Mode::Game))
+                engine.shoot(0);
+            else
+                engine.answer(0);
+            engine.tickLxtime();
+            engine.tickLxtime();
+        }
+    }
+    for (const char *submit : {"jiaojuanbtn", "ljiaojuanbtn", "gameendbtn"}) {
+        if (auto *b = panel->findChild<ButtonEx *>(QString::fromLatin1(submit)); b && b->isEnabled())
+            click(b);
+    }
+    ResultsWindow *results = main.exercises()->results();
+    QVERIFY(results->isVisible());
+    QVERIFY(!main.isEnabled());
+    click(results->part<ButtonEx>("guanbibtn"));
+    QVERIFY(main.isEnabled());
+    QCOMPARE(main.focusWidget(), startButton);
+    if (!firstPrompt.isEmpty()) {
+        QCOMPARE(panel->part<QLabel>("lxlistlabel")->text(), QStringLiteral("1"));
+        QCOMPARE(panel->part<QLineEdit>("timutext")->text(), firstPrompt);
+    }
+    QTest::keyClick(startButton, Qt::Key_Return);
+    QVERIFY(!startButton->isEnabled()); // the next run is on
+}
+
+void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::newRow("看词义选单词") << int(MainWindow::Mode::ChooseWord);
+    QTest::newRow("看单词选词义") << int(MainWindow::Mode::ChooseMeaning);
+    QTest::newRow("听读音选单词") << int(MainWindow::Mode::HearChooseWord);
+}
+
+// A run left for another mode (or for the same one again) takes nothing of it along: the new set
+// offers 打乱顺序 before its start, as a fresh one does.
+void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch()
+{
+    QFETCH(int, to);
+    MainWindow &main = *m_rig->main;
+    answerPractice(main, MainWindow::Mode::ChooseMeaning, 1);
+    auto *shuffle = main.exercises()->practice()->part<QWidget>("luancheck");
+    QVERIFY(!shuffle->isVisible()); // hidden during a run
+    answerNextMessageBox(QStringLiteral("不交卷，换到%1").arg(QString::fromUtf8(QTest::currentDataTag())));
+    main.mianbtn(static_cast<MainWindow::Mode>(to));
+    QCOMPARE(main.title(), QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(shuffle->isVisible());
+    QVERIFY(main.exercises()->practice()->part<ButtonEx>("startbtn")->isEnabled());
 }
 
 void TestMainWindow::dragsOnlyWithTheLeftButton()
