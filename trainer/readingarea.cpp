@@ -83,6 +83,14 @@ void ReadingArea::buildList()
         m_list->setColumnHidden(c, true);
     m_list->installEventFilter(this);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) { m_loop->clickRow(index.row() + 1); });
+    // The strip follows the selected row, also when the keys move it (nothing is read then): it
+    // shows the row as the list does, so a recall mode's blanked column stays blank until read.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (!current.isValid())
+            return;
+        for (int line = 0; line < 3; ++line)
+            setStripText(line, m_model->text(current.row(), line));
+    });
 }
 
 void ReadingArea::buildChecks()

@@ -373,6 +373,12 @@ void TestMainWindow::listKeysInEveryListMode()
     press(main, Qt::Key_Up);
     QCOMPARE(list->currentIndex().row(), listKeys ? 2 : 0);
     QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")).size(), opens);
+    if (listKeys) {
+        // The strip follows the selection as the list shows the row: a blanked column stays blank.
+        for (int line = 0; line < 3; ++line)
+            QCOMPARE(main->readingArea().stripText(line), cellText(list, 2, line));
+        QCOMPARE(main->readingArea().stripText(0).isEmpty(), mode == int(MainWindow::Mode::RecallWord));
+    }
     press(main, Qt::Key_Space);
     QCOMPARE(m_rig->player.isPlaying(), listKeys);
     if (listKeys) {
