@@ -80,6 +80,7 @@ private slots:
     void reviewMixesCoursesWithTheirOwnClips_data();
     void reviewMixesCoursesWithTheirOwnClips();
     void reviewRetentionAndNewWords();
+    void dueCoursesLeaveTheNewWordsOut();
     void runWithAnswersIsNotDroppedUnasked_data();
     void runWithAnswersIsNotDroppedUnasked();
     void nextRunStartsWithEnterAfterTheResults_data();
@@ -1187,6 +1188,22 @@ void TestMainWindow::reviewRetentionAndNewWords()
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().size(), 30);
     QVERIFY(review->note().contains(QStringLiteral("上限")));
+}
+
+// "来自 N 个课程" counts the courses of the due words only; the new words are said on their own.
+void TestMainWindow::dueCoursesLeaveTheNewWordsOut()
+{
+    const DataTree tree = m_rig->tree.tree();
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext3", "ここ", 20, 3}}));
+    QVERIFY(SettingsFile(tree.settingsFile()).write("review", "newPerDay", "30"));
+    MainWindow *main = m_rig->main.get();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    click(review->part<ButtonEx>("xincibtn"));
+    QCOMPARE(main->exercises()->dailyReview().added().last().course, QStringLiteral("dext2"));
+    QCOMPARE(review->part<QLabel>("duetext")->text(),
+             QStringLiteral("今天到期 2 个单词，来自 2 个课程，最容易忘的排在前面。另加新词 %1 个。")
+                 .arg(main->exercises()->dailyReview().added().size()));
 }
 
 QTEST_MAIN(TestMainWindow)
