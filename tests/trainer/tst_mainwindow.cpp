@@ -934,7 +934,10 @@ void TestMainWindow::everyWindowHasItsFormsSize()
 void TestMainWindow::placeAndSettersAreRemembered()
 {
     MainWindow &w = *m_rig->main;
-    w.move(30, 40);
+    // A place where the whole window is on the screen (a place partly off it is moved onto it).
+    const QRect room = w.screen()->availableGeometry();
+    QVERIFY(room.height() >= w.height() + 10);
+    w.move(room.topLeft() + QPoint(30, 10));
     click(w.part<ButtonEx>("cishubtn(1)"));
     click(w.part<ButtonEx>("cishubtn(1)"));
     click(w.part<ButtonEx>("miaoshubtn(1)"));
@@ -945,7 +948,7 @@ void TestMainWindow::placeAndSettersAreRemembered()
 
     m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     MainWindow &again = *m_rig->main;
-    QCOMPARE(again.pos(), QPoint(30, 40));
+    QCOMPARE(again.pos(), room.topLeft() + QPoint(30, 10));
     QCOMPARE(again.readingArea().loop().cishu(), 3);
     QCOMPARE(again.readingArea().loop().miao(), 2);
     QCOMPARE(again.part<QLineEdit>("cishutext")->text(), QStringLiteral("3"));
