@@ -198,7 +198,7 @@ void TestAccessibility::tabGoesRoundEveryWindow_data()
     // From the control each window opens with; disabled and hidden controls are passed over (the
     // history of a course without runs has nothing to export; the results of a kept run offer no
     // retry).
-    QTest::newRow("start screen") << "startfrm" << QStringList{"startbtn(0)", "startbtn(1)"};
+    QTest::newRow("start screen") << "startfrm" << QStringList{"startbtn(0)", "startbtn(1)", "exitbtn"};
     QTest::newRow("course dialog") << "kcxz" << QStringList{"btn(0)", "btn(1)", "btn(2)", "List1", "List2", "btn(3)"};
     QTest::newRow("results") << "score" << QStringList{"ListView1", "cuocheck", "lishibtn", "guanbibtn"};
     QTest::newRow("history") << "history" << QStringList{"guanbibtn", "runList", "missedList"};

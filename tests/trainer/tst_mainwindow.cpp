@@ -71,6 +71,8 @@ private slots:
     void helpSaysWhenNothingOpensIt();
     void startScreenButtons_data();
     void startScreenButtons();
+    void startScreenCloses_data();
+    void startScreenCloses();
     void everyWindowHasItsFormsSize_data();
     void everyWindowHasItsFormsSize();
     void placeAndSettersAreRemembered();
@@ -877,6 +879,34 @@ void TestMainWindow::startScreenButtons()
     }
 }
 
+void TestMainWindow::startScreenCloses_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("✕") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The start screen has a way out besides its two programs: ✕ and Esc close it (the program ends).
+void TestMainWindow::startScreenCloses()
+{
+    QFETCH(bool, byKey);
+    StartScreen start(m_rig->tree.tree());
+    start.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&start));
+    QSignalSpy closed(&start, &StartScreen::closed);
+    QSignalSpy openMain(&start, &StartScreen::openMain);
+    auto *exit = start.part<ButtonEx>("exitbtn");
+    QVERIFY(exit && exit->isVisible());
+    QVERIFY(QRect(QPoint(), start.size()).contains(exit->geometry()));
+    QCOMPARE(exit->toolTip(), QStringLiteral("关闭（Esc）"));
+    if (byKey)
+        QTest::keyClick(start.part<ButtonEx>("startbtn(0)"), Qt::Key_Escape);
+    else
+        click(exit);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(openMain.size(), 0);
+    QVERIFY(!start.isVisible());
+}
 
 void TestMainWindow::everyWindowHasItsFormsSize_data()
 {
