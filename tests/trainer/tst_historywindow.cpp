@@ -568,6 +568,48 @@ private slots:
         QVERIFY2(rig.main->tip().contains(QStringLiteral("answers")), qPrintable(rig.main->tip()));
     }
 
+    void timeAxisSaysEachMomentOnce_data()
+    {
+        QTest::addColumn<QList<int>>("secondsApart"); // of the runs after the first one
+        QTest::newRow("three runs in two minutes") << QList<int>{50, 100};
+        QTest::newRow("an afternoon") << QList<int>{600, 3600, 4 * 3600};
+        QTest::newRow("four weeks") << QList<int>{86400, 7 * 86400, 27 * 86400};
+    }
+
+    // The labels under the plot's time axis are each different: runs of one afternoon never read
+    // "12-19 16:40" three times.
+    void timeAxisSaysEachMomentOnce()
+    {
+        QFETCH(QList<int>, secondsApart);
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        {
+            HistoryStore store(rig.tree.tree().historyDatabase());
+            const QDateTime first(QDate(2026, 12, 19), QTime(16, 40, 5), Qt::UTC);
+            for (int apart : QList<int>{0} + secondsApart) {
+                HistoryRun r;
+                r.finished = first.addSecs(apart);
+                r.courseKey = QStringLiteral("dext1");
+                r.courseName = QStringLiteral("1");
+                r.direction = Direction::MeaningToWord;
+                r.answers.append({QStringLiteral("我"), QStringLiteral("私"), QStringLiteral("私"), QStringLiteral("正确"),
+                                  QStringLiteral("dext1"), QStringLiteral("0"), QStringLiteral("1")});
+                r.questions = 1;
+                r.right = 1;
+                r.score = 100;
+                QString error;
+                QVERIFY2(store.append(&r, &error), qPrintable(error));
+            }
+        }
+        rig.main->exercises()->openHistory();
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        const QStringList labels = view->part<ScorePlot>("plot")->axisLabels();
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char(' '))));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        shot(view, QStringLiteral("history-axis-") + QString::number(secondsApart.last()));
+    }
+
     // A few weeks of runs of every kind, for the plot, the table, the ranking and the export.
     void weeksOfHistory()
     {
