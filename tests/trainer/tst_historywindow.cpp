@@ -17,6 +17,7 @@
 #include "core/daily/parametertuning.h"
 #include "core/base/settingsfile.h"
 #include "ui/widgets/fittext.h"
+#include "ui/skin/skinform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -261,9 +262,21 @@ private slots:
             QVERIFY2(note->text().contains(QDir::toNativeSeparators(csv)), qPrintable(note->text()));
             QCOMPARE(rig.main->tip(), tipBefore);
         }
-        // The note stays within the window, clear of the buttons.
+        // The note stays within the window, clear of the buttons and of the pictures of the
+        // window's background: the picture is plain where the note is.
         QVERIFY(view->rect().contains(note->geometry()));
         QVERIFY(!note->geometry().intersects(view->part<ButtonEx>("daochubtn")->geometry()));
+        const QImage background = SkinForm::load(QStringLiteral("history")).background().toImage();
+        int spread = 0;
+        const QColor corner = background.pixelColor(note->geometry().topLeft());
+        for (int y = note->geometry().top(); y <= note->geometry().bottom(); ++y) {
+            for (int x = note->geometry().left(); x <= note->geometry().right(); ++x) {
+                const QColor c = background.pixelColor(x, y);
+                spread = std::max({spread, std::abs(c.red() - corner.red()), std::abs(c.green() - corner.green()),
+                                   std::abs(c.blue() - corner.blue())});
+            }
+        }
+        QVERIFY2(spread < 16, qPrintable(QString::number(spread)));
         QVERIFY2(view->skinProblem().isEmpty(), qPrintable(view->skinProblem()));
 
         // Shown again, the window has no note on an earlier export.
