@@ -95,6 +95,7 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const 
                               const QString &setAsideAs)
 {
     m_note->hide();
+    m_heard = set.direction == Direction::SoundToWord;
     m_right = right;
     m_wrong = wrong;
     m_run = run;
@@ -152,8 +153,12 @@ void ResultsWindow::duicuosj()
     }
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (const ResultRow &r : rows)
-        items << new QTreeWidgetItem(QStringList{cappedText(r.timu), cappedText(r.daan), cappedText(r.nin), r.shuru});
+    for (const ResultRow &r : rows) {
+        // A listening question's prompt is the same for every word ("请听录音…"): the row names
+        // the word that was heard instead.
+        const QString prompt = m_heard && !r.daan.isEmpty() ? QStringLiteral("♪ %1").arg(r.daan) : r.timu;
+        items << new QTreeWidgetItem(QStringList{cappedText(prompt), cappedText(r.daan), cappedText(r.nin), r.shuru});
+    }
     m_list->addTopLevelItems(items);
 }
 
