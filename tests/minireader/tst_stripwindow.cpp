@@ -981,8 +981,9 @@ void StripWindowTest::dueWordsAreReadMostForgottenFirst()
         w.loop().pauseTick();
         w.loop().pauseTick();
     }
-    QCOMPARE(w.loop().curword(), 3); // the list ended
+    QCOMPARE(w.loop().curword(), 3); // the list ended, and the strip says so
     QCOMPARE(w.lineText(0), QStringLiteral("ここ"));
+    QCOMPARE(w.status(), QStringLiteral("今天到期的单词已全部读完。右击选择“自动跟读”回到课程。"));
 
     choose(QStringLiteral("play"));
     QVERIFY(!w.readingDueWords());

@@ -1111,6 +1111,11 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QVERIFY(review->isVisible());
     QCOMPARE(review->part<QLabel>("duetext")->text(), QStringLiteral("今天到期 3 个单词，来自 3 个课程，最容易忘的排在前面。"));
     QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("90%"));
+    // The caption says what the learner does: choose a way, then start the run in it; it fits its place.
+    QLabel *caption = review->part<QLabel>("fushicaption");
+    QVERIFY2(!caption->text().contains(QStringLiteral("即开始")) && caption->text().contains(QStringLiteral("『开始』")),
+             qPrintable(caption->text()));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width());
     shot(main, QStringLiteral("review-panel"));
     click(review->part<ButtonEx>(QStringLiteral("fushibtn(%1)").arg(exercise)));
     const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
