@@ -40,7 +40,12 @@ void ExercisePanel::refresh()
 {
     const RunView v = shownRun();
     const RunControls &c = m_controls;
+    // A run started from the keyboard: the keyboard stays with the panel (Enter goes on from
+    // question to question), never on the next enabled button, which would be the hand-in.
+    const bool startHadFocus = c.start->hasFocus();
     c.start->setEnabled(v.startEnabled);
+    if (startHadFocus && !v.startEnabled && isVisible())
+        setFocus(Qt::OtherFocusReason);
     c.submit->setEnabled(v.submitEnabled);
     if (c.next)
         c.next->setEnabled(v.nextEnabled);

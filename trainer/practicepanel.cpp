@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QShortcut>
 
 #include "core/db/lessondb.h"
@@ -104,6 +105,29 @@ void PracticePanel::keyPressEvent(QKeyEvent *event)
         return;
     }
     ExercisePanel::keyPressEvent(event);
+}
+
+void PracticePanel::paintEvent(QPaintEvent *event)
+{
+    ExercisePanel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(m_timutext->geometry()).adjusted(-3, -3, 3, 3));
+}
+
+void PracticePanel::focusInEvent(QFocusEvent *event)
+{
+    ExercisePanel::focusInEvent(event);
+    update();
+}
+
+void PracticePanel::focusOutEvent(QFocusEvent *event)
+{
+    ExercisePanel::focusOutEvent(event);
+    update();
 }
 
 void PracticePanel::refreshOwn()

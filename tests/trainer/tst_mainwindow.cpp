@@ -87,6 +87,8 @@ private slots:
     void runWithAnswersIsNotDroppedUnasked();
     void nextRunStartsWithEnterAfterTheResults_data();
     void nextRunStartsWithEnterAfterTheResults();
+    void focusMarksStandOut_data();
+    void focusMarksStandOut();
     void shuffleBoxComesBackAfterAModeSwitch_data();
     void shuffleBoxComesBackAfterAModeSwitch();
 
@@ -735,6 +737,76 @@ void TestMainWindow::nextRunStartsWithEnterAfterTheResults()
     }
     QTest::keyClick(startButton, Qt::Key_Return);
     QVERIFY(!startButton->isEnabled()); // the next run is on
+    // The keyboard stays in the run, never on the hand-in button (Enter there would end the run).
+    if (mode == int(MainWindow::Mode::Dictation))
+        QCOMPARE(main.focusWidget(), panel->part<QLineEdit>("shurutext"));
+    else
+        QCOMPARE(main.focusWidget(), static_cast<QWidget *>(panel));
+}
+
+namespace {
+
+// How many pixels of `w` (within `area` of it, the whole widget when empty) change clearly in
+// lightness between `before` and `after`.
+int clearlyChanged(const QImage &before, const QImage &after)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            n += std::abs(before.pixelColor(x, y).lightness() - after.pixelColor(x, y).lightness()) > 60;
+    }
+    return n;
+}
+
+} // namespace
+
+void TestMainWindow::focusMarksStandOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("control"); // empty: the panel itself, as after starting with Enter
+    QTest::newRow("game's round 开始") << int(MainWindow::Mode::Game) << "gamestartbtn";
+    QTest::newRow("game's 打乱顺序") << int(MainWindow::Mode::Game) << "gmlxcheck";
+    QTest::newRow("practice's 打乱顺序") << int(MainWindow::Mode::ChooseWord) << "luancheck";
+    QTest::newRow("practice's 显示答案") << int(MainWindow::Mode::ChooseWord) << "xuanzecheck1";
+    QTest::newRow("dictation's 读音") << int(MainWindow::Mode::Dictation) << "duyincheck";
+    QTest::newRow("practice run started with Enter") << int(MainWindow::Mode::ChooseWord) << "";
+}
+
+// Wherever the keyboard is, a learner sees it: the mark of the focused control changes enough
+// pixels clearly (a mark in the colour of a dark face, or round an empty caption, does not).
+void TestMainWindow::focusMarksStandOut()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, control);
+    MainWindow &main = *m_rig->main;
+    QVERIFY(activate(&main));
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    QWidget *panel = mode == int(MainWindow::Mode::Game)        ? static_cast<QWidget *>(main.exercises()->game())
+                     : mode == int(MainWindow::Mode::Dictation) ? static_cast<QWidget *>(main.exercises()->dictationView())
+                                                                : static_cast<QWidget *>(main.exercises()->practice());
+    QWidget *w = control.isEmpty() ? panel : panel->findChild<QWidget *>(control);
+    QVERIFY(w && w->isVisible());
+    main.part<QWidget>("mianbtn(0)")->setFocus(Qt::TabFocusReason);
+    if (control.isEmpty()) {
+        main.exercises()->practice()->part<ButtonEx>("startbtn")->setFocus(Qt::TabFocusReason);
+        const QImage before = panel->grab().toImage();
+        QTest::keyClick(main.focusWidget(), Qt::Key_Return);
+        QCOMPARE(main.focusWidget(), panel);
+        QVERIFY(!main.exercises()->practice()->part<ButtonEx>("startbtn")->isEnabled());
+        // The question and the options changed too: the mark is what changes round the question.
+        const QRect ring = main.exercises()->practice()->part<QLineEdit>("timutext")->geometry().adjusted(-4, -4, 4, 4);
+        const QImage after = panel->grab().toImage();
+        QImage top = before.copy(QRect(ring.left(), ring.top(), ring.width(), 3)), topAfter = after.copy(QRect(ring.left(), ring.top(), ring.width(), 3));
+        QVERIFY2(clearlyChanged(top, topAfter) >= 20, qPrintable(QString::number(clearlyChanged(top, topAfter))));
+        return;
+    }
+    const QImage unfocused = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    QVERIFY(w->hasFocus());
+    const QImage focused = w->grab().toImage();
+    const int changed = clearlyChanged(unfocused, focused);
+    QVERIFY2(changed >= 20, qPrintable(QString::number(changed)));
+    shot(w, QStringLiteral("focus-") + control);
 }
 
 void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch_data()
