@@ -70,6 +70,11 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
     list->setColumnHidden(2, true);
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { take(item); });
     connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { take(item); });
+    // The arrow keys choose as a click does: 当前课程 follows the row they reach.
+    connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem *item) {
+        if (item && list->hasFocus())
+            take(item);
+    });
     return list;
 }
 

@@ -313,7 +313,7 @@ void Exercises::resultsClosed()
         enterReview();
         if (m_ctx.setTitle)
             m_ctx.setTitle(ReviewCourseName);
-        m_reviewPanel->setFocus(Qt::OtherFocusReason);
+        m_reviewPanel->focusFirst();
         return;
     }
     // The next run starts with Enter: the keyboard is on the shown panel's 开始.

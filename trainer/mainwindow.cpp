@@ -383,7 +383,9 @@ void MainWindow::showMode(Mode mode)
             showTip(QString());
         // The panel takes the keyboard from the list it covers.
         panel->raise();
-        if (!panel->isAncestorOf(focusWidget()))
+        if (mode == Mode::Review && !panel->isAncestorOf(focusWidget()))
+            m_exercises->reviewView()->focusFirst(); // a panel of buttons only: the first has the keyboard
+        else if (!panel->isAncestorOf(focusWidget()))
             panel->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -66,6 +66,11 @@ void ReviewPanel::showReview(const QString &note)
     m_note->setText(note);
 }
 
+void ReviewPanel::focusFirst()
+{
+    m_start[0]->setFocus(Qt::OtherFocusReason);
+}
+
 QString ReviewPanel::note() const
 {
     return m_note->text();

@@ -216,6 +216,16 @@ void TestCourseDialog::currentCourseIsShownByItsName()
     QCOMPARE(dialog->candidateKey(), QStringLiteral("dext2"));
     QCOMPARE(dialog->shownCandidate(), QStringLiteral("第二课 身边的东西"));
     shot(dialog, QStringLiteral("kcxz-candidate"));
+    // The arrow keys choose as clicks do, and Enter confirms.
+    auto *list1 = dialog->part<QTreeWidget>("List1");
+    list1->setFocus();
+    QTest::keyClick(list1, Qt::Key_Up);
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext1"));
+    QCOMPARE(dialog->shownCandidate(), QStringLiteral("第一课 人和国家"));
+    QTest::keyClick(list1, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
+    QCOMPARE(m_rig->main->courseName(), QStringLiteral("第一课 人和国家"));
 }
 
 void TestCourseDialog::confirmWithoutACourseStoresNothing()

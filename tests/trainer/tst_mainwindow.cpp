@@ -1266,6 +1266,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
              QStringList{QStringLiteral("复习|今日复习|3")});
     click(r->part<ButtonEx>("guanbibtn"));
     QVERIFY(review->isVisible());
+    QCOMPARE(main->focusWidget(), review->part<ButtonEx>("fushibtn(0)")); // the keyboard is on the first way
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
     QCOMPARE(review->part<QLabel>("duetext")->text().left(10), QStringLiteral("今天没有到期的单词。"));
     QTRY_COMPARE(main->part<QLabel>("duelabel")->text(), QStringLiteral("复习 0 个"));
