@@ -71,6 +71,11 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
     list->setColumnHidden(2, true);
     connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { take(item); });
     connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { take(item); });
+    // The arrow keys choose as a click does: 当前课程 follows the row they reach.
+    connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem *item) {
+        if (item && list->hasFocus())
+            take(item);
+    });
     return list;
 }
 
@@ -106,14 +111,26 @@ void CourseDialog::take(QTreeWidgetItem *item)
     QTreeWidget *other = item->treeWidget() == m_list1 ? m_list2 : m_list1;
     other->clearSelection();
     other->setCurrentItem(nullptr);
-    m_label3->setText(item->text(0));
-    m_label1->setText(item->text(1));
-    m_label2->setText(item->text(2));
+    setCandidate(item->text(1), item->text(2), item->text(0));
     m_picked = true;
     say({});
 }
 
-QString CourseDialog::candidateKey() const { return m_label1->text(); }
+void CourseDialog::setCandidate(const QString &key, const QString &number, const QString &name)
+{
+    m_key = key;
+    m_label2->setText(number);
+    m_label3->setText(name);
+    // 当前课程 names the course as the learner knows it, never by its key; a long name is cut to
+    // the label, and its tip holds the whole of it.
+    const QString shown = name.isEmpty() ? key : name;
+    m_label1->setText(fittedText(shown, m_label1->font(), m_label1->width()));
+    m_label1->setToolTip(plainToolTip(shown));
+    m_label1->setAccessibleName(QStringLiteral("当前课程：%1").arg(shown));
+}
+
+QString CourseDialog::candidateKey() const { return m_key; }
+QString CourseDialog::shownCandidate() const { return m_label1->text(); }
 QString CourseDialog::candidateNumber() const { return m_label2->text(); }
 QString CourseDialog::candidateName() const { return m_label3->text(); }
 QString CourseDialog::note() const { return m_note->text(); }
@@ -135,9 +152,20 @@ CourseDialog::Caller CourseDialog::callerFor(QWidget *window, Effects &effects,
     return caller;
 }
 
-void CourseDialog::showForCaller()
+void CourseDialog::showForCaller(const QString &currentKey, const QString &currentName)
 {
     fillLists();
+    // Until the learner clicks a course, the candidate is the course the caller shows now.
+    if (!m_picked && !currentKey.isEmpty()) {
+        QString number;
+        for (QTreeWidget *list : {m_list1, m_list2}) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (list->topLevelItem(i)->text(1) == currentKey)
+                    number = list->topLevelItem(i)->text(2);
+            }
+        }
+        setCandidate(currentKey, number.isEmpty() ? m_label2->text() : number, currentName);
+    }
     if (m_caller.mainWindow) {
         m_caller.mainWindow->setEnabled(false);
         // Owned by the window it disables, so that it stays above it.

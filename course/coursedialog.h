@@ -44,17 +44,19 @@ public:
     // The 制作课程 button opens the caller's course maker; it is shown from now on.
     void setMakeCourse(std::function<void()> open);
 
-    // Shows the dialog centred and disables the caller's main window.
-    void showForCaller();
+    // Shows the dialog centred and disables the caller's main window. Until a course is clicked, the
+    // candidate shown is the caller's current course (`currentKey`, `currentName`).
+    void showForCaller(const QString &currentKey = {}, const QString &currentName = {});
 
     void confirm(); // btn(0)
     void help();    // btn(1)
     void cancel();  // btn(2)
     void makeCourse(); // btn(3): the dialog goes, the caller's maker comes
 
-    QString candidateKey() const;    // Label1
+    QString candidateKey() const;    // the candidate's course key
     QString candidateNumber() const; // Label2
     QString candidateName() const;   // Label3
+    QString shownCandidate() const;  // Label1: what 当前课程 shows, the candidate's name
     QString note() const;            // what the dialog says to the learner, empty when all is well
 
 signals:
@@ -72,12 +74,14 @@ private:
     void take(QTreeWidgetItem *item);
     void leave();
     void say(const QString &text);
+    void setCandidate(const QString &key, const QString &number, const QString &name);
 
     DataTree m_tree;
     Caller m_caller;
     LessonDb m_db; // Data1
     QTreeWidget *m_list1 = nullptr;
     QTreeWidget *m_list2 = nullptr;
+    QString m_key = QStringLiteral("第一课"); // the candidate's key (shown by Label1 in the original form)
     QLabel *m_label1 = nullptr;
     QLabel *m_label2 = nullptr;
     QLabel *m_label3 = nullptr;

@@ -326,6 +326,9 @@ void MakerWindow::chooseRecording()
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("打开录音"), QFileInfo(m_recordingFile).absolutePath(),
         QStringLiteral("录音 (*.mp3 *.ogg *.oga *.m4a *.aac *.wav *.flac *.opus);;所有文件 (*)"));
+    // The window manager may give the keyboard to another window of the program once the dialog
+    // goes: this window asked, so it takes it back (Ctrl+S and Esc work without a click).
+    returnFocusAfterDialog(this);
     if (!file.isEmpty())
         openFiles(file, m_wordsFile);
 }
@@ -335,6 +338,7 @@ void MakerWindow::chooseWords()
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("打开词表或字幕"), QFileInfo(m_wordsFile).absolutePath(),
         QStringLiteral("词表和字幕 (*.txt *.tsv *.csv *.kvtml *.srt *.vtt *.lrc);;所有文件 (*)"));
+    returnFocusAfterDialog(this);
     if (!file.isEmpty())
         openFiles(m_recordingFile, file);
 }

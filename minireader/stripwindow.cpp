@@ -65,6 +65,11 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     m_exittime.setInterval(500);
     m_exittime.setSingleShot(true);
     connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
+    // The end of the due words is said: the strip would otherwise rest on the last one in silence.
+    connect(&m_loop, &ReadingLoop::listEnded, this, [this] {
+        if (m_dueWords)
+            showNote(QStringLiteral("今天到期的单词已全部读完。右击选择“自动跟读”回到课程。"));
+    });
     connect(&m_exittime, &QTimer::timeout, this, [this] {
         m_effects.play(Effect::Clique);
         m_player->stop();
@@ -351,7 +356,7 @@ void StripWindow::openCourseChooser()
         connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
         m_chooser = std::move(dialog);
     }
-    m_chooser->showForCaller();
+    m_chooser->showForCaller(m_courseKey, m_courseName);
 }
 
 void StripWindow::toggleLine(int line)

@@ -1,4 +1,5 @@
 #include "startup/programstart.h"
+#include "ui/widgets/qttranslations.h"
 #include "core/base/datatree.h"
 #include "core/maker/coursewriter.h"
 #include "core/media/mpvlibrary.h"
@@ -128,6 +129,8 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
     setSkinDir(findSkinDir());
     SkinForm::prefetch(firstForm);
     installFontSubstitutes();
+    if (const QString problem = installQtTranslations(); !problem.isEmpty())
+        QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
     if (QString problem; !DataTree(commandLine.dataRoot).holdsDatabases(&problem)) {
         QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
         QMessageBox::critical(nullptr, displayName, problem);

@@ -76,6 +76,14 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     m_duyincheck = box("duyincheck", true, lower);
     m_cncheck = box("cncheck", true, lower);
     m_lxfycheck = box("lxfycheck", true, lower);
+    // The captions of the upper row are part of the panel's picture, those of the lower row labels
+    // beside the boxes: a screen reader hears them as the boxes' names.
+    m_tingxiecheck1->setAccessibleName(QStringLiteral("显示答案"));
+    m_tingxiecheck2->setAccessibleName(QStringLiteral("自动下一个"));
+    m_luancheck2->setAccessibleName(QStringLiteral("打乱顺序"));
+    m_duyincheck->setAccessibleName(QStringLiteral("读音"));
+    m_cncheck->setAccessibleName(QStringLiteral("中文"));
+    m_lxfycheck->setAccessibleName(QStringLiteral("发音"));
     const QFont hei12 = cjkFont(QStringLiteral("黑体"), 12);
     const char *const captions[] = {"读音", "中文", "发音"};
     for (int i = 0; i < 3; ++i)

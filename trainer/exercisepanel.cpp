@@ -32,11 +32,24 @@ void ExercisePanel::follow()
     refresh();
 }
 
+void ExercisePanel::focusStart()
+{
+    if (m_controls.start && m_controls.start->isEnabled() && m_controls.start->isVisibleTo(this))
+        m_controls.start->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void ExercisePanel::refresh()
 {
     const RunView v = shownRun();
     const RunControls &c = m_controls;
+    // A run started from the keyboard: the keyboard stays with the panel (Enter goes on from
+    // question to question), never on the next enabled button, which would be the hand-in.
+    const bool startHadFocus = c.start->hasFocus();
     c.start->setEnabled(v.startEnabled);
+    if (startHadFocus && !v.startEnabled && isVisible())
+        setFocus(Qt::OtherFocusReason);
     c.submit->setEnabled(v.submitEnabled);
     if (c.next)
         c.next->setEnabled(v.nextEnabled);

@@ -21,6 +21,9 @@ class ExercisePanel : public SkinnedPanel
     Q_OBJECT
 public:
     void refresh();
+    // The keyboard goes to the start button (a new run begins with Enter or Space), or to the panel
+    // when it cannot start.
+    void focusStart();
 
 protected:
     ExercisePanel(const QString &formName, ExerciseRun &run, DataTree tree,

@@ -149,6 +149,7 @@ Panel *Exercises::placed(Panel *panel)
 {
     panel->setGeometry(m_panelPlace);
     panel->hide();
+    emit panelBuilt(panel);
     return panel;
 }
 
@@ -271,6 +272,20 @@ ResultsWindow *Exercises::results()
     return m_results.get();
 }
 
+int Exercises::runAnswers() const
+{
+    const ExerciseRun *run = m_shared->current();
+    if (!run || !run->runView().submitEnabled)
+        return 0;
+    return m_shared->rightcount() + m_shared->wrongcount();
+}
+
+void Exercises::handInRun()
+{
+    if (ExerciseRun *run = m_shared->current())
+        run->submit();
+}
+
 void Exercises::hidePanels()
 {
     for (QWidget *panel : builtPanels())
@@ -370,7 +385,14 @@ void Exercises::resultsClosed()
         enterReview();
         if (m_ctx.setTitle)
             m_ctx.setTitle(ReviewCourseName);
-        m_reviewPanel->setFocus(Qt::OtherFocusReason);
+        m_reviewPanel->focusFirst();
+        return;
+    }
+    // The next run starts with Enter: the keyboard is on the shown panel's 开始.
+    for (ExercisePanel *panel : {static_cast<ExercisePanel *>(m_practice), static_cast<ExercisePanel *>(m_dictationPanel),
+                                 static_cast<ExercisePanel *>(m_game)}) {
+        if (panel && panel->isVisible())
+            panel->focusStart();
     }
 }
 

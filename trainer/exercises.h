@@ -74,6 +74,10 @@ public:
 
     ResultsWindow *results(); // `score`, built hidden with its columns
 
+    // The answers given in the run going on (not handed in yet); 0 when no run goes on.
+    int runAnswers() const;
+    // Hands that run in, as its hand-in button does: the results window comes.
+    void handInRun();
 
     // The history of the current course's handed-in runs, above `owner` (the main window when null).
     void openHistory(QWidget *owner = nullptr);
@@ -91,11 +95,16 @@ signals:
     void dueChanged();
     // The review is to be listened to: the words of these rows of table study, in this order.
     void listenRequested(const std::vector<qint64> &rowIds);
+    // A panel was built (its controls are in the host window from now on).
+    void panelBuilt(QWidget *panel);
 
 private:
     template<typename Panel>
     Panel *placed(Panel *panel);
+public:
     QList<QWidget *> builtPanels() const;
+
+private:
     void openscore();
     HistoryRun recordRun(const ScoredSet &set); // the run handed in, as the history names it
     HistoryStore &history();

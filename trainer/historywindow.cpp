@@ -277,6 +277,8 @@ void HistoryWindow::exportAsked()
     const QString suggested = QDir::home().filePath(QStringLiteral("成绩-%1.csv").arg(m_courseKey));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出成绩表"), suggested,
                                                       QStringLiteral("CSV 表格 (*.csv)"));
+    // The keyboard comes back here, not to whichever window the window manager picks.
+    returnFocusAfterDialog(this);
     if (path.isEmpty())
         return;
     QString error;

@@ -6,6 +6,7 @@
 #include "course/coursedialog.h"
 #include "maker/makerwindow.h"
 #include "ui/desktop/desktop.h"
+#include "ui/desktop/windowhints.h"
 #include "trainer/dictationpanel.h"
 #include "trainer/duelabel.h"
 #include "trainer/exercises.h"
@@ -31,6 +32,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
@@ -204,13 +207,32 @@ void MainWindow::buildKeys()
         control(QStringLiteral("mianbtn(%1)").arg(i))
             ->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
     }
-    // Tab goes through the modes, the reading-mode buttons, the reading area, then the window's buttons.
+    chainTabOrder(nullptr);
+    connect(m_exercises.get(), &Exercises::panelBuilt, this, &MainWindow::chainTabOrder);
+}
+
+void MainWindow::chainTabOrder(QWidget *newPanel)
+{
+    // Tab goes through the modes, the reading-mode buttons, the reading area, the exercise panels
+    // built so far (each in its own order), then the window's buttons: ✕ is last, also for Shift+Tab
+    // from a panel's first control. A panel is built after these buttons, and Qt would put its
+    // controls behind them.
     QList<QWidget *> chain;
     for (const char *name : {"mianbtn(0)", "mianbtn(1)", "mianbtn(2)", "mianbtn(3)", "mianbtn(4)", "mianbtn(5)",
                              "mianbtn(6)", "mianbtn(7)", "mianbtn(8)", "mianbtn(9)", "xuanxiang(1)", "xuanxiang(2)",
                              "xuanxiang(3)"})
         chain << control(QString::fromUtf8(name));
     chain << m_reading->tabChain();
+    QList<QWidget *> panels = m_exercises->builtPanels();
+    if (newPanel && !panels.contains(newPanel))
+        panels << newPanel;
+    for (QWidget *panel : panels) {
+        // The panel's controls in the order the panel gave them.
+        for (QWidget *w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain()) {
+            if (panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+                chain << w;
+        }
+    }
     for (const char *name : {"helpbtn", "Minimize", "exitbtn"})
         chain << control(QString::fromUtf8(name));
     setTabChain(chain);
@@ -295,7 +317,38 @@ void MainWindow::listenToReview(const std::vector<qint64> &rowIds)
     xuanxiang(Option::FollowReading); // reads them aloud one after another, each from its own recording
 }
 
+MainWindow::RunChoice MainWindow::askAboutRun(const QString &leaving)
+{
+    const int answers = m_exercises->runAnswers();
+    if (answers <= 0)
+        return RunChoice::Leave;
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Wordfern"),
+                    QStringLiteral("这次练习已经回答了 %1 题，还没有交卷。\n交卷后可以看到成绩，并记入练习历史。").arg(answers),
+                    QMessageBox::NoButton, this);
+    ask.setObjectName(QStringLiteral("runQuestion"));
+    QPushButton *handIn = ask.addButton(QStringLiteral("交卷"), QMessageBox::AcceptRole);
+    QPushButton *leave = ask.addButton(leaving, QMessageBox::DestructiveRole);
+    QPushButton *stay = ask.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    ask.setDefaultButton(handIn);
+    ask.setEscapeButton(stay);
+    ask.exec();
+    returnFocusTo(this);
+    if (ask.clickedButton() == handIn) {
+        m_exercises->handInRun();
+        return RunChoice::HandIn;
+    }
+    return ask.clickedButton() == leave ? RunChoice::Leave : RunChoice::Stay;
+}
+
 void MainWindow::mianbtn(Mode mode)
+{
+    // A run with answers is not dropped without asking.
+    if (askAboutRun(QStringLiteral("不交卷，换到%1").arg(modeTitle(mode))) != RunChoice::Leave)
+        return;
+    showMode(mode);
+}
+
+void MainWindow::showMode(Mode mode)
 {
     m_exercises->hidePanels();
     if (m_reviewList) { // the course's words come back to the list
@@ -338,7 +391,9 @@ void MainWindow::mianbtn(Mode mode)
             showTip(QString());
         // The panel takes the keyboard from the list it covers.
         panel->raise();
-        if (!panel->isAncestorOf(focusWidget()))
+        if (mode == Mode::Review && !panel->isAncestorOf(focusWidget()))
+            m_exercises->reviewView()->focusFirst(); // a panel of buttons only: the first has the keyboard
+        else if (!panel->isAncestorOf(focusWidget()))
             panel->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -364,10 +419,26 @@ void MainWindow::xuanxiang(Option option)
     case Option::CourseChoice:
         loop.stop();
         showPressed(std::nullopt);
-        showTip(QStringLiteral("提示：『选择课程』可选择新标日初级的48个课程进行学习；按 Ctrl+N 可制作自己的课程"));
+        showTip(courseChoiceTip());
         openCourseDialog();
         break;
     }
+}
+
+QString MainWindow::courseChoiceTip()
+{
+    // The courses the dialog offers: those of its two lists.
+    int courses = 0;
+    for (const QString list : {QStringLiteral("1"), QStringLiteral("2")}) {
+        std::vector<qint64> rows;
+        if (!m_data.words().isOpen() || !m_data.words().readSetRowIds(QStringLiteral("kecheng"), list, &rows)) {
+            courses = -1;
+            break;
+        }
+        courses += int(rows.size());
+    }
+    const QString offered = courses < 0 ? QStringLiteral("课程") : QStringLiteral("%1个课程").arg(courses);
+    return QStringLiteral("提示：『选择课程』可选择%1进行学习；按 Ctrl+N 可制作自己的课程").arg(offered);
 }
 
 void MainWindow::openCourseDialog()
@@ -381,7 +452,7 @@ void MainWindow::openCourseDialog()
         m_courseDialog->setMakeCourse([this] { openMaker(); });
         connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
     }
-    m_courseDialog->showForCaller();
+    m_courseDialog->showForCaller(m_courseKey, courseName());
 }
 
 void MainWindow::openMaker()
@@ -411,7 +482,7 @@ void MainWindow::csmainbtn()
 {
     loadWords();
     m_reading->loop().restart();
-    mianbtn(Mode::Browse);
+    showMode(Mode::Browse); // the course has changed already: nothing left to ask
 }
 
 void MainWindow::helpbtn()
@@ -429,6 +500,9 @@ void MainWindow::minimizeToTaskbar()
 void MainWindow::exitbtn()
 {
     m_effects.play(Effect::Clique);
+    if (askAboutRun(QStringLiteral("不交卷，退出")) != RunChoice::Leave)
+        return;
+    m_runLeft = true; // closing asks no more
     m_mirror->timer1()->stop();
     const QString home = QStringLiteral(WF_HOME_PAGE);
     if (!home.isEmpty())
@@ -520,6 +594,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!m_ending && !m_noQuestions && m_maker && m_maker->isVisible() && !m_maker->close()) {
         event->ignore();
         return;
+    }
+    // A run with answers not handed in: the learner hands it in first, leaves it, or stays.
+    if (!m_ending && !m_noQuestions && !m_keepingAnswers && !m_runLeft) {
+        switch (askAboutRun(QStringLiteral("不交卷，退出"))) {
+        case RunChoice::Leave: break;
+        case RunChoice::HandIn:
+        case RunChoice::Stay: event->ignore(); return;
+        }
     }
     if (!m_ending && !m_answersKept && m_data.answers().pendingCount() > 0) {
         // Answers still wait to be stored: they get a few seconds, then go into the journal that

@@ -95,6 +95,7 @@ private:
     void buildControls();
     void buildPressedLooks();
     void buildKeys();
+    void chainTabOrder(QWidget *newPanel); // newPanel: one being built now
     bool listMode() const; // the word list is the mode's content (browse and the three recall modes)
     void loadWords(); // start-up steps 10 to 12
     void listenToReview(const std::vector<qint64> &rowIds); // the list holds the review's words
@@ -102,8 +103,15 @@ private:
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
     void openCourseDialog();
+    QString courseChoiceTip(); // counts the courses the course dialog offers
     void takeStoredCourse(); // the course stored by the other program, when it differs
     void rememberPlace();
+    // Before a run with answers is dropped (closing the window, another mode): the learner hands it
+    // in, leaves it or stays. `leaving` names what happens otherwise, on its button.
+    enum class RunChoice { HandIn, Leave, Stay };
+    RunChoice askAboutRun(const QString &leaving);
+    // What mianbtn does after the question: the mode's content, the run going on dropped.
+    void showMode(Mode mode);
 
     DataTree m_tree;
     Player &m_player;
@@ -129,6 +137,7 @@ private:
     bool m_started = false;
     bool m_ending = false;
     bool m_noQuestions = false;
+    bool m_runLeft = false;        // the learner chose to leave the run going on unhanded
     bool m_answersKept = false;    // the end waited for the answers waiting to be stored
     bool m_keepingAnswers = false; // ... and is waiting now
     // The end could keep the waiting writes nowhere: says exactly what is lost, offers to save it as

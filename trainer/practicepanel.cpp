@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QShortcut>
 
 #include "core/db/lessondb.h"
@@ -55,6 +56,10 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     m_xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
     m_xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
     m_luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);
+    // Their captions are part of the panel's picture: a screen reader hears them as names.
+    m_xuanzecheck1->setAccessibleName(QStringLiteral("显示答案"));
+    m_xuanzecheck2->setAccessibleName(QStringLiteral("自动下一题"));
+    m_luancheck->setAccessibleName(QStringLiteral("打乱顺序"));
     connect(m_xuanzecheck1, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShowAnswer(on); });
     connect(m_xuanzecheck2, &QCheckBox::clicked, this, [this](bool on) { m_engine.setAutoNext(on); });
     connect(m_luancheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
@@ -100,6 +105,29 @@ void PracticePanel::keyPressEvent(QKeyEvent *event)
         return;
     }
     ExercisePanel::keyPressEvent(event);
+}
+
+void PracticePanel::paintEvent(QPaintEvent *event)
+{
+    ExercisePanel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 2, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(m_timutext->geometry()).adjusted(-3, -3, 3, 3));
+}
+
+void PracticePanel::focusInEvent(QFocusEvent *event)
+{
+    ExercisePanel::focusInEvent(event);
+    update();
+}
+
+void PracticePanel::focusOutEvent(QFocusEvent *event)
+{
+    ExercisePanel::focusOutEvent(event);
+    update();
 }
 
 void PracticePanel::refreshOwn()

@@ -27,6 +27,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The panel itself has the keyboard during a run (1 to 4, A to D and Enter answer and go on):
+    // a ring round the question shows it.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void refreshOwn() override;

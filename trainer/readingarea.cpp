@@ -61,6 +61,7 @@ void ReadingArea::buildList()
             Qt::QueuedConnection);
     m_list = new QTreeView(m_listPanel);
     m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setAccessibleName(QStringLiteral("单词列表"));
     m_list->setModel(m_model);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -82,6 +83,14 @@ void ReadingArea::buildList()
         m_list->setColumnHidden(c, true);
     m_list->installEventFilter(this);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) { m_loop->clickRow(index.row() + 1); });
+    // The strip follows the selected row, also when the keys move it (nothing is read then): it
+    // shows the row as the list does, so a recall mode's blanked column stays blank until read.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (!current.isValid())
+            return;
+        for (int line = 0; line < 3; ++line)
+            setStripText(line, m_model->text(current.row(), line));
+    });
 }
 
 void ReadingArea::buildChecks()
@@ -130,6 +139,11 @@ void ReadingArea::buildSetters()
     };
     m_cishuText = makeBox("cishutext");
     m_miaoText = makeBox("miaotext");
+    // Named as the learner reads them on the window (朗读 … 次, 间隔 … 秒).
+    m_cishuText->setAccessibleName(QStringLiteral("朗读次数"));
+    m_cishuText->setAccessibleDescription(QStringLiteral("每个单词朗读几次（1 到 16），上下键增减"));
+    m_miaoText->setAccessibleName(QStringLiteral("间隔秒数"));
+    m_miaoText->setAccessibleDescription(QStringLiteral("两次朗读之间停几秒（1 到 16），上下键增减"));
     for (const bool repeat : {true, false}) {
         QLineEdit *box = repeat ? m_cishuText : m_miaoText;
         connect(box, &QLineEdit::textEdited, this, [this, repeat] { setterTyped(repeat); });

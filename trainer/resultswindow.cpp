@@ -118,6 +118,7 @@ void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const 
                               const QString &setAsideAs)
 {
     m_note->hide();
+    m_heard = set.direction == Direction::SoundToWord;
     m_right = right;
     m_wrong = wrong;
     m_run = run;
@@ -175,8 +176,13 @@ void ResultsWindow::duicuosj()
     }
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
-    for (const ResultRow &r : rows)
-        items << new QTreeWidgetItem(QStringList{cappedText(r.timu), cappedText(r.daan), cappedText(shownAnswer(m_sheet.set().kind, r.nin)), r.shuru});
+    for (const ResultRow &r : rows) {
+        // A listening question's prompt is the same for every word ("请听录音…"): the row names
+        // the word that was heard instead.
+        const QString prompt = m_heard && !r.daan.isEmpty() ? QStringLiteral("♪ %1").arg(r.daan) : r.timu;
+        items << new QTreeWidgetItem(QStringList{cappedText(prompt), cappedText(r.daan),
+                                                 cappedText(shownAnswer(m_sheet.set().kind, r.nin)), r.shuru});
+    }
     m_list->addTopLevelItems(items);
 }
 
@@ -257,6 +263,7 @@ void ResultsWindow::saveAsked()
     const QString suggested = QDir::home().filePath(QStringLiteral("成绩-%1-%2.csv").arg(m_run.courseKey, stamp));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存本次成绩"), suggested,
                                                       QStringLiteral("CSV 表格 (*.csv)"));
+    returnFocusAfterDialog(this);
     if (path.isEmpty())
         return;
     QString error;

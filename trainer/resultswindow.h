@@ -122,6 +122,7 @@ private:
     HistoryRun m_run;
     Keeping m_keeping;
     bool m_runKept = true;
+    bool m_heard = false; // the run asked by sound (听读音选单词, its game)
     QRect m_listPlace; // the list's place while the keeping note is hidden
 };
 

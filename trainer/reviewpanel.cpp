@@ -26,7 +26,7 @@ ReviewPanel::ReviewPanel(DailyReview &review, QWidget *parent)
     label(QStringLiteral("retentionhint"), cjkFont(QStringLiteral("宋体"), 9), QColor(0x5A, 0x70, 0x80),
           QStringLiteral("到期时能想起单词的把握：越高复习越勤，可设 70% 到 97%"));
     m_xincitext = label(QStringLiteral("xincitext"), text, navy);
-    label(QStringLiteral("fushicaption"), bold, navy, QStringLiteral("选择复习方式，点击即开始（Tab 选择，空格或回车开始）："));
+    label(QStringLiteral("fushicaption"), bold, navy, QStringLiteral("选择复习方式（Tab 选择，空格或回车确定），再在练习中按『开始』："));
     m_note = label(QStringLiteral("note"), text, QColor(0xB0, 0x00, 0x00));
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -64,6 +64,11 @@ void ReviewPanel::showReview(const QString &note)
     m_retention->setText(QStringLiteral("%1%").arg(qRound(m_review.retention() * 100)));
     m_xincitext->setText(QStringLiteral("每天最多 %1 个新词（从当前课程开始）").arg(m_review.newPerDay()));
     m_note->setText(note);
+}
+
+void ReviewPanel::focusFirst()
+{
+    m_start[0]->setFocus(Qt::OtherFocusReason);
 }
 
 QString ReviewPanel::note() const

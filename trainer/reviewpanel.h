@@ -22,6 +22,8 @@ public:
 
     // Shows the review as it is now; `note`: why it cannot be run as it is (empty: nothing to say).
     void showReview(const QString &note = {});
+    // The keyboard on the first way to review, where its mark shows.
+    void focusFirst();
     QString note() const;
 
 signals:

@@ -50,6 +50,56 @@ QStringList ScorePlot::seriesTitles() const
     return titles;
 }
 
+QList<QPair<qint64, QString>> ScorePlot::timeLabels(qint64 first, qint64 last, int ticks)
+{
+    // As fine as the ticks are apart: days, minutes, or seconds for runs a few minutes apart. A
+    // label like the one before it is left out (runs of one afternoon would say "12-19 16:40" thrice).
+    const double step = double(last - first) / std::max(1, ticks - 1);
+    const QString format = last - first > 2 * 86400 ? QStringLiteral("MM-dd")
+                           : step >= 60             ? QStringLiteral("MM-dd HH:mm")
+                                                    : QStringLiteral("HH:mm:ss");
+    QList<QPair<qint64, QString>> labels;
+    for (int i = 0; i < ticks; ++i) {
+        const qint64 t = first + qint64(double(last - first) * i / std::max(1, ticks - 1));
+        const QString label = QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(format);
+        if (labels.isEmpty() || labels.last().second != label)
+            labels.append({t, label});
+    }
+    return labels;
+}
+
+std::pair<qint64, qint64> ScorePlot::timeSpan() const
+{
+    // A single moment is placed in the middle of a day around it.
+    if (m_last - m_first < 60)
+        return {m_first - 43200, m_last + 43200};
+    return {m_first, m_last};
+}
+
+int ScorePlot::legendWidth(const QFontMetrics &fm) const
+{
+    int widest = 0;
+    for (const Series &s : m_series)
+        widest = std::max(widest, fm.horizontalAdvance(s.title));
+    return widest + 30;
+}
+
+QRectF ScorePlot::plotArea(const QFontMetrics &fm) const
+{
+    const int scores = fm.horizontalAdvance(QStringLiteral("100"));
+    return QRectF(scores + 12, 10, width() - legendWidth(fm) - scores - 30, height() - 20 - fm.height());
+}
+
+QStringList ScorePlot::axisLabels() const
+{
+    const auto [first, last] = timeSpan();
+    const QFontMetrics fm(cjkFont(QStringLiteral("宋体"), 9));
+    QStringList out;
+    for (const auto &label : timeLabels(first, last, std::max(2, std::min(6, int(plotArea(fm).width() / 110)))))
+        out << label.second;
+    return out;
+}
+
 void ScorePlot::paintEvent(QPaintEvent *)
 {
     if (m_series.isEmpty())
@@ -59,12 +109,8 @@ void ScorePlot::paintEvent(QPaintEvent *)
     const QFont small = cjkFont(QStringLiteral("宋体"), 9);
     p.setFont(small);
     const QFontMetrics fm(small);
-    int legendWidth = 0;
-    for (const Series &s : m_series)
-        legendWidth = std::max(legendWidth, fm.horizontalAdvance(s.title));
-    legendWidth += 30;
-    const QRectF area(fm.horizontalAdvance(QStringLiteral("100")) + 12, 10,
-                      width() - legendWidth - fm.horizontalAdvance(QStringLiteral("100")) - 30, height() - 20 - fm.height());
+    const int legendWidth = this->legendWidth(fm);
+    const QRectF area = plotArea(fm);
 
     // Scores from 0 to 100, a line every 25.
     for (int score = 0; score <= 100; score += 25) {
@@ -76,21 +122,11 @@ void ScorePlot::paintEvent(QPaintEvent *)
                    QString::number(score));
     }
 
-    // Time: a single moment is placed in the middle of a day around it.
-    qint64 first = m_first, last = m_last;
-    if (last - first < 60) {
-        first -= 43200;
-        last += 43200;
-    }
+    const auto [first, last] = timeSpan();
     const double span = double(last - first);
     auto xOf = [&](qint64 t) { return area.left() + area.width() * double(t - first) / span; };
-    const bool days = last - first > 2 * 86400;
-    const int ticks = std::max(2, std::min(6, int(area.width() / 110)));
     p.setPen(Ink);
-    for (int i = 0; i < ticks; ++i) {
-        const qint64 t = first + qint64(span * i / (ticks - 1));
-        const QString label = QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(days ? QStringLiteral("MM-dd")
-                                                                                           : QStringLiteral("MM-dd HH:mm"));
+    for (const auto &[t, label] : timeLabels(first, last, std::max(2, std::min(6, int(area.width() / 110))))) {
         const double x = xOf(t);
         const double w = fm.horizontalAdvance(label);
         const double left = std::clamp(x - w / 2, 0.0, double(width() - legendWidth) - w);

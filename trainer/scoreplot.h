@@ -1,6 +1,8 @@
 #pragma once
 #include <QList>
+#include <QFontMetrics>
 #include <QWidget>
+#include <utility>
 
 #include "core/history/history.h"
 
@@ -18,11 +20,19 @@ public:
     void setRuns(const QList<HistoryRun> &runs);
     // The kinds drawn, in legend order.
     QStringList seriesTitles() const;
+    // The labels under the time axis, from the left, as drawn now.
+    QStringList axisLabels() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Labels of `ticks` evenly spaced moments from first to last, each once.
+    static QList<QPair<qint64, QString>> timeLabels(qint64 first, qint64 last, int ticks);
+    std::pair<qint64, qint64> timeSpan() const; // the moments the axis spans
+    int legendWidth(const QFontMetrics &fm) const;
+    QRectF plotArea(const QFontMetrics &fm) const;
+
     struct Series
     {
         QString title;

@@ -1,4 +1,6 @@
 #include "trainer/startscreen.h"
+
+#include <QKeyEvent>
 #include "trainer/duelabel.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
@@ -39,6 +41,11 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
     setWindowTitle(QStringLiteral("Wordfern"));
     connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startbtn(0); });
     connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
+    // ✕ (and Esc) closes the screen, which ends the program.
+    ButtonEx *exit = button(QStringLiteral("exitbtn"));
+    exit->setAccessibleName(QStringLiteral("关闭"));
+    connect(exit, &ButtonEx::Click, this, &QWidget::close);
+    setTabChain({button(QStringLiteral("startbtn(0)")), button(QStringLiteral("startbtn(1)")), exit});
     m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
     m_note->setWordWrap(true);
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
@@ -84,6 +91,15 @@ void StartScreen::showEvent(QShowEvent *event)
         m_counted = true;
         m_due->refresh();
     }
+}
+
+void StartScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    SkinWindow::keyPressEvent(event);
 }
 
 void StartScreen::closeEvent(QCloseEvent *event)

@@ -12,7 +12,8 @@ namespace wf {
 class DueLabel;
 
 // The first window of the trainer (`startfrm`): startbtn(0) opens the main window, startbtn(1)
-// starts the mini reader as its own process; either then closes the start screen.
+// starts the mini reader as its own process; either then closes the start screen. exitbtn and Esc
+// close it (which ends the program).
 class StartScreen : public SkinWindow
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

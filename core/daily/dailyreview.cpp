@@ -43,7 +43,7 @@ void DailyReview::countDue(qint64 now)
 int DailyReview::courseCount() const
 {
     QSet<QString> courses;
-    for (const ReviewItem &i : m_due + m_added)
+    for (const ReviewItem &i : m_due)
         courses.insert(i.course);
     return int(courses.size());
 }

@@ -28,7 +28,7 @@ public:
     const QList<ReviewItem> &due() const { return m_due; }
     const QList<ReviewItem> &added() const { return m_added; } // new words
     QList<ReviewItem> items() const { return m_due + m_added; } // the order of the run
-    int courseCount() const; // courses the words come from
+    int courseCount() const; // courses the due words come from (the new words left out)
 
     // Adds words never answered, up to the daily limit less the words first answered today, from
     // `firstCourse` first, then the courses of the tree in their order. The number added (0 when

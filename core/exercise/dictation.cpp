@@ -69,6 +69,7 @@ void Dictation::review(const RunRows &rows, const QString &setId)
 void Dictation::prepareLoad()
 {
     m_view.submitEnabled = false;
+    m_view.shuffleBoxVisible = true; // a new set is not a run yet: its order may be chosen
     m_view.inputEnabled = false;
     m_view.markVisible = false;
     m_view.answerVisible = false;

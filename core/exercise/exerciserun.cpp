@@ -193,6 +193,10 @@ void ExerciseRun::submit()
 void ExerciseRun::resultsClosed()
 {
     m_shared.setCurno(1);
+    // The panel waits on question 1 of the set, as after loading it: nothing of the question the
+    // run ended on stays under the number 1.
+    if (m_shared.itemtotal() > 0)
+        m_shared.selectQuestion(*m_db, 1, false);
     showListNo(1);
     emit changed();
 }

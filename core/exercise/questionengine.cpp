@@ -62,6 +62,7 @@ void QuestionEngine::prepareLoad(ExerciseKind kind)
     m_view.submitEnabled = false;
     m_view.markVisible = false;
     m_view.answerVisible = false;
+    m_view.shuffleBoxVisible = true; // a new set is not a run yet: its order may be chosen
     m_view.note.clear();
 }
 

@@ -168,12 +168,15 @@ void ReadingLoop::tytplay()
 
 void ReadingLoop::genduplay()
 {
-    if (m_list && m_curword < m_list->rowCount()) {
+    const bool ended = !m_list || m_curword >= m_list->rowCount();
+    if (!ended) {
         ++m_curword;
         showRow(m_curword);
         wmpplay(false);
     }
     setPause(false);
+    if (ended && m_gendu)
+        emit listEnded();
 }
 
 void ReadingLoop::pollTick()

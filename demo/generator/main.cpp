@@ -11,6 +11,7 @@
 
 #include "artwork.h"
 #include "core/base/datatree.h"
+#include "core/base/settingsfile.h"
 #include "coursesource.h"
 #include "lessonfiles.h"
 #include "sounds.h"
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
 
     const QString music = tree.path(QStringLiteral("music"));
     QDir().mkpath(music);
-    QDir().mkpath(tree.path(QStringLiteral("setting"))); // empty: a first start runs on the defaults
+    QDir().mkpath(tree.path(QStringLiteral("setting")));
     if (!demo::makeEffectSounds(music, &error))
         return fail(error);
 
@@ -94,6 +95,13 @@ int main(int argc, char **argv)
         || !demo::writePracticeDatabase(tree.practiceDatabase(), courses, &error)
         || !demo::drawArtwork(tree, &error)
         || !copyFile(source + QStringLiteral("/help/index.html"), tree.path(QStringLiteral("help/index.html")), &error))
+        return fail(error);
+
+    // A fresh tree opens on its first course, under its name. A course the learner chose since the
+    // tree was first written is kept.
+    wf::SettingsFile settings(tree.settingsFile());
+    if (settings.read(QStringLiteral("study"), QStringLiteral("kecheng"), QString()).isEmpty()
+        && !wf::storeCourse(settings, courses.first().key, courses.first().time, courses.first().name, &error))
         return fail(error);
 
     QDir().rmdir(work); // only when empty: nothing else of the folder is touched

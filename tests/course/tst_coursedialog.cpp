@@ -27,6 +27,7 @@ private slots:
     // A course stored meanwhile (by the course maker, or the other program) is in the next showing.
     void listsAreReadAtEveryShowing();
     void onlyTheCandidateLooksChosen();
+    void currentCourseIsShownByItsName();
     void confirmWithoutACourseStoresNothing();
     void failedSettingsWriteIsSaid();
     void helpKeepsTheDialogOpen();
@@ -97,7 +98,8 @@ void TestCourseDialog::confirmStoresTheCourseAndSwitchesTo()
     QVERIFY(!m_rig->main->isEnabled());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Wordfern－课程选择"));
     QCOMPARE(dialog->size(), QSize(800, 600));
-    QCOMPARE(dialog->candidateKey(), QStringLiteral("第一课"));
+    // Before a click, the candidate is the course the window shows.
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext1"));
     QVERIFY(!m_rig->player.isPlaying());
     QVERIFY(!m_rig->main->readingArea().loop().pollOn());
     shot(dialog, QStringLiteral("kcxz"));
@@ -159,6 +161,8 @@ void TestCourseDialog::listsAreReadAtEveryShowing()
 {
     CourseDialog *dialog = openDialog();
     QVERIFY(dialog);
+    // The main window's tip counts the courses the dialog offers.
+    QVERIFY2(m_rig->main->tip().contains(QStringLiteral("可选择3个课程")), qPrintable(m_rig->main->tip()));
     clickRow(dialog->part<QTreeWidget>("List2"), 0);
     click(dialog->part<ButtonEx>("btn(2)"));
     QString error;
@@ -170,6 +174,7 @@ void TestCourseDialog::listsAreReadAtEveryShowing()
     auto *list2 = dialog->part<QTreeWidget>("List2");
     QCOMPARE(list2->topLevelItemCount(), 2);
     QCOMPARE(list2->topLevelItem(1)->text(0), QStringLiteral("自制 动物"));
+    QVERIFY2(m_rig->main->tip().contains(QStringLiteral("可选择4个课程")), qPrintable(m_rig->main->tip()));
     // The candidate is still the chosen row.
     QCOMPARE(dialog->candidateKey(), QStringLiteral("dext3"));
     QCOMPARE(list2->currentItem(), list2->topLevelItem(0));
@@ -189,6 +194,38 @@ void TestCourseDialog::onlyTheCandidateLooksChosen()
     clickRow(dialog->part<QTreeWidget>("List1"), 0);
     QVERIFY(dialog->part<QTreeWidget>("List2")->selectedItems().isEmpty());
     QCOMPARE(dialog->candidateName(), dialog->part<QTreeWidget>("List1")->topLevelItem(0)->text(0));
+}
+
+// 当前课程 names the course the learner is on when the dialog opens, and then the clicked one,
+// always by its name, never by its key, and whole.
+void TestCourseDialog::currentCourseIsShownByItsName()
+{
+    SettingsFile settings(m_rig->tree.tree().settingsFile());
+    QVERIFY(storeCourse(settings, QStringLiteral("dext3"), QStringLiteral("3"), QStringLiteral("第三课 地点和场所")));
+    m_rig->main.reset();
+    m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
+    m_rig->main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_rig->main.get()));
+
+    CourseDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext3"));
+    QCOMPARE(dialog->candidateNumber(), QStringLiteral("3"));
+    QCOMPARE(dialog->shownCandidate(), QStringLiteral("第三课 地点和场所"));
+    clickRow(dialog->part<QTreeWidget>("List1"), 1);
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext2"));
+    QCOMPARE(dialog->shownCandidate(), QStringLiteral("第二课 身边的东西"));
+    shot(dialog, QStringLiteral("kcxz-candidate"));
+    // The arrow keys choose as clicks do, and Enter confirms.
+    auto *list1 = dialog->part<QTreeWidget>("List1");
+    list1->setFocus();
+    QTest::keyClick(list1, Qt::Key_Up);
+    QCOMPARE(dialog->candidateKey(), QStringLiteral("dext1"));
+    QCOMPARE(dialog->shownCandidate(), QStringLiteral("第一课 人和国家"));
+    QTest::keyClick(list1, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_rig->main->courseKey(), QStringLiteral("dext1"));
+    QCOMPARE(m_rig->main->courseName(), QStringLiteral("第一课 人和国家"));
 }
 
 void TestCourseDialog::confirmWithoutACourseStoresNothing()

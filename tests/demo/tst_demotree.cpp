@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/base/datatree.h"
+#include "core/base/settingsfile.h"
 #include "core/media/effects.h"
 
 namespace {
@@ -189,10 +190,19 @@ private slots:
         QCOMPARE(sizes, pictureSizes);
     }
 
-    void firstStartRunsOnDefaults()
+    // A fresh tree opens on one of its courses, under its name (the title band, the history and
+    // its table name it), never on the bare defaults "dext1" and "1".
+    void firstStartNamesACourse()
     {
         QVERIFY(QFileInfo(tree.path(QStringLiteral("setting"))).isDir());
-        QVERIFY(!QFileInfo::exists(tree.settingsFile()));
+        QString problem;
+        const wf::StoredCourse stored = wf::StoredCourse::read(wf::SettingsFile(tree.settingsFile()), &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QList<Row> course = rows(QStringLiteral("word"), QStringLiteral("SELECT kecheng FROM kecheng WHERE kb = ?"), {stored.key});
+        QCOMPARE(course.size(), 1);
+        QCOMPARE(stored.name, course.first()[QStringLiteral("kecheng")]);
+        QVERIFY(stored.name != QStringLiteral("1"));
+        QVERIFY(!words(stored.key).isEmpty());
         QVERIFY(QFileInfo(tree.helpFile()).fileName() == QStringLiteral("index.html"));
         QFile help(tree.helpFile());
         QVERIFY(help.open(QIODevice::ReadOnly));

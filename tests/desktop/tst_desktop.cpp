@@ -17,6 +17,8 @@
 #include "startup/trainerlock.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 // A window manager on a loaded machine (ctest runs tests side by side) may answer later than in
 // QTest's five seconds; a check that holds still passes at once.
@@ -103,6 +105,8 @@ private slots:
     void focusReturnsToTheOpener();
     void startScreenTakesTheKeyboard();
     void secondTrainerBringsTheFirstBack();
+    void fileDialogsGiveTheKeyboardBack_data();
+    void fileDialogsGiveTheKeyboardBack();
 
 private:
     DemoTree m_tree;
@@ -411,6 +415,81 @@ void DesktopTest::startScreenTakesTheKeyboard()
     QTRY_COMPARE(QApplication::activeWindow(), &start);
     QVERIFY(session->xdotool({"key", "Return"}));
     QTRY_COMPARE(opened.count(), 1);
+}
+
+void DesktopTest::fileDialogsGiveTheKeyboardBack_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("maker, 打开录音") << QStringLiteral("maker") << QStringLiteral("luyinbtn");
+    QTest::newRow("maker, 打开词表") << QStringLiteral("maker") << QStringLiteral("cibiaobtn");
+    QTest::newRow("history, 导出表格") << QStringLiteral("history") << QStringLiteral("daochubtn");
+}
+
+// A file dialog cancelled with Esc gives the keyboard back to the window that opened it, which
+// then takes Esc itself: the main window never gets it.
+void DesktopTest::fileDialogsGiveTheKeyboardBack()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    TrainerRig rig;
+    QVERIFY(rig.main);
+    MainWindow &main = *rig.main;
+    QVERIFY(shownByWindowManager(&main));
+    QVERIFY(session->xdotool({"windowactivate", QString::number(xid(&main))}));
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+    SkinWindow *opener = nullptr;
+    if (window == QLatin1String("maker")) {
+        QVERIFY(session->xdotool({"key", "ctrl+n"}));
+        QTRY_VERIFY(main.maker() && main.maker()->isVisible());
+        opener = main.maker();
+    } else {
+        // A course with a run, so that there is a table to export.
+        main.mianbtn(MainWindow::Mode::ChooseWord);
+        PracticePanel &p = *main.exercises()->practice();
+        click(p.part<ButtonEx>("startbtn"));
+        click(p.part<ClickLabel>("xuantext(0)"));
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        click(main.exercises()->results()->part<ButtonEx>("guanbibtn"));
+        QTRY_COMPARE(QApplication::activeWindow(), &main);
+        QVERIFY(session->xdotool({"key", "ctrl+h"}));
+        QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());
+        opener = main.exercises()->historyWindow();
+    }
+    QVERIFY(shownByWindowManager(opener));
+    QTRY_COMPARE(QApplication::activeWindow(), opener);
+    ButtonEx *b = opener->part<ButtonEx>(button);
+    QVERIFY(b && b->isEnabled());
+    // The dialog runs its own loop inside the click: it is answered from a timer, with Esc once it
+    // has the keyboard (or cancelled after a while, so that the test fails instead of waiting).
+    bool cancelledByKey = false;
+    auto *poll = new QTimer(opener);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, poll, [poll, &cancelledByKey, ticks = 0]() mutable {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (++ticks > 300) {
+            poll->stop();
+            dialog->reject();
+        } else if (QApplication::activeWindow() == dialog && session->isViewable(xid(dialog))) {
+            poll->stop();
+            cancelledByKey = session->xdotool({"key", "Escape"});
+        }
+    });
+    poll->start();
+    QTimer::singleShot(0, b, [b] { emit b->Click(); });
+    QTRY_VERIFY(!poll->isActive() && !QApplication::activeModalWidget());
+    QVERIFY(cancelledByKey);
+
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(opener));
+    QTest::qWait(300); // a late focus change by the window manager would come now
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(opener));
+    // Esc now closes the opener, as it does before any dialog.
+    QVERIFY(session->xdotool({"key", "Escape"}));
+    QTRY_VERIFY(!opener->isVisible());
+    QVERIFY(main.isVisible());
 }
 
 int main(int argc, char **argv)

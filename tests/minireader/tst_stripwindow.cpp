@@ -887,20 +887,27 @@ void StripWindowTest::followsACourseStoredByAnotherProgram()
 }
 
 // The strip comes back where the learner closed it, with the repeat and pause it had; the other
-// entries of the settings file stay. A place off every screen gives way to the screen's centre.
+// entries of the settings file stay. A place off every screen gives way to the screen's centre; one
+// partly off the screen is moved wholly onto it.
 void StripWindowTest::placeAndSettersAreRemembered_data()
 {
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("on the screen") << QPoint(10, 20) << true;
-    QTest::newRow("off every screen") << QPoint(-5000, 9000) << false;
-    QTest::newRow("mostly off the screen") << QPoint(-390, 30) << false;
+    QTest::addColumn<QPoint>("shown"); // where a kept place shows the strip
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("on the screen") << QPoint(10, 20) << true << QPoint(10, 20);
+    QTest::newRow("off every screen") << QPoint(-5000, 9000) << false << QPoint();
+    QTest::newRow("mostly off the screen") << QPoint(-390, 30) << false << QPoint();
+    QTest::newRow("partly off the left edge") << QPoint(screen.left() - 113, 30) << true << QPoint(screen.left(), 30);
+    QTest::newRow("partly off the bottom right") << screen.bottomRight() - QPoint(300, 40) << true
+                                                 << screen.bottomRight() - QPoint(399, 99);
 }
 
 void StripWindowTest::placeAndSettersAreRemembered()
 {
     QFETCH(QPoint, place);
     QFETCH(bool, kept);
+    QFETCH(QPoint, shown);
     {
         StripWindow &w = makeWindow();
         w.show();
@@ -928,7 +935,7 @@ void StripWindowTest::placeAndSettersAreRemembered()
     QCOMPARE(again.loop().miao(), 2);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (kept)
-        QCOMPARE(again.pos(), place);
+        QCOMPARE(again.pos(), shown);
     else
         QVERIFY((again.geometry().center() - screen.center()).manhattanLength() <= 2);
 }
@@ -974,8 +981,9 @@ void StripWindowTest::dueWordsAreReadMostForgottenFirst()
         w.loop().pauseTick();
         w.loop().pauseTick();
     }
-    QCOMPARE(w.loop().curword(), 3); // the list ended
+    QCOMPARE(w.loop().curword(), 3); // the list ended, and the strip says so
     QCOMPARE(w.lineText(0), QStringLiteral("ここ"));
+    QCOMPARE(w.status(), QStringLiteral("今天到期的单词已全部读完。右击选择“自动跟读”回到课程。"));
 
     choose(QStringLiteral("play"));
     QVERIFY(!w.readingDueWords());

@@ -9,8 +9,13 @@
 #include "trainer/mainwindow.h"
 #include "trainer/readingarea.h"
 #include "ui/widgets/fonts.h"
+#include "ui/widgets/qttranslations.h"
 #include "ui/widgets/buttonex.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
@@ -28,6 +33,7 @@ inline QList<QUrl> &openedUrls()
 inline void prepareWindowTests()
 {
     installFontSubstitutes();
+    installQtTranslations();
     setDesktopOpener([](const QUrl &url) {
         openedUrls() << url;
         return true;
@@ -50,6 +56,35 @@ struct TrainerRig
     RecordingEffectOutput sounds;
     std::unique_ptr<MainWindow> main;
 };
+
+// Answers the next message box with the button of that text, from a timer (the box runs its own
+// loop); the text of its question goes to *said. A box that does not come is given up after a
+// while, so that a test fails instead of waiting.
+inline void answerNextMessageBox(const QString &buttonText, QString *said = nullptr)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, buttonText, said, ticks = 0]() mutable {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (++ticks > 500) {
+            poll->deleteLater();
+            return;
+        }
+        if (!box)
+            return;
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == buttonText) {
+                if (said)
+                    *said = box->text();
+                poll->stop();
+                poll->deleteLater();
+                b->click();
+                return;
+            }
+        }
+    });
+    poll->start();
+}
 
 inline void click(QWidget *w)
 {

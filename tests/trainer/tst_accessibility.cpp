@@ -81,6 +81,10 @@ private slots:
     void listsReportTheirRows();
     void tabGoesRoundEveryWindow_data();
     void tabGoesRoundEveryWindow();
+    void windowButtonsComeLastInTheTabOrder_data();
+    void windowButtonsComeLastInTheTabOrder();
+    void everyFocusableControlHasAName_data();
+    void everyFocusableControlHasAName();
 
 private:
     // A shown start screen on the rig's tree, kept until the test ends.
@@ -194,7 +198,7 @@ void TestAccessibility::tabGoesRoundEveryWindow_data()
     // From the control each window opens with; disabled and hidden controls are passed over (the
     // history of a course without runs has nothing to export; the results of a kept run offer no
     // retry).
-    QTest::newRow("start screen") << "startfrm" << QStringList{"startbtn(0)", "startbtn(1)"};
+    QTest::newRow("start screen") << "startfrm" << QStringList{"startbtn(0)", "startbtn(1)", "exitbtn"};
     QTest::newRow("course dialog") << "kcxz" << QStringList{"btn(0)", "btn(1)", "btn(2)", "List1", "List2", "btn(3)"};
     QTest::newRow("results") << "score" << QStringList{"ListView1", "cuocheck", "lishibtn", "guanbibtn"};
     QTest::newRow("history") << "history" << QStringList{"guanbibtn", "runList", "missedList"};
@@ -229,6 +233,78 @@ void TestAccessibility::tabGoesRoundEveryWindow()
     QStringList backwards = tabRound(w, true);
     std::reverse(backwards.begin() + 1, backwards.end());
     QCOMPARE(backwards, order);
+}
+
+void TestAccessibility::windowButtonsComeLastInTheTabOrder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("first"); // the panel's first control
+    QTest::newRow("今日复习") << int(MainWindow::Mode::Review) << "fushibtn(0)";
+    QTest::newRow("看词义选单词") << int(MainWindow::Mode::ChooseWord) << "startbtn";
+    QTest::newRow("听写单词") << int(MainWindow::Mode::Dictation) << "lstartbtn";
+    QTest::newRow("无敌枪手") << int(MainWindow::Mode::Game) << "gamecom";
+}
+
+// Whatever panel is shown, Tab reaches the window's ✕ last, and Shift+Tab from the panel's first
+// control goes back into the window, never to ✕ (Space there would end the program).
+void TestAccessibility::windowButtonsComeLastInTheTabOrder()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, first);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.part<QWidget>("mianbtn(0)")->setFocus(Qt::TabFocusReason);
+    const QStringList forth = tabRound(&main, false);
+    QVERIFY2(forth.size() > 3, qPrintable(forth.join(QLatin1Char(' '))));
+    QCOMPARE(forth.mid(forth.size() - 3), (QStringList{"helpbtn", "Minimize", "exitbtn"}));
+    QVERIFY2(forth.contains(first), qPrintable(forth.join(QLatin1Char(' '))));
+
+    QWidget *start = nullptr;
+    for (QWidget *w : main.findChildren<QWidget *>(first)) {
+        if (w->isVisible())
+            start = w;
+    }
+    QVERIFY(start);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Backtab);
+    QVERIFY(main.focusWidget());
+    QVERIFY2(!QStringList({"helpbtn", "Minimize", "exitbtn"}).contains(main.focusWidget()->objectName()),
+             qPrintable(main.focusWidget()->objectName()));
+}
+
+void TestAccessibility::everyFocusableControlHasAName_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= int(MainWindow::Mode::Review); ++mode)
+        QTest::addRow("%s", QMetaEnum::fromType<MainWindow::Mode>().valueToKey(mode)) << mode;
+}
+
+// In every mode, a screen reader finds a name on each control the keyboard can reach in the main
+// window (the reading setters were bare editable texts once).
+void TestAccessibility::everyFocusableControlHasAName()
+{
+    QFETCH(int, mode);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    QStringList nameless;
+    int reachable = 0;
+    for (QWidget *w : main.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&main) || w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(a);
+        ++reachable;
+        if (a->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    QVERIFY(reachable > 10);
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
+    if (mode == 0) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.part<QWidget>("cishutext"))->text(QAccessible::Name),
+                 QStringLiteral("朗读次数"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(main.part<QWidget>("miaotext"))->text(QAccessible::Name),
+                 QStringLiteral("间隔秒数"));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -347,6 +347,8 @@ private slots:
             QVERIFY(lock.start(db, &error));
             given << option->text();
             click(option);
+            // The run is not handed in: the window asks, and the learner leaves it.
+            answerNextMessageBox(QStringLiteral("不交卷，退出"));
             t.main->close();
             QVERIFY(t.main->isVisible()); // it waits for the answer first
             QVERIFY2(t.main->tip().contains(QStringLiteral("正在保存答案")), qPrintable(t.main->tip()));

@@ -481,6 +481,41 @@ private slots:
         QVERIFY(!p.part<ButtonEx>("soundbtn")->isEnabled());
     }
 
+    // A listening run's results name the word each question made heard: its prompt is the same
+    // text for every question.
+    void listeningResultsNameTheWordHeard()
+    {
+        Exercises &ex = *host->exercises;
+        PracticePanel &p = *ex.practice();
+        ex.hidePanels();
+        ex.enterPractice(Direction::SoundToWord);
+        click(p.part<ButtonEx>("startbtn"));
+        click(p.part<ClickLabel>(QString("xuantext(%1)").arg(rightIndex(host->practice))));
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        ResultsWindow &r = *ex.results();
+        QVERIFY(r.isVisible());
+        auto *rows = r.part<QTreeWidget>("ListView1");
+        QCOMPARE(rows->topLevelItemCount(), 24);
+        QSet<QString> prompts;
+        for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = rows->topLevelItem(i);
+            QVERIFY(!row->text(1).isEmpty());
+            QCOMPARE(row->text(0), QStringLiteral("♪ ") + row->text(1));
+            prompts << row->text(0);
+        }
+        QCOMPARE(prompts.size(), 24);
+        shot(&r, "results-listening");
+        click(r.part<ButtonEx>("guanbibtn"));
+
+        // Other directions keep their own prompts.
+        ex.hidePanels();
+        ex.enterPractice(Direction::WordToMeaning);
+        click(p.part<ButtonEx>("startbtn"));
+        click(p.part<ButtonEx>("jiaojuanbtn"));
+        QCOMPARE(rows->topLevelItem(0)->text(0), host->practice.fieldAt(0, "timu"));
+        click(r.part<ButtonEx>("guanbibtn"));
+    }
+
     // A mark picture that cannot be read is said on the tip line; the answer is stored all the same.
     void missingMarkPictureIsSaid()
     {

@@ -19,6 +19,7 @@
 #include "ui/widgets/fittext.h"
 #include "ui/skin/skinform.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -265,9 +266,21 @@ private slots:
             QVERIFY2(note->text().contains(QDir::toNativeSeparators(csv)), qPrintable(note->text()));
             QCOMPARE(rig.main->tip(), tipBefore);
         }
-        // The note stays within the window, clear of the buttons.
+        // The note stays within the window, clear of the buttons and of the pictures of the
+        // window's background: the picture is plain where the note is.
         QVERIFY(view->rect().contains(note->geometry()));
         QVERIFY(!note->geometry().intersects(view->part<ButtonEx>("daochubtn")->geometry()));
+        const QImage background = SkinForm::load(QStringLiteral("history")).background().toImage();
+        int spread = 0;
+        const QColor corner = background.pixelColor(note->geometry().topLeft());
+        for (int y = note->geometry().top(); y <= note->geometry().bottom(); ++y) {
+            for (int x = note->geometry().left(); x <= note->geometry().right(); ++x) {
+                const QColor c = background.pixelColor(x, y);
+                spread = std::max({spread, std::abs(c.red() - corner.red()), std::abs(c.green() - corner.green()),
+                                   std::abs(c.blue() - corner.blue())});
+            }
+        }
+        QVERIFY2(spread < 16, qPrintable(QString::number(spread)));
         QVERIFY2(view->skinProblem().isEmpty(), qPrintable(view->skinProblem()));
 
         // Shown again, the window has no note on an earlier export.
@@ -277,6 +290,42 @@ private slots:
         QVERIFY(!note->isVisible());
         view->close();
         click(results->part<ButtonEx>("guanbibtn"));
+    }
+
+    // Qt's own file dialog speaks the interface's language: its buttons and its labels are Chinese.
+    void fileDialogIsInChinese()
+    {
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        handIn(rig, 1);
+        click(rig.main->exercises()->results()->part<ButtonEx>("lishibtn"));
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        QStringList texts;
+        QTimer::singleShot(0, view, [&texts] {
+            // The dialog runs its own loop: read it from there, then cancel it.
+            QTimer *poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &texts] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                    texts << b->text();
+                for (QLabel *l : dialog->findChildren<QLabel *>())
+                    texts << l->text();
+                poll->deleteLater();
+                dialog->reject();
+            });
+            poll->start(20);
+        });
+        click(view->part<ButtonEx>("daochubtn"));
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(texts.contains(QStringLiteral("取消")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("保存")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("文件名")), qPrintable(all));
+        QVERIFY2(!all.contains(QLatin1String("Cancel")) && !all.contains(QLatin1String("File name")), qPrintable(all));
+        view->close();
+        click(rig.main->exercises()->results()->part<ButtonEx>("guanbibtn"));
     }
 
     // A history that cannot be written: said in the tip line; the results and the reset as always.
@@ -535,6 +584,48 @@ private slots:
         rig.main->exercises()->openHistory();
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 0);
         QVERIFY2(rig.main->tip().contains(QStringLiteral("answers")), qPrintable(rig.main->tip()));
+    }
+
+    void timeAxisSaysEachMomentOnce_data()
+    {
+        QTest::addColumn<QList<int>>("secondsApart"); // of the runs after the first one
+        QTest::newRow("three runs in two minutes") << QList<int>{50, 100};
+        QTest::newRow("an afternoon") << QList<int>{600, 3600, 4 * 3600};
+        QTest::newRow("four weeks") << QList<int>{86400, 7 * 86400, 27 * 86400};
+    }
+
+    // The labels under the plot's time axis are each different: runs of one afternoon never read
+    // "12-19 16:40" three times.
+    void timeAxisSaysEachMomentOnce()
+    {
+        QFETCH(QList<int>, secondsApart);
+        TrainerRig rig;
+        QVERIFY(rig.tree.ok);
+        {
+            HistoryStore store(rig.tree.tree().historyDatabase());
+            const QDateTime first(QDate(2026, 12, 19), QTime(16, 40, 5), Qt::UTC);
+            for (int apart : QList<int>{0} + secondsApart) {
+                HistoryRun r;
+                r.finished = first.addSecs(apart);
+                r.courseKey = QStringLiteral("dext1");
+                r.courseName = QStringLiteral("1");
+                r.direction = Direction::MeaningToWord;
+                r.answers.append({QStringLiteral("我"), QStringLiteral("私"), QStringLiteral("私"), QStringLiteral("正确"),
+                                  QStringLiteral("dext1"), QStringLiteral("0"), QStringLiteral("1")});
+                r.questions = 1;
+                r.right = 1;
+                r.score = 100;
+                QString error;
+                QVERIFY2(store.append(&r, &error), qPrintable(error));
+            }
+        }
+        rig.main->exercises()->openHistory();
+        HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(view && view->isVisible());
+        const QStringList labels = view->part<ScorePlot>("plot")->axisLabels();
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char(' '))));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        shot(view, QStringLiteral("history-axis-") + QString::number(secondsApart.last()));
     }
 
     // A few weeks of runs of every kind, for the plot, the table, the ranking and the export.

@@ -8,6 +8,7 @@
 #include "core/daily/dailyreview.h"
 #include "core/base/settingsfile.h"
 #include "ui/skin/clicklabel.h"
+#include "core/exercise/questionengine.h"
 #include "ui/widgets/buttonex.h"
 #include "support/sqlfile.h"
 #include "trainer/exercises.h"
@@ -73,6 +74,8 @@ private slots:
     void helpSaysWhenNothingOpensIt();
     void startScreenButtons_data();
     void startScreenButtons();
+    void startScreenCloses_data();
+    void startScreenCloses();
     void everyWindowHasItsFormsSize_data();
     void everyWindowHasItsFormsSize();
     void placeAndSettersAreRemembered();
@@ -85,6 +88,15 @@ private slots:
     void titleBandFollowsRetentionAndTheForecast();
     void reviewAsksAWrongWordAgain_data();
     void reviewAsksAWrongWordAgain();
+    void dueCoursesLeaveTheNewWordsOut();
+    void runWithAnswersIsNotDroppedUnasked_data();
+    void runWithAnswersIsNotDroppedUnasked();
+    void nextRunStartsWithEnterAfterTheResults_data();
+    void nextRunStartsWithEnterAfterTheResults();
+    void focusMarksStandOut_data();
+    void focusMarksStandOut();
+    void shuffleBoxComesBackAfterAModeSwitch_data();
+    void shuffleBoxComesBackAfterAModeSwitch();
 
 private:
     std::unique_ptr<TrainerRig> m_rig;
@@ -372,6 +384,12 @@ void TestMainWindow::listKeysInEveryListMode()
     press(main, Qt::Key_Up);
     QCOMPARE(list->currentIndex().row(), listKeys ? 2 : 0);
     QCOMPARE(m_rig->player.calls.filter(QStringLiteral("open ")).size(), opens);
+    if (listKeys) {
+        // The strip follows the selection as the list shows the row: a blanked column stays blank.
+        for (int line = 0; line < 3; ++line)
+            QCOMPARE(main->readingArea().stripText(line), cellText(list, 2, line));
+        QCOMPARE(main->readingArea().stripText(0).isEmpty(), mode == int(MainWindow::Mode::RecallWord));
+    }
     press(main, Qt::Key_Space);
     QCOMPARE(m_rig->player.isPlaying(), listKeys);
     if (listKeys) {
@@ -589,6 +607,238 @@ void TestMainWindow::exitAndClosingEndTheProgram()
     }
 }
 
+namespace {
+
+// Starts a practice run in `mode` and answers `answers` questions with option A.
+void answerPractice(MainWindow &main, MainWindow::Mode mode, int answers)
+{
+    main.mianbtn(mode);
+    PracticePanel *p = main.exercises()->practice();
+    QVERIFY(p && p->isVisible());
+    click(p->part<ButtonEx>("startbtn"));
+    for (int i = 0; i < answers; ++i) {
+        click(p->part<ClickLabel>("xuantext(0)"));
+        main.exercises()->engine().tickLxtime();
+        main.exercises()->engine().tickLxtime();
+    }
+}
+
+} // namespace
+
+void TestMainWindow::runWithAnswersIsNotDroppedUnasked_data()
+{
+    QTest::addColumn<QString>("how");    // what would drop the run
+    QTest::addColumn<QString>("answer"); // the learner's answer to the question
+    for (const char *how : {"exit button", "window closed", "mode button", "mode key"}) {
+        const bool closing = QByteArray(how) != "mode button" && QByteArray(how) != "mode key";
+        QTest::addRow("%s, hand in", how) << how << "交卷";
+        QTest::addRow("%s, leave", how) << how << (closing ? "不交卷，退出" : "不交卷，换到听写单词");
+        QTest::addRow("%s, stay", how) << how << "取消";
+    }
+}
+
+// Closing the trainer or choosing another mode while a run has answers asks first: the learner
+// hands the run in (the results come, nothing closes), leaves it, or stays in it.
+void TestMainWindow::runWithAnswersIsNotDroppedUnasked()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    MainWindow &main = *m_rig->main;
+    QSignalSpy ending(&main, &MainWindow::programEnding);
+    answerPractice(main, MainWindow::Mode::ChooseWord, 2);
+    PracticePanel *p = main.exercises()->practice();
+    QString said;
+    answerNextMessageBox(answer, &said);
+    if (how == QLatin1String("exit button"))
+        click(main.part<ButtonEx>("exitbtn"));
+    else if (how == QLatin1String("window closed"))
+        main.close();
+    else if (how == QLatin1String("mode button"))
+        click(main.part<ButtonEx>("mianbtn(7)"));
+    else
+        QTest::keyClick(&main, Qt::Key_8, Qt::ControlModifier);
+    QVERIFY2(said.contains(QStringLiteral("已经回答了 2 题")), qPrintable(said));
+
+    ResultsWindow *results = main.exercises()->results();
+    const bool closing = !how.startsWith(QLatin1String("mode"));
+    if (answer == QStringLiteral("交卷")) {
+        QVERIFY(results->isVisible());
+        QCOMPARE(results->part<QLabel>("zdtslabel")->text().toInt() + results->part<QLabel>("zctslabel")->text().toInt(), 2);
+        QVERIFY(main.isVisible());
+        QCOMPARE(ending.size(), 0);
+        QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
+        click(results->part<ButtonEx>("guanbibtn"));
+    } else if (answer == QStringLiteral("取消")) {
+        QVERIFY(!results->isVisible());
+        QVERIFY(main.isVisible());
+        QCOMPARE(ending.size(), 0);
+        QVERIFY(p->isVisible());
+        QVERIFY(p->part<ButtonEx>("jiaojuanbtn")->isEnabled()); // the run goes on
+        QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
+    } else if (closing) {
+        QCOMPARE(ending.size(), 1);
+        QVERIFY(!main.isVisible());
+    } else {
+        QVERIFY(!results->isVisible());
+        QCOMPARE(main.title(), QStringLiteral("听写单词"));
+        QVERIFY(main.exercises()->dictationView()->isVisible());
+    }
+}
+
+void TestMainWindow::nextRunStartsWithEnterAfterTheResults_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("choice") << int(MainWindow::Mode::ChooseMeaning) << "startbtn";
+    QTest::newRow("dictation") << int(MainWindow::Mode::Dictation) << "lstartbtn";
+    QTest::newRow("game") << int(MainWindow::Mode::Game) << "gamestartbtn";
+}
+
+// After the results window closes, the keyboard is on 开始 of the panel (Enter starts the next run),
+// and the panel waits on question 1 of the set, not on the question the run ended on.
+void TestMainWindow::nextRunStartsWithEnterAfterTheResults()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, start);
+    MainWindow &main = *m_rig->main;
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    ExercisePanel *panel = mode == int(MainWindow::Mode::Dictation) ? static_cast<ExercisePanel *>(main.exercises()->dictationView())
+                           : mode == int(MainWindow::Mode::Game)    ? static_cast<ExercisePanel *>(main.exercises()->game())
+                                                                    : static_cast<ExercisePanel *>(main.exercises()->practice());
+    auto *startButton = panel->part<ButtonEx>(start);
+    QVERIFY(startButton && startButton->isEnabled());
+    QuestionEngine &engine = main.exercises()->engine();
+    const QString firstPrompt = mode == int(MainWindow::Mode::ChooseMeaning)
+                                    ? panel->part<QLineEdit>("timutext")->text() : QString();
+    click(startButton);
+    QVERIFY(!startButton->isEnabled());
+    // Three questions on, then hand in.
+    for (int i = 0; i < 3; ++i) {
+        if (mode == int(MainWindow::Mode::Dictation)) {
+            auto *box = panel->part<QLineEdit>("shurutext");
+            QTest::keyClicks(box, QStringLiteral("x"));
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            if (mode == int(MainWindow::Mode::Game))
+                engine.shoot(0);
+            else
+                engine.answer(0);
+            engine.tickLxtime();
+            engine.tickLxtime();
+        }
+    }
+    for (const char *submit : {"jiaojuanbtn", "ljiaojuanbtn", "gameendbtn"}) {
+        if (auto *b = panel->findChild<ButtonEx *>(QString::fromLatin1(submit)); b && b->isEnabled())
+            click(b);
+    }
+    ResultsWindow *results = main.exercises()->results();
+    QVERIFY(results->isVisible());
+    QVERIFY(!main.isEnabled());
+    click(results->part<ButtonEx>("guanbibtn"));
+    QVERIFY(main.isEnabled());
+    QCOMPARE(main.focusWidget(), startButton);
+    if (!firstPrompt.isEmpty()) {
+        QCOMPARE(panel->part<QLabel>("lxlistlabel")->text(), QStringLiteral("1"));
+        QCOMPARE(panel->part<QLineEdit>("timutext")->text(), firstPrompt);
+    }
+    QTest::keyClick(startButton, Qt::Key_Return);
+    QVERIFY(!startButton->isEnabled()); // the next run is on
+    // The keyboard stays in the run, never on the hand-in button (Enter there would end the run).
+    if (mode == int(MainWindow::Mode::Dictation))
+        QCOMPARE(main.focusWidget(), panel->part<QLineEdit>("shurutext"));
+    else
+        QCOMPARE(main.focusWidget(), static_cast<QWidget *>(panel));
+}
+
+namespace {
+
+// How many pixels of `w` (within `area` of it, the whole widget when empty) change clearly in
+// lightness between `before` and `after`.
+int clearlyChanged(const QImage &before, const QImage &after)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            n += std::abs(before.pixelColor(x, y).lightness() - after.pixelColor(x, y).lightness()) > 60;
+    }
+    return n;
+}
+
+} // namespace
+
+void TestMainWindow::focusMarksStandOut_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("control"); // empty: the panel itself, as after starting with Enter
+    QTest::newRow("game's round 开始") << int(MainWindow::Mode::Game) << "gamestartbtn";
+    QTest::newRow("game's 打乱顺序") << int(MainWindow::Mode::Game) << "gmlxcheck";
+    QTest::newRow("practice's 打乱顺序") << int(MainWindow::Mode::ChooseWord) << "luancheck";
+    QTest::newRow("practice's 显示答案") << int(MainWindow::Mode::ChooseWord) << "xuanzecheck1";
+    QTest::newRow("dictation's 读音") << int(MainWindow::Mode::Dictation) << "duyincheck";
+    QTest::newRow("practice run started with Enter") << int(MainWindow::Mode::ChooseWord) << "";
+}
+
+// Wherever the keyboard is, a learner sees it: the mark of the focused control changes enough
+// pixels clearly (a mark in the colour of a dark face, or round an empty caption, does not).
+void TestMainWindow::focusMarksStandOut()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, control);
+    MainWindow &main = *m_rig->main;
+    QVERIFY(activate(&main));
+    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    QWidget *panel = mode == int(MainWindow::Mode::Game)        ? static_cast<QWidget *>(main.exercises()->game())
+                     : mode == int(MainWindow::Mode::Dictation) ? static_cast<QWidget *>(main.exercises()->dictationView())
+                                                                : static_cast<QWidget *>(main.exercises()->practice());
+    QWidget *w = control.isEmpty() ? panel : panel->findChild<QWidget *>(control);
+    QVERIFY(w && w->isVisible());
+    main.part<QWidget>("mianbtn(0)")->setFocus(Qt::TabFocusReason);
+    if (control.isEmpty()) {
+        main.exercises()->practice()->part<ButtonEx>("startbtn")->setFocus(Qt::TabFocusReason);
+        const QImage before = panel->grab().toImage();
+        QTest::keyClick(main.focusWidget(), Qt::Key_Return);
+        QCOMPARE(main.focusWidget(), panel);
+        QVERIFY(!main.exercises()->practice()->part<ButtonEx>("startbtn")->isEnabled());
+        // The question and the options changed too: the mark is what changes round the question.
+        const QRect ring = main.exercises()->practice()->part<QLineEdit>("timutext")->geometry().adjusted(-4, -4, 4, 4);
+        const QImage after = panel->grab().toImage();
+        QImage top = before.copy(QRect(ring.left(), ring.top(), ring.width(), 3)), topAfter = after.copy(QRect(ring.left(), ring.top(), ring.width(), 3));
+        QVERIFY2(clearlyChanged(top, topAfter) >= 20, qPrintable(QString::number(clearlyChanged(top, topAfter))));
+        return;
+    }
+    const QImage unfocused = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    QVERIFY(w->hasFocus());
+    const QImage focused = w->grab().toImage();
+    const int changed = clearlyChanged(unfocused, focused);
+    QVERIFY2(changed >= 20, qPrintable(QString::number(changed)));
+    shot(w, QStringLiteral("focus-") + control);
+}
+
+void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::newRow("看词义选单词") << int(MainWindow::Mode::ChooseWord);
+    QTest::newRow("看单词选词义") << int(MainWindow::Mode::ChooseMeaning);
+    QTest::newRow("听读音选单词") << int(MainWindow::Mode::HearChooseWord);
+}
+
+// A run left for another mode (or for the same one again) takes nothing of it along: the new set
+// offers 打乱顺序 before its start, as a fresh one does.
+void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch()
+{
+    QFETCH(int, to);
+    MainWindow &main = *m_rig->main;
+    answerPractice(main, MainWindow::Mode::ChooseMeaning, 1);
+    auto *shuffle = main.exercises()->practice()->part<QWidget>("luancheck");
+    QVERIFY(!shuffle->isVisible()); // hidden during a run
+    answerNextMessageBox(QStringLiteral("不交卷，换到%1").arg(QString::fromUtf8(QTest::currentDataTag())));
+    main.mianbtn(static_cast<MainWindow::Mode>(to));
+    QCOMPARE(main.title(), QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(shuffle->isVisible());
+    QVERIFY(main.exercises()->practice()->part<ButtonEx>("startbtn")->isEnabled());
+}
+
 void TestMainWindow::dragsOnlyWithTheLeftButton()
 {
     const QPoint before = m_rig->main->pos();
@@ -707,6 +957,34 @@ void TestMainWindow::startScreenButtons()
     }
 }
 
+void TestMainWindow::startScreenCloses_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("✕") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The start screen has a way out besides its two programs: ✕ and Esc close it (the program ends).
+void TestMainWindow::startScreenCloses()
+{
+    QFETCH(bool, byKey);
+    StartScreen start(m_rig->tree.tree());
+    start.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&start));
+    QSignalSpy closed(&start, &StartScreen::closed);
+    QSignalSpy openMain(&start, &StartScreen::openMain);
+    auto *exit = start.part<ButtonEx>("exitbtn");
+    QVERIFY(exit && exit->isVisible());
+    QVERIFY(QRect(QPoint(), start.size()).contains(exit->geometry()));
+    QCOMPARE(exit->toolTip(), QStringLiteral("关闭（Esc）"));
+    if (byKey)
+        QTest::keyClick(start.part<ButtonEx>("startbtn(0)"), Qt::Key_Escape);
+    else
+        click(exit);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(openMain.size(), 0);
+    QVERIFY(!start.isVisible());
+}
 
 void TestMainWindow::everyWindowHasItsFormsSize_data()
 {
@@ -764,7 +1042,10 @@ void TestMainWindow::everyWindowHasItsFormsSize()
 void TestMainWindow::placeAndSettersAreRemembered()
 {
     MainWindow &w = *m_rig->main;
-    w.move(30, 40);
+    // A place where the whole window is on the screen (a place partly off it is moved onto it).
+    const QRect room = w.screen()->availableGeometry();
+    QVERIFY(room.height() >= w.height() + 10);
+    w.move(room.topLeft() + QPoint(30, 10));
     click(w.part<ButtonEx>("cishubtn(1)"));
     click(w.part<ButtonEx>("cishubtn(1)"));
     click(w.part<ButtonEx>("miaoshubtn(1)"));
@@ -775,7 +1056,7 @@ void TestMainWindow::placeAndSettersAreRemembered()
 
     m_rig->main = std::make_unique<MainWindow>(m_rig->tree.tree(), m_rig->player, &m_rig->sounds);
     MainWindow &again = *m_rig->main;
-    QCOMPARE(again.pos(), QPoint(30, 40));
+    QCOMPARE(again.pos(), room.topLeft() + QPoint(30, 10));
     QCOMPARE(again.readingArea().loop().cishu(), 3);
     QCOMPARE(again.readingArea().loop().miao(), 2);
     QCOMPARE(again.part<QLineEdit>("cishutext")->text(), QStringLiteral("3"));
@@ -925,6 +1206,11 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
     QVERIFY(review->isVisible());
     QCOMPARE(review->part<QLabel>("duetext")->text(), QStringLiteral("今天到期 3 个单词，来自 3 个课程，最容易忘的排在前面。"));
     QCOMPARE(review->part<QLabel>("retentiontext")->text(), QStringLiteral("90%"));
+    // The caption says what the learner does: choose a way, then start the run in it; it fits its place.
+    QLabel *caption = review->part<QLabel>("fushicaption");
+    QVERIFY2(!caption->text().contains(QStringLiteral("即开始")) && caption->text().contains(QStringLiteral("『开始』")),
+             qPrintable(caption->text()));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width());
     shot(main, QStringLiteral("review-panel"));
     click(review->part<ButtonEx>(QStringLiteral("fushibtn(%1)").arg(exercise)));
     const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
@@ -1004,6 +1290,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
                  QStringList{QStringLiteral("复习|今日复习|3")});
     click(r->part<ButtonEx>("guanbibtn"));
     QVERIFY(review->isVisible());
+    QCOMPARE(main->focusWidget(), review->part<ButtonEx>("fushibtn(0)")); // the keyboard is on the first way
     QCOMPARE(main->title(), QStringLiteral("今日复习"));
     QCOMPARE(review->part<QLabel>("duetext")->text().left(10), QStringLiteral("今天没有到期的单词。"));
     QTRY_COMPARE(todayPart(main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 0 个"));
@@ -1173,6 +1460,22 @@ void TestMainWindow::reviewAsksAWrongWordAgain()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(list->topLevelItem(i)->text(3), QStringLiteral("正确"));
     click(r->part<ButtonEx>("guanbibtn"));
+}
+
+// "来自 N 个课程" counts the courses of the due words only; the new words are said on their own.
+void TestMainWindow::dueCoursesLeaveTheNewWordsOut()
+{
+    const DataTree tree = m_rig->tree.tree();
+    QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext3", "ここ", 20, 3}}));
+    QVERIFY(SettingsFile(tree.settingsFile()).write("review", "newPerDay", "30"));
+    MainWindow *main = m_rig->main.get();
+    main->mianbtn(MainWindow::Mode::Review);
+    ReviewPanel *review = main->exercises()->reviewView();
+    click(review->part<ButtonEx>("xincibtn"));
+    QCOMPARE(main->exercises()->dailyReview().added().last().course, QStringLiteral("dext2"));
+    QCOMPARE(review->part<QLabel>("duetext")->text(),
+             QStringLiteral("今天到期 2 个单词，来自 2 个课程，最容易忘的排在前面。另加新词 %1 个。")
+                 .arg(main->exercises()->dailyReview().added().size()));
 }
 
 QTEST_MAIN(TestMainWindow)

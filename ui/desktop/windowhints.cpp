@@ -1,6 +1,8 @@
 #include "ui/desktop/windowhints.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -76,7 +78,48 @@ private:
     QPointer<QWidget> m_owner;
 };
 
+// Watches the program's windows for a short while after a dialog went, and turns the first
+// activation of another window back to the window that opened the dialog.
+class FocusReclaim : public QObject
+{
+public:
+    explicit FocusReclaim(QWidget *opener)
+        : QObject(qApp)
+        , m_opener(opener->window())
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(ReclaimMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && m_opener && watched != m_opener && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow() && !QApplication::activeModalWidget()
+            && !QApplication::activePopupWidget()) {
+            QPointer<QWidget> opener = m_opener;
+            m_opener = nullptr;
+            deleteLater();
+            // After the activation has been dealt with, as the window manager meant it.
+            QTimer::singleShot(0, opener, [opener] { returnFocusTo(opener); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int ReclaimMs = 1000;
+    QPointer<QWidget> m_opener;
+};
+
 } // namespace
+
+void returnFocusAfterDialog(QWidget *opener)
+{
+    if (!opener)
+        return;
+    returnFocusTo(opener);
+    new FocusReclaim(opener);
+}
 
 void ownWindow(QWidget *window, QWidget *owner)
 {

@@ -29,4 +29,10 @@ void makeInvisible(QWidget *window);
 // key reaches. Nothing happens when the opener is not shown.
 void returnFocusTo(QWidget *opener);
 
+// After a modal dialog of `opener` (a file dialog) has gone: gives the keyboard back to opener's
+// window, also when the window manager hands it to another window of the program a moment later
+// (openbox falls back to the main window when a dialog of a utility window goes). Only the first
+// such activation within a second is turned back.
+void returnFocusAfterDialog(QWidget *opener);
+
 } // namespace wf

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace wf {
 
@@ -77,10 +79,44 @@ QLabel *SkinnedWidget::label(const QString &name, const QFont &font, const QColo
     return l;
 }
 
+namespace {
+
+// A check box whose focus shows as a ring round its box: the style's mark goes round the caption,
+// and the panels' boxes have none (their captions are part of the picture).
+class RingedCheckBox : public QCheckBox
+{
+public:
+    RingedCheckBox(const QString &caption, const QColor &background, QWidget *parent)
+        : QCheckBox(caption, parent)
+        , m_ink(background.isValid() && background.lightness() < 128 ? QColor(Qt::white) : QColor(0x24, 0x41, 0x5A))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCheckBox::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QPainter p(this);
+        p.setPen(QPen(m_ink, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(box).adjusted(0, 0, 0, 0).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)));
+    }
+
+private:
+    QColor m_ink;
+};
+
+} // namespace
+
 QCheckBox *SkinnedWidget::checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
                                    const QFont &font)
 {
-    auto *box = new QCheckBox(caption, this);
+    auto *box = new RingedCheckBox(caption, background, this);
     box->setObjectName(name);
     box->setFont(font);
     box->setChecked(ticked);

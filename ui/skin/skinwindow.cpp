@@ -1,4 +1,6 @@
 #include "ui/skin/skinwindow.h"
+
+#include <algorithm>
 #include "ui/desktop/windowhints.h"
 
 #include <QGuiApplication>
@@ -42,7 +44,15 @@ void SkinWindow::placeOnScreen(std::optional<QPoint> topLeft)
         for (const QScreen *screen : QGuiApplication::screens()) {
             const QRect shown = screen->availableGeometry().intersected(wanted);
             if (!shown.isEmpty() && qint64(shown.width()) * shown.height() * 4 >= area) {
-                move(*topLeft);
+                // Wholly onto that screen: a window cut by its edge hides its buttons. One larger
+                // than the screen keeps its top left corner on it.
+                const QRect room = screen->availableGeometry();
+                const auto onScreen = [](int at, int length, int first, int last) {
+                    const int latest = last + 1 - length;
+                    return latest >= first ? std::clamp(at, first, latest) : std::max(at, first);
+                };
+                move(onScreen(wanted.left(), wanted.width(), room.left(), room.right()),
+                     onScreen(wanted.top(), wanted.height(), room.top(), room.bottom()));
                 return;
             }
         }

@@ -20,7 +20,8 @@ public:
     void setRoundedOutline();  // the outline: a rounded rectangle over the whole window
     void centreOnScreen();
     // Moves the window's top left to `topLeft` when the window is then on a screen (a quarter of it
-    // at least), else centres it on the screen. Without a place the window is centred.
+    // at least), shifted as far as needed to be wholly on that screen; else centres it on the
+    // screen. Without a place the window is centred.
     void placeOnScreen(std::optional<QPoint> topLeft);
 
 protected:

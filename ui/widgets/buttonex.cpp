@@ -388,9 +388,24 @@ void ButtonEx::paintEvent(QPaintEvent *)
         if (m_classicFocus && m_images[SkinFocusSlot].isNull()) {
             // A skin without a focus face: a dotted band inside the face's own shape, so the
             // mask cannot cut it away.
+            // Its ink stands out from the face: the highlight colour on a light face, white on a
+            // dark one (the game's round buttons), where the highlight would hardly show.
+            const QRegion band = focusBand();
+            qint64 lightness = 0, samples = 0;
+            for (const QRect &r : band) {
+                for (int y = r.top(); y <= r.bottom(); y += 2) {
+                    for (int x = r.left(); x <= r.right(); x += 2) {
+                        if (m_face.valid(x, y)) {
+                            lightness += m_face.pixelColor(x, y).lightness();
+                            ++samples;
+                        }
+                    }
+                }
+            }
+            const bool darkFace = samples > 0 && lightness / samples < 110;
             p.save();
-            p.setClipRegion(focusBand());
-            p.fillRect(rect(), QBrush(colorFromValue(m_highlightColor), Qt::Dense4Pattern));
+            p.setClipRegion(band);
+            p.fillRect(rect(), darkFace ? QBrush(Qt::white) : QBrush(colorFromValue(m_highlightColor), Qt::Dense4Pattern));
             p.restore();
         }
     } else {
