@@ -6,6 +6,7 @@
 #include "support/wavfile.h"
 #include "support/windowrig.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +92,28 @@ private slots:
         QVERIFY2(ready, run.said().constData());
         // Nothing was written into the tree but the database journal: no settings file appears.
         QVERIFY(!QFileInfo::exists(run.demo.dir.path() + QStringLiteral("/setting/system.ini")));
+    }
+
+    // The course maker's module and its own libraries (speech, readings) are opened only when the
+    // maker is: a program that has shown its window and read a word has none of them mapped.
+    void makerLibrariesWaitForTheMaker_data() { programRows(); }
+    void makerLibrariesWaitForTheMaker()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
+        const bool read = maps.open(QIODevice::ReadOnly);
+        const QByteArray mapped = maps.readAll();
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(read);
+        QVERIFY(mapped.contains("libQt6Widgets"));
+        for (const char *library : {"wordfern-maker.so", "libespeak-ng", "libmecab"})
+            QVERIFY2(!mapped.contains(library), library);
     }
 
     // A FIFO where the settings, the practice database or a recording should be (a reader opening

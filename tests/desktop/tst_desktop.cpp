@@ -5,6 +5,8 @@
 #include "desktopsession.h"
 
 #include "course/coursedialog.h"
+#include "maker/makerentry.h"
+#include "maker/makerlibrary.h"
 #include "minireader/stripwindow.h"
 #include "trainer/exercises.h"
 #include "trainer/historywindow.h"
@@ -85,6 +87,7 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
+        useMaker(&linkedMakerEntry()); // linked in, instead of the program's module
         // The display name as the programs set it: it must not be repeated in the window titles.
         CommandLine commandLine;
         commandLine.dataRoot = m_tree.dir.path();
