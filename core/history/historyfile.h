@@ -7,6 +7,8 @@
 class QSqlDatabase;
 class QSqlError;
 
+class QSqlQuery;
+
 namespace wf {
 
 // The history file (data/history.sqlite) on a connection of its own: WAL and a busy timeout, so
@@ -48,6 +50,7 @@ public:
 private:
     bool connect(SqliteOpenMode mode, QSqlError *problem);
     bool prepare(QSqlError *problem);
+    bool prepareMissedTally(QSqlQuery &q, QSqlError *problem);
 
     QString m_path;
     QString m_connection;
