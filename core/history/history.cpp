@@ -1,5 +1,6 @@
 #include "core/history/history.h"
 #include "core/base/errors.h"
+#include "core/db/sqlitestatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -177,30 +178,42 @@ bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &
 
 std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
 {
-    QList<HistoryRun> out;
-    QSqlQuery q;
-    if (!select(&q,
-                QStringLiteral("SELECT id, CAST(strftime('%s', finished) AS INTEGER), course_key, course_name, kind, direction, "
-                               "questions, right_count, "
-                               "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
-                               "AND right_count + wrong_count > 0 ORDER BY finished DESC, id DESC LIMIT ?"),
-                {courseKey, limit > 0 ? limit : -1}, error))
+    if (!open(error))
         return std::nullopt;
-    while (q.next()) {
+    // Every run of a course may be many thousands: stepped through SQLite's own interface, with the
+    // moment read as seconds (the file holds seconds' precision) and the course's name kept once.
+    SqliteStatement rows(m_file.database(),
+                         QStringLiteral("SELECT id, CAST(strftime('%s', finished) AS INTEGER), course_name, kind, direction, "
+                                        "questions, right_count, wrong_count, unanswered, score FROM runs WHERE course_key = ? "
+                                        "AND right_count + wrong_count > 0 ORDER BY finished DESC, id DESC LIMIT ?"));
+    rows.bind(1, courseKey);
+    rows.bind(2, qint64(limit > 0 ? limit : -1));
+    QList<HistoryRun> out;
+    QByteArray lastName;
+    QString name;
+    while (rows.next()) {
         HistoryRun r;
-        r.id = q.value(0).toLongLong();
-        // Read as seconds (what the file holds is seconds' precision): far quicker than the text.
-        r.finished = q.value(1).isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC);
-        r.courseKey = q.value(2).toString();
-        r.courseName = q.value(3).toString();
-        r.kind = kindFromName(q.value(4).toString());
-        r.direction = directionFromStored(q.value(5));
-        r.questions = q.value(6).toInt();
-        r.right = q.value(7).toInt();
-        r.wrong = q.value(8).toInt();
-        r.unanswered = q.value(9).toInt();
-        r.score = q.value(10).toInt();
+        r.id = rows.integer(0);
+        if (!rows.isNull(1))
+            r.finished = QDateTime::fromSecsSinceEpoch(rows.integer(1), Qt::UTC);
+        r.courseKey = courseKey;
+        if (const QByteArray stored = rows.bytes(2); stored != lastName || out.isEmpty()) {
+            lastName = QByteArray(stored.constData(), stored.size());
+            name = QString::fromUtf8(lastName);
+        }
+        r.courseName = name;
+        r.kind = kindFromName(QString::fromLatin1(rows.bytes(3)));
+        r.direction = directionFromStored(rows.isNull(4) ? QVariant() : QVariant(rows.integer(4)));
+        r.questions = int(rows.integer(5));
+        r.right = int(rows.integer(6));
+        r.wrong = int(rows.integer(7));
+        r.unanswered = int(rows.integer(8));
+        r.score = int(rows.integer(9));
         out.append(r);
+    }
+    if (!rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
     }
     return out;
 }

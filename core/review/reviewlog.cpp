@@ -1,6 +1,7 @@
 #include "core/review/reviewlog.h"
 #include "core/base/errors.h"
 #include "core/db/lessondb.h"
+#include "core/db/sqlitestatement.h"
 #include "core/review/fsrsmodel.h"
 
 #include <QFileInfo>
@@ -58,13 +59,6 @@ const char *const CacheSchema[] = {
     "CREATE TRIGGER IF NOT EXISTS reviews_removed AFTER DELETE ON reviews BEGIN UPDATE review_edits SET count = count + 1; END",
 };
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
-                                                                           : nullptr;
-}
-
 // The cache is only a cache: writing it waits a moment for another program's write, not the five
 // seconds a review waits, so that a busy history never holds up a window.
 class BriefWait
@@ -87,69 +81,7 @@ private:
     sqlite3 *m_db;
 };
 
-// A statement on the connection Qt's driver holds, stepped through SQLite's own interface: a long
-// read is much faster so, and a damaged page met halfway fails the read instead of ending it early.
-class Statement
-{
-public:
-    Statement(const QSqlDatabase &db, const QString &sql)
-        : m_db(sqliteHandle(db))
-    {
-        const QByteArray text = sql.toUtf8();
-        m_status = m_db ? sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) : SQLITE_MISUSE;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool ok() const { return m_status == SQLITE_OK || m_status == SQLITE_ROW || m_status == SQLITE_DONE; }
-    void bind(int i, qint64 v) { keep(sqlite3_bind_int64(m_statement, i, v)); }
-    void bind(int i, double v) { keep(sqlite3_bind_double(m_statement, i, v)); }
-    void bind(int i, const QString &v)
-    {
-        const QByteArray text = v.toUtf8();
-        keep(sqlite3_bind_text(m_statement, i, text.constData(), int(text.size()), SQLITE_TRANSIENT));
-    }
-    // The next row: false at the end or on failure (then ok() is false).
-    bool next()
-    {
-        if (!ok() || m_status == SQLITE_DONE)
-            return false;
-        m_status = sqlite3_step(m_statement);
-        return m_status == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows, then makes it ready to run again with new values.
-    bool run()
-    {
-        if (!ok())
-            return false;
-        m_status = sqlite3_step(m_statement);
-        if (m_status == SQLITE_DONE)
-            m_status = sqlite3_reset(m_statement);
-        return m_status == SQLITE_OK;
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-    QByteArray bytes(int column) const
-    {
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
-                                       sqlite3_column_bytes(m_statement, column));
-    }
-    QString error() const
-    {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not an SQLite connection");
-    }
-
-private:
-    void keep(int status)
-    {
-        if (status != SQLITE_OK && ok())
-            m_status = status;
-    }
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_statement = nullptr;
-    int m_status = SQLITE_OK;
-};
+using Statement = SqliteStatement;
 
 WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention)
 {
