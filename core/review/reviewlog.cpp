@@ -179,10 +179,8 @@ std::optional<std::vector<Review>> ReviewLog::all(QString *error)
     return read(Order::Time, error);
 }
 
-std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
+std::optional<QString> ReviewLog::validReviewsSql(QString *error)
 {
-    if (!QFileInfo::exists(path()))
-        return std::vector<Review>{};
     if (!openForReading(error))
         return std::nullopt;
     QSqlQuery q(m_file.database());
@@ -203,13 +201,24 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
         if (!taken && has(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'answers'")))
             parts << QStringLiteral("SELECT *, 0 FROM (") + answersAsReviewsSql() + QLatin1Char(')');
         if (parts.isEmpty())
-            return std::vector<Review>{};
+            return QString();
     }
-    QString sql = QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
-                  QStringLiteral(") WHERE typeof(reviewed_at) = 'integer' AND rating BETWEEN 1 AND 4");
+    return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") WHERE typeof(reviewed_at) = 'integer' AND rating BETWEEN 1 AND 4");
+}
+
+std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return std::vector<Review>{};
+    std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return std::vector<Review>{};
     if (order == Order::Time)
-        sql += QStringLiteral(" ORDER BY 3, 5");
-    Statement rows(m_file.database(), sql);
+        *sql += QStringLiteral(" ORDER BY 3, 5");
+    Statement rows(m_file.database(), *sql);
     std::vector<Review> out;
     while (rows.next())
         out.push_back({QString::fromUtf8(rows.bytes(0)), QString::fromUtf8(rows.bytes(1)), rows.integer(2), Rating(rows.integer(3))});
@@ -218,6 +227,24 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<qint64> ReviewLog::size(QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return 0;
+    const std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return 0;
+    Statement rows(m_file.database(), QStringLiteral("SELECT count(*) FROM (") + *sql + QLatin1Char(')'));
+    const bool counted = rows.next();
+    if (!counted || !rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
+    }
+    return rows.integer(0);
 }
 
 std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)

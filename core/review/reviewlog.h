@@ -83,6 +83,8 @@ public:
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
+    // How many reviews all() would give, without reading them.
+    std::optional<qint64> size(QString *error);
 
     // Every word's memory for these parameters and desired retention, in due order.
     std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, QString *error);
@@ -97,6 +99,9 @@ private:
     bool openForReading(QString *error);
     bool write(const QList<Review> &reviews, QSqlError *problem);
     std::optional<std::vector<Review>> read(Order order, QString *error);
+    // The SELECT of every valid review (course, word, reviewed_at, rating, rowid); empty when the
+    // file holds none.
+    std::optional<QString> validReviewsSql(QString *error);
     // The log of a prepared file, gathered by word.
     std::optional<std::vector<WordReviews>> readByWord(QString *error);
     // Makes the cache's tables when the file may be written and they are missing; false when it
