@@ -174,7 +174,7 @@ void HistoryWindow::showReviews()
                                   .arg(recall->reviews)
                                   .arg(qRound(recall->share() * 100))
                                   .arg(retention));
-    const std::optional<qint64> reviews = memory ? log.size(&error) : std::nullopt;
+    const std::optional<qint64> reviews = memory ? log.size(&error, MinReviewsToFit) : std::nullopt;
     const bool enough = reviews && *reviews >= MinReviewsToFit;
     m_youhuabtn->setVisible(enough);
     m_youhuabtn->setEnabled(!m_tuning->running());

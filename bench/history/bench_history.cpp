@@ -2,9 +2,11 @@
 // before the results window shows; median and worst of 50), reading a handed-in set of 200 records
 // back, and opening the history view of a course with 1,000 runs (median of 10); then opening it
 // (and one paint) on a course of 1,000 / 10,000 / 100,000 runs of 20 answers over 2,000 words
-// (`bench_history --quick` stops at 10,000). Prints figures.
+// (`bench_history --quick` stops at 10,000), with a review for every answer in the review log (the
+// first opening rebuilds the memory of every word; later ones read it from the cache). Prints figures.
 #include "bench/benchfigures.h"
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -12,7 +14,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/datatree.h"
+#include "core/base/settingsfile.h"
 #include "core/history/history.h"
+#include "core/review/reviewlog.h"
+#include "core/review/reviewsettings.h"
 #include "trainer/historywindow.h"
 #include "ui/widgets/fonts.h"
 
@@ -135,7 +141,10 @@ int main(int argc, char **argv)
     // (as a store would keep them, in one transaction per size).
     {
         const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-        const QString file = dir.filePath(QStringLiteral("scale.sqlite"));
+        // In a data tree, so that the window also shows the review log (a review for every answer).
+        const DataTree tree(dir.filePath(QStringLiteral("scale")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        const QString file = tree.historyDatabase();
         HistoryStore store(file);
         {
             HistoryRun first = makeRun(0);
@@ -152,7 +161,8 @@ int main(int argc, char **argv)
             QElapsedTimer fill;
             fill.start();
             db.transaction();
-            QSqlQuery run(db), answer(db);
+            QSqlQuery run(db), answer(db), review(db);
+            review.prepare(QStringLiteral("INSERT INTO reviews VALUES ('dext1', ?, ?, ?)"));
             run.prepare(QStringLiteral("INSERT INTO runs (id, finished, course_key, course_name, kind, direction, questions, "
                                        "right_count, wrong_count, unanswered, score) VALUES (?, ?, 'dext1', '新标日初级 第1课', ?, ?, ?, ?, ?, 0, ?)"));
             answer.prepare(QStringLiteral("INSERT INTO answers (run_id, position, prompt, right_answer, given, verdict, sound, "
@@ -172,6 +182,10 @@ int main(int argc, char **argv)
                                                           ok ? QStringLiteral("正确") : QStringLiteral("错误"), word, word + 1})
                         answer.addBindValue(v);
                     answer.exec();
+                    review.addBindValue(jp);
+                    review.addBindValue(start.addSecs(qint64(made) * 300).toSecsSinceEpoch());
+                    review.addBindValue(ok ? 3 : 1);
+                    review.exec();
                 }
                 const int wrong = kScaleAnswers - right;
                 for (const QVariant &v : QVariantList{made + 1, start.addSecs(qint64(made) * 300).toString(Qt::ISODate),
@@ -184,7 +198,7 @@ int main(int argc, char **argv)
             db.commit();
             std::printf("(%d runs of %d answers over %d words: made in %.0f ms)\n", runs, kScaleAnswers, kScaleWords,
                         fill.nsecsElapsed() / 1e6);
-            HistoryWindow view(store, {});
+            HistoryWindow view(store, {}, tree);
             std::vector<double> ms;
             for (int n = 0; n < 5; ++n) {
                 QElapsedTimer t;
@@ -204,8 +218,25 @@ int main(int argc, char **argv)
                 store.mostMissed(QStringLiteral("dext1"), HistoryWindow::MissedWords, nullptr);
                 missedMs.push_back(t.nsecsElapsed() / 1e6);
             }
+            std::vector<double> memoryMs, recallMs, sizeMs;
+            for (int n = 0; n < 3; ++n) {
+                ReviewLog log(file);
+                const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
+                QElapsedTimer t;
+                t.start();
+                log.memory(settings.parameters, settings.retention, nullptr);
+                memoryMs.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                log.recentRecall(QDateTime::currentSecsSinceEpoch(), 30, nullptr);
+                recallMs.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                log.size(nullptr, 1000); // as the window asks: are there enough to fit?
+                sizeMs.push_back(t.nsecsElapsed() / 1e6);
+            }
             std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms); of it reading the runs %.1f ms, "
-                        "the most missed %.1f ms\n", runs, median(ms), ms.front(), median(runsMs), median(missedMs));
+                        "the most missed %.1f ms; the review log's memory %.1f ms, recent recall %.1f ms, counting up to 1,000 reviews %.1f ms\n",
+                        runs, median(ms), ms.front(), median(runsMs), median(missedMs), median(memoryMs), median(recallMs),
+                        median(sizeMs));
             std::fflush(stdout);
         }
     }

@@ -235,6 +235,8 @@ bool HistoryFile::prepare(QSqlError *problem)
         "CREATE TABLE IF NOT EXISTS reviews (course TEXT NOT NULL, word TEXT NOT NULL, reviewed_at INTEGER NOT NULL, "
         "rating INTEGER NOT NULL CHECK (rating BETWEEN 1 AND 4))",
         "CREATE TABLE IF NOT EXISTS review_imports (source TEXT PRIMARY KEY, imported_at INTEGER NOT NULL)",
+        // The share of the recent reviews answered right reads only the recent ones.
+        "CREATE INDEX IF NOT EXISTS reviews_by_time ON reviews (reviewed_at)",
     };
     for (const char *sql : schema) {
         if (!run(q, QString::fromLatin1(sql), problem))

@@ -229,7 +229,7 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
     return out;
 }
 
-std::optional<qint64> ReviewLog::size(QString *error)
+std::optional<qint64> ReviewLog::size(QString *error, qint64 atMost)
 {
     if (!QFileInfo::exists(path()))
         return 0;
@@ -238,7 +238,8 @@ std::optional<qint64> ReviewLog::size(QString *error)
         return std::nullopt;
     if (sql->isEmpty())
         return 0;
-    Statement rows(m_file.database(), QStringLiteral("SELECT count(*) FROM (") + *sql + QLatin1Char(')'));
+    Statement rows(m_file.database(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (") + *sql + QStringLiteral(") LIMIT ?)"));
+    rows.bind(1, atMost >= 0 ? atMost : qint64(-1));
     const bool counted = rows.next();
     if (!counted || !rows.ok()) {
         fail(error, historyFailure(path(), rows.error()));
@@ -275,17 +276,25 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
 
 std::optional<RecallShare> ReviewLog::recentRecall(qint64 now, int days, QString *error)
 {
-    const std::optional<std::vector<Review>> log = read(Order::Stored, error);
-    if (!log)
-        return std::nullopt;
     RecallShare share;
-    const qint64 since = now - qint64(days) * SecondsPerDay;
-    for (const Review &r : *log) {
-        if (r.reviewedAt > since && r.reviewedAt <= now) {
-            ++share.reviews;
-            share.right += r.rating != Rating::Again;
-        }
+    if (!QFileInfo::exists(path()))
+        return share;
+    const std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return share;
+    // Counted where the reviews are (the history file keeps them in time order too).
+    Statement rows(m_file.database(), QStringLiteral("SELECT count(*), ifnull(sum(rating <> %1), 0) FROM (").arg(int(Rating::Again))
+                                          + *sql + QStringLiteral(") WHERE reviewed_at > ? AND reviewed_at <= ?"));
+    rows.bind(1, now - qint64(days) * SecondsPerDay);
+    rows.bind(2, now);
+    if (!rows.next() || !rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
     }
+    share.reviews = int(rows.integer(0));
+    share.right = int(rows.integer(1));
     return share;
 }
 

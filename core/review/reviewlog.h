@@ -83,8 +83,8 @@ public:
     bool add(const QList<Review> &reviews, QString *error, QString *setAsideAs = nullptr);
     // Every review, oldest first; no file gives an empty log (and makes none).
     std::optional<std::vector<Review>> all(QString *error);
-    // How many reviews all() would give, without reading them.
-    std::optional<qint64> size(QString *error);
+    // How many reviews all() would give (at most `atMost` when it is not negative), without reading them.
+    std::optional<qint64> size(QString *error, qint64 atMost = -1);
 
     // Every word's memory for these parameters and desired retention, in due order.
     std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, QString *error);

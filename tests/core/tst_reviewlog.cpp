@@ -155,6 +155,7 @@ private slots:
         }
         QCOMPARE(log.all(&error).value().size(), size_t(3));
         QCOMPARE(log.size(&error).value_or(-1), 3);
+        QCOMPARE(log.size(&error, 2).value_or(-1), 2); // counting stops at the number asked about
     }
 
     // The answers of an earlier history become reviews at their run's time, the word being the
