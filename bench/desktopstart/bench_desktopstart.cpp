@@ -83,8 +83,6 @@ double waitForMap(xcb_connection_t *conn, const QElapsedTimer &clock, QProcess &
             continue;
         }
         const double at = clock.nsecsElapsed() / 1e6;
-        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "event %d at %.1f\n", event->response_type & 0x7f, at);
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
             xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, map->window), nullptr);
