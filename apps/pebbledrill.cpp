@@ -2,6 +2,7 @@
 #include "core/db/answerwriter.h"
 #include "core/base/datatree.h"
 #include "core/media/mpveffects.h"
+#include "core/media/mpvhandle.h"
 #include "core/media/mpvplayer.h"
 #include "minireader/stripwindow.h"
 #include "startup/programstart.h"
@@ -28,6 +29,9 @@ int main(int argc, char *argv[])
     if (QString error; !answers.resumeJournal(&error))
         QTextStream(stderr) << error << Qt::endl;
 
+    // No sound handle starts before the first window is painted (loadSoundAfterShown releases them):
+    // a sound asked for while the window is made waits for it.
+    wf::MpvHandle::holdStarts();
     wf::MpvPlayer player;
     wf::MpvEffectOutput effects;
     // PEBBLEDRILL_BENCH_READY=1: print "ready" once the first clip sounds (for the start-up benchmark).

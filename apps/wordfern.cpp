@@ -1,5 +1,6 @@
 #include "core/base/datatree.h"
 #include "core/media/mpveffects.h"
+#include "core/media/mpvhandle.h"
 #include "core/media/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/readingarea.h"
@@ -31,6 +32,9 @@ int main(int argc, char *argv[])
     // The program ends when its main window ends it, or when the start screen closes alone.
     app.setQuitOnLastWindowClosed(false);
 
+    // No sound handle starts before the first window is painted (loadSoundAfterShown releases them):
+    // a sound asked for while the window is made waits for it.
+    wf::MpvHandle::holdStarts();
     wf::MpvPlayer player;
     wf::MpvEffectOutput effectOutput;
     std::unique_ptr<wf::MainWindow> main;

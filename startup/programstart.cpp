@@ -2,6 +2,9 @@
 #include "ui/widgets/qttranslations.h"
 #include "core/base/datatree.h"
 #include "core/maker/coursewriter.h"
+#include "core/media/mpvhandle.h"
+#include "maker/makerentry.h"
+#include "maker/makerlibrary.h"
 #include "core/media/mpvlibrary.h"
 #include "ui/widgets/fonts.h"
 #include "ui/skin/skinform.h"
@@ -58,7 +61,10 @@ public:
     {
         if (event->type() == QEvent::Expose || event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, [] { MpvLibrary::preload(); });
+            QTimer::singleShot(0, [] {
+                MpvLibrary::preload();
+                MpvHandle::releaseStarts();
+            });
             deleteLater();
         }
         return false;
@@ -105,8 +111,15 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
         return commandLine->exitCode;
     if (commandLine->importOnly)
         return runImport(commandLine->dataRoot);
-    if (commandLine->makeCourse)
-        return runMakeCourse(commandLine->dataRoot, commandLine->course);
+    if (commandLine->makeCourse) {
+        QString problem;
+        const MakerEntry *maker = courseMaker(&problem);
+        if (!maker) {
+            QTextStream(stderr) << problem << Qt::endl;
+            return 1;
+        }
+        return maker->makeCourse(commandLine->dataRoot, commandLine->course);
+    }
     if (commandLine->dueOnly)
         return runDue(commandLine->dataRoot, commandLine->dueAt);
     return std::nullopt;

@@ -34,7 +34,8 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
 void endOnTerminationSignals(std::function<void()> close);
 
 // Opens the sound library in the background once `window` is first shown (it is needed only for
-// the first sound, and opening it costs more than starting the window).
+// the first sound, and opening it costs more than starting the window), and then starts the sound
+// handles held since MpvHandle::holdStarts().
 void loadSoundAfterShown(QWidget *window);
 
 } // namespace wf

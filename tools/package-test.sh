@@ -36,6 +36,11 @@ rm -f "$build"/wordfern_*.deb
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB failed in $build"
 deb=$(ls "$build"/wordfern_*.deb)
 dpkg-deb -f "$deb" Depends | grep -qw libmpv2 || fail "the package does not depend on libmpv2"
+# The course maker's libraries are opened with its module, which dpkg-shlibdeps reads as well.
+dpkg-deb -c "$deb" | grep -q '/wordfern/wordfern-maker.so$' || fail "the package holds no course maker module"
+for dep in libavformat59 libespeak-ng1 libmecab2; do
+  dpkg-deb -f "$deb" Depends | grep -qw "$dep" || fail "the package does not depend on $dep (the course maker's)"
+done
 
 echo "== a minimal Debian 12 system"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
@@ -85,4 +90,9 @@ echo "== pebbledrill plays a clip"
 play ready /usr/bin/pebbledrill
 echo "== wordfern plays a clip"
 play played /usr/bin/wordfern --main
+echo "== wordfern makes a course with its maker module"
+printf '山,やま,山\n海,うみ,海\n' >"$root/home/learner/words.csv"
+chroot --userspec=learner:learner "$root" env -i HOME=/home/learner PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
+  wordfern --make-course --words /home/learner/words.csv --name 'Package Test' >"$work/out" 2>"$work/err" \
+  || { cat "$work/err"; fail "wordfern --make-course did not make the course"; }
 echo "PASS"

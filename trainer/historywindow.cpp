@@ -174,8 +174,8 @@ void HistoryWindow::showReviews()
                                   .arg(recall->reviews)
                                   .arg(qRound(recall->share() * 100))
                                   .arg(retention));
-    const std::optional<std::vector<Review>> all = memory ? log.all(&error) : std::nullopt;
-    const bool enough = all && int(all->size()) >= MinReviewsToFit;
+    const std::optional<qint64> reviews = memory ? log.size(&error, MinReviewsToFit) : std::nullopt;
+    const bool enough = reviews && *reviews >= MinReviewsToFit;
     m_youhuabtn->setVisible(enough);
     m_youhuabtn->setEnabled(!m_tuning->running());
     if (!m_tuning->running())

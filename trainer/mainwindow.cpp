@@ -4,7 +4,8 @@
 #include "core/media/player.h"
 #include "core/base/settingsfile.h"
 #include "course/coursedialog.h"
-#include "maker/makerwindow.h"
+#include "maker/makerentry.h"
+#include "maker/makerlibrary.h"
 #include "ui/desktop/desktop.h"
 #include "ui/desktop/windowhints.h"
 #include "trainer/dictationpanel.h"
@@ -460,16 +461,23 @@ void MainWindow::openMaker()
     // The maker plays its clips on this window's player: the reading stops.
     m_reading->loop().stop();
     if (!m_maker) {
-        m_maker = std::make_unique<MakerWindow>(m_tree, m_player);
-        connect(m_maker.get(), &MakerWindow::courseSaved, this, [this](const QString &key, const QString &name) {
+        // The maker's module (with its libraries) is opened the first time it is asked for.
+        QString problem;
+        const MakerEntry *maker = courseMaker(&problem);
+        if (!maker) {
+            showTip(problem);
+            return;
+        }
+        m_makerEntry = maker;
+        m_maker.reset(maker->createWindow(m_tree, m_player, [this](const QString &key, const QString &name) {
             // The course being learnt was corrected: its words come again.
             if (key == m_courseKey) {
                 setCourse(key, name);
                 csmainbtn();
             }
-        });
+        }));
     }
-    m_maker->showFor(this);
+    m_makerEntry->showFor(m_maker.get(), this);
 }
 
 void MainWindow::setCourse(const QString &key, const QString &name)

@@ -18,7 +18,7 @@ class ButtonEx;
 class CourseDialog;
 class DueLabel;
 class Exercises;
-class MakerWindow;
+struct MakerEntry;
 class Mirror;
 class Player;
 class ReadingArea;
@@ -74,7 +74,7 @@ public:
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
     CourseDialog *courseDialog() const { return m_courseDialog.get(); }
-    MakerWindow *maker() const { return m_maker.get(); }
+    QWidget *maker() const { return m_maker.get(); } // the course maker window, once opened
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
     DueLabel *dueLabel() const { return m_due; } // how many words are due today
@@ -122,7 +122,8 @@ private:
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
     std::unique_ptr<Mirror> m_mirror;
     std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
-    std::unique_ptr<MakerWindow> m_maker;          // likewise
+    std::unique_ptr<QWidget> m_maker;              // likewise
+    const MakerEntry *m_makerEntry = nullptr;      // the maker's functions, once opened
 
     QString m_courseKey; // kechenglabel
     Mode m_mode = Mode::Browse;

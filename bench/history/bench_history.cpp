@@ -4,9 +4,13 @@
 // thread's share of one answer's review write while another process holds the history's lock
 // (median and worst of 50; the whole write waits in the queue until the lock goes), and a journal
 // near its cap (100,000 answers): checking it at the start, applying it, and the memory the process
-// grows by meanwhile. Prints figures.
+// grows by meanwhile; then opening the view (and one paint) on a course of 1,000 / 10,000 / 100,000
+// runs of 20 answers over 2,000 words (`bench_history --quick` stops at 10,000), with a review for
+// every answer in the review log (the first opening rebuilds the memory of every word; later ones
+// read it from the cache). Prints figures.
 #include "bench/benchfigures.h"
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +24,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include "core/base/datatree.h"
+#include "core/base/settingsfile.h"
+#include "core/history/history.h"
+#include "core/review/reviewlog.h"
+#include "core/review/reviewsettings.h"
 #include "trainer/historywindow.h"
 #include "ui/widgets/fonts.h"
 
@@ -31,6 +40,8 @@ using wf::bench::median;
 
 constexpr int kQuestions = 200;
 constexpr int kRuns = 1000;
+constexpr int kScaleAnswers = 20;
+constexpr int kScaleWords = 2000;
 
 HistoryRun makeRun(int n)
 {
@@ -236,5 +247,110 @@ int main(int argc, char **argv)
                     resumed ? (writer.pendingCount() == 0 ? "all stored" : "not finished") : qPrintable(error),
                     double(most - before) / 1024);
     }
+
+    // The view at scale: runs of 20 answers over 2,000 words, written straight into the history file
+    // (as a store would keep them, in one transaction per size).
+    {
+        const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+        // In a data tree, so that the window also shows the review log (a review for every answer).
+        const DataTree tree(dir.filePath(QStringLiteral("scale")));
+        QDir().mkpath(tree.path(QStringLiteral("data")));
+        const QString file = tree.historyDatabase();
+        HistoryStore store(file);
+        {
+            HistoryRun first = makeRun(0);
+            first.answers = first.answers.mid(0, kScaleAnswers);
+            store.append(&first, nullptr); // makes the file with its tables
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scale"));
+        db.setDatabaseName(file);
+        db.open();
+        int made = 1;
+        for (const int runs : {1000, 10000, 100000}) {
+            if (quick && runs > 10000)
+                break;
+            QElapsedTimer fill;
+            fill.start();
+            db.transaction();
+            QSqlQuery run(db), answer(db), review(db);
+            review.prepare(QStringLiteral("INSERT INTO reviews VALUES ('dext1', ?, ?, ?)"));
+            run.prepare(QStringLiteral("INSERT INTO runs (id, finished, course_key, course_name, kind, direction, questions, "
+                                       "right_count, wrong_count, unanswered, score) VALUES (?, ?, 'dext1', '新标日初级 第1课', ?, ?, ?, ?, ?, 0, ?)"));
+            answer.prepare(QStringLiteral("INSERT INTO answers (run_id, position, prompt, right_answer, given, verdict, sound, "
+                                          "clip_start, clip_end) VALUES (?, ?, ?, ?, ?, ?, 'dext1', ?, ?)"));
+            const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
+            for (; made < runs; ++made) {
+                const int kind = made % 3;
+                int right = 0;
+                for (int i = 0; i < kScaleAnswers; ++i) {
+                    const int word = int((quint64(made) * 7919 + quint64(i) * 104729) % kScaleWords);
+                    const bool ok = (made * 3 + i * 7) % 5 != 0;
+                    right += ok;
+                    const QString jp = QStringLiteral("単語%1").arg(word), cn = QStringLiteral("词义%1").arg(word);
+                    const bool wordFirst = kind != 2 && made % 3 == 1; // direction 1: the prompt is the word
+                    for (const QVariant &v : QVariantList{made + 1, i, wordFirst ? jp : cn, wordFirst ? cn : jp,
+                                                          ok ? (wordFirst ? cn : jp) : QStringLiteral("x"),
+                                                          ok ? QStringLiteral("正确") : QStringLiteral("错误"), word, word + 1})
+                        answer.addBindValue(v);
+                    answer.exec();
+                    review.addBindValue(jp);
+                    review.addBindValue(start.addSecs(qint64(made) * 300).toSecsSinceEpoch());
+                    review.addBindValue(ok ? 3 : 1);
+                    review.exec();
+                }
+                const int wrong = kScaleAnswers - right;
+                for (const QVariant &v : QVariantList{made + 1, start.addSecs(qint64(made) * 300).toString(Qt::ISODate),
+                                                      kind == 2 ? QStringLiteral("dictation") : kind == 1 ? QStringLiteral("game") : QStringLiteral("choice"),
+                                                      kind == 2 ? QVariant() : QVariant(made % 3), kScaleAnswers, right, wrong,
+                                                      scoreValue(right, wrong)})
+                    run.addBindValue(v);
+                run.exec();
+            }
+            db.commit();
+            std::printf("(%d runs of %d answers over %d words: made in %.0f ms)\n", runs, kScaleAnswers, kScaleWords,
+                        fill.nsecsElapsed() / 1e6);
+            HistoryWindow view(store, {}, tree);
+            std::vector<double> ms;
+            for (int n = 0; n < 5; ++n) {
+                QElapsedTimer t;
+                t.start();
+                view.showCourse(QStringLiteral("dext1"), QStringLiteral("新标日初级 第1课"), nullptr);
+                view.repaint();
+                ms.push_back(t.nsecsElapsed() / 1e6);
+                view.hide();
+            }
+            std::vector<double> runsMs, missedMs;
+            for (int n = 0; n < 5; ++n) {
+                QElapsedTimer t;
+                t.start();
+                store.runs(QStringLiteral("dext1"), 0, nullptr);
+                runsMs.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                store.mostMissed(QStringLiteral("dext1"), HistoryWindow::MissedWords, nullptr);
+                missedMs.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::vector<double> memoryMs, recallMs, sizeMs;
+            for (int n = 0; n < 3; ++n) {
+                ReviewLog log(file);
+                const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
+                QElapsedTimer t;
+                t.start();
+                log.memory(settings.parameters, settings.retention, settings.days(), nullptr);
+                memoryMs.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                log.recentRecall(QDateTime::currentSecsSinceEpoch(), 30, settings.days(), nullptr);
+                recallMs.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                log.size(nullptr, 1000); // as the window asks: are there enough to fit?
+                sizeMs.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms); of it reading the runs %.1f ms, "
+                        "the most missed %.1f ms; the review log's memory %.1f ms, recent recall %.1f ms, counting up to 1,000 reviews %.1f ms\n",
+                        runs, median(ms), ms.front(), median(runsMs), median(missedMs), median(memoryMs), median(recallMs),
+                        median(sizeMs));
+            std::fflush(stdout);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scale"));
     return 0;
 }

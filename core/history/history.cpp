@@ -1,5 +1,6 @@
 #include "core/history/history.h"
 #include "core/base/errors.h"
+#include "core/db/sqlitestatement.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -247,28 +248,42 @@ bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &
 
 std::optional<QList<HistoryRun>> HistoryStore::runs(const QString &courseKey, int limit, QString *error)
 {
-    QList<HistoryRun> out;
-    QSqlQuery q;
-    if (!select(&q,
-                QStringLiteral("SELECT id, finished, course_key, course_name, kind, direction, questions, right_count, "
-                               "wrong_count, unanswered, score FROM runs WHERE course_key = ? "
-                               "AND right_count + wrong_count > 0 ORDER BY finished DESC, id DESC LIMIT ?"),
-                {courseKey, limit > 0 ? limit : -1}, error))
+    if (!open(error))
         return std::nullopt;
-    while (q.next()) {
+    // Every run of a course may be many thousands: stepped through SQLite's own interface, with the
+    // moment read as seconds (the file holds seconds' precision) and the course's name kept once.
+    SqliteStatement rows(m_file.database(),
+                         QStringLiteral("SELECT id, CAST(strftime('%s', finished) AS INTEGER), course_name, kind, direction, "
+                                        "questions, right_count, wrong_count, unanswered, score FROM runs WHERE course_key = ? "
+                                        "AND right_count + wrong_count > 0 ORDER BY finished DESC, id DESC LIMIT ?"));
+    rows.bind(1, courseKey);
+    rows.bind(2, qint64(limit > 0 ? limit : -1));
+    QList<HistoryRun> out;
+    QByteArray lastName;
+    QString name;
+    while (rows.next()) {
         HistoryRun r;
-        r.id = q.value(0).toLongLong();
-        r.finished = QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toUTC();
-        r.courseKey = q.value(2).toString();
-        r.courseName = q.value(3).toString();
-        r.kind = kindFromName(q.value(4).toString());
-        r.direction = directionFromStored(q.value(5));
-        r.questions = q.value(6).toInt();
-        r.right = q.value(7).toInt();
-        r.wrong = q.value(8).toInt();
-        r.unanswered = q.value(9).toInt();
-        r.score = q.value(10).toInt();
+        r.id = rows.integer(0);
+        if (!rows.isNull(1))
+            r.finished = QDateTime::fromSecsSinceEpoch(rows.integer(1), Qt::UTC);
+        r.courseKey = courseKey;
+        if (const QByteArray stored = rows.bytes(2); stored != lastName || out.isEmpty()) {
+            lastName = QByteArray(stored.constData(), stored.size());
+            name = QString::fromUtf8(lastName);
+        }
+        r.courseName = name;
+        r.kind = kindFromName(QString::fromLatin1(rows.bytes(3)));
+        r.direction = directionFromStored(rows.isNull(4) ? QVariant() : QVariant(rows.integer(4)));
+        r.questions = int(rows.integer(5));
+        r.right = int(rows.integer(6));
+        r.wrong = int(rows.integer(7));
+        r.unanswered = int(rows.integer(8));
+        r.score = int(rows.integer(9));
         out.append(r);
+    }
+    if (!rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
     }
     return out;
 }
@@ -280,24 +295,48 @@ std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseK
     // the meaning shown is the latest one an answer of the word had (a listening question has none).
     // A word written alike with two meanings is one entry: the lists give nothing to tell them apart.
     // The clip comes from the latest miss.
+    //
+    // One pass over the misses: every miss has a key of fixed width that orders it in time (the
+    // run's moment, the run, the place in the run), so the greatest key with the clip (or with the
+    // meaning) behind it is the latest miss's clip (or the latest meaning). Words last missed in the
+    // same run rank by their order of writing.
     const QString sql = QStringLiteral("WITH missed AS (SELECT ") + askedWordSql() + QStringLiteral(" AS word, "
         "  CASE WHEN r.kind = 'dictation' OR r.direction = 0 THEN a.prompt "
         "       WHEN r.direction = 1 THEN a.right_answer END AS meaning, "
-        "  r.finished || printf('%020d', r.id) AS stamp, a.position AS position, "
+        "  printf('%020d%020d%010d', coalesce(CAST(strftime('%s', r.finished) AS INTEGER), 0), r.id, a.position) AS stamp, "
         "  a.sound AS sound, a.clip_start AS clip_start, a.clip_end AS clip_end "
         "  FROM answers a JOIN runs r ON r.id = a.run_id WHERE r.course_key = ? AND a.verdict = ?) "
-        "SELECT m.word, (SELECT x.meaning FROM missed x WHERE x.word = m.word AND x.meaning <> '' "
-        "                ORDER BY x.stamp DESC, x.position DESC LIMIT 1), "
-        "  count(*) AS n, max(m.stamp), m.sound, m.clip_start, m.clip_end "
-        "FROM missed m GROUP BY m.word ORDER BY n DESC, 4 DESC, m.word LIMIT ?");
+        "SELECT m.word, max(CASE WHEN m.meaning <> '' THEN m.stamp || m.meaning END), count(*) AS n, "
+        "  max(m.stamp || char(31) || coalesce(m.sound, '') || char(31) || coalesce(m.clip_start, '') || char(31) "
+        "      || coalesce(m.clip_end, '')) AS latest "
+        "FROM missed m GROUP BY m.word ORDER BY n DESC, substr(latest, 1, 40) DESC, m.word LIMIT ?");
+    constexpr int StampWidth = 50;
     QList<MissedWord> out;
     QSqlQuery q;
-    // SQLite takes the bare columns (the clip) from the row that gives max().
+    if (!open(error))
+        return std::nullopt;
+    if (m_file.isPrepared()) {
+        // The tally the file keeps of every word's misses (historyfile.cpp): a row per word; none
+        // without the answers it was kept from.
+        if (!select(&q,
+                    QStringLiteral("SELECT word, meaning, misses, sound, clip_start, clip_end FROM missed_words "
+                                   "WHERE course_key = ? AND EXISTS (SELECT 1 FROM answers) "
+                                   "ORDER BY misses DESC, latest DESC, word LIMIT ?"),
+                    {courseKey, limit > 0 ? limit : -1}, error))
+            return std::nullopt;
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
+                        q.value(4).toString(), q.value(5).toString()});
+        return out;
+    }
+    // A file that may not be written may have no tally: every miss is read.
     if (!select(&q, sql, {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
         return std::nullopt;
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(4).toString(),
-                    q.value(5).toString(), q.value(6).toString()});
+    while (q.next()) {
+        const QStringList clip = q.value(3).toString().mid(StampWidth).split(QChar(31));
+        out.append({q.value(0).toString(), q.value(1).toString().mid(StampWidth), q.value(2).toInt(), clip.value(1),
+                    clip.value(2), clip.value(3)});
+    }
     return out;
 }
 

@@ -200,6 +200,62 @@ bool HistoryFile::openForReading(QSqlError *problem)
     return false;
 }
 
+// The tally of misses (table `missed_words`): one row for each word of a course answered wrong, with
+// how often, the key of its latest miss and that miss's clip, and its latest meaning. A trigger on
+// `answers` keeps it as answers are written (by any program), so that the ranking of the most
+// missed words reads a row per word instead of every miss. A file made before the tally gets it
+// once, from its answers. Keys have a fixed width and order the misses in time: the run's moment
+// and id (`latest`), then the place in the run (`clip_key`, `meaning_key`).
+bool HistoryFile::prepareMissedTally(QSqlQuery &q, QSqlError *problem)
+{
+    const QString present = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'missed_words_tally'");
+    if (!run(q, present, problem))
+        return false;
+    if (q.next())
+        return true;
+    const QString word = askedWordSql().replace(QStringLiteral("a."), QStringLiteral("NEW."));
+    const QString meaning = QStringLiteral("CASE WHEN r.kind = 'dictation' OR r.direction = 0 THEN NEW.prompt "
+                                           "WHEN r.direction = 1 THEN NEW.right_answer END");
+    const QString moment = QStringLiteral("coalesce(CAST(strftime('%s', r.finished) AS INTEGER), 0)");
+    const QString upsert = QStringLiteral(
+        "INSERT INTO missed_words (course_key, word, misses, latest, clip_key, sound, clip_start, clip_end, meaning, meaning_key) "
+        "SELECT r.course_key, %1, 1, printf('%020d%020d', %3, r.id), printf('%020d%020d%010d', %3, r.id, NEW.position), "
+        "  NEW.sound, NEW.clip_start, NEW.clip_end, %2, "
+        "  CASE WHEN %2 <> '' THEN printf('%020d%020d%010d', %3, r.id, NEW.position) END "
+        "FROM runs r WHERE r.id = NEW.run_id "
+        "ON CONFLICT (course_key, word) DO UPDATE SET misses = misses + 1, latest = max(latest, excluded.latest), "
+        "  clip_key = max(clip_key, excluded.clip_key), "
+        "  sound = CASE WHEN excluded.clip_key > clip_key THEN excluded.sound ELSE sound END, "
+        "  clip_start = CASE WHEN excluded.clip_key > clip_key THEN excluded.clip_start ELSE clip_start END, "
+        "  clip_end = CASE WHEN excluded.clip_key > clip_key THEN excluded.clip_end ELSE clip_end END, "
+        "  meaning = CASE WHEN excluded.meaning_key > coalesce(meaning_key, '') THEN excluded.meaning ELSE meaning END, "
+        "  meaning_key = CASE WHEN excluded.meaning_key > coalesce(meaning_key, '') THEN excluded.meaning_key ELSE meaning_key END")
+                                 .arg(word, meaning, moment);
+    // The answers written so far, as the trigger would have taken them one by one.
+    const QString earlier = QString(upsert)
+                                .replace(QStringLiteral("FROM runs r WHERE r.id = NEW.run_id"),
+                                         QStringLiteral("FROM answers NEW JOIN runs r ON r.id = NEW.run_id WHERE NEW.verdict = '错误'"));
+    // One program makes it: the check is repeated once the file is held for writing.
+    if (!run(q, QStringLiteral("BEGIN IMMEDIATE"), problem))
+        return false;
+    bool made = run(q, present, problem);
+    if (made && !q.next()) {
+        made = run(q, QStringLiteral("CREATE TABLE IF NOT EXISTS missed_words (course_key TEXT NOT NULL, word TEXT NOT NULL, "
+                                     "misses INTEGER NOT NULL, latest TEXT NOT NULL, clip_key TEXT NOT NULL, sound TEXT, "
+                                     "clip_start TEXT, clip_end TEXT, meaning TEXT, meaning_key TEXT, PRIMARY KEY (course_key, word))"),
+                   problem)
+               && run(q, QStringLiteral("DELETE FROM missed_words"), problem)
+               && run(q, earlier, problem)
+               && run(q, QStringLiteral("CREATE TRIGGER missed_words_tally AFTER INSERT ON answers WHEN NEW.verdict = '错误' "
+                                        "BEGIN %1; END").arg(upsert),
+                      problem);
+    }
+    if (made && run(q, QStringLiteral("COMMIT"), problem))
+        return true;
+    QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 bool HistoryFile::prepare(QSqlError *problem)
 {
     QSqlQuery q(database());
@@ -218,11 +274,15 @@ bool HistoryFile::prepare(QSqlError *problem)
         "CREATE TABLE IF NOT EXISTS reviews (course TEXT NOT NULL, word TEXT NOT NULL, reviewed_at INTEGER NOT NULL, "
         "rating INTEGER NOT NULL CHECK (rating BETWEEN 1 AND 4))",
         "CREATE TABLE IF NOT EXISTS review_imports (source TEXT PRIMARY KEY, imported_at INTEGER NOT NULL)",
+        // The share of the recent reviews answered right reads only the recent ones.
+        "CREATE INDEX IF NOT EXISTS reviews_by_time ON reviews (reviewed_at)",
     };
     for (const char *sql : schema) {
         if (!run(q, QString::fromLatin1(sql), problem))
             return false;
     }
+    if (!prepareMissedTally(q, problem))
+        return false;
     // The earlier answers, once: the check is repeated inside the write so that two programs
     // starting together cannot both take them in.
     if (!run(q, QStringLiteral("SELECT 1 FROM review_imports WHERE source = 'answers'"), problem))

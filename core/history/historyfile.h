@@ -7,6 +7,8 @@
 class QSqlDatabase;
 class QSqlError;
 
+class QSqlQuery;
+
 namespace wf {
 
 // The history file (data/history.sqlite) on a connection of its own: WAL and a busy timeout, so
@@ -14,7 +16,8 @@ namespace wf {
 // and `answers`) and the review log (table `reviews`: course, word, reviewed_at in Unix seconds UTC,
 // rating 1..4). Opening it makes what is missing; the answers kept before the review log existed
 // are taken into it once, as reviews at their run's time (right: Good, wrong: Again), and table
-// `review_imports` records that they were.
+// `review_imports` records that they were. Table `missed_words` tallies every word's misses for the
+// ranking of the most missed (kept by a trigger as answers are written).
 class HistoryFile
 {
 public:
@@ -59,6 +62,7 @@ private:
     bool prepare(QSqlError *problem);
     // Copies the readable rows of the damaged file `from` into the open new file.
     void carryOver(const QString &from);
+    bool prepareMissedTally(QSqlQuery &q, QSqlError *problem);
 
     QString m_path;
     QString m_connection;

@@ -2,12 +2,35 @@
 #include "core/media/mpvlibrary.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <vector>
 #include <QtGlobal>
 
 #include <clocale>
 #include <mpv/client.h>
 
 namespace wf {
+
+namespace {
+
+bool startsHeld = false;
+std::vector<MpvHandle *> heldHandles; // asked to start while starts were held
+
+} // namespace
+
+void MpvHandle::holdStarts()
+{
+    startsHeld = true;
+}
+
+void MpvHandle::releaseStarts()
+{
+    startsHeld = false;
+    std::vector<MpvHandle *> waiting;
+    waiting.swap(heldHandles);
+    for (MpvHandle *handle : waiting)
+        handle->start();
+}
 
 MpvOptions MpvOptions::fromEnvironment()
 {
@@ -67,6 +90,7 @@ MpvHandle::MpvHandle(QObject *context, const MpvOptions &audio,
 
 MpvHandle::~MpvHandle()
 {
+    std::erase(heldHandles, this);
     if (m_starting.valid()) { // started meanwhile: its adoption (queued) is dropped with the context
         const Started started = m_starting.get();
         if (started.mpv)
@@ -108,6 +132,11 @@ void MpvHandle::start()
 {
     if (m_mpv || m_unavailable || m_starting.valid())
         return;
+    if (startsHeld) {
+        if (std::find(heldHandles.begin(), heldHandles.end(), this) == heldHandles.end())
+            heldHandles.push_back(this);
+        return;
+    }
     // libmpv refuses to start unless numbers are read and written in the C locale.
     std::setlocale(LC_NUMERIC, "C");
     MpvLibrary::preload();

@@ -61,6 +61,13 @@ public:
     QString problem() const { return m_problem; }        // why, when unavailable
     void start();                                          // starts it now if not yet started
 
+    // Between holdStarts() and releaseStarts() no handle starts: a command waits, with the requests
+    // given after it, until the release starts its handle. A program holds them until its first
+    // window is painted, so that opening libmpv (hundreds of libraries) never delays that window,
+    // even when the window asks for a sound while it is made. Interface thread only.
+    static void holdStarts();
+    static void releaseStarts();
+
     // Runs `setup` on the running handle: at once when it runs, else once it is started (does not
     // start it).
     void whenRunning(Setup setup);

@@ -1,6 +1,7 @@
 #include "core/review/reviewlog.h"
 #include "core/base/errors.h"
 #include "core/db/lessondb.h"
+#include "core/db/sqlitestatement.h"
 #include "core/review/fsrsmodel.h"
 
 #include <QFileInfo>
@@ -98,13 +99,6 @@ const char *const CacheSchema[] = {
     "CREATE TRIGGER IF NOT EXISTS reviews_removed AFTER DELETE ON reviews BEGIN UPDATE review_edits SET count = count + 1; END",
 };
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
-                                                                           : nullptr;
-}
-
 // The cache is only a cache: writing it waits a moment for another program's write, not the five
 // seconds a review waits, so that a busy history never holds up a window.
 class BriefWait
@@ -127,70 +121,7 @@ private:
     sqlite3 *m_db;
 };
 
-// A statement on the connection Qt's driver holds, stepped through SQLite's own interface: a long
-// read is much faster so, and a damaged page met halfway fails the read instead of ending it early.
-class Statement
-{
-public:
-    Statement(const QSqlDatabase &db, const QString &sql)
-        : m_db(sqliteHandle(db))
-    {
-        const QByteArray text = sql.toUtf8();
-        m_status = m_db ? sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_statement, nullptr) : SQLITE_MISUSE;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool ok() const { return m_status == SQLITE_OK || m_status == SQLITE_ROW || m_status == SQLITE_DONE; }
-    void bind(int i, qint64 v) { keep(sqlite3_bind_int64(m_statement, i, v)); }
-    void bind(int i, double v) { keep(sqlite3_bind_double(m_statement, i, v)); }
-    void bind(int i, const QString &v)
-    {
-        const QByteArray text = v.toUtf8();
-        keep(sqlite3_bind_text(m_statement, i, text.constData(), int(text.size()), SQLITE_TRANSIENT));
-    }
-    // The next row: false at the end or on failure (then ok() is false).
-    bool next()
-    {
-        if (!ok() || m_status == SQLITE_DONE)
-            return false;
-        m_status = sqlite3_step(m_statement);
-        return m_status == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows, then makes it ready to run again with new values.
-    bool run()
-    {
-        if (!ok())
-            return false;
-        m_status = sqlite3_step(m_statement);
-        if (m_status == SQLITE_DONE)
-            m_status = sqlite3_reset(m_statement);
-        return m_status == SQLITE_OK;
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    int type(int column) const { return sqlite3_column_type(m_statement, column); }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-    QByteArray bytes(int column) const
-    {
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
-                                       sqlite3_column_bytes(m_statement, column));
-    }
-    QString error() const
-    {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("not an SQLite connection");
-    }
-
-private:
-    void keep(int status)
-    {
-        if (status != SQLITE_OK && ok())
-            m_status = status;
-    }
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_statement = nullptr;
-    int m_status = SQLITE_OK;
-};
+using Statement = SqliteStatement;
 
 WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention, const ReviewDays &days)
 {
@@ -439,10 +370,8 @@ std::optional<std::vector<Review>> ReviewLog::all(QString *error)
     return read(Order::Time, error);
 }
 
-std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
+std::optional<QString> ReviewLog::validReviewsSql(QString *error)
 {
-    if (!QFileInfo::exists(path()))
-        return std::vector<Review>{};
     if (!openForReading(error))
         return std::nullopt;
     QSqlQuery q(m_file.database());
@@ -463,13 +392,24 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
         if (!taken && has(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'answers'")))
             parts << QStringLiteral("SELECT *, 0 FROM (") + answersAsReviewsSql() + QLatin1Char(')');
         if (parts.isEmpty())
-            return std::vector<Review>{};
+            return QString();
     }
-    QString sql = QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") WHERE ") +
-                  QLatin1String(ValidRows);
+    return QStringLiteral("SELECT * FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") WHERE ") + QLatin1String(ValidRows);
+}
+
+std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
+{
+    if (!QFileInfo::exists(path()))
+        return std::vector<Review>{};
+    std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return std::vector<Review>{};
     if (order == Order::Time)
-        sql += QStringLiteral(" ORDER BY 3, 5");
-    Statement rows(m_file.database(), sql);
+        *sql += QStringLiteral(" ORDER BY 3, 5");
+    Statement rows(m_file.database(), *sql);
     std::vector<Review> out;
     while (rows.next())
         out.push_back({QString::fromUtf8(rows.bytes(0)), QString::fromUtf8(rows.bytes(1)), rows.integer(2), Rating(rows.integer(3))});
@@ -478,6 +418,25 @@ std::optional<std::vector<Review>> ReviewLog::read(Order order, QString *error)
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<qint64> ReviewLog::size(QString *error, qint64 atMost)
+{
+    if (!QFileInfo::exists(path()))
+        return 0;
+    const std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return 0;
+    Statement rows(m_file.database(), QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (") + *sql + QStringLiteral(") LIMIT ?)"));
+    rows.bind(1, atMost >= 0 ? atMost : qint64(-1));
+    const bool counted = rows.next();
+    if (!counted || !rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
+    }
+    return rows.integer(0);
 }
 
 std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
@@ -552,21 +511,30 @@ std::optional<std::vector<WordReviews>> ReviewLog::readByWord(QString *error)
 
 std::optional<RecallShare> ReviewLog::recentRecall(qint64 now, int count, const ReviewDays &days, QString *error)
 {
-    const std::optional<std::vector<Review>> log = read(Order::Time, error);
-    if (!log)
-        return std::nullopt;
     RecallShare share;
-    const qint64 since = days.startOf(days.dayOf(now) - count + 1);
-    QSet<std::pair<QString, QString>> learned; // words reviewed before (in time order)
-    for (const Review &r : *log) {
-        const bool first = !learned.contains({r.course, r.word});
-        if (first)
-            learned.insert({r.course, r.word});
-        else if (r.reviewedAt >= since && r.reviewedAt <= now) {
-            ++share.reviews;
-            share.right += r.rating != Rating::Again;
-        }
+    if (!QFileInfo::exists(path()))
+        return share;
+    const std::optional<QString> sql = validReviewsSql(error);
+    if (!sql)
+        return std::nullopt;
+    if (sql->isEmpty())
+        return share;
+    // Counted where the reviews are. A review counts when its word was reviewed before it (in time
+    // order, then as stored): a word's first answer is no recall of it.
+    Statement rows(m_file.database(),
+                   QStringLiteral("WITH v(course, word, at, rating, n) AS (") + *sql +
+                       QStringLiteral(") SELECT count(*), ifnull(sum(rating <> %1), 0) FROM v r WHERE at >= ? AND at <= ? "
+                                      "AND EXISTS (SELECT 1 FROM v e WHERE e.course = r.course AND e.word = r.word "
+                                      "AND (e.at < r.at OR (e.at = r.at AND e.n < r.n)))")
+                           .arg(int(Rating::Again)));
+    rows.bind(1, days.startOf(days.dayOf(now) - count + 1));
+    rows.bind(2, now);
+    if (!rows.next() || !rows.ok()) {
+        fail(error, historyFailure(path(), rows.error()));
+        return std::nullopt;
     }
+    share.reviews = int(rows.integer(0));
+    share.right = int(rows.integer(1));
     return share;
 }
 

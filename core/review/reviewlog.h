@@ -100,6 +100,8 @@ public:
     std::optional<std::vector<Review>> all(QString *error);
     // The reviews of the log whose time lies outside 1970..9999, which every read leaves out.
     std::optional<int> ignoredReviews(QString *error);
+    // How many reviews all() would give (at most `atMost` when it is not negative), without reading them.
+    std::optional<qint64> size(QString *error, qint64 atMost = -1);
 
     // Every word's memory for these parameters, desired retention and days, in due order.
     std::optional<std::vector<WordMemory>> memory(const FsrsParameters &w, double retention, const ReviewDays &days,
@@ -121,6 +123,9 @@ private:
     bool openForReading(QString *error);
     bool write(const QList<Review> &reviews, QSqlError *problem, const QString &once);
     std::optional<std::vector<Review>> read(Order order, QString *error);
+    // The SELECT of every valid review (course, word, reviewed_at, rating, rowid); empty when the
+    // file holds none.
+    std::optional<QString> validReviewsSql(QString *error);
     // The log of a prepared file, gathered by word.
     std::optional<std::vector<WordReviews>> readByWord(QString *error);
     // Makes the cache's tables when the file may be written and they are missing; false when it

@@ -7,6 +7,7 @@
 #include "support/wavfile.h"
 #include "support/windowrig.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,6 +123,28 @@ private slots:
                  QStringLiteral("やま"));
         QCOMPARE(wf::testing::queryColumn(tree.historyDatabase(), QStringLiteral("SELECT word FROM reviews WHERE reviewed_at = 1766100000")),
                  QStringList{QStringLiteral("私")});
+    }
+
+    // The course maker's module and its own libraries (speech, readings) are opened only when the
+    // maker is: a program that has shown its window and read a word has none of them mapped.
+    void makerLibrariesWaitForTheMaker_data() { programRows(); }
+    void makerLibrariesWaitForTheMaker()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, readyVariable);
+        ProgramRun run;
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QStringLiteral("null"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
+        const bool read = maps.open(QIODevice::ReadOnly);
+        const QByteArray mapped = maps.readAll();
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(read);
+        QVERIFY(mapped.contains("libQt6Widgets"));
+        for (const char *library : {"wordfern-maker.so", "libespeak-ng", "libmecab"})
+            QVERIFY2(!mapped.contains(library), library);
     }
 
     // A FIFO where the settings, the practice database or a recording should be (a reader opening

@@ -154,6 +154,63 @@ private slots:
         QCOMPARE(shown, (QStringList{"がくせい|学生|5|5", "せんせい|老师|2|7", "いしゃ||1|6"}));
     }
 
+    // The ranking reads a tally of every word's misses that the file keeps itself: it holds the
+    // misses however they came in, by this program, by another program writing the tables
+    // directly, or before the file had a tally (made once when such a file is opened).
+    void missesAreTalliedHoweverTheyCameIn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("handed in here") << "store";
+        QTest::newRow("written by another program") << "sql";
+        QTest::newRow("kept before the tally") << "older";
+    }
+    void missesAreTalliedHoweverTheyCameIn()
+    {
+        QFETCH(QString, way);
+        const QList<QStringList> days{{"猫=错误", "犬=错误", "鳥=正确"}, {"猫=错误", "鳥=错误"}, {"猫=错误", "犬=正确", "鳥=错误"},
+                                      {"犬=错误", "魚=?"}};
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.sqlite"));
+        QString error;
+        {
+            HistoryStore store(way == QLatin1String("sql") ? elsewhere : file);
+            for (int day = 0; day < days.size(); ++day) {
+                HistoryRun r = makeRun("dext1", day, 8, HistoryRun::Kind::Choice, 0, days[day]);
+                r.answers[0].start = QString::number(day);
+                QVERIFY2(store.append(&r, &error), qPrintable(error));
+            }
+        }
+        if (way == QLatin1String("sql")) {
+            {
+                HistoryStore store(file); // the file with its tally, and a run of another course
+                HistoryRun other = makeRun("dext2", 0, 9, HistoryRun::Kind::Choice, 0, {"猫=错误"});
+                QVERIFY2(store.append(&other, &error), qPrintable(error));
+            }
+            QVERIFY2(execSql(file, {QStringLiteral("ATTACH '%1' AS other").arg(elsewhere),
+                                    QStringLiteral("INSERT INTO runs SELECT id + 100, finished, course_key, course_name, kind, "
+                                                   "direction, questions, right_count, wrong_count, unanswered, score FROM other.runs"),
+                                    QStringLiteral("INSERT INTO answers SELECT run_id + 100, position, prompt, right_answer, given, "
+                                                   "verdict, sound, clip_start, clip_end FROM other.answers")},
+                             {}, &error),
+                     qPrintable(error));
+        } else if (way == QLatin1String("older")) {
+            QVERIFY2(execSql(file, {QStringLiteral("DROP TRIGGER missed_words_tally"), QStringLiteral("DROP TABLE missed_words")}, {},
+                             &error),
+                     qPrintable(error));
+        }
+        HistoryStore store(file);
+        const QList<MissedWord> missed = store.mostMissed(QStringLiteral("dext1"), 20, &error).value();
+        QStringList shown;
+        for (const MissedWord &m : missed)
+            shown << QStringLiteral("%1|%2|%3|%4|%5").arg(m.word, m.meaning).arg(m.count).arg(m.sound, m.start);
+        QCOMPARE(shown, (QStringList{"猫の答え|猫|3|dext1|2", "犬の答え|犬|2|dext1|3", "鳥の答え|鳥|2|dext1|1"}));
+        // And it goes on counting what comes after.
+        HistoryRun later = makeRun("dext1", 9, 8, HistoryRun::Kind::Choice, 0, {"鳥=错误", "鳥=错误"});
+        QVERIFY2(store.append(&later, &error), qPrintable(error));
+        QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 1, &error).value().value(0).count, 4);
+    }
+
     // A hand-in with no answer given is no run: it is not stored, and one an earlier version kept
     // is not read back for the table or the plot.
     void handInWithoutAnswersIsNoRun()

@@ -139,6 +139,7 @@ private slots:
         ReviewLog log(file);
         QString error;
         QCOMPARE(log.all(&error).value().size(), size_t(0));
+        QCOMPARE(log.size(&error).value_or(-1), 0);
         QCOMPARE(log.dueCount(Day0, w, 0.9, utcDays, &error).value_or(-1), 0);
         QVERIFY(!QFile::exists(file));
 
@@ -156,6 +157,8 @@ private slots:
             QVERIFY(!error.isEmpty());
         }
         QCOMPARE(log.all(&error).value().size(), size_t(3));
+        QCOMPARE(log.size(&error).value_or(-1), 3);
+        QCOMPARE(log.size(&error, 2).value_or(-1), 2); // counting stops at the number asked about
     }
 
     // The answers of an earlier history become reviews at their run's time, the word being the
@@ -170,6 +173,7 @@ private slots:
         QString error;
         QCOMPARE(asText(ReviewLog(file).all(&error).value()), expected);
         QCOMPARE(asText(ReviewLog(file).all(&error).value()), expected);
+        QCOMPARE(ReviewLog(file).size(&error).value_or(-1), expected.size());
 
         // A run handed in on a history not yet opened by the log: the earlier answers are taken in
         // before it is stored, and it is not.
@@ -195,6 +199,7 @@ private slots:
 
         QVERIFY(runSqlite(file, QStringLiteral("INSERT INTO reviews VALUES ('dext1', '犬', %1, 3)").arg(Day0)));
         QCOMPARE(log.all(&error).value().size(), size_t(2));
+        QCOMPARE(log.size(&error).value_or(-1), 2);
         QCOMPARE(log.dueCount(later, w, 0.9, utcDays, &error).value_or(-1), 2);
         QCOMPARE(queryValue(file, "SELECT count(*) FROM review_memory").toInt(), 2);
 
@@ -553,6 +558,7 @@ private slots:
         const std::optional<std::vector<Review>> all = log.all(&error);
         QVERIFY2(all, qPrintable(error));
         QCOMPARE(all->size(), size_t(5));
+        QCOMPARE(log.size(&error).value_or(-1), 5); // the earlier answers, read as they stand
         QCOMPARE(log.memory(w, 0.9, utcDays, &error).value_or(std::vector<WordMemory>{}).size(), size_t(5));
         QCOMPARE(log.dueCount(Day0 + 90 * SecondsPerDay, w, 0.9, utcDays, &error).value_or(-1), 5);
         QVERIFY(!log.add({review("dext1", "猫", Day0, Rating::Good)}, &error));

@@ -5,6 +5,8 @@
 #include "desktopsession.h"
 
 #include "course/coursedialog.h"
+#include "maker/makerentry.h"
+#include "maker/makerlibrary.h"
 #include "minireader/stripwindow.h"
 #include "trainer/exercises.h"
 #include "trainer/historywindow.h"
@@ -88,6 +90,7 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
+        useMaker(&linkedMakerEntry()); // linked in, instead of the program's module
         // The display name as the programs set it: it must not be repeated in the window titles.
         CommandLine commandLine;
         commandLine.dataRoot = m_tree.dir.path();
@@ -443,7 +446,7 @@ void DesktopTest::fileDialogsGiveTheKeyboardBack()
     if (window == QLatin1String("maker")) {
         QVERIFY(session->xdotool({"key", "ctrl+n"}));
         QTRY_VERIFY(main.maker() && main.maker()->isVisible());
-        opener = main.maker();
+        opener = qobject_cast<SkinWindow *>(main.maker());
     } else {
         // A course with a run, so that there is a table to export.
         main.mianbtn(MainWindow::Mode::ChooseWord);

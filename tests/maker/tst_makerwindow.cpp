@@ -8,6 +8,8 @@
 #include "support/windowrig.h"
 #include "course/coursedialog.h"
 #include "core/maker/coursewriter.h"
+#include "maker/makerentry.h"
+#include "maker/makerlibrary.h"
 #include "maker/draftdocument.h"
 #include "maker/drafttablemodel.h"
 #include "maker/makerloader.h"
@@ -122,6 +124,7 @@ private slots:
     void initTestCase()
     {
         prepareWindowTests();
+        useMaker(&linkedMakerEntry()); // linked in, instead of the program's module
     }
 
     void init()
@@ -130,7 +133,7 @@ private slots:
         QVERIFY2(m_rig->tree.ok, "the demo data tree is built next to the tests");
         QVERIFY(m_files.isValid());
         m_rig->main->openMaker();
-        m_maker = m_rig->main->maker();
+        m_maker = qobject_cast<MakerWindow *>(m_rig->main->maker());
         QVERIFY(m_maker);
         QVERIFY(QTest::qWaitForWindowExposed(m_maker));
         m_recording = m_files.filePath(QStringLiteral("animals.wav"));

@@ -5,6 +5,8 @@
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
 #include "core/media/mpveffects.h"
+#include "core/media/mpvhandle.h"
+#include "core/media/mpvlibrary.h"
 #include "core/media/mpvplayer.h"
 #include "tonefile.h"
 
@@ -64,6 +66,7 @@ class MpvPlayerTest : public QObject
 
 private slots:
     void initTestCase();
+    void heldStartsWaitForTheirRelease(); // first: libmpv must not have been opened before it
     void heardIsExactlyBetweenTheMarks_data();
     void heardIsExactlyBetweenTheMarks();
     void pollSeesTheEnd_data();
@@ -111,6 +114,36 @@ void MpvPlayerTest::initTestCase()
     // In place of a recording, things libmpv must never be given: its reader would block on a FIFO.
     QCOMPARE(::mkfifo(QFile::encodeName(m_tree.recording(QStringLiteral("fifo")).value()).constData(), 0600), 0);
     QVERIFY(QDir().mkpath(m_tree.recording(QStringLiteral("folder")).value()));
+}
+
+// A program holds the sound handles' starts until its first window is painted: a clip and an effect
+// asked for meanwhile do not even open libmpv; they sound once the starts are released, and a handle
+// destroyed while it waits is simply forgotten.
+void MpvPlayerTest::heldStartsWaitForTheirRelease()
+{
+    QVERIFY(!MpvLibrary::isReady());
+    MpvHandle::holdStarts();
+    MpvPlayer player(silent());
+    QSignalSpy started(&player, &MpvPlayer::clipStarted);
+    const QString pcm = m_dir.filePath(QStringLiteral("held.pcm"));
+    MpvEffectOutput output(pcmTo(pcm));
+    {
+        MpvPlayer gone(silent());
+        playClip(gone, m_tree, QStringLiteral("cbr"), 0, 1, false);
+    }
+    playClip(player, m_tree, QStringLiteral("cbr"), 1, 2, false);
+    output.playFile(m_tree.effectFile(QStringLiteral("Clique.wav")));
+    QTest::qWait(500);
+    QVERIFY(!MpvLibrary::isReady());
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!QFileInfo::exists(pcm) || QFileInfo(pcm).size() == 0);
+
+    MpvHandle::releaseStarts();
+    QVERIFY(started.wait(kWait));
+    ClipPoll poll(player);
+    poll.start(2);
+    QVERIFY(pollUntilEnd(poll));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pcm).size() >= tone::kRate, kWait); // the effect was heard too
 }
 
 void MpvPlayerTest::heardIsExactlyBetweenTheMarks_data()

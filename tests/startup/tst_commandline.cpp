@@ -29,7 +29,8 @@ struct Run
 };
 
 // The learner's time zone is TZ's (UTC unless a test says otherwise, whatever the machine's).
-Run runWordfern(const QStringList &args, const QString &zone = QStringLiteral("UTC"))
+Run runWordfern(const QStringList &args, const QString &zone = QStringLiteral("UTC"),
+                const QString &program = QStringLiteral(WF_BIN_DIR "/wordfern"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,7 +41,7 @@ Run runWordfern(const QStringList &args, const QString &zone = QStringLiteral("U
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(WF_BIN_DIR "/wordfern"), args);
+    p.start(program, args);
     Run r;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -330,6 +331,28 @@ private slots:
         }
         const std::optional<QString> recording = demo.tree().recording(QStringLiteral("spoken"));
         QVERIFY(recording && QFileInfo(*recording).size() > 0);
+    }
+
+    // The maker is a module of its own, opened when a course is made: a program without it (a broken
+    // install) says so, exits 1 and leaves the tree as it was.
+    void makeCourseWithoutTheMakerModule()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        QTemporaryDir alone;
+        const QString program = alone.filePath(QStringLiteral("wordfern"));
+        QVERIFY(QFile::copy(QStringLiteral(WF_BIN_DIR "/wordfern"), program));
+        const QString words = alone.filePath(QStringLiteral("words.csv"));
+        QVERIFY(writeText(words, "山,やま,山\n"));
+        const QMap<QString, QByteArray> before = treeFiles(demo.dir.path());
+        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), QStringLiteral("--words"),
+                                   words, QStringLiteral("--name"), QStringLiteral("x")},
+                                  QStringLiteral("UTC"), program);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("无法载入课程制作模块")) && r.err.contains(QStringLiteral("wordfern-maker.so")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(treeFiles(demo.dir.path()) == before);
     }
 
     // Every refusal says why on stderr, exits 1 and leaves the tree as it was.
