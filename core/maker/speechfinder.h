@@ -26,3 +26,49 @@ struct SpeechOptions
 std::vector<Mark> findSpeech(const Pcm &pcm, int wanted, const SpeechOptions &options = {});
 
 } // namespace wf
+
+namespace wf {
+
+// A stretch of speech: its own sound, without margins, in seconds.
+struct SpeechStretch
+{
+    double start = 0, end = 0;
+    double peakDb = 0; // its loudest moment (10 ms), dB relative to full scale
+    double seconds() const { return end - start; }
+};
+
+// The stretches of speech of a recording at any detection level. The level is in dB above a running
+// floor (the quiet of the few seconds around each moment, so that music or hum that comes and goes
+// does not hide the pauses); blips much shorter than the rest (clicks at a file's junction, a
+// breath) are dropped, and each stretch reaches out to where its sound falls below its own peak by
+// a fixed amount (a soft onset or a devoiced ending stays inside).
+class StretchDetector
+{
+public:
+    explicit StretchDetector(const Pcm &pcm);
+    // Nothing louder than noise in the recording.
+    bool silent() const { return m_silent; }
+    double seconds() const { return m_seconds; }
+    // The levels worth trying, lowest first.
+    static std::vector<double> levels();
+    std::vector<SpeechStretch> at(double levelDb) const;
+    // The level whose count of stretches holds over the widest range of levels (for a recording
+    // without a list).
+    double steadyLevel() const;
+
+private:
+    double m_seconds = 0;
+    double m_frameSeconds = 0.01;
+    bool m_silent = true;
+    double m_loud = 0;
+    std::vector<float> m_level; // dB, smoothed over three frames
+    std::vector<float> m_floor; // dB, the running floor
+};
+
+// Clips around stretches: `lead` before and `trail` after each chosen stretch, never reaching into
+// any other stretch of `all` (whether chosen or not), shared in their proportion where a pause is
+// too short for both.
+std::vector<Mark> clipsAround(const std::vector<SpeechStretch> &chosen, const std::vector<SpeechStretch> &all,
+                              double seconds, double lead, double trail);
+
+} // namespace wf
