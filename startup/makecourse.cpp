@@ -69,22 +69,13 @@ bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTempora
     if (!request.cues.isEmpty()) {
         draft->recording = request.audio;
     } else if (!request.audio.isEmpty()) {
-        std::vector<double> morae;
-        for (const DraftRow &r : draft->rows)
-            morae.push_back(expectedMorae(r.fy, r.jp));
-        const WordPlacement placed = placeWords(pcm, morae);
-        if (!placed.fits() && !request.acceptDoubtful) {
-            QStringList rows;
-            for (size_t i = 0; i < placed.doubtful.size(); ++i)
-                if (placed.doubtful[i])
-                    rows << QStringLiteral("第 %1 行（%2）").arg(i + 1).arg(draft->rows[i].jp);
+        const WordPlacement placed = placeRows(pcm, &draft->rows);
+        if (!placed.fits() && !request.acceptDoubtful)
             return fail(error, QStringLiteral("单词表和录音对不上（录音中找到 %1 段语音，单词表有 %2 个单词），这些行的位置可疑：%3。"
                                               "请检查单词表和录音；要照样保存，请加上 --accept-doubtful。")
                                    .arg(placed.stretches)
                                    .arg(draft->rows.size())
-                                   .arg(rows.join(QStringLiteral("、"))));
-        }
-        placeMarks(&draft->rows, placed.marks);
+                                   .arg(doubtfulRowNames(draft->rows)));
         draft->recording = request.audio;
     } else {
         // No recording: every word is spoken.

@@ -1,4 +1,7 @@
 #include "core/maker/wordaligner.h"
+#include "core/maker/coursedraft.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -337,6 +340,32 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         placed.marks[i] = {from, std::max(from, to)};
     }
     return placed;
+}
+
+WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
+{
+    std::vector<double> morae;
+    for (const DraftRow &r : *rows)
+        morae.push_back(expectedMorae(r.fy, r.jp));
+    const WordPlacement placed = placeWords(pcm, morae);
+    if (rows->empty())
+        rows->resize(placed.marks.size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        DraftRow &r = (*rows)[i];
+        r.start = i < placed.marks.size() ? placed.marks[i].start : -1;
+        r.end = i < placed.marks.size() ? placed.marks[i].end : -1;
+        r.placeDoubtful = i < placed.doubtful.size() && placed.doubtful[i];
+    }
+    return placed;
+}
+
+QString doubtfulRowNames(const std::vector<DraftRow> &rows)
+{
+    QStringList names;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].placeDoubtful)
+            names << QStringLiteral("第 %1 行（%2）").arg(i + 1).arg(rows[i].jp);
+    return names.join(QStringLiteral("、"));
 }
 
 } // namespace wf

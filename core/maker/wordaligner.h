@@ -50,4 +50,11 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
 // no marks without a list, else the list spread evenly, every mark doubtful.
 WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options = {});
 
+struct DraftRow;
+// placeWords() for the rows of a draft (their readings' morae): their marks and doubts are set; a
+// draft without rows gets one row per stretch. Returns the placement.
+WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows);
+// "第 3 行（いぬ）、第 7 行（ねこ）": the doubtful rows, for a message.
+QString doubtfulRowNames(const std::vector<DraftRow> &rows);
+
 } // namespace wf
