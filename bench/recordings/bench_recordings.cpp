@@ -5,10 +5,10 @@
 //   sentences     a dialogue after every third word
 //   intro         a dialogue before the list
 //   twice         every word read twice
-//   short pauses  the words without their own silences, 150-250 ms apart
+//   short-pauses  the words without their own silences, 150-250 ms apart
 //   music         joined words over chord music (sox synth) 10 dB under the speech
-//   64 kbit/s     joined words as a 64 kbit/s 22 kHz mono MP3
-//   numbers       short words (go, nichi, han ...), every third read twice
+//   64kbit        joined words as a 64 kbit/s 22 kHz mono MP3
+//   numbers       the shortest words of three morae or less (as number words are), every third read twice
 //   synthesized   kana words spoken by espeak-ng with 0.2-1.5 s pauses
 // Every recording is an MP3 (128 kbit/s 44.1 kHz unless said otherwise), decoded as the maker does,
 // and the maker's clips are judged against where each word's own sound lies: a clip is clean when it
@@ -197,7 +197,7 @@ void join(Case *c)
 
 bool addMusic(Case *c, const QTemporaryDir &dir, QString *error)
 {
-    // Four chords of 1.6 s, looped under the whole recording.
+    // Four held chords of 1.6 s, looped under the whole recording.
     const QStringList chords{QStringLiteral("C3 E3 G3 C4"), QStringLiteral("A2 C3 E3 A3"), QStringLiteral("F2 A2 C3 F3"),
                              QStringLiteral("G2 B2 D3 G3")};
     QStringList files;
@@ -206,7 +206,8 @@ bool addMusic(Case *c, const QTemporaryDir &dir, QString *error)
         QStringList args{QStringLiteral("-n"), QStringLiteral("-r"), QString::number(kRate), QStringLiteral("-c"), QStringLiteral("1"),
                          QStringLiteral("-b"), QStringLiteral("16"), file, QStringLiteral("synth"), QStringLiteral("1.6")};
         for (const QString &note : chords[i].split(QLatin1Char(' ')))
-            args << QStringLiteral("pluck") << note;
+            args << QStringLiteral("sine") << note;
+        args << QStringLiteral("fade") << QStringLiteral("0.05") << QStringLiteral("1.6") << QStringLiteral("0.05");
         if (!runTool(QStringLiteral("sox"), args, error))
             return false;
         files << file;
@@ -217,16 +218,27 @@ bool addMusic(Case *c, const QTemporaryDir &dir, QString *error)
     Pcm music;
     if (!readWave(loop, &music, error))
         return false;
+    // The speech's level: of its 10 ms frames within 25 dB of the loudest, the mean power.
     double speech = 0, under = 0;
     std::size_t speechCount = 0;
+    const int frame = kRate / 100;
+    std::vector<double> powers;
     for (const Mark &w : c->words)
-        for (std::size_t i = std::size_t(w.start * kRate); i < std::size_t(w.end * kRate) && i < c->pcm.samples.size(); ++i) {
-            speech += double(c->pcm.samples[i]) * c->pcm.samples[i];
+        for (std::size_t at = std::size_t(w.start * kRate); at + std::size_t(frame) <= std::size_t(w.end * kRate) && at + std::size_t(frame) <= c->pcm.samples.size(); at += std::size_t(frame)) {
+            double sum = 0;
+            for (int i = 0; i < frame; ++i)
+                sum += double(c->pcm.samples[at + std::size_t(i)]) * c->pcm.samples[at + std::size_t(i)];
+            powers.push_back(sum / frame);
+        }
+    const double loudest = powers.empty() ? 0 : *std::max_element(powers.begin(), powers.end());
+    for (double p : powers)
+        if (p >= loudest * std::pow(10.0, -25.0 / 10)) {
+            speech += p;
             ++speechCount;
         }
     for (float s : music.samples)
         under += double(s) * s;
-    const double gain = std::sqrt((speech / double(speechCount)) / (under / double(music.samples.size()))) * std::pow(10.0, -10.0 / 20);
+    const double gain = std::sqrt((speech / double(std::max<std::size_t>(1, speechCount))) / (under / double(music.samples.size()))) * std::pow(10.0, -10.0 / 20);
     for (std::size_t i = 0; i < c->pcm.samples.size(); ++i)
         c->pcm.samples[i] += float(gain * music.samples[i % music.samples.size()]);
     return true;
@@ -324,6 +336,8 @@ void report(const Case &c, const Pcm &pcm, bool verbose)
                 free.marks.size(), findSpeech(pcm, 0).size(), pcm.seconds());
     if (verbose && !faults.isEmpty())
         std::printf("    %s\n", qPrintable(faults.join(QStringLiteral("; "))));
+    if (verbose && !before.isEmpty() && qEnvironmentVariableIsSet("BENCH_BEFORE"))
+        std::printf("    before: %s\n", qPrintable(before.join(QStringLiteral("; "))));
     if (verbose) {
         QStringList d;
         for (std::size_t i = 0; i < placed.doubtful.size(); ++i)
@@ -375,10 +389,6 @@ int main(int argc, char **argv)
     }
     std::vector<const Sample *> lesson[5], numbers;
     std::vector<Sample> sentences, titles;
-    const QStringList numberWords = QStringLiteral("t1_go t2_nichi t2_han t2_fun t2_gatsu t3_nen t3_mai t2_kin t2_moku t2_sui "
-                                                   "t2_do t2_ka t2_e t1_en t1_jin t3_dai t3_kou t3_oo t3_shin t3_shou "
-                                                   "t3_shuu t1_man t3_ii t3_ue t3_inu t2_asa t2_ima t2_uchi t3_soto t3_mise")
-                                        .split(QLatin1Char(' '));
     for (const Sample &s : all) {
         if (s.name.contains(QStringLiteral("listening"))) {
             sentences.push_back(sentenceOf(s, 3));
@@ -387,10 +397,17 @@ int main(int argc, char **argv)
         else if (const int n = s.name.mid(1, 1).toInt(); n >= 1 && n <= 4)
             lesson[n].push_back(&s);
     }
-    for (const QString &n : numberWords)
+    // Short words, as number words are: the 30 shortest of the folder, in the folder's order.
+    {
+        std::vector<const Sample *> words;
         for (const Sample &s : all)
-            if (s.name == n)
-                numbers.push_back(&s);
+            if (!s.name.contains(QStringLiteral("listening")) && s.morae <= 3)
+                words.push_back(&s);
+        std::stable_sort(words.begin(), words.end(), [](const Sample *a, const Sample *b) { return a->end - a->start < b->end - b->start; });
+        words.resize(std::min<std::size_t>(30, words.size()));
+        std::sort(words.begin(), words.end(), [](const Sample *a, const Sample *b) { return a->name < b->name; });
+        numbers = words;
+    }
     if (sentences.empty() || lesson[1].size() < 30 || numbers.size() < 30) {
         std::fprintf(stderr, "too few samples in %s\n", argv[1]);
         return 1;
@@ -436,7 +453,7 @@ int main(int argc, char **argv)
         cases.push_back(c);
     }
     {
-        Case c{QStringLiteral("short pauses"), {}, false, false, {}, {}, {}, {}};
+        Case c{QStringLiteral("short-pauses"), {}, false, false, {}, {}, {}, {}};
         std::mt19937 random(19);
         std::uniform_real_distribution<double> pause(0.15, 0.25);
         for (const Sample *s : thirty(1, 19))
@@ -444,7 +461,7 @@ int main(int argc, char **argv)
         cases.push_back(c);
     }
     cases.push_back({QStringLiteral("music"), joined(thirty(2, 23)), true, false, {}, {}, {}, {}});
-    cases.push_back({QStringLiteral("64 kbit"), joined(thirty(3, 29)), false, true, {}, {}, {}, {}});
+    cases.push_back({QStringLiteral("64kbit"), joined(thirty(3, 29)), false, true, {}, {}, {}, {}});
     {
         Case c{QStringLiteral("numbers"), {}, false, false, {}, {}, {}, {}};
         for (std::size_t i = 0; i < numbers.size(); ++i) {
