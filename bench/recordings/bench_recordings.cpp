@@ -322,8 +322,27 @@ void report(const Case &c, const Pcm &pcm, bool verbose)
                     std::printf("    %.2f-%.2f", x.start, x.end);
                 std::printf("\n");
             }
-            std::printf("  level %4.0f: %3zu stretches, median %.2f s, best cost %.1f at %.3f s a mora\n", level, st.size(),
-                        lengths.empty() ? 0 : lengths[lengths.size() / 2], bestCost, bestPace);
+            // How many words some one to three consecutive stretches would clip clean.
+            int reachable = 0;
+            for (std::size_t w = 0; w < c.words.size(); ++w) {
+                bool found = false;
+                for (std::size_t j = 0; j < st.size() && !found; ++j)
+                    for (std::size_t k = j; k < st.size() && k < j + 3 && !found; ++k) {
+                        const Mark clip{st[j].start - 0.1, st[k].end + 0.1};
+                        std::vector<Mark> one(c.words.size(), Mark{-1, -1});
+                        one[w] = clip;
+                        QStringList ignored;
+                        Case alone = c;
+                        alone.words = {c.words[w]};
+                        for (std::size_t o = 0; o < c.words.size(); ++o)
+                            if (o != w)
+                                alone.speech.push_back(c.words[o]);
+                        found = cleanClips({clip}, alone, &ignored) == 1;
+                    }
+                reachable += found;
+            }
+            std::printf("  level %4.0f: %3zu stretches, median %.2f s, best cost %.1f at %.3f s a mora, %d words reachable\n", level, st.size(),
+                        lengths.empty() ? 0 : lengths[lengths.size() / 2], bestCost, bestPace, reachable);
         }
     }
     const WordPlacement placed = placeWords(pcm, c.morae);

@@ -23,7 +23,10 @@ constexpr double kEarlier = 1e-3;       // per stretch: of equal choices the ear
 constexpr int kMostStretches = 3;       // a word takes at most this many
 constexpr int kBand = 200;              // stretches either side of a word's expected place
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
+constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
+constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
 
@@ -69,7 +72,7 @@ double guessPace(const std::vector<SpeechStretch> &stretches, const std::vector<
     for (const SpeechStretch &s : stretches)
         lengths.push_back(s.seconds());
     std::vector<double> m = morae;
-    return std::max(0.03, median(lengths) / (median(m) + 1));
+    return std::clamp(median(lengths) / (median(m) + 1), kFastestPace, kSlowestPace);
 }
 
 double paceOf(const Alignment &a, const std::vector<SpeechStretch> &s, const std::vector<double> &morae)
@@ -78,7 +81,7 @@ double paceOf(const Alignment &a, const std::vector<SpeechStretch> &s, const std
     for (std::size_t i = 0; i < a.words.size(); ++i)
         if (a.words[i].first >= 0)
             paces.push_back((s[std::size_t(a.words[i].last)].end - s[std::size_t(a.words[i].first)].start) / (morae[i] + 1));
-    return paces.empty() ? 0 : median(paces);
+    return paces.empty() ? 0 : std::clamp(median(paces), kFastestPace, kSlowestPace);
 }
 
 } // namespace
@@ -233,29 +236,55 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return placed;
     }
 
-    // The level and pace that fit the list best.
+    // The level, grouping and pace that fit the list best. A grouping joins the stretches across
+    // every pause but the longest ones (as many as the words, or a few times as many): entries of a
+    // list read aloud lie farther apart than the parts of one entry.
     Alignment best;
     best.cost = kInf;
-    std::vector<SpeechStretch> chosen;
+    std::vector<SpeechStretch> chosen, chosenAll;
     for (double level : StretchDetector::levels()) {
         const std::vector<SpeechStretch> stretches = detector.at(level);
         if (stretches.empty())
             continue;
-        double pace = guessPace(stretches, morae);
-        Alignment a = alignWords(stretches, morae, pace);
-        for (int round = 0; round < 2; ++round) {
-            const double refined = paceOf(a, stretches, morae);
-            if (refined <= 0 || std::abs(refined - pace) < 1e-3 * pace)
-                break;
-            Alignment b = alignWords(stretches, morae, refined);
-            if (b.cost >= a.cost)
-                break;
-            a = std::move(b);
-            pace = refined;
+        std::vector<double> gaps;
+        for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+            gaps.push_back(stretches[j + 1].start - stretches[j].end);
+        std::sort(gaps.begin(), gaps.end(), std::greater<>());
+        std::vector<std::vector<SpeechStretch>> groupings{stretches};
+        for (double share : kGroupings) {
+            const std::size_t cuts = std::size_t(std::lround(share * n)) - 1;
+            if (cuts >= gaps.size())
+                continue;
+            const double least = gaps[cuts]; // pauses longer than this part the groups
+            std::vector<SpeechStretch> groups;
+            for (const SpeechStretch &x : stretches) {
+                if (!groups.empty() && x.start - groups.back().end <= least) {
+                    groups.back().end = x.end;
+                    groups.back().peakDb = std::max(groups.back().peakDb, x.peakDb);
+                } else {
+                    groups.push_back(x);
+                }
+            }
+            groupings.push_back(std::move(groups));
         }
-        if (a.cost < best.cost) {
-            best = std::move(a);
-            chosen = stretches;
+        for (const std::vector<SpeechStretch> &groups : groupings) {
+            double pace = guessPace(groups, morae);
+            Alignment a = alignWords(groups, morae, pace);
+            for (int round = 0; round < 2; ++round) {
+                const double refined = paceOf(a, groups, morae);
+                if (refined <= 0 || std::abs(refined - pace) < 1e-3 * pace)
+                    break;
+                Alignment b = alignWords(groups, morae, refined);
+                if (b.cost >= a.cost)
+                    break;
+                a = std::move(b);
+                pace = refined;
+            }
+            if (a.cost < best.cost) {
+                best = std::move(a);
+                chosen = groups;
+                chosenAll = stretches;
+            }
         }
     }
     placed.stretches = int(chosen.size());
@@ -271,7 +300,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     for (const AlignedWord &w : best.words)
         if (w.first >= 0)
             taken.push_back({chosen[std::size_t(w.first)].start, chosen[std::size_t(w.last)].end});
-    const std::vector<Mark> clips = clipsAround(taken, chosen, seconds, options.leadSeconds, options.trailSeconds);
+    const std::vector<Mark> clips = clipsAround(taken, chosenAll, seconds, options.leadSeconds, options.trailSeconds);
     std::vector<bool> used(chosen.size(), false);
     for (const AlignedWord &w : best.words)
         for (int j = w.first; j >= 0 && j <= w.last; ++j)
