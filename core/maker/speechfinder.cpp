@@ -269,6 +269,7 @@ std::vector<Mark> findSpeech(const Pcm &pcm, int wanted, const SpeechOptions &op
 namespace wf {
 namespace {
 
+constexpr double kSameLevelDb = 8, kSameHiss = 0.12; // outlines this far apart on average are not alike
 constexpr int kFloorBlock = 10;        // frames whose quietest sets the floor of the block
 constexpr int kFloorReach = 15;        // blocks either side that the running floor looks at
 constexpr double kFloorShare = 0.2;    // the floor: this share of the blocks around is quieter
@@ -292,6 +293,14 @@ StretchDetector::StretchDetector(const Pcm &pcm)
     m_frameSeconds = double(frame) / pcm.rate;
     const std::vector<double> raw = frameLevels(pcm, frame);
     const std::size_t n = raw.size();
+    m_hiss.resize(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        const std::size_t a = f * frame, b = std::min(pcm.samples.size(), a + frame);
+        int crossings = 0;
+        for (std::size_t i = a + 1; i < b; ++i)
+            crossings += (pcm.samples[i] >= 0) != (pcm.samples[i - 1] >= 0);
+        m_hiss[f] = b > a + 1 ? float(crossings) / float(b - a - 1) : 0.0f;
+    }
     m_level.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t a = i > 0 ? i - 1 : i, b = std::min(n - 1, i + 1);
@@ -390,19 +399,38 @@ std::vector<SpeechStretch> StretchDetector::at(double levelDb) const
         while (r.end < after && above(r.end))
             ++r.end;
     }
-    std::vector<SpeechStretch> out;
+    std::vector<Stretch> merged;
     for (const Stretch &r : kept) {
-        float peak = -1e9f;
+        if (!merged.empty() && r.begin <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, r.end);
+        else
+            merged.push_back(r);
+    }
+    std::vector<SpeechStretch> out;
+    for (const Stretch &r : merged) {
+        SpeechStretch s{r.begin * m_frameSeconds, std::min(m_seconds, r.end * m_frameSeconds), -1e9};
         for (int f = r.begin; f < r.end; ++f)
-            peak = std::max(peak, m_level[std::size_t(f)]);
-        if (!out.empty() && r.begin * m_frameSeconds <= out.back().end + 1e-9) {
-            out.back().end = std::min(m_seconds, r.end * m_frameSeconds);
-            out.back().peakDb = std::max(out.back().peakDb, double(peak));
-        } else {
-            out.push_back({r.begin * m_frameSeconds, std::min(m_seconds, r.end * m_frameSeconds), double(peak)});
+            s.peakDb = std::max(s.peakDb, double(m_level[std::size_t(f)]));
+        for (int k = 0; k < SpeechStretch::kOutline; ++k) {
+            const int f = std::min(r.end - 1, r.begin + int(double(k + 0.5) * (r.end - r.begin) / SpeechStretch::kOutline));
+            s.level[std::size_t(k)] = float(m_level[std::size_t(f)] - s.peakDb);
+            s.hiss[std::size_t(k)] = m_hiss[std::size_t(f)];
         }
+        out.push_back(s);
     }
     return out;
+}
+
+bool SpeechStretch::sameAs(const SpeechStretch &other) const
+{
+    if (std::abs(seconds() - other.seconds()) > 0.2 * std::max(seconds(), other.seconds()) || std::abs(peakDb - other.peakDb) > 6)
+        return false;
+    double levelOff = 0, hissOff = 0;
+    for (int k = 0; k < kOutline; ++k) {
+        levelOff += std::abs(level[std::size_t(k)] - other.level[std::size_t(k)]);
+        hissOff += std::abs(hiss[std::size_t(k)] - other.hiss[std::size_t(k)]);
+    }
+    return levelOff / kOutline / kSameLevelDb + hissOff / kOutline / kSameHiss <= 1;
 }
 
 double StretchDetector::steadyLevel() const

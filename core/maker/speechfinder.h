@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "core/maker/pcm.h"
@@ -34,7 +35,13 @@ struct SpeechStretch
 {
     double start = 0, end = 0;
     double peakDb = 0; // its loudest moment (10 ms), dB relative to full scale
+    // Its outline: the level (dB under its peak) and the share of zero crossings (how hissy it is)
+    // at evenly spaced moments; two readings of one word by one voice have nearly the same.
+    static constexpr int kOutline = 12;
+    std::array<float, kOutline> level{}, hiss{};
     double seconds() const { return end - start; }
+    // Whether it sounds like `other`: as long, as loud and of the same outline.
+    bool sameAs(const SpeechStretch &other) const;
 };
 
 // The stretches of speech of a recording at any detection level. The level is in dB above a running
@@ -63,6 +70,7 @@ private:
     double m_loud = 0;
     std::vector<float> m_level; // dB, smoothed over three frames
     std::vector<float> m_floor; // dB, the running floor
+    std::vector<float> m_hiss;  // share of zero crossings in each frame
 };
 
 // Clips around stretches: `lead` before and `trail` after each chosen stretch, never reaching into

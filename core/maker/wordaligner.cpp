@@ -19,7 +19,8 @@ constexpr double kLoudnessSpread = 6;   // dB that words' peaks differ by
 constexpr double kSoftSkip = 6;         // leaving out a softer stretch costs less: by e every this many dB
 constexpr double kSoftTake = 3;         // taking it costs more: by 1 every this many dB
 constexpr double kMissCost = 8;         // a word that takes no stretch
-constexpr double kEarlier = 1e-3;       // per stretch: of equal choices the earlier wins
+constexpr double kEarlier = 0;          // per stretch: of equal choices the earlier wins
+constexpr double kRepeatSkipCost = 0.3; // leaving out a second reading
 constexpr int kMostStretches = 3;       // a word takes at most this many
 constexpr int kBand = 200;              // stretches either side of a word's expected place
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
@@ -147,6 +148,14 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     result.words.resize(std::size_t(n));
     if (n == 0)
         return result;
+    // Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and
+    // as loud as the stretch before it).
+    std::vector<double> leaveOut(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        const SpeechStretch &s = stretches[std::size_t(j)];
+        const bool repeat = j > 0 && s.sameAs(stretches[std::size_t(j - 1)]);
+        leaveOut[std::size_t(j)] = repeat ? kRepeatSkipCost : skipCost(s, loud);
+    }
     // Row i (words placed) holds the columns lo[i]..hi[i] (stretches used).
     std::vector<int> lo(std::size_t(n + 1)), hi(std::size_t(n + 1));
     for (int i = 0; i <= n; ++i) {
@@ -180,8 +189,8 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
                         }
                     }
             if (j > 0)
-                if (const std::ptrdiff_t from = at(i, j - 1); from >= 0 && cost[std::size_t(from)] + skipCost(stretches[std::size_t(j - 1)], loud) <= best) {
-                    best = cost[std::size_t(from)] + skipCost(stretches[std::size_t(j - 1)], loud);
+                if (const std::ptrdiff_t from = at(i, j - 1); from >= 0 && cost[std::size_t(from)] + leaveOut[std::size_t(j - 1)] <= best) {
+                    best = cost[std::size_t(from)] + leaveOut[std::size_t(j - 1)];
                     how = Skip;
                 }
             if (i > 0)
@@ -224,8 +233,18 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         if (detector.silent())
             return placed;
         const std::vector<SpeechStretch> all = detector.at(detector.steadyLevel());
-        placed.stretches = int(all.size());
-        placed.marks = clipsAround(all, all, seconds, options.leadSeconds, options.trailSeconds);
+        // A pause shorter than a word's least lies inside a word (a closure before a doubled consonant).
+        std::vector<SpeechStretch> words;
+        for (const SpeechStretch &x : all) {
+            if (!words.empty() && x.start - words.back().end < options.minPauseSeconds) {
+                words.back().end = x.end;
+                words.back().peakDb = std::max(words.back().peakDb, x.peakDb);
+            } else {
+                words.push_back(x);
+            }
+        }
+        placed.stretches = int(words.size());
+        placed.marks = clipsAround(words, all, seconds, options.leadSeconds, options.trailSeconds);
         placed.doubtful.assign(placed.marks.size(), false);
         return placed;
     }
@@ -295,6 +314,32 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return placed;
     }
 
+    // A word read twice: the clip holds the first reading. A stretch left out just before a word's
+    // own, standing alone and as long as it, is that reading.
+    {
+        std::vector<bool> taken(chosen.size(), false);
+        for (const AlignedWord &w : best.words)
+            for (int j = w.first; j >= 0 && j <= w.last; ++j)
+                taken[std::size_t(j)] = true;
+        std::vector<double> pauses;
+        for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
+            pauses.push_back(chosen[j + 1].start - chosen[j].end);
+        const double pause = median(pauses);
+        for (AlignedWord &w : best.words) {
+            if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
+                continue;
+            const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
+            const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
+            const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
+            if (alone && before.sameAs(own)) {
+                taken[std::size_t(w.first)] = false;
+                --w.first;
+                --w.last;
+                taken[std::size_t(w.first)] = true;
+            }
+        }
+    }
+
     // The clips; a word without a stretch gets the pause between its neighbours.
     std::vector<SpeechStretch> taken;
     for (const AlignedWord &w : best.words)
@@ -339,17 +384,19 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         const double after = j + 1 < int(chosen.size()) ? chosen[std::size_t(j + 1)].start - chosen[std::size_t(j)].end : kInf;
         return std::min(before, after) >= 0.5 * pause;
     };
-    for (std::size_t i = 0; i < best.words.size(); ++i) {
-        const AlignedWord &w = best.words[i];
-        if (w.first < 0)
+    // Each such stretch marks the word before it (the first word, before the list begins).
+    std::vector<int> owner(chosen.size(), -1); // the word taking each stretch, or the last one before
+    for (std::size_t i = 0, j = 0; j < chosen.size(); ++j) {
+        while (i + 1 < best.words.size() && best.words[i + 1].first >= 0 && best.words[i + 1].first <= int(j))
+            ++i;
+        owner[j] = best.words[i].first >= 0 && best.words[i].first <= int(j) ? int(i) : (i == 0 ? 0 : int(i));
+    }
+    for (int j = 0; j < int(chosen.size()); ++j) {
+        if (!wordLike(j) || !alone(j))
             continue;
-        const int after = w.last + 1;
-        if (!wordLike(after) || !alone(after))
-            continue;
-        const double length = chosen[std::size_t(w.last)].end - chosen[std::size_t(w.first)].start;
-        const bool repeat = std::abs(chosen[std::size_t(after)].seconds() - length) <= 0.25 * length;
+        const bool repeat = j > 0 && used[std::size_t(j - 1)] && chosen[std::size_t(j)].sameAs(chosen[std::size_t(j - 1)]);
         if (!repeat)
-            placed.doubtful[i] = true;
+            placed.doubtful[std::size_t(owner[std::size_t(j)])] = true;
     }
     // Unplaced words: the pause between the neighbours' clips.
     for (std::size_t i = 0; i < placed.marks.size(); ++i) {
