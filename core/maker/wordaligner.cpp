@@ -22,7 +22,7 @@ constexpr double kMissCost = 8;         // a word that takes no stretch
 constexpr double kEarlier = 0;          // per stretch: of equal choices the earlier wins
 constexpr double kRepeatSkipCost = 0.3; // leaving out a second reading
 constexpr int kMostStretches = 3;       // a word takes at most this many
-constexpr int kBand = 200;              // stretches either side of a word's expected place
+constexpr int kBand = 120;              // stretches either side of a word's expected place
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
 constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
 constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
@@ -30,6 +30,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
+
+double square(double x)
+{
+    return x * x;
+}
 
 double median(std::vector<double> v)
 {
@@ -156,6 +161,15 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
         const bool repeat = j > 0 && s.sameAs(stretches[std::size_t(j - 1)]);
         leaveOut[std::size_t(j)] = repeat ? kRepeatSkipCost : skipCost(s, loud);
     }
+    // What a word's length does not decide of taking the k stretches that end before j: their
+    // length (ln), and the cost of their softness and of the pauses they bridge.
+    std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
+    for (int j = 1; j <= count; ++j)
+        for (int k = 1; k <= kMostStretches && k <= j; ++k) {
+            const std::size_t at = std::size_t(j) * kMostStretches + std::size_t(k - 1);
+            spanLog[at] = std::log(std::max(1e-3, stretches[std::size_t(j - 1)].end - stretches[std::size_t(j - k)].start));
+            spanCost[at] = takeCost(stretches, j - k, j - 1, 1.0, loud, pause) - square(spanLog[at] / kLengthSpread);
+        }
     // Row i (words placed) holds the columns lo[i]..hi[i] (stretches used).
     std::vector<int> lo(std::size_t(n + 1)), hi(std::size_t(n + 1));
     for (int i = 0; i <= n; ++i) {
@@ -174,7 +188,7 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
         return std::ptrdiff_t(offset[std::size_t(i)] + std::size_t(j - lo[std::size_t(i)]));
     };
     for (int i = 0; i <= n; ++i) {
-        const double expected = i > 0 ? secondsPerMora * (morae[std::size_t(i - 1)] + 1) : 0;
+        const double expectedLog = i > 0 ? std::log(secondsPerMora * (morae[std::size_t(i - 1)] + 1)) : 0;
         for (int j = lo[std::size_t(i)]; j <= hi[std::size_t(i)]; ++j) {
             const std::ptrdiff_t here = at(i, j);
             double best = (i == 0 && j == 0) ? 0 : kInf;
@@ -182,7 +196,8 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
             if (i > 0)
                 for (int k = 1; k <= kMostStretches && k <= j; ++k)
                     if (const std::ptrdiff_t from = at(i - 1, j - k); from >= 0 && cost[std::size_t(from)] < kInf) {
-                        const double c = cost[std::size_t(from)] + takeCost(stretches, j - k, j - 1, expected, loud, pause);
+                        const std::size_t span = std::size_t(j) * kMostStretches + std::size_t(k - 1);
+                        const double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
                         if (c < best) {
                             best = c;
                             how = Step(Take1 + k - 1);
@@ -289,7 +304,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         for (const std::vector<SpeechStretch> &groups : groupings) {
             double pace = guessPace(groups, morae);
             Alignment a = alignWords(groups, morae, pace);
-            for (int round = 0; round < 2; ++round) {
+            for (int round = 0; round < 1; ++round) {
                 const double refined = paceOf(a, groups, morae);
                 if (refined <= 0 || std::abs(refined - pace) < 1e-3 * pace)
                     break;
