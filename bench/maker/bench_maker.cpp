@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 
 using namespace wf;
 using namespace wf::testing;
@@ -102,9 +101,15 @@ int measure(const QString &mp3, int words)
     const WordPlacement placed = placeWords(pcm, morae);
     const double total = wall.nsecsElapsed() / 1e9;
     const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d\n", total, cpu, first, total - decoded, pcm.seconds(), usage.ru_maxrss,
+    // The peak resident size of this process's own memory (VmHWM; getrusage would also count what
+    // the parent held before the exec).
+    long peakKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
                 int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)));
     return 0;
 }

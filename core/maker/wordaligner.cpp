@@ -19,7 +19,6 @@ constexpr double kLoudnessSpread = 6;   // dB that words' peaks differ by
 constexpr double kSoftSkip = 6;         // leaving out a softer stretch costs less: by e every this many dB
 constexpr double kSoftTake = 3;         // taking it costs more: by 1 every this many dB
 constexpr double kMissCost = 8;         // a word that takes no stretch
-constexpr double kEarlier = 0;          // per stretch: of equal choices the earlier wins
 constexpr double kRepeatSkipCost = 0.3; // leaving out a second reading
 constexpr int kMostStretches = 3;       // a word takes at most this many
 constexpr int kBand = 120;              // stretches either side of a word's expected place
@@ -27,7 +26,6 @@ constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubt
 constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
 constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
 
@@ -62,9 +60,8 @@ double takeCost(const std::vector<SpeechStretch> &s, int first, int last, double
     double peak = -1e9;
     for (int j = first; j <= last; ++j)
         peak = std::max(peak, s[std::size_t(j)].peakDb);
-    double cost = off * off + kEarlier * first + softness({0, 0, peak}, loud) / kSoftTake;
-    for (int j = first; j < last; ++j)
-    {
+    double cost = off * off + softness({0, 0, peak}, loud) / kSoftTake;
+    for (int j = first; j < last; ++j) {
         const double gap = (s[std::size_t(j + 1)].start - s[std::size_t(j)].end) / pause;
         cost += kJoinCost + kJoinPause * gap * gap;
     }
@@ -88,6 +85,31 @@ double paceOf(const Alignment &a, const std::vector<SpeechStretch> &s, const std
         if (a.words[i].first >= 0)
             paces.push_back((s[std::size_t(a.words[i].last)].end - s[std::size_t(a.words[i].first)].start) / (morae[i] + 1));
     return paces.empty() ? 0 : std::clamp(median(paces), kFastestPace, kSlowestPace);
+}
+
+// The pause between words: of the longest pauses, as many as there are words, the shortest (the
+// pause a list read with nothing else between its words would be cut at).
+double pauseOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
+{
+    std::vector<double> gaps;
+    for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+        gaps.push_back(stretches[j + 1].start - stretches[j].end);
+    if (gaps.empty() || words < 2)
+        return 1;
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    return std::max(0.05, gaps[std::min(gaps.size(), words - 1) - 1]);
+}
+
+double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
+{
+    // The peak of the words: of the loudest stretches, as many as there are words, the middle one.
+    std::vector<double> peaks;
+    for (const SpeechStretch &s : stretches)
+        peaks.push_back(s.peakDb);
+    std::sort(peaks.begin(), peaks.end(), std::greater<>());
+    if (peaks.empty())
+        return 0;
+    return peaks[std::min(peaks.size() - 1, std::max<std::size_t>(1, words) / 2)];
 }
 
 } // namespace
@@ -117,31 +139,6 @@ double expectedMorae(const QString &reading, const QString &word)
     if (const int m = moraCount(word); m > 0)
         return m;
     return std::max(1.0, 1.5 * double(word.trimmed().size()));
-}
-
-// The pause between words: of the longest pauses, as many as there are words, the shortest (the
-// pause a list read with nothing else between its words would be cut at).
-static double pauseOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
-{
-    std::vector<double> gaps;
-    for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
-        gaps.push_back(stretches[j + 1].start - stretches[j].end);
-    if (gaps.empty() || words < 2)
-        return 1;
-    std::sort(gaps.begin(), gaps.end(), std::greater<>());
-    return std::max(0.05, gaps[std::min(gaps.size(), words - 1) - 1]);
-}
-
-static double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
-{
-    // The peak of the words: of the loudest stretches, as many as there are words, the middle one.
-    std::vector<double> peaks;
-    for (const SpeechStretch &s : stretches)
-        peaks.push_back(s.peakDb);
-    std::sort(peaks.begin(), peaks.end(), std::greater<>());
-    if (peaks.empty())
-        return 0;
-    return peaks[std::min(peaks.size() - 1, std::max<std::size_t>(1, words) / 2)];
 }
 
 Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora)
@@ -228,7 +225,7 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
         } else if (how >= Take1) {
             const int k = how - Take1 + 1;
             const double expected = secondsPerMora * (morae[std::size_t(i - 1)] + 1);
-            result.words[std::size_t(i - 1)] = {j - k, j - 1, takeCost(stretches, j - k, j - 1, expected, loud, pause) - kEarlier * (j - k)};
+            result.words[std::size_t(i - 1)] = {j - k, j - 1, takeCost(stretches, j - k, j - 1, expected, loud, pause)};
             j -= k;
             --i;
         } else {

@@ -27,10 +27,9 @@ double expectedMorae(const QString &reading, const QString &word);
 // word takes one to three consecutive stretches (a word with a pause inside) or, when the
 // recording has too few, none; stretches between may be left out (a click, a second reading, a
 // sentence, a spoken title). A choice scores by how well its length fits the word's expected
-// length (its morae at the recording's own pace) and by the pauses it bridges. Among equally good
-// choices the earlier stretch wins, so that of a word read twice the clip holds the first reading.
-// The cost stays near linear: each word looks only at a band of stretches around its expected
-// place.
+// length (its morae at the recording's own pace), by its loudness and by the pauses it bridges;
+// leaving out a stretch that sounds like the one before it (a second reading) costs little. The cost
+// stays near linear: each word looks only at a band of stretches around its expected place.
 struct AlignedWord
 {
     int first = -1, last = -1; // the stretches taken, -1 when none
@@ -43,9 +42,11 @@ struct Alignment
 };
 Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora);
 
-// Finds the stretches at the level that fits the list best, aligns the list to them and clips each
-// word with the margins of `options`; marks doubtful the words whose choice is poor, that took no
-// stretch, or that lie beside a stretch left out that looks like a word of its own. Without a list
+// Finds the stretches at the level (and grouping across pauses) that fits the list best, aligns the
+// list to them and clips each word with the margins of `options`, never reaching into other speech;
+// of a word read twice the clip holds the first reading. Marks doubtful the words whose choice is
+// poor, that took no stretch, or that come just before a stretch left out that looks like a word of
+// its own. Without a list
 // (`morae` empty) every stretch at the steadiest level is a mark. A recording without speech gives
 // no marks without a list, else the list spread evenly, every mark doubtful.
 WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options = {});
