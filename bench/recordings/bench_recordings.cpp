@@ -177,8 +177,12 @@ void join(Case *c)
 {
     std::vector<float> &out = c->pcm.samples;
     c->pcm.rate = kRate;
+    // An added pause holds noise as quiet as the files' own pauses (about -70 dBFS), not digital silence.
+    std::mt19937 random(41);
+    std::normal_distribution<float> hiss(0.0f, float(std::pow(10.0, -70.0 / 20)));
     for (const Piece &p : c->pieces) {
-        out.resize(out.size() + std::size_t(std::lround(p.pauseBefore * kRate)), 0.0f);
+        for (long i = std::lround(p.pauseBefore * kRate); i > 0; --i)
+            out.push_back(hiss(random));
         const std::size_t from = p.trimmed ? std::size_t(p.sample->start * kRate) : 0;
         const std::size_t to = p.trimmed ? std::size_t(p.sample->end * kRate) : p.sample->pcm.samples.size();
         const double at = double(out.size()) / kRate - double(from) / kRate;
