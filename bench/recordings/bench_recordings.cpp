@@ -15,6 +15,10 @@
 // holds the whole word, touches no other speech and adds at most 500 ms on either side.
 // Usage: bench_recordings SAMPLES [KEEP]   (KEEP: a folder that receives every recording made, with
 // a .tsv beside it: one line per word, its start and end in seconds, and its name)
+// For looking closer: BENCH_VERBOSE=1 lists the unclean clips and doubtful rows (BENCH_BEFORE=1 also
+// the former finder's), BENCH_LEVELS=1 how each detection level fits and how many words some one to
+// three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), and
+// BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
 #include "core/maker/audiodecoder.h"
 #include "core/maker/speechfinder.h"
 #include "core/maker/wordaligner.h"
