@@ -82,6 +82,7 @@ bool DraftDocument::moveMark(int row, bool end, double seconds)
         r.end = draftedits::clampEnd(m_draft.rows, row, seconds, m_duration);
     else
         r.start = draftedits::clampStart(m_draft.rows, row, seconds, m_duration);
+    r.placeDoubtful = false; // the learner has placed it
     return changeRow(row, r, end ? QStringLiteral("移动结束标记") : QStringLiteral("移动开始标记"));
 }
 

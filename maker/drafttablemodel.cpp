@@ -1,5 +1,6 @@
 #include "maker/drafttablemodel.h"
 #include "maker/draftdocument.h"
+#include "ui/skin/skincolours.h"
 #include "ui/widgets/plaintext.h"
 
 #include <QColor>
@@ -59,6 +60,8 @@ QVariant DraftTableModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ForegroundRole:
         return proposed ? QVariant(proposedColour()) : QVariant();
+    case Qt::BackgroundRole:
+        return r.placeDoubtful ? QVariant(skincolour::doubtfulRow) : QVariant();
     case Qt::FontRole:
         if (proposed) {
             QFont f;
@@ -69,13 +72,17 @@ QVariant DraftTableModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (proposed)
             return QStringLiteral("词典推测的读音：直接修改，或按 Ctrl+Enter 确认");
+        if (r.placeDoubtful)
+            return QStringLiteral("这一行在录音中的位置可疑：请听一听，必要时移动标记");
         if (index.column() <= DraftDocument::Meaning)
             return plainToolTip(data(index, Qt::DisplayRole).toString());
         return {};
     case Qt::TextAlignmentRole:
         return index.column() >= DraftDocument::Start ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case Qt::AccessibleDescriptionRole:
-        return proposed ? QStringLiteral("推测的读音，尚未确认") : QVariant();
+        if (proposed)
+            return QStringLiteral("推测的读音，尚未确认");
+        return r.placeDoubtful ? QStringLiteral("位置可疑") : QVariant();
     }
     return {};
 }

@@ -1,7 +1,7 @@
 #include "maker/makerloader.h"
 #include "core/maker/audiodecoder.h"
 #include "core/maker/readings.h"
-#include "core/maker/speechfinder.h"
+#include "core/maker/wordaligner.h"
 #include "core/maker/synthesizer.h"
 #include "core/maker/wordsource.h"
 
@@ -156,21 +156,15 @@ LoadResult MakerLoader::load(const LoadRequest &request, const std::atomic<bool>
 
     if (!timed) {
         progress(1, QStringLiteral("正在查找单词"));
-        const int wanted = int(result.rows.size());
-        const std::vector<Mark> found = findSpeech(result.pcm, wanted);
-        if (wanted == 0) {
-            for (const Mark &m : found) {
-                DraftRow r;
-                r.start = m.start;
-                r.end = m.end;
-                result.rows.push_back(r);
-            }
-            notes << QStringLiteral("录音中找到 %1 段语音，请填写每一行的文字。").arg(found.size());
-        } else {
-            placeMarks(&result.rows, found);
-            if (int(found.size()) < wanted)
-                notes << QStringLiteral("录音中只找到 %1 段语音，词表有 %2 个单词：没有标记的行请自己标出。")
-                             .arg(found.size()).arg(wanted);
+        const bool listed = !result.rows.empty();
+        const WordPlacement placed = placeRows(result.pcm, &result.rows);
+        if (!listed) {
+            notes << QStringLiteral("录音中找到 %1 段语音，请填写每一行的文字。").arg(result.rows.size());
+        } else if (!placed.fits()) {
+            notes << QStringLiteral("词表和录音不完全对得上（录音中找到 %1 段语音，词表有 %2 个单词）：%3 的位置可疑，已用颜色标出，请听一听，必要时移动标记。")
+                         .arg(placed.stretches)
+                         .arg(result.rows.size())
+                         .arg(doubtfulRowNames(result.rows));
         }
     }
     result.ok = true;

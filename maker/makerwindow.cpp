@@ -4,7 +4,7 @@
 #include "maker/waveformview.h"
 #include "core/db/lessondb.h"
 #include "core/maker/coursewriter.h"
-#include "core/maker/speechfinder.h"
+#include "core/maker/wordaligner.h"
 #include "core/media/player.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/menu/cmenu.h"
@@ -500,27 +500,17 @@ void MakerWindow::findAgain()
 {
     if (busy() || m_pcm.samples.empty())
         return;
-    const std::vector<Mark> found = findSpeech(m_pcm, m_doc.rowCount());
     std::vector<DraftRow> rows = m_doc.rows();
-    if (rows.empty()) {
-        for (const Mark &m : found) {
-            DraftRow r;
-            r.start = m.start;
-            r.end = m.end;
-            rows.push_back(r);
-        }
-    } else {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i].start = i < found.size() ? found[i].start : -1;
-            rows[i].end = i < found.size() ? found[i].end : -1;
-        }
-    }
-    if (found.empty()) {
+    const WordPlacement placed = placeRows(m_pcm, &rows);
+    if (placed.marks.empty()) {
         say(QStringLiteral("录音中没有找到语音。"), true);
         return;
     }
     m_doc.replaceRows(rows, QStringLiteral("重新找词"));
-    say(QStringLiteral("重新找到 %1 段语音。").arg(found.size()));
+    if (placed.fits())
+        say(QStringLiteral("重新找到 %1 段语音。").arg(placed.stretches));
+    else
+        say(QStringLiteral("重新找到 %1 段语音，%2 的位置可疑，已用颜色标出。").arg(placed.stretches).arg(doubtfulRowNames(rows)), true);
 }
 
 void MakerWindow::playRow(int row)

@@ -39,6 +39,8 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     const QCommandLineOption list(QStringList{QStringLiteral("list")},
                                   QStringLiteral("With --make-course: the course list, 1 or 2 (default 1)."), QStringLiteral("1|2"),
                                   QStringLiteral("1"));
+    const QCommandLineOption acceptDoubtful(QStringList{QStringLiteral("accept-doubtful")},
+                                            QStringLiteral("With --make-course: save even when some words' places in the recording are doubtful."));
     const QCommandLineOption due(QStringList{QStringLiteral("due")},
                                  QStringLiteral("Print every reviewed word's memory and due date (tab separated), then exit."));
     const QCommandLineOption at(QStringList{QStringLiteral("at")},
@@ -48,7 +50,7 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     parser.addOption(import);
     if (trainer) {
         parser.addOption(mainAtOnce);
-        parser.addOptions({makeCourse, words, cues, name, key, list});
+        parser.addOptions({makeCourse, words, cues, name, key, list, acceptDoubtful});
         parser.addPositionalArgument(QStringLiteral("AUDIO"), QStringLiteral("With --make-course: the recording."), QStringLiteral("[AUDIO]"));
         parser.addOption(due);
         parser.addOption(at);
@@ -105,6 +107,7 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
         cl.course.name = parser.value(name);
         cl.course.key = parser.value(key);
         cl.course.list = parser.value(list);
+        cl.course.acceptDoubtful = parser.isSet(acceptDoubtful);
     }
     return cl;
 }

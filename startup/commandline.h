@@ -11,7 +11,7 @@ namespace wf {
 //   --data DIR   the data tree to use (else $WORDFERN_DATA, else the program's folder or the per-user tree)
 //   --import     import the data tree's legacy Access files into SQLite, print progress and exit
 //   --main       (wordfern only) open the main window at once, skipping the start screen
-//   --make-course [AUDIO] [--words FILE | --cues FILE] --name NAME [--key KEY] [--list 1|2]
+//   --make-course [AUDIO] [--words FILE | --cues FILE] --name NAME [--key KEY] [--list 1|2] [--accept-doubtful]
 //                (wordfern only) make a course without a window, print its rows and exit
 //   --due [--at UNIXTIME]  (wordfern only) print every reviewed word's memory and due date, then exit
 //   --help, --version

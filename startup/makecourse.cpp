@@ -4,7 +4,7 @@
 #include "core/maker/audiodecoder.h"
 #include "core/maker/coursewriter.h"
 #include "core/maker/readings.h"
-#include "core/maker/speechfinder.h"
+#include "core/maker/wordaligner.h"
 #include "core/maker/synthesizer.h"
 #include "core/maker/wordsource.h"
 
@@ -69,10 +69,13 @@ bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTempora
     if (!request.cues.isEmpty()) {
         draft->recording = request.audio;
     } else if (!request.audio.isEmpty()) {
-        const std::vector<Mark> marks = findSpeech(pcm, int(draft->rows.size()));
-        if (marks.size() != draft->rows.size())
-            return fail(error, QStringLiteral("录音中找到 %1 段语音，单词表有 %2 个单词。").arg(marks.size()).arg(draft->rows.size()));
-        placeMarks(&draft->rows, marks);
+        const WordPlacement placed = placeRows(pcm, &draft->rows);
+        if (!placed.fits() && !request.acceptDoubtful)
+            return fail(error, QStringLiteral("单词表和录音对不上（录音中找到 %1 段语音，单词表有 %2 个单词），这些行的位置可疑：%3。"
+                                              "请检查单词表和录音；要照样保存，请加上 --accept-doubtful。")
+                                   .arg(placed.stretches)
+                                   .arg(draft->rows.size())
+                                   .arg(doubtfulRowNames(draft->rows)));
         draft->recording = request.audio;
     } else {
         // No recording: every word is spoken.

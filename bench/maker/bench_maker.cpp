@@ -1,20 +1,26 @@
 // The course maker's sound rules on synthesized recordings: kana words spoken by espeak-ng with
 // pauses of 0.2 to 1.5 s and white noise, as 44.1 kHz stereo MP3s at 128 kbit/s (lame).
-//   (a) decoding a 10-minute recording to 16 kHz mono and finding its words (asked for the word
-//       count): seconds of wall and processor time, times real time, and how long until the first
-//       samples could be drawn (the first progress call); best of three
+//   (a) decoding a recording of MINUTES (default 60) to 16 kHz mono and placing its word list in it,
+//       in a process of its own: seconds of wall and processor time, times real time, how long
+//       until the first samples could be drawn (the first progress call), the finding alone, and
+//       the process's peak memory; against FFmpeg's own decoding of the same file
+//       (`ffmpeg -i FILE -f null -`, where the ffmpeg program is installed); best of three
 //   (b) the marks at three noise levels: the share of words clipped whole and clean (starting at
 //       most 10 ms after the word's own onset and ending at most 10 ms before its end, holding none
 //       of the neighbours, at most 200 ms of silence on either side), the number of stretches found
 //       without a count, and the median and 95th percentile of how far a clip's start lies before
 //       the onset and its end after the word's end, in ms
-// Usage: bench_maker [minutes=10]
+// Usage: bench_maker [MINUTES]   (the accuracy recordings are 10 minutes long)
+//        bench_maker --measure FILE WORDS   (one run of (a), as the child process)
 #include "core/maker/audiodecoder.h"
-#include "core/maker/speechfinder.h"
+#include "core/maker/wordaligner.h"
 #include "speechrecording.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -69,40 +75,88 @@ double quantile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
 }
 
-void speed(const Recording &r)
+// One decode and placement of `words` kana words (as the maker does for a list), printed as
+// "wall cpu first find seconds peak-kB".
+int measure(const QString &mp3, int words)
 {
-    double bestWall = 1e9, bestCpu = 1e9, bestFirst = 1e9, bestFind = 1e9;
-    double seconds = 0;
+    Pcm pcm;
+    QString error;
+    QElapsedTimer wall;
+    double first = -1;
+    const std::clock_t cpu0 = std::clock();
+    wall.start();
+    if (!decodeAudio(mp3, kAnalysisRate, &pcm, [&](double, std::size_t) {
+            if (first < 0)
+                first = wall.nsecsElapsed() / 1e9;
+            return true;
+        }, &error)) {
+        std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const double decoded = wall.nsecsElapsed() / 1e9;
+    const QStringList kana = kanaWords();
+    std::vector<double> morae;
+    for (int i = 0; i < words; ++i)
+        morae.push_back(moraCount(kana[i % kana.size()]));
+    const WordPlacement placed = placeWords(pcm, morae);
+    const double total = wall.nsecsElapsed() / 1e9;
+    const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    // The peak resident size of this process's own memory (VmHWM; getrusage would also count what
+    // the parent held before the exec).
+    long peakKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
+                int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)));
+    return 0;
+}
+
+void speed(const Recording &r, const char *self)
+{
+    double bestWall = 1e9, bestCpu = 1e9, bestFirst = 1e9, bestFind = 1e9, seconds = 0;
+    long peak = 0;
+    int doubtful = 0;
     for (int run = 0; run < 3; ++run) {
-        Pcm pcm;
-        QString error;
-        QElapsedTimer wall;
-        double first = -1;
-        const std::clock_t cpu0 = std::clock();
-        wall.start();
-        if (!decodeAudio(r.mp3, kAnalysisRate, &pcm, [&](double, std::size_t) {
-                if (first < 0)
-                    first = wall.nsecsElapsed() / 1e9;
-                return true;
-            }, &error)) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--measure"), r.mp3, QString::number(r.mix.truth.size())});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the measuring run failed: %s\n", child.readAllStandardError().constData());
             return;
         }
-        const double decoded = wall.nsecsElapsed() / 1e9;
-        const std::vector<Mark> marks = findSpeech(pcm, int(r.mix.truth.size()));
-        const double total = wall.nsecsElapsed() / 1e9;
-        const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-        seconds = pcm.seconds();
-        bestWall = std::min(bestWall, total);
-        bestCpu = std::min(bestCpu, cpu);
-        bestFirst = std::min(bestFirst, first);
-        bestFind = std::min(bestFind, total - decoded);
-        if (marks.size() != r.mix.truth.size())
-            std::printf("  (found %zu of %zu words)\n", marks.size(), r.mix.truth.size());
+        const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char(' '));
+        if (f.size() < 7)
+            return;
+        bestWall = std::min(bestWall, f[0].toDouble());
+        bestCpu = std::min(bestCpu, f[1].toDouble());
+        bestFirst = std::min(bestFirst, f[2].toDouble());
+        bestFind = std::min(bestFind, f[3].toDouble());
+        seconds = f[4].toDouble();
+        peak = std::max(peak, f[5].toLong());
+        doubtful = f[6].trimmed().toInt();
     }
-    std::printf("(a) %.1f min MP3, 128 kbit/s, %zu words: decode + find %.3f s wall, %.3f s processor (%.0fx real time), "
-                "finding alone %.3f s, first samples after %.3f s\n",
-                seconds / 60, r.mix.truth.size(), bestWall, bestCpu, seconds / bestWall, bestFind, bestFirst);
+    std::printf("(a) %.1f min MP3, 128 kbit/s, %zu words: decode + place %.3f s wall, %.3f s processor (%.0fx real time), "
+                "placing alone %.3f s, first samples after %.3f s, peak memory %.0f MB, %d rows doubtful\n",
+                seconds / 60, r.mix.truth.size(), bestWall, bestCpu, seconds / bestWall, bestFind, bestFirst, peak / 1024.0, doubtful);
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        std::printf("    (ffmpeg is not installed: no comparison)\n");
+        return;
+    }
+    double bestFfmpeg = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QProcess p;
+        QElapsedTimer wall;
+        wall.start();
+        p.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-i"), r.mp3,
+                         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            return;
+        bestFfmpeg = std::min(bestFfmpeg, wall.nsecsElapsed() / 1e9);
+    }
+    std::printf("    ffmpeg -i FILE -f null -: %.3f s wall; the maker takes %.2fx as long\n", bestFfmpeg, bestWall / bestFfmpeg);
 }
 
 void accuracy(const Recording &r, double noiseDb)
@@ -114,8 +168,12 @@ void accuracy(const Recording &r, double noiseDb)
         return;
     }
     const std::vector<Mark> &truth = r.mix.truth;
-    const std::vector<Mark> clips = findSpeech(pcm, int(truth.size()));
-    const std::size_t free = findSpeech(pcm, 0).size();
+    const QStringList kana = kanaWords();
+    std::vector<double> morae;
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        morae.push_back(moraCount(kana[qsizetype(i) % kana.size()]));
+    const std::vector<Mark> clips = placeWords(pcm, morae).marks;
+    const std::size_t free = placeWords(pcm, {}).marks.size();
     std::vector<double> before, after;
     int good = 0;
     for (std::size_t i = 0; i < clips.size() && i < truth.size(); ++i) {
@@ -137,16 +195,23 @@ void accuracy(const Recording &r, double noiseDb)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double minutes = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 10;
+    if (argc >= 4 && QByteArray(argv[1]) == "--measure")
+        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    const double minutes = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 60;
     QTemporaryDir dir;
     WordVoice voice;
+    {
+        Recording r;
+        if (!makeRecording(voice, dir, minutes, -35, 2, &r))
+            return 1;
+        speed(r, argv[0]);
+        QFile::remove(r.mp3);
+    }
     const double levels[] = {-40, -35, -30};
     for (int i = 0; i < 3; ++i) {
         Recording r;
-        if (!makeRecording(voice, dir, minutes, levels[i], unsigned(i + 1), &r))
+        if (!makeRecording(voice, dir, 10, levels[i], unsigned(i + 1), &r))
             return 1;
-        if (i == 1)
-            speed(r);
         accuracy(r, levels[i]);
     }
     return 0;

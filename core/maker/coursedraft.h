@@ -15,6 +15,7 @@ struct DraftRow
     QString jp, fy, cn;            // Japanese, kana reading, Chinese meaning
     double start = -1, end = -1;   // the clip in seconds; -1 while unknown
     bool readingProposed = false;  // fy was filled in by the reading dictionary, not yet confirmed
+    bool placeDoubtful = false;    // the clip found for it may not hold this word; cleared by moving a mark
 };
 
 // A course as the maker holds it until it is saved.

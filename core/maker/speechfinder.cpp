@@ -265,3 +265,218 @@ std::vector<Mark> findSpeech(const Pcm &pcm, int wanted, const SpeechOptions &op
 }
 
 } // namespace wf
+
+namespace wf {
+namespace {
+
+constexpr double kSameLevelDb = 8, kSameHiss = 0.12; // outlines this far apart on average are not alike
+constexpr int kFloorBlock = 10;        // frames whose quietest sets the floor of the block
+constexpr int kFloorReach = 15;        // blocks either side that the running floor looks at
+constexpr double kFloorShare = 0.2;    // the floor: this share of the blocks around is quieter
+constexpr double kFloorBelowLoud = 60; // the floor is never lower than this under the loud level
+constexpr double kCountedBelowLoud = 45;
+constexpr double kEdgeBelowPeak = 30;  // a stretch reaches out while within this of its own peak
+constexpr double kEdgeAboveFloor = 3;  // ... and above the floor by this
+constexpr int kBridgedFrames = 3;      // gaps this short never part two stretches
+constexpr double kBlipShare = 0.3;     // shorter than this share of the median stretch: a blip
+constexpr double kBlipLeast = 0.05, kBlipMost = 0.12; // seconds: always a blip, never a blip
+constexpr double kBlipJoins = 0.1;     // a blip this close to a stretch belongs to it
+
+} // namespace
+
+StretchDetector::StretchDetector(const Pcm &pcm)
+{
+    m_seconds = pcm.seconds();
+    if (pcm.samples.empty() || pcm.rate <= 0)
+        return;
+    const std::size_t frame = std::max<std::size_t>(1, std::size_t(pcm.rate / 100));
+    m_frameSeconds = double(frame) / pcm.rate;
+    const std::vector<double> raw = frameLevels(pcm, frame);
+    const std::size_t n = raw.size();
+    m_hiss.resize(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        const std::size_t a = f * frame, b = std::min(pcm.samples.size(), a + frame);
+        int crossings = 0;
+        for (std::size_t i = a + 1; i < b; ++i)
+            crossings += (pcm.samples[i] >= 0) != (pcm.samples[i - 1] >= 0);
+        m_hiss[f] = b > a + 1 ? float(crossings) / float(b - a - 1) : 0.0f;
+    }
+    m_level.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = i > 0 ? i - 1 : i, b = std::min(n - 1, i + 1);
+        double sum = 0;
+        for (std::size_t k = a; k <= b; ++k)
+            sum += raw[k];
+        m_level[i] = float(sum / double(b - a + 1));
+    }
+    m_loud = percentile(raw, 0.95);
+    const double quiet = percentile(raw, 0.1);
+    m_silent = m_loud - quiet < kMinRangeDb && percentile(raw, 0.99) - quiet < kMinRangeDb + 5;
+    if (m_loud <= kSilentDb + 1)
+        m_silent = true;
+
+    const std::size_t blocks = (n + kFloorBlock - 1) / kFloorBlock;
+    std::vector<double> blockMin(blocks, 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        double least = 1e9;
+        for (std::size_t f = b * kFloorBlock; f < std::min(n, (b + 1) * kFloorBlock); ++f)
+            least = std::min(least, double(m_level[f]));
+        blockMin[b] = least;
+    }
+    std::vector<double> window;
+    m_floor.resize(n);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t a = b >= kFloorReach ? b - kFloorReach : 0, e = std::min(blocks, b + kFloorReach + 1);
+        window.assign(blockMin.begin() + std::ptrdiff_t(a), blockMin.begin() + std::ptrdiff_t(e));
+        const double floor = std::max(percentile(window, kFloorShare), m_loud - kFloorBelowLoud);
+        for (std::size_t f = b * kFloorBlock; f < std::min(n, (b + 1) * kFloorBlock); ++f)
+            m_floor[f] = float(floor);
+    }
+}
+
+std::vector<double> StretchDetector::levels()
+{
+    return {4, 6, 8, 10, 13, 16, 20, 25};
+}
+
+std::vector<SpeechStretch> StretchDetector::at(double levelDb) const
+{
+    if (m_silent)
+        return {};
+    const int n = int(m_level.size());
+    const double counted = m_loud - kCountedBelowLoud;
+    auto speech = [&](int f) { return m_level[std::size_t(f)] >= std::max(double(m_floor[std::size_t(f)]) + levelDb, counted); };
+    std::vector<Stretch> runs;
+    for (int f = 0; f < n;) {
+        if (!speech(f)) {
+            ++f;
+            continue;
+        }
+        Stretch r{f, f};
+        while (r.end < n && speech(r.end))
+            ++r.end;
+        if (!runs.empty() && r.begin - runs.back().end <= kBridgedFrames)
+            runs.back().end = r.end;
+        else
+            runs.push_back(r);
+        f = r.end;
+    }
+    // Blips: joined to a stretch close by, else dropped.
+    std::vector<double> lengths;
+    for (const Stretch &r : runs)
+        lengths.push_back(r.end - r.begin);
+    const double median = percentile(lengths, 0.5) * m_frameSeconds;
+    const double blip = std::clamp(kBlipShare * median, kBlipLeast, kBlipMost);
+    const int joins = int(std::lround(kBlipJoins / m_frameSeconds));
+    auto isBlip = [&](const Stretch &r) { return (r.end - r.begin) * m_frameSeconds < blip; };
+    std::vector<Stretch> kept;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!isBlip(runs[i])) {
+            if (!kept.empty() && runs[i].begin - kept.back().end <= joins && isBlip(kept.back()))
+                kept.back().end = runs[i].end; // a blip just before it
+            else
+                kept.push_back(runs[i]);
+            continue;
+        }
+        if (!kept.empty() && !isBlip(kept.back()) && runs[i].begin - kept.back().end <= joins)
+            kept.back().end = runs[i].end;
+        else if (i + 1 < runs.size() && !isBlip(runs[i + 1]) && runs[i + 1].begin - runs[i].end <= joins)
+            kept.push_back(runs[i]); // joined to the next one above
+    }
+    // The edges, at the stretch's own level.
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        Stretch &r = kept[i];
+        float peak = -1e9f;
+        for (int f = r.begin; f < r.end; ++f)
+            peak = std::max(peak, m_level[std::size_t(f)]);
+        auto above = [&](int f) {
+            return m_level[std::size_t(f)] >= std::max(double(peak) - kEdgeBelowPeak, double(m_floor[std::size_t(f)]) + kEdgeAboveFloor);
+        };
+        const int before = i > 0 ? kept[i - 1].end : 0;
+        while (r.begin > before && above(r.begin - 1))
+            --r.begin;
+        const int after = i + 1 < kept.size() ? kept[i + 1].begin : n;
+        while (r.end < after && above(r.end))
+            ++r.end;
+    }
+    std::vector<Stretch> merged;
+    for (const Stretch &r : kept) {
+        if (!merged.empty() && r.begin <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, r.end);
+        else
+            merged.push_back(r);
+    }
+    std::vector<SpeechStretch> out;
+    for (const Stretch &r : merged) {
+        SpeechStretch s{r.begin * m_frameSeconds, std::min(m_seconds, r.end * m_frameSeconds), -1e9};
+        for (int f = r.begin; f < r.end; ++f)
+            s.peakDb = std::max(s.peakDb, double(m_level[std::size_t(f)]));
+        for (int k = 0; k < SpeechStretch::kOutline; ++k) {
+            const int f = std::min(r.end - 1, r.begin + int(double(k + 0.5) * (r.end - r.begin) / SpeechStretch::kOutline));
+            s.level[std::size_t(k)] = float(m_level[std::size_t(f)] - s.peakDb);
+            s.hiss[std::size_t(k)] = m_hiss[std::size_t(f)];
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool SpeechStretch::sameAs(const SpeechStretch &other) const
+{
+    if (std::abs(seconds() - other.seconds()) > 0.2 * std::max(seconds(), other.seconds()) || std::abs(peakDb - other.peakDb) > 6)
+        return false;
+    double levelOff = 0, hissOff = 0;
+    for (int k = 0; k < kOutline; ++k) {
+        levelOff += std::abs(level[std::size_t(k)] - other.level[std::size_t(k)]);
+        hissOff += std::abs(hiss[std::size_t(k)] - other.hiss[std::size_t(k)]);
+    }
+    return levelOff / kOutline / kSameLevelDb + hissOff / kOutline / kSameHiss <= 1;
+}
+
+double StretchDetector::steadyLevel() const
+{
+    const std::vector<double> all = levels();
+    std::vector<std::size_t> counts;
+    for (double level : all)
+        counts.push_back(at(level).size());
+    std::size_t bestFrom = 0, bestLength = 0;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i])
+            ++j;
+        if (counts[i] > 0 && j - i > bestLength) {
+            bestFrom = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    return all[bestFrom + bestLength / 2];
+}
+
+std::vector<Mark> clipsAround(const std::vector<SpeechStretch> &chosen, const std::vector<SpeechStretch> &all,
+                              double seconds, double lead, double trail)
+{
+    std::vector<Mark> marks;
+    for (const SpeechStretch &s : chosen) {
+        // The nearest sound of another stretch on either side.
+        double before = 0, after = seconds;
+        for (const SpeechStretch &o : all) {
+            if (o.end <= s.start + 1e-9)
+                before = std::max(before, o.end);
+            else if (o.start >= s.end - 1e-9)
+                after = std::min(after, o.start);
+        }
+        Mark m{std::max(0.0, s.start - lead), std::min(seconds, s.end + trail)};
+        const bool anyBefore = before > 0 || std::any_of(all.begin(), all.end(), [&](const SpeechStretch &o) { return o.end <= s.start + 1e-9; });
+        if (anyBefore && m.start < before + (s.start - before) * (trail / (lead + trail)))
+            m.start = std::max(m.start, before + (s.start - before) * trail / (lead + trail));
+        if (after < seconds && m.end > s.end + (after - s.end) * trail / (lead + trail))
+            m.end = std::min(m.end, s.end + (after - s.end) * trail / (lead + trail));
+        if (!marks.empty() && m.start < marks.back().end)
+            m.start = marks.back().end;
+        marks.push_back(m);
+    }
+    return marks;
+}
+
+} // namespace wf

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "core/maker/pcm.h"
@@ -24,5 +25,58 @@ struct SpeechOptions
 // word), and when fewer are found, the longest stretches are split at their deepest dips. A
 // recording without speech is then divided evenly. 0 gives every stretch found.
 std::vector<Mark> findSpeech(const Pcm &pcm, int wanted, const SpeechOptions &options = {});
+
+} // namespace wf
+
+namespace wf {
+
+// A stretch of speech: its own sound, without margins, in seconds.
+struct SpeechStretch
+{
+    double start = 0, end = 0;
+    double peakDb = 0; // its loudest moment (10 ms), dB relative to full scale
+    // Its outline: the level (dB under its peak) and the share of zero crossings (how hissy it is)
+    // at evenly spaced moments; two readings of one word by one voice have nearly the same.
+    static constexpr int kOutline = 12;
+    std::array<float, kOutline> level{}, hiss{};
+    double seconds() const { return end - start; }
+    // Whether it sounds like `other`: as long, as loud and of the same outline.
+    bool sameAs(const SpeechStretch &other) const;
+};
+
+// The stretches of speech of a recording at any detection level. The level is in dB above a running
+// floor (the quiet of the few seconds around each moment, so that music or hum that comes and goes
+// does not hide the pauses); blips much shorter than the rest (clicks at a file's junction, a
+// breath) are dropped, and each stretch reaches out to where its sound falls below its own peak by
+// a fixed amount (a soft onset or a devoiced ending stays inside).
+class StretchDetector
+{
+public:
+    explicit StretchDetector(const Pcm &pcm);
+    // Nothing louder than noise in the recording.
+    bool silent() const { return m_silent; }
+    double seconds() const { return m_seconds; }
+    // The levels worth trying, lowest first.
+    static std::vector<double> levels();
+    std::vector<SpeechStretch> at(double levelDb) const;
+    // The level whose count of stretches holds over the widest range of levels (for a recording
+    // without a list).
+    double steadyLevel() const;
+
+private:
+    double m_seconds = 0;
+    double m_frameSeconds = 0.01;
+    bool m_silent = true;
+    double m_loud = 0;
+    std::vector<float> m_level; // dB, smoothed over three frames
+    std::vector<float> m_floor; // dB, the running floor
+    std::vector<float> m_hiss;  // share of zero crossings in each frame
+};
+
+// Clips around stretches: `lead` before and `trail` after each chosen stretch, never reaching into
+// any other stretch of `all` (whether chosen or not), shared in their proportion where a pause is
+// too short for both.
+std::vector<Mark> clipsAround(const std::vector<SpeechStretch> &chosen, const std::vector<SpeechStretch> &all,
+                              double seconds, double lead, double trail);
 
 } // namespace wf

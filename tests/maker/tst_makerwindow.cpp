@@ -12,6 +12,7 @@
 #include "maker/makerlibrary.h"
 #include "maker/draftdocument.h"
 #include "maker/drafttablemodel.h"
+#include "ui/skin/skincolours.h"
 #include "maker/makerloader.h"
 #include "maker/makerwindow.h"
 #include "maker/waveformview.h"
@@ -403,6 +404,41 @@ private slots:
         m_maker->document().undoStack().undo();
         QCOMPARE(m_maker->document().rows()[1].fy, QStringLiteral("いぬ"));
         QVERIFY(m_maker->document().rows()[1].readingProposed);
+    }
+
+    // A word list that does not fit its recording (three words, eight spoken stretches): the rows
+    // whose place is doubtful are shaded and named in the note, and placing a mark clears the doubt.
+    void doubtfulRowsAreShownAndNamed()
+    {
+        const QString wav = m_files.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeWav(wav, 12, {{0.5, 0.8}, {1.8, 2.3}, {3.3, 4.0}, {5.0, 5.45}, {6.45, 7.35}, {8.35, 8.7}, {9.7, 10.3}, {11.0, 11.8}}, Rate));
+        const QString words = m_files.filePath(QStringLiteral("three.tsv"));
+        QFile f(words);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("猫\tねこ\t猫\n犬\tいぬ\t狗\n鳥\tとり\t鸟\n");
+        f.close();
+        m_maker->document().markSaved();
+        m_maker->openFiles(wav, words);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 60000);
+        const DraftDocument &doc = m_maker->document();
+        QCOMPARE(doc.rowCount(), 3);
+        int doubtful = -1;
+        for (int i = 0; i < 3; ++i)
+            if (doc.rows()[size_t(i)].placeDoubtful)
+                doubtful = i;
+        QVERIFY2(doubtful >= 0, qPrintable(marks(doc)));
+        QVERIFY2(m_maker->note().contains(QStringLiteral("可疑")) && m_maker->note().contains(doc.rows()[size_t(doubtful)].jp),
+                 qPrintable(m_maker->note()));
+        QAbstractItemModel *model = m_maker->table()->model();
+        const QModelIndex cell = model->index(doubtful, DraftDocument::Japanese);
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), skincolour::doubtfulRow);
+        QVERIFY(!cell.data(Qt::ToolTipRole).toString().isEmpty());
+        QVERIFY(!cell.data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+
+        QVERIFY(m_maker->document().moveMark(doubtful, true, doc.rows()[size_t(doubtful)].end - 0.05));
+        QVERIFY(!model->index(doubtful, DraftDocument::Japanese).data(Qt::BackgroundRole).isValid());
+        m_maker->document().undoStack().undo();
+        QVERIFY(doc.rows()[size_t(doubtful)].placeDoubtful);
     }
 
     // The name proposes the key until the learner types one; both are one undo step.

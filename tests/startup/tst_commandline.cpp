@@ -261,6 +261,34 @@ private slots:
         QCOMPARE(queryValue(demo.tree().practiceDatabase(), QStringLiteral("SELECT count(*) FROM lianxi WHERE sound = 'MyLesson1'")).toInt(), 12);
     }
 
+    // A list that does not fit its recording (three words against eight spoken stretches): the
+    // doubtful rows are named and nothing is written, unless --accept-doubtful says to save it.
+    void makeCourseRefusesAListThatDoesNotFit()
+    {
+        DemoTree demo;
+        QVERIFY(demo.ok);
+        const QString recording = demo.dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeWav(recording, 12.0, {{0.5, 0.8}, {1.8, 2.3}, {3.3, 4.0}, {5.0, 5.45}, {6.45, 7.35}, {8.35, 8.7}, {9.7, 10.3}, {11.0, 11.8}}));
+        const QString words = demo.dir.filePath(QStringLiteral("words.csv"));
+        QVERIFY(writeText(words, "山,やま,山\n海,うみ,海\n川,かわ,河\n"));
+        const QStringList args{QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
+                               QStringLiteral("--words"), words, QStringLiteral("--name"), QStringLiteral("Too short"),
+                               QStringLiteral("--key"), QStringLiteral("short")};
+        const Run refused = runWordfern(args);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.isEmpty(), qPrintable(refused.out));
+        QVERIFY2(refused.err.contains(QStringLiteral("--accept-doubtful")) && refused.err.contains(QStringLiteral("行（")),
+                 qPrintable(refused.err));
+        QCOMPARE(queryValue(demo.tree().wordDatabase(), QStringLiteral("SELECT count(*) FROM kecheng WHERE kb = 'short'")).toInt(), 0);
+        QVERIFY(!QFile::exists(demo.tree().path(QStringLiteral("music/short.wav"))));
+
+        const Run accepted = runWordfern(args + QStringList{QStringLiteral("--accept-doubtful")});
+        QVERIFY2(accepted.exitCode == 0, qPrintable(accepted.err));
+        QCOMPARE(printedRows(accepted.out).size(), 3);
+        QCOMPARE(queryValue(demo.tree().wordDatabase(), QStringLiteral("SELECT count(*) FROM kecheng WHERE kb = 'short'")).toInt(), 1);
+        QVERIFY(QFile::exists(demo.tree().path(QStringLiteral("music/short.wav"))));
+    }
+
     // A subtitle file: the marks are its cues'.
     void makeCourseFromCues()
     {

@@ -14,5 +14,7 @@ inline const QColor optionBand(132, 149, 229);
 inline const QColor lightCard(0xEE, 0xF4, 0xF2);
 // The game panel's prompt strip and the card of its shuffle box.
 inline const QColor gameBoard(Qt::black);
+// Under the course maker's rows whose place in the recording is doubtful.
+inline const QColor doubtfulRow(0xFF, 0xE2, 0xB8);
 
 } // namespace wf::skincolour

@@ -1,0 +1,459 @@
+#include "core/maker/wordaligner.h"
+#include "core/maker/coursedraft.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wf {
+namespace {
+
+constexpr double kLengthSpread = 0.35;  // a length off by this factor (in ln) costs 1
+constexpr double kJoinCost = 0.5;       // taking one more stretch into a word
+constexpr double kJoinPause = 4;        // ... and for a pause as long as the pauses between words, growing
+                                        // with the square of the pause
+constexpr double kSkipCost = 1.5;       // leaving a stretch out (as loud as the words)
+constexpr double kLoudnessSpread = 6;   // dB that words' peaks differ by
+constexpr double kSoftSkip = 6;         // leaving out a softer stretch costs less: by e every this many dB
+constexpr double kSoftTake = 3;         // taking it costs more: by 1 every this many dB
+constexpr double kMissCost = 8;         // a word that takes no stretch
+constexpr double kRepeatSkipCost = 0.3; // leaving out a second reading
+constexpr int kMostStretches = 3;       // a word takes at most this many
+constexpr int kBand = 120;              // stretches either side of a word's expected place
+constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
+constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
+constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
+
+double square(double x)
+{
+    return x * x;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// How much softer than the words a stretch is, in dB past what words differ by.
+double softness(const SpeechStretch &s, double loud)
+{
+    return std::max(0.0, loud - s.peakDb - kLoudnessSpread);
+}
+
+double skipCost(const SpeechStretch &s, double loud)
+{
+    return kSkipCost * std::exp(-softness(s, loud) / kSoftSkip);
+}
+
+double takeCost(const std::vector<SpeechStretch> &s, int first, int last, double expected, double loud, double pause)
+{
+    const double length = std::max(1e-3, s[std::size_t(last)].end - s[std::size_t(first)].start);
+    const double off = std::log(length / expected) / kLengthSpread;
+    double peak = -1e9;
+    for (int j = first; j <= last; ++j)
+        peak = std::max(peak, s[std::size_t(j)].peakDb);
+    double cost = off * off + softness({0, 0, peak}, loud) / kSoftTake;
+    for (int j = first; j < last; ++j) {
+        const double gap = (s[std::size_t(j + 1)].start - s[std::size_t(j)].end) / pause;
+        cost += kJoinCost + kJoinPause * gap * gap;
+    }
+    return cost;
+}
+
+// The pace of the recording if every stretch were a word: its median length per expected mora.
+double guessPace(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae)
+{
+    std::vector<double> lengths;
+    for (const SpeechStretch &s : stretches)
+        lengths.push_back(s.seconds());
+    std::vector<double> m = morae;
+    return std::clamp(median(lengths) / (median(m) + 1), kFastestPace, kSlowestPace);
+}
+
+double paceOf(const Alignment &a, const std::vector<SpeechStretch> &s, const std::vector<double> &morae)
+{
+    std::vector<double> paces;
+    for (std::size_t i = 0; i < a.words.size(); ++i)
+        if (a.words[i].first >= 0)
+            paces.push_back((s[std::size_t(a.words[i].last)].end - s[std::size_t(a.words[i].first)].start) / (morae[i] + 1));
+    return paces.empty() ? 0 : std::clamp(median(paces), kFastestPace, kSlowestPace);
+}
+
+// The pause between words: of the longest pauses, as many as there are words, the shortest (the
+// pause a list read with nothing else between its words would be cut at).
+double pauseOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
+{
+    std::vector<double> gaps;
+    for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+        gaps.push_back(stretches[j + 1].start - stretches[j].end);
+    if (gaps.empty() || words < 2)
+        return 1;
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    return std::max(0.05, gaps[std::min(gaps.size(), words - 1) - 1]);
+}
+
+double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words)
+{
+    // The peak of the words: of the loudest stretches, as many as there are words, the middle one.
+    std::vector<double> peaks;
+    for (const SpeechStretch &s : stretches)
+        peaks.push_back(s.peakDb);
+    std::sort(peaks.begin(), peaks.end(), std::greater<>());
+    if (peaks.empty())
+        return 0;
+    return peaks[std::min(peaks.size() - 1, std::max<std::size_t>(1, words) / 2)];
+}
+
+} // namespace
+
+bool WordPlacement::fits() const
+{
+    return std::none_of(doubtful.begin(), doubtful.end(), [](bool d) { return d; });
+}
+
+int moraCount(const QString &reading)
+{
+    static const QString small = QStringLiteral("ゃゅょぁぃぅぇぉゎャュョァィゥェォヮ");
+    int count = 0;
+    for (const QChar c : reading) {
+        const char16_t u = c.unicode();
+        const bool kana = (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FA) || u == 0x30FC;
+        if (kana && !small.contains(c))
+            ++count;
+    }
+    return count;
+}
+
+double expectedMorae(const QString &reading, const QString &word)
+{
+    if (const int m = moraCount(reading); m > 0)
+        return m;
+    if (const int m = moraCount(word); m > 0)
+        return m;
+    return std::max(1.0, 1.5 * double(word.trimmed().size()));
+}
+
+Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora)
+{
+    const int n = int(morae.size()), count = int(stretches.size());
+    const double loud = loudnessOf(stretches, morae.size());
+    const double pause = pauseOf(stretches, morae.size());
+    Alignment result;
+    result.words.resize(std::size_t(n));
+    if (n == 0)
+        return result;
+    // Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and
+    // as loud as the stretch before it).
+    std::vector<double> leaveOut(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        const SpeechStretch &s = stretches[std::size_t(j)];
+        const bool repeat = j > 0 && s.sameAs(stretches[std::size_t(j - 1)]);
+        leaveOut[std::size_t(j)] = repeat ? kRepeatSkipCost : skipCost(s, loud);
+    }
+    // What a word's length does not decide of taking the k stretches that end before j: their
+    // length (ln), and the cost of their softness and of the pauses they bridge.
+    std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
+    for (int j = 1; j <= count; ++j)
+        for (int k = 1; k <= kMostStretches && k <= j; ++k) {
+            const std::size_t at = std::size_t(j) * kMostStretches + std::size_t(k - 1);
+            spanLog[at] = std::log(std::max(1e-3, stretches[std::size_t(j - 1)].end - stretches[std::size_t(j - k)].start));
+            spanCost[at] = takeCost(stretches, j - k, j - 1, 1.0, loud, pause) - square(spanLog[at] / kLengthSpread);
+        }
+    // Row i (words placed) holds the columns lo[i]..hi[i] (stretches used).
+    std::vector<int> lo(std::size_t(n + 1)), hi(std::size_t(n + 1));
+    for (int i = 0; i <= n; ++i) {
+        const int centre = int(std::lround(double(i) * count / n));
+        lo[std::size_t(i)] = std::max(0, centre - kBand);
+        hi[std::size_t(i)] = std::min(count, centre + kBand);
+    }
+    std::vector<std::size_t> offset(std::size_t(n + 2), 0);
+    for (int i = 0; i <= n; ++i)
+        offset[std::size_t(i + 1)] = offset[std::size_t(i)] + std::size_t(hi[std::size_t(i)] - lo[std::size_t(i)] + 1);
+    std::vector<double> cost(offset.back(), kInf);
+    std::vector<unsigned char> step(offset.back(), None);
+    auto at = [&](int i, int j) -> std::ptrdiff_t {
+        if (j < lo[std::size_t(i)] || j > hi[std::size_t(i)])
+            return -1;
+        return std::ptrdiff_t(offset[std::size_t(i)] + std::size_t(j - lo[std::size_t(i)]));
+    };
+    for (int i = 0; i <= n; ++i) {
+        const double expectedLog = i > 0 ? std::log(secondsPerMora * (morae[std::size_t(i - 1)] + 1)) : 0;
+        for (int j = lo[std::size_t(i)]; j <= hi[std::size_t(i)]; ++j) {
+            const std::ptrdiff_t here = at(i, j);
+            double best = (i == 0 && j == 0) ? 0 : kInf;
+            unsigned char how = None;
+            if (i > 0)
+                for (int k = 1; k <= kMostStretches && k <= j; ++k)
+                    if (const std::ptrdiff_t from = at(i - 1, j - k); from >= 0 && cost[std::size_t(from)] < kInf) {
+                        const std::size_t span = std::size_t(j) * kMostStretches + std::size_t(k - 1);
+                        const double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        if (c < best) {
+                            best = c;
+                            how = Step(Take1 + k - 1);
+                        }
+                    }
+            if (j > 0)
+                if (const std::ptrdiff_t from = at(i, j - 1); from >= 0 && cost[std::size_t(from)] + leaveOut[std::size_t(j - 1)] <= best) {
+                    best = cost[std::size_t(from)] + leaveOut[std::size_t(j - 1)];
+                    how = Skip;
+                }
+            if (i > 0)
+                if (const std::ptrdiff_t from = at(i - 1, j); from >= 0 && cost[std::size_t(from)] + kMissCost < best) {
+                    best = cost[std::size_t(from)] + kMissCost;
+                    how = Miss;
+                }
+            cost[std::size_t(here)] = best;
+            step[std::size_t(here)] = how;
+        }
+    }
+    result.cost = cost[std::size_t(at(n, count))];
+    for (int i = n, j = count; i > 0 || j > 0;) {
+        const unsigned char how = step[std::size_t(at(i, j))];
+        if (how == Skip) {
+            --j;
+        } else if (how == Miss) {
+            result.words[std::size_t(i - 1)] = {-1, -1, kMissCost};
+            --i;
+        } else if (how >= Take1) {
+            const int k = how - Take1 + 1;
+            const double expected = secondsPerMora * (morae[std::size_t(i - 1)] + 1);
+            result.words[std::size_t(i - 1)] = {j - k, j - 1, takeCost(stretches, j - k, j - 1, expected, loud, pause)};
+            j -= k;
+            --i;
+        } else {
+            break; // unreachable: the band always holds a path
+        }
+    }
+    return result;
+}
+
+WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options)
+{
+    WordPlacement placed;
+    const StretchDetector detector(pcm);
+    const double seconds = detector.seconds();
+    const int n = int(morae.size());
+    if (n == 0) {
+        if (detector.silent())
+            return placed;
+        const std::vector<SpeechStretch> all = detector.at(detector.steadyLevel());
+        // A pause shorter than a word's least lies inside a word (a closure before a doubled consonant).
+        std::vector<SpeechStretch> words;
+        for (const SpeechStretch &x : all) {
+            if (!words.empty() && x.start - words.back().end < options.minPauseSeconds) {
+                words.back().end = x.end;
+                words.back().peakDb = std::max(words.back().peakDb, x.peakDb);
+            } else {
+                words.push_back(x);
+            }
+        }
+        placed.stretches = int(words.size());
+        placed.marks = clipsAround(words, all, seconds, options.leadSeconds, options.trailSeconds);
+        placed.doubtful.assign(placed.marks.size(), false);
+        return placed;
+    }
+    if (detector.silent() || seconds <= 0) {
+        for (int i = 0; i < n; ++i)
+            placed.marks.push_back({seconds * i / n, seconds * (i + 1) / n});
+        placed.doubtful.assign(std::size_t(n), true);
+        return placed;
+    }
+
+    // The level, grouping and pace that fit the list best. A grouping joins the stretches across
+    // every pause but the longest ones (as many as the words, or a few times as many): entries of a
+    // list read aloud lie farther apart than the parts of one entry.
+    Alignment best;
+    best.cost = kInf;
+    std::vector<SpeechStretch> chosen, chosenAll;
+    for (double level : StretchDetector::levels()) {
+        const std::vector<SpeechStretch> stretches = detector.at(level);
+        if (stretches.empty())
+            continue;
+        std::vector<double> gaps;
+        for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+            gaps.push_back(stretches[j + 1].start - stretches[j].end);
+        std::sort(gaps.begin(), gaps.end(), std::greater<>());
+        std::vector<std::vector<SpeechStretch>> groupings{stretches};
+        for (double share : kGroupings) {
+            const std::size_t cuts = std::size_t(std::lround(share * n)) - 1;
+            if (cuts >= gaps.size())
+                continue;
+            const double least = gaps[cuts]; // pauses longer than this part the groups
+            std::vector<SpeechStretch> groups;
+            for (const SpeechStretch &x : stretches) {
+                if (!groups.empty() && x.start - groups.back().end <= least) {
+                    groups.back().end = x.end;
+                    groups.back().peakDb = std::max(groups.back().peakDb, x.peakDb);
+                } else {
+                    groups.push_back(x);
+                }
+            }
+            groupings.push_back(std::move(groups));
+        }
+        for (const std::vector<SpeechStretch> &groups : groupings) {
+            double pace = guessPace(groups, morae);
+            Alignment a = alignWords(groups, morae, pace);
+            for (int round = 0; round < 1; ++round) {
+                const double refined = paceOf(a, groups, morae);
+                if (refined <= 0 || std::abs(refined - pace) < 1e-3 * pace)
+                    break;
+                Alignment b = alignWords(groups, morae, refined);
+                if (b.cost >= a.cost)
+                    break;
+                a = std::move(b);
+                pace = refined;
+            }
+            if (a.cost < best.cost) {
+                best = std::move(a);
+                chosen = groups;
+                chosenAll = stretches;
+            }
+        }
+    }
+    placed.stretches = int(chosen.size());
+    if (chosen.empty()) {
+        for (int i = 0; i < n; ++i)
+            placed.marks.push_back({seconds * i / n, seconds * (i + 1) / n});
+        placed.doubtful.assign(std::size_t(n), true);
+        return placed;
+    }
+
+    // A word read twice: the clip holds the first reading. A stretch left out just before a word's
+    // own, standing alone and as long as it, is that reading.
+    {
+        std::vector<bool> taken(chosen.size(), false);
+        for (const AlignedWord &w : best.words)
+            for (int j = w.first; j >= 0 && j <= w.last; ++j)
+                taken[std::size_t(j)] = true;
+        std::vector<double> pauses;
+        for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
+            pauses.push_back(chosen[j + 1].start - chosen[j].end);
+        const double pause = median(pauses);
+        for (AlignedWord &w : best.words) {
+            if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
+                continue;
+            const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
+            const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
+            const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
+            if (alone && before.sameAs(own)) {
+                taken[std::size_t(w.first)] = false;
+                --w.first;
+                --w.last;
+                taken[std::size_t(w.first)] = true;
+            }
+        }
+    }
+
+    // The clips; a word without a stretch gets the pause between its neighbours.
+    std::vector<SpeechStretch> taken;
+    for (const AlignedWord &w : best.words)
+        if (w.first >= 0)
+            taken.push_back({chosen[std::size_t(w.first)].start, chosen[std::size_t(w.last)].end});
+    const std::vector<Mark> clips = clipsAround(taken, chosenAll, seconds, options.leadSeconds, options.trailSeconds);
+    std::vector<bool> used(chosen.size(), false);
+    for (const AlignedWord &w : best.words)
+        for (int j = w.first; j >= 0 && j <= w.last; ++j)
+            used[std::size_t(j)] = true;
+    std::vector<double> takenLengths;
+    for (const SpeechStretch &t : taken)
+        takenLengths.push_back(t.seconds());
+    const double typical = median(takenLengths);
+    // A stretch left out that could be a word: as long as the words are, with pauses around it.
+    auto wordLike = [&](int j) {
+        if (j < 0 || j >= int(chosen.size()) || used[std::size_t(j)])
+            return false;
+        const double length = chosen[std::size_t(j)].seconds();
+        return length >= 0.5 * typical && length <= 2 * typical;
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < best.words.size(); ++i) {
+        const AlignedWord &w = best.words[i];
+        if (w.first >= 0) {
+            placed.marks.push_back(clips[next++]);
+            placed.doubtful.push_back(w.cost > kDoubtfulCost);
+        } else {
+            placed.marks.push_back({-1, -1});
+            placed.doubtful.push_back(true);
+        }
+    }
+    // Words beside an unexplained stretch: the list may lack a word there, or hold one too many. A
+    // stretch just after a word and of its length is taken for a second reading of it; one close to
+    // other speech for a part of a sentence.
+    std::vector<double> pauses;
+    for (std::size_t i = 0; i + 1 < taken.size(); ++i)
+        pauses.push_back(taken[i + 1].start - taken[i].end);
+    const double pause = median(pauses);
+    auto alone = [&](int j) {
+        const double before = j > 0 ? chosen[std::size_t(j)].start - chosen[std::size_t(j - 1)].end : kInf;
+        const double after = j + 1 < int(chosen.size()) ? chosen[std::size_t(j + 1)].start - chosen[std::size_t(j)].end : kInf;
+        return std::min(before, after) >= 0.5 * pause;
+    };
+    // Each such stretch marks the word before it (the first word, before the list begins).
+    std::vector<int> owner(chosen.size(), -1); // the word taking each stretch, or the last one before
+    for (std::size_t i = 0, j = 0; j < chosen.size(); ++j) {
+        while (i + 1 < best.words.size() && best.words[i + 1].first >= 0 && best.words[i + 1].first <= int(j))
+            ++i;
+        owner[j] = best.words[i].first >= 0 && best.words[i].first <= int(j) ? int(i) : (i == 0 ? 0 : int(i));
+    }
+    for (int j = 0; j < int(chosen.size()); ++j) {
+        if (!wordLike(j) || !alone(j))
+            continue;
+        const bool repeat = j > 0 && used[std::size_t(j - 1)] && chosen[std::size_t(j)].sameAs(chosen[std::size_t(j - 1)]);
+        if (!repeat)
+            placed.doubtful[std::size_t(owner[std::size_t(j)])] = true;
+    }
+    // Unplaced words: the pause between the neighbours' clips.
+    for (std::size_t i = 0; i < placed.marks.size(); ++i) {
+        if (placed.marks[i].start >= 0)
+            continue;
+        double from = 0, to = seconds;
+        for (std::size_t k = i; k-- > 0;)
+            if (placed.marks[k].start >= 0) {
+                from = placed.marks[k].end;
+                break;
+            }
+        for (std::size_t k = i + 1; k < placed.marks.size(); ++k)
+            if (placed.marks[k].start >= 0) {
+                to = placed.marks[k].start;
+                break;
+            }
+        placed.marks[i] = {from, std::max(from, to)};
+    }
+    return placed;
+}
+
+WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
+{
+    std::vector<double> morae;
+    for (const DraftRow &r : *rows)
+        morae.push_back(expectedMorae(r.fy, r.jp));
+    const WordPlacement placed = placeWords(pcm, morae);
+    if (rows->empty())
+        rows->resize(placed.marks.size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        DraftRow &r = (*rows)[i];
+        r.start = i < placed.marks.size() ? placed.marks[i].start : -1;
+        r.end = i < placed.marks.size() ? placed.marks[i].end : -1;
+        r.placeDoubtful = i < placed.doubtful.size() && placed.doubtful[i];
+    }
+    return placed;
+}
+
+QString doubtfulRowNames(const std::vector<DraftRow> &rows)
+{
+    QStringList names;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].placeDoubtful)
+            names << QStringLiteral("第 %1 行（%2）").arg(i + 1).arg(rows[i].jp);
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace wf

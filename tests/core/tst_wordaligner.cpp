@@ -1,0 +1,210 @@
+// Placing a word list in a recording that holds more than the list: the alignment of the list to
+// stretches of speech (tables of stretches), and the whole placement on words spoken by eSpeak NG
+// with a click, a second reading or a sentence between them.
+#include "core/maker/wordaligner.h"
+#include "speechrecording.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace wf;
+using namespace wf::testing;
+
+namespace {
+
+// "0.5-1.0 1.5-1.55 2.0-2.5": stretches as loud as each other, or "-30" after one for 30 dB softer.
+std::vector<SpeechStretch> stretchesOf(const QString &text)
+{
+    std::vector<SpeechStretch> out;
+    for (const QString &piece : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList f = piece.split(QLatin1Char('/'));
+        const QStringList span = f[0].split(QLatin1Char('-'));
+        out.push_back({span[0].toDouble(), span[1].toDouble(), f.size() > 1 ? -20 - f[1].toDouble() : -20});
+    }
+    return out;
+}
+
+// Each word's stretches as "first-last", "none" for a word without.
+QString takenBy(const Alignment &a)
+{
+    QStringList out;
+    for (const AlignedWord &w : a.words)
+        out << (w.first < 0 ? QStringLiteral("none") : QStringLiteral("%1-%2").arg(w.first).arg(w.last));
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class WordAlignerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moraeOfReadings_data();
+    void moraeOfReadings();
+    void listAlignedToStretches_data();
+    void listAlignedToStretches();
+    void spokenWordsWithMoreBetween_data();
+    void spokenWordsWithMoreBetween();
+    void listAndRecordingThatDoNotFit();
+
+private:
+    WordVoice m_voice;
+};
+
+void WordAlignerTest::moraeOfReadings_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<int>("morae");
+    QTest::newRow("plain kana") << QStringLiteral("さくら") << 3;
+    QTest::newRow("small tsu and long vowel") << QStringLiteral("がっこう") << 4;
+    QTest::newRow("contracted sounds count once") << QStringLiteral("きょう") << 2;
+    QTest::newRow("syllabic n") << QStringLiteral("しんぶん") << 4;
+    QTest::newRow("katakana with a long mark") << QStringLiteral("コーヒー") << 4;
+    QTest::newRow("small katakana vowel") << QStringLiteral("パーティー") << 4;
+    QTest::newRow("kanji and Latin count nothing") << QStringLiteral("日本 abc") << 0;
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void WordAlignerTest::moraeOfReadings()
+{
+    QFETCH(QString, reading);
+    QFETCH(int, morae);
+    QCOMPARE(moraCount(reading), morae);
+}
+
+void WordAlignerTest::listAlignedToStretches_data()
+{
+    QTest::addColumn<QString>("stretches");
+    QTest::addColumn<QList<double>>("morae");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("one stretch a word") << QStringLiteral("0.5-1.0 2.0-2.3 3.3-4.0") << QList<double>{4, 2, 6} << QStringLiteral("0-0 1-1 2-2");
+    QTest::newRow("a click between words is left out")
+        << QStringLiteral("0.5-1.0 1.6-1.64 2.2-2.7 3.7-4.1") << QList<double>{4, 4, 3} << QStringLiteral("0-0 2-2 3-3");
+    QTest::newRow("a soft breath before a word is left out")
+        << QStringLiteral("0.5-1.0 1.5-1.9/30 2.2-2.7 3.7-4.1") << QList<double>{4, 4, 3} << QStringLiteral("0-0 2-2 3-3");
+    QTest::newRow("a word read twice: the first reading")
+        << QStringLiteral("0.5-1.0 2.0-2.5 3.5-3.8 4.8-5.1 6.1-6.8 7.8-8.5") << QList<double>{4, 2, 6}
+        << QStringLiteral("0-0 2-2 4-4");
+    QTest::newRow("a sentence between words is left out")
+        << QStringLiteral("0.5-1.0 2.0-2.3 3.3-4.4 4.55-5.6 5.75-6.9 7.9-8.3 9.3-10.0") << QList<double>{4, 2, 3, 6}
+        << QStringLiteral("0-0 1-1 5-5 6-6");
+    QTest::newRow("a spoken title before the list is left out")
+        << QStringLiteral("0.3-1.5 1.65-2.9 3.9-4.4 5.4-5.7 6.7-7.4") << QList<double>{4, 2, 6} << QStringLiteral("2-2 3-3 4-4");
+    QTest::newRow("a word with a short pause inside takes both parts")
+        << QStringLiteral("0.5-0.8 0.88-1.2 2.2-2.6 3.6-4.0") << QList<double>{5, 3, 3} << QStringLiteral("0-1 2-2 3-3");
+    QTest::newRow("fewer stretches than words: one word takes none")
+        << QStringLiteral("0.5-1.0 2.0-3.5") << QList<double>{4, 1, 14} << QStringLiteral("0-0 none 1-1");
+}
+
+void WordAlignerTest::listAlignedToStretches()
+{
+    QFETCH(QString, stretches);
+    QFETCH(QList<double>, morae);
+    QFETCH(QString, taken);
+    const std::vector<double> m(morae.begin(), morae.end());
+    const Alignment a = alignWords(stretchesOf(stretches), m, 0.1);
+    QCOMPARE(takenBy(a), taken);
+}
+
+void WordAlignerTest::spokenWordsWithMoreBetween_data()
+{
+    // Spoken one after another by eSpeak NG; "+" marks speech that is not in the list: "+word"
+    // for a second reading, "+click" for a 20 ms burst, anything else after "+" for a sentence.
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("a list alone") << QStringLiteral("さくら すし でんしゃ ともだち きって えんぴつ");
+    QTest::newRow("a click at a junction") << QStringLiteral("さくら すし +click でんしゃ ともだち きって えんぴつ");
+    QTest::newRow("every word read twice")
+        << QStringLiteral("さくら +さくら すし +すし でんしゃ +でんしゃ ともだち +ともだち きって +きって");
+    QTest::newRow("a sentence after a word")
+        << QStringLiteral("さくら すし でんしゃ +わたしはまいにちでんしゃでがっこうへいきます ともだち きって えんぴつ");
+}
+
+void WordAlignerTest::spokenWordsWithMoreBetween()
+{
+    QFETCH(QString, spoken);
+    QStringList said, listed;
+    std::vector<bool> inList;
+    int click = -1;
+    for (QString piece : spoken.split(QLatin1Char(' '))) {
+        const bool extra = piece.startsWith(QLatin1Char('+'));
+        if (extra)
+            piece.remove(0, 1);
+        if (piece == QLatin1String("click")) {
+            click = int(said.size());
+            continue;
+        }
+        said << piece;
+        inList.push_back(!extra);
+        if (!extra)
+            listed << piece;
+    }
+    SpeechMix mix;
+    QString error;
+    // Read at an even pace, as a recording made for learners is.
+    QVERIFY2(mixSpeech(m_voice, said, std::vector<double>(std::size_t(said.size()) - 1, 0.7), 0.6, -50, 7, &mix, &error),
+             qPrintable(error));
+    if (click > 0) { // a burst in the middle of the pause before word `click`
+        const double at = (mix.truth[std::size_t(click - 1)].end + mix.truth[std::size_t(click)].start) / 2;
+        std::mt19937 random(3);
+        std::normal_distribution<float> burst(0.0f, 0.3f);
+        for (int i = 0; i < mix.pcm.rate / 50; ++i)
+            mix.pcm.samples[std::size_t(at * mix.pcm.rate) + std::size_t(i)] += burst(random);
+    }
+    std::vector<double> morae;
+    std::vector<Mark> words, others;
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        if (inList[std::size_t(i)]) {
+            morae.push_back(moraCount(said[i]));
+            words.push_back(mix.truth[std::size_t(i)]);
+        } else {
+            others.push_back(mix.truth[std::size_t(i)]);
+        }
+    }
+    const WordPlacement placed = placeWords(mix.pcm, morae);
+    QCOMPARE(placed.marks.size(), words.size());
+    QVERIFY2(placed.fits(), "a list that fits is not doubtful");
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Mark &clip = placed.marks[i];
+        const ClipJudgement j = judgeClip(clip, words[i], i > 0 ? &words[i - 1] : nullptr, i + 1 < words.size() ? &words[i + 1] : nullptr);
+        const QString where = QStringLiteral("%1: %2-%3 for %4-%5").arg(listed[qsizetype(i)]).arg(clip.start).arg(clip.end)
+                                  .arg(words[i].start).arg(words[i].end);
+        QVERIFY2(j.whole && j.clean, qPrintable(where));
+        for (const Mark &o : others) // the sentence, the second reading
+            QVERIFY2(clip.end <= o.start || clip.start >= o.end, qPrintable(where + QStringLiteral(" holds speech not in the list")));
+    }
+}
+
+void WordAlignerTest::listAndRecordingThatDoNotFit()
+{
+    const QStringList said = kanaWords().mid(0, 12);
+    SpeechMix mix;
+    QString error;
+    QVERIFY2(mixSpeech(m_voice, said, randomPauses(int(said.size()) - 1, 11), 0.6, -50, 11, &mix, &error), qPrintable(error));
+
+    // Without a list: one mark per spoken word, none doubtful.
+    const WordPlacement free = placeWords(mix.pcm, {});
+    QCOMPARE(free.marks.size(), std::size_t(said.size()));
+    QVERIFY(free.fits());
+
+    // Four words against a recording of twelve: rows are doubtful.
+    std::vector<double> four;
+    for (const QString &w : said.mid(0, 4))
+        four.push_back(moraCount(w));
+    const WordPlacement placed = placeWords(mix.pcm, four);
+    QCOMPARE(placed.marks.size(), std::size_t(4));
+    QVERIFY(!placed.fits());
+
+    // A recording without speech: the list spread evenly, every row doubtful; without a list, nothing.
+    Pcm hush;
+    hush.rate = 16000;
+    hush.samples.assign(32000, 0.0f);
+    const WordPlacement silent = placeWords(hush, four);
+    QCOMPARE(silent.marks.size(), std::size_t(4));
+    QVERIFY(std::all_of(silent.doubtful.begin(), silent.doubtful.end(), [](bool d) { return d; }));
+    QVERIFY(placeWords(hush, {}).marks.empty());
+}
+
+QTEST_GUILESS_MAIN(WordAlignerTest)
+#include "tst_wordaligner.moc"
