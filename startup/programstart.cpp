@@ -1,4 +1,5 @@
 #include "startup/programstart.h"
+#include "startup/speechmodes.h"
 #include "core/base/datatree.h"
 #include "core/media/mpvlibrary.h"
 #include "ui/widgets/fonts.h"
@@ -107,6 +108,8 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
         return runMakeCourse(commandLine->dataRoot, commandLine->course);
     if (commandLine->dueOnly)
         return runDue(commandLine->dataRoot, commandLine->dueAt);
+    if (!commandLine->speechMode.isEmpty())
+        return runPitchHelper(commandLine->speechMode);
     return std::nullopt;
 }
 

@@ -36,6 +36,8 @@ rm -f "$build"/wordfern_*.deb
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack -G DEB failed in $build"
 deb=$(ls "$build"/wordfern_*.deb)
 dpkg-deb -f "$deb" Depends | grep -qw libmpv2 || fail "the package does not depend on libmpv2"
+dpkg-deb -f "$deb" Depends | grep -q open-jtalk-mecab-naist-jdic || fail "the package does not depend on the accent dictionary"
+dpkg-deb -f "$deb" Depends | grep -q libaubio || fail "the package does not depend on aubio (the pitch helper)"
 
 echo "== a minimal Debian 12 system"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
