@@ -9,10 +9,13 @@ namespace wf {
 
 namespace {
 
-// The YIN variant: the FFT form is as exact as the plain one and several times faster.
-const char *const method = "yinfft";
+// The YIN variant: yinfast gives the plain YIN's values (its difference function by FFT), faster;
+// aubio's yinfft gives no confidence to decide voicing on.
+const char *const method = "yinfast";
+// YIN's threshold on the normalized difference: the first dip below it is the period.
+constexpr double yinTolerance = 0.10;
 // Frames whose periodicity (aubio's confidence) is below this are unvoiced.
-constexpr double voicingThreshold = 0.60;
+constexpr double voicingThreshold = 0.70;
 // Frames whose peak is below this share of the recording's peak are silence.
 constexpr double silenceShare = 0.05;
 // Voiced stretches shorter than this many frames are clicks or breath, not voice.
@@ -54,7 +57,7 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
         return track;
     aubio_pitch_set_unit(tracker, "Hz");
     aubio_pitch_set_silence(tracker, -120);
-    aubio_pitch_set_tolerance(tracker, 0.85);
+    aubio_pitch_set_tolerance(tracker, yinTolerance);
     fvec_t *in = new_fvec(uint_t(hop));
     fvec_t *out = new_fvec(1);
 
@@ -68,7 +71,6 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
     for (const float s : pcm.samples)
         peak = std::max(peak, std::fabs(s));
     const float silence = float(silenceShare) * peak;
-    std::vector<float> confidence(frames, 0.f);
 
     const long long calls = (long long)frames + shift;
     for (long long k = 0; k < calls; ++k) {
@@ -88,7 +90,6 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
             local = std::max(local, std::fabs(pcm.samples[std::size_t(at)]));
         const float f0 = out->data[0];
         const float conf = aubio_pitch_get_confidence(tracker);
-        confidence[std::size_t(frame)] = conf;
         if (local >= silence && conf >= voicingThreshold && f0 >= settings.floorHz && f0 <= settings.ceilingHz)
             track.hz[std::size_t(frame)] = f0;
     }

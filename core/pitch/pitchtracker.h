@@ -20,7 +20,7 @@ struct PitchSettings
     double from = 0, to = -1;             // seconds of the recording to track; to < 0: to its end
 };
 
-// aubio's YIN (the FFT variant) on every 10 ms of `pcm`, with a voicing decision from the YIN
+// aubio's YIN (yinfast) on every 10 ms of `pcm`, with a voicing decision from the YIN
 // periodicity and the frame's level, short voiced islands removed and octave jumps of one frame
 // corrected. Works on any rate; 16000 is what the tracker is tuned for.
 PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings = {});
