@@ -37,7 +37,7 @@ double semitones(double hz) { return hz > 0 ? 12.0 * std::log2(hz / 100.0) : 0.0
 PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
 {
     PitchTrack track;
-    if (pcm.rate <= 0 || pcm.samples.empty())
+    if (pcm.rate <= 0 || pcm.rate % 100 != 0 || pcm.samples.empty())
         return track;
     const std::size_t hop = std::size_t(std::lround(pcm.rate * PitchTrack::step));
     const std::size_t buf = analysisWindow(pcm.rate, settings.floorHz);

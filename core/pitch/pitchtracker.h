@@ -22,7 +22,8 @@ struct PitchSettings
 
 // aubio's YIN (yinfast) on every 10 ms of `pcm`, with a voicing decision from the YIN
 // periodicity and the frame's level, short voiced islands removed and octave jumps of one frame
-// corrected. Works on any rate; 16000 is what the tracker is tuned for.
+// corrected. The rate must be a multiple of 100 (whole samples every 10 ms; else the track is
+// empty); 16000 is what the tracker is tuned for.
 PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings = {});
 
 // Semitones of `hz` above 100 Hz (the unit contours are compared in).
