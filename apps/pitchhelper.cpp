@@ -2,9 +2,11 @@
 // so that neither program links the pitch tracker or the accent dictionary.
 //   wordfern-pitch --accent                          lines "word<TAB>reading" in, "word<TAB>reading<TAB>type<TAB>morae" out
 //   wordfern-pitch --pitch FILE [--from S] [--to S]  "seconds<TAB>Hz" every 10 ms, 0 where unvoiced
+//   wordfern-pitch --compare MODEL ATTEMPT          the pitch-pattern similarity, 0 to 100
 #include "core/maker/audiodecoder.h"
 #include "core/pitch/accentdictionary.h"
 #include "core/pitch/pitchtracker.h"
+#include "core/pitch/similarity.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +19,7 @@ namespace {
 
 int usage(const QString &why)
 {
-    QTextStream(stderr) << why << "\nUsage: wordfern --accent | --pitch FILE [--from S] [--to S]\n";
+    QTextStream(stderr) << why << "\nUsage: wordfern --accent | --pitch FILE [--from S] [--to S] | --compare MODEL ATTEMPT\n";
     return 2;
 }
 
@@ -92,5 +94,17 @@ int main(int argc, char *argv[])
         return accent();
     if (mode == QLatin1String("--pitch"))
         return pitch(args);
+    if (mode == QLatin1String("--compare")) {
+        if (args.size() != 3)
+            return usage(QStringLiteral("--compare needs two recordings: the model and the attempt"));
+        QString error;
+        const std::optional<int> figure = wf::pitchSimilarity(args[1], args[2], &error);
+        if (!figure) {
+            QTextStream(stderr) << error << "\n";
+            return 1;
+        }
+        std::printf("%d\n", *figure);
+        return 0;
+    }
     return usage(QStringLiteral("Unknown mode"));
 }
