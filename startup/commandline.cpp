@@ -101,6 +101,12 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
             return cl;
         }
     }
+    if (trainer && (parser.isSet(from) || parser.isSet(to)) && !parser.isSet(pitch)) {
+        err << "--from and --to go with --pitch\n";
+        cl.exitNow = true;
+        cl.exitCode = 2;
+        return cl;
+    }
     if (trainer && (parser.isSet(accent) || parser.isSet(pitch) || comparing)) {
         // Answered by the pitch helper, with the arguments as given.
         if (comparing)

@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("missing recording") << QStringList{u"--pitch"_qs, u"/nonexistent/a.mp3"_qs} << 1 << u"a.mp3"_qs;
         QTest::newRow("not a number") << QStringList{u"--pitch"_qs, u"a.mp3"_qs, u"--from"_qs, u"x"_qs} << 2 << u"--from"_qs;
         QTest::newRow("to before from") << QStringList{u"--pitch"_qs, u"a.mp3"_qs, u"--from"_qs, u"2"_qs, u"--to"_qs, u"1"_qs} << 2 << u"--to"_qs;
+        QTest::newRow("from without pitch") << QStringList{u"--accent"_qs, u"--from"_qs, u"1"_qs} << 2 << u"--pitch"_qs;
         QTest::newRow("compare needs two") << QStringList{u"--compare"_qs, u"a.mp3"_qs} << 2 << u"--compare"_qs;
     }
     void refusals()
