@@ -21,9 +21,11 @@ constexpr double silenceShare = 0.05;
 // Voiced stretches shorter than this many frames are clicks or breath, not voice.
 constexpr int shortestVoiced = 3;
 
+// Three periods of the lowest voice, as Praat takes: a window of two periods follows the pitch
+// less steadily (measured: twice the frames more than a semitone off Praat's).
 std::size_t analysisWindow(int rate, double floorHz)
 {
-    const double needed = 2.0 * rate / std::max(floorHz, 20.0);
+    const double needed = 3.0 * rate / std::max(floorHz, 20.0);
     std::size_t n = 64;
     while (double(n) < needed)
         n *= 2;
