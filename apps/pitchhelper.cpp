@@ -78,8 +78,11 @@ int pitch(const QStringList &args)
         return 1;
     }
     const wf::PitchTrack track = wf::trackPitch(pcm, settings);
+    // Figures with a decimal point whatever the locale.
+    QTextStream out(stdout);
     for (std::size_t i = 0; i < track.hz.size(); ++i)
-        std::printf("%.2f\t%.1f\n", track.start + double(i) * wf::PitchTrack::step, double(track.hz[i]));
+        out << QString::number(track.start + double(i) * wf::PitchTrack::step, 'f', 2) << '\t'
+            << QString::number(double(track.hz[i]), 'f', 1) << '\n';
     return 0;
 }
 
