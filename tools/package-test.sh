@@ -87,4 +87,8 @@ echo "== pebbledrill plays a clip"
 play ready /usr/bin/pebbledrill
 echo "== wordfern plays a clip"
 play played /usr/bin/wordfern --main
+echo "== wordfern --accent reads the installed accent dictionary"
+accent=$(printf '橋\tはし\n' | chroot --userspec=learner:learner "$root" env -i HOME=/home/learner PATH=/usr/bin:/bin \
+  LC_ALL=C.UTF-8 /usr/bin/wordfern --accent 2>&1) || { echo "$accent"; fail "wordfern --accent failed"; }
+[ "$accent" = "$(printf '橋\tはし\t2\t2')" ] || { echo "$accent"; fail "wordfern --accent gave no accent"; }
 echo "PASS"
