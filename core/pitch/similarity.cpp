@@ -106,6 +106,8 @@ double distance(const std::vector<float> &a, const std::vector<float> &b)
 
 std::optional<int> pitchSimilarity(const Pcm &model, const Pcm &attempt)
 {
+    if (model.seconds() > longestClip || attempt.seconds() > longestClip)
+        return std::nullopt;
     const Frames m = describe(model), a = describe(attempt);
     if (!m.anyVoiced || !a.anyVoiced)
         return std::nullopt;
@@ -165,6 +167,16 @@ std::optional<int> pitchSimilarity(const QString &model, const QString &attempt,
     Pcm m, a;
     if (!decodeAudio(model, 16000, &m, {}, error) || !decodeAudio(attempt, 16000, &a, {}, error))
         return std::nullopt;
+    for (const auto &[pcm, path] : {std::pair{&m, &model}, std::pair{&a, &attempt}}) {
+        if (pcm->seconds() > longestClip) {
+            if (error)
+                *error = QStringLiteral("%1 is %2 s long: compare clips of a word or a sentence, at most %3 s")
+                             .arg(path->isEmpty() ? QString() : *path)
+                             .arg(pcm->seconds(), 0, 'f', 1)
+                             .arg(longestClip);
+            return std::nullopt;
+        }
+    }
     const std::optional<int> figure = pitchSimilarity(m, a);
     if (!figure && error)
         *error = QStringLiteral("No voiced speech to compare in %1 or %2").arg(model, attempt);

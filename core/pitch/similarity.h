@@ -15,7 +15,9 @@ namespace wf {
 // its own median, so a higher or lower voice is the same pattern. Along the alignment every model
 // frame that is voiced scores 1 - |difference| / 3 semitones (at least 0) when the attempt is
 // voiced there too, and 0 when it is not; the figure is the mean of those scores times 100.
-// Empty when either recording holds no voiced speech.
+// Empty when either recording holds no voiced speech, or is longer than `longestClip` seconds (the
+// alignment's table grows with the product of the lengths).
+constexpr double longestClip = 30;
 std::optional<int> pitchSimilarity(const Pcm &model, const Pcm &attempt);
 
 // The same for two recordings on disk (decoded at 16 kHz); *error says why when empty.

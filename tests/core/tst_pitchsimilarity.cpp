@@ -82,7 +82,15 @@ private slots:
         const Pcm &model = say(u"ねこ"_qs, u"ja"_qs, {});
         QCOMPARE(wf::pitchSimilarity(model, silence), std::optional<int>());
         QCOMPARE(wf::pitchSimilarity(silence, model), std::optional<int>());
+        // A whole lesson is no clip: refused rather than a table of its length squared.
+        Pcm lesson = model;
+        lesson.samples.resize(std::size_t(16000 * (wf::longestClip + 1)), 0.f);
+        QCOMPARE(wf::pitchSimilarity(model, lesson), std::optional<int>());
+        const QString longFile = m_dir.filePath(u"lesson.wav"_qs);
         QString error;
+        QVERIFY(wf::testing::writeWave(longFile, lesson.samples, 16000, &error));
+        QCOMPARE(wf::pitchSimilarity(longFile, longFile, &error), std::optional<int>());
+        QVERIFY2(error.contains(u"at most 30 s"_qs), qPrintable(error));
         QCOMPARE(wf::pitchSimilarity(u"/nonexistent/model.mp3"_qs, u"/nonexistent/attempt.mp3"_qs, &error), std::optional<int>());
         QVERIFY2(error.contains(u"model.mp3"_qs), qPrintable(error));
     }
