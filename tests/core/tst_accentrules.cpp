@@ -114,6 +114,15 @@ private slots:
             << std::vector<AccentPart>{kaisha, suffix(0, 2, u"ナド"_qs, u"動詞%F1/名詞%F4@0"_qs)} << std::optional<int>(3);
         QTest::newRow("no rule for this part of speech")
             << std::vector<AccentPart>{kaisha, suffix(0, 2, u"ナド"_qs, u"動詞%F1"_qs)} << std::optional<int>();
+        // ません after a verb: ん's rule names only a verb before it, and the usual reading (keep the
+        // fall after ませ) would be wrong (のみませ＼ん): none.
+        QTest::newRow("an auxiliary without a rule after this part of speech")
+            << std::vector<AccentPart>{AccentPart{u"動詞"_qs, 1, 2, u"ノミ"_qs, u"*"_qs}, AccentPart{u"助動詞"_qs, 1, 2, u"マセ"_qs, u"動詞%F4@1/助詞%F2@1"_qs},
+                                       AccentPart{u"助動詞"_qs, 1, 1, u"ン"_qs, u"動詞%F4@0"_qs}}
+            << std::optional<int>();
+        QTest::newRow("an auxiliary after a verb") << std::vector<AccentPart>{AccentPart{u"動詞"_qs, 1, 2, u"ノミ"_qs, u"*"_qs},
+                                                                            AccentPart{u"助動詞"_qs, 1, 2, u"マス"_qs, u"動詞%F4@1/助詞%F2@1"_qs}}
+                                                   << std::optional<int>(3);
         QTest::newRow("no rule cannot tell") << std::vector<AccentPart>{kaisha, suffix(0, 2, u"ナド"_qs, u"*"_qs)} << std::optional<int>();
         QTest::newRow("unknown rule cannot tell") << std::vector<AccentPart>{kaisha, suffix(0, 2, u"ナド"_qs, u"Z9"_qs)} << std::optional<int>();
         QTest::newRow("C1 without the head's type")
