@@ -90,6 +90,25 @@ private slots:
         QVERIFY(stretch.last().startsWith(QStringLiteral("1.25\t")));
     }
 
+    // A word against itself is 100; against silence there is nothing to compare.
+    void compareTwoRecordings()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString word = m_dir.filePath(QStringLiteral("word.wav")), silence = m_dir.filePath(QStringLiteral("silence.wav"));
+        QString error;
+        QVERIFY2(wf::testing::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ja"), QStringLiteral("-w"), word, QStringLiteral("ともだち")}, &error),
+                 qPrintable(error));
+        QVERIFY2(wf::testing::writeWave(silence, std::vector<float>(16000, 0.f), 16000, &error), qPrintable(error));
+        Run r = runWordfern({QStringLiteral("--compare"), word, word});
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("100\n"));
+        r = runWordfern({QStringLiteral("--compare"), word, silence});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("No voiced speech")), qPrintable(r.err));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
