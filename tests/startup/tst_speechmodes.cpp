@@ -17,10 +17,12 @@ struct Run
     QString out, err;
 };
 
-Run runWordfern(const QStringList &args, const QByteArray &input = {})
+Run runWordfern(const QStringList &args, const QByteArray &input = {}, const QString &dictionary = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!dictionary.isEmpty())
+        env.insert(QStringLiteral("WORDFERN_NAIST_DIC"), dictionary);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
@@ -58,6 +60,14 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("箸\tはし\t1\t2\n日本\tにほん\t2\t3\n銀行員\tぎんこういん\t3\t6\n"
                                        "ぴかちゅもん\tぴかちゅもん\t\t5\n先生\tせんせい\t3\t4\nXyz\t\t\t\n"));
+    }
+
+    void accentWithoutTheDictionary()
+    {
+        const Run r = runWordfern({QStringLiteral("--accent")}, "橋\tはし\n", m_dir.filePath(QStringLiteral("no-dictionary")));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("open-jtalk-mecab-naist-jdic")), qPrintable(r.err));
     }
 
     // A second of silence, then a second of 200 Hz: a line every 10 ms, 0 in the silence.
