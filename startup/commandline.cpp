@@ -46,9 +46,18 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
     const QCommandLineOption at(QStringList{QStringLiteral("at")},
                                 QStringLiteral("With --due: the time to print for, in Unix seconds (default: now)."),
                                 QStringLiteral("unixtime"));
+    const QCommandLineOption accent(QStringList{QStringLiteral("accent")},
+                                    QStringLiteral("Read lines \"word<TAB>reading\" on standard input and print each word's reading, accent type and mora count, then exit."));
+    const QCommandLineOption pitch(QStringList{QStringLiteral("pitch")},
+                                   QStringLiteral("Print the pitch of <file> every 10 ms (seconds<TAB>Hz, 0 where unvoiced), then exit."), QStringLiteral("file"));
+    const QCommandLineOption from(QStringList{QStringLiteral("from")}, QStringLiteral("With --pitch: the start in seconds."), QStringLiteral("s"));
+    const QCommandLineOption to(QStringList{QStringLiteral("to")}, QStringLiteral("With --pitch: the end in seconds."), QStringLiteral("s"));
+    const QCommandLineOption compare(QStringList{QStringLiteral("compare")},
+                                     QStringLiteral("Print how closely the pitch of ATTEMPT follows MODEL (0-100), then exit."));
     parser.addOption(data);
     parser.addOption(import);
     if (trainer) {
+        parser.addOptions({accent, pitch, from, to, compare});
         parser.addOption(mainAtOnce);
         parser.addOptions({makeCourse, words, cues, name, key, list, acceptDoubtful});
         parser.addPositionalArgument(QStringLiteral("AUDIO"), QStringLiteral("With --make-course: the recording."), QStringLiteral("[AUDIO]"));
@@ -75,7 +84,8 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
         return cl;
     }
     cl.makeCourse = trainer && parser.isSet(makeCourse);
-    const qsizetype positionalAllowed = cl.makeCourse ? 1 : 0;
+    const bool comparing = trainer && parser.isSet(compare);
+    const qsizetype positionalAllowed = cl.makeCourse ? 1 : comparing ? 2 : 0;
     if (parser.positionalArguments().size() > positionalAllowed) {
         err << "Unexpected argument: " << parser.positionalArguments().at(positionalAllowed) << "\n" << parser.helpText();
         cl.exitNow = true;
@@ -96,6 +106,25 @@ CommandLine parseCommandLine(const QCoreApplication &app, const QString &descrip
             cl.exitCode = 2;
             return cl;
         }
+    }
+    if (trainer && (parser.isSet(from) || parser.isSet(to)) && !parser.isSet(pitch)) {
+        err << "--from and --to go with --pitch\n";
+        cl.exitNow = true;
+        cl.exitCode = 2;
+        return cl;
+    }
+    if (trainer && (parser.isSet(accent) || parser.isSet(pitch) || comparing)) {
+        // Answered by the pitch helper, with the arguments as given.
+        if (comparing)
+            cl.speechMode = QStringList{QStringLiteral("--compare")} + parser.positionalArguments();
+        else if (parser.isSet(accent))
+            cl.speechMode = {QStringLiteral("--accent")};
+        else
+            cl.speechMode = {QStringLiteral("--pitch"), parser.value(pitch)};
+        for (const QCommandLineOption *bound : {&from, &to})
+            if (parser.isSet(*bound))
+                cl.speechMode << QStringLiteral("--") + bound->names().front() << parser.value(*bound);
+        return cl;
     }
     cl.dataRoot = DataTree::prepareRoot(parser.value(data));
     cl.importOnly = parser.isSet(import);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "startup/makecourse.h"
 
@@ -14,6 +15,8 @@ namespace wf {
 //   --make-course [AUDIO] [--words FILE | --cues FILE] --name NAME [--key KEY] [--list 1|2] [--accept-doubtful]
 //                (wordfern only) make a course without a window, print its rows and exit
 //   --due [--at UNIXTIME]  (wordfern only) print every reviewed word's memory and due date, then exit
+//   --accent | --pitch FILE [--from S] [--to S] | --compare MODEL ATTEMPT  (wordfern only) run by the
+//                helper wordfern-pitch (startup/speechmodes.h), then exit
 //   --help, --version
 struct CommandLine
 {
@@ -24,6 +27,7 @@ struct CommandLine
     MakeCourseRequest course; // with makeCourse
     bool dueOnly = false;
     qint64 dueAt = 0;      // --at, else the time of the start
+    QStringList speechMode; // --accent, --pitch or --compare: the helper's arguments
     bool exitNow = false;  // --help, --version or a bad command line: exit with exitCode
     int exitCode = 0;
 };

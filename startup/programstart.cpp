@@ -1,5 +1,6 @@
 #include "startup/programstart.h"
 #include "ui/widgets/qttranslations.h"
+#include "startup/speechmodes.h"
 #include "core/base/datatree.h"
 #include "core/maker/coursewriter.h"
 #include "core/media/mpvhandle.h"
@@ -122,6 +123,8 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
     }
     if (commandLine->dueOnly)
         return runDue(commandLine->dataRoot, commandLine->dueAt);
+    if (!commandLine->speechMode.isEmpty())
+        return runPitchHelper(commandLine->speechMode);
     return std::nullopt;
 }
 

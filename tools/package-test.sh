@@ -41,6 +41,8 @@ dpkg-deb -c "$deb" | grep -q '/wordfern/wordfern-maker.so$' || fail "the package
 for dep in libavformat59 libespeak-ng1 libmecab2; do
   dpkg-deb -f "$deb" Depends | grep -qw "$dep" || fail "the package does not depend on $dep (the course maker's)"
 done
+dpkg-deb -f "$deb" Depends | grep -q open-jtalk-mecab-naist-jdic || fail "the package does not depend on the accent dictionary"
+dpkg-deb -f "$deb" Depends | grep -q libaubio || fail "the package does not depend on aubio (the pitch helper)"
 
 echo "== a minimal Debian 12 system"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 \
@@ -95,4 +97,8 @@ printf '山,やま,山\n海,うみ,海\n' >"$root/home/learner/words.csv"
 chroot --userspec=learner:learner "$root" env -i HOME=/home/learner PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
   wordfern --make-course --words /home/learner/words.csv --name 'Package Test' >"$work/out" 2>"$work/err" \
   || { cat "$work/err"; fail "wordfern --make-course did not make the course"; }
+echo "== wordfern --accent reads the installed accent dictionary"
+accent=$(printf '橋\tはし\n' | chroot --userspec=learner:learner "$root" env -i HOME=/home/learner PATH=/usr/bin:/bin \
+  LC_ALL=C.UTF-8 /usr/bin/wordfern --accent 2>&1) || { echo "$accent"; fail "wordfern --accent failed"; }
+[ "$accent" = "$(printf '橋\tはし\t2\t2')" ] || { echo "$accent"; fail "wordfern --accent gave no accent"; }
 echo "PASS"

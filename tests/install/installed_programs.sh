@@ -61,6 +61,7 @@ check_tree() { # check_tree DIR: a complete tree of real files the user owns and
 
 # The Access import helper, where both programs look for it.
 [ -x "$prefix/libexec/wordfern/wordfern-import" ] || fail "the import helper is not installed in libexec/wordfern"
+[ -x "$prefix/libexec/wordfern/wordfern-pitch" ] || fail "the pitch helper is not installed in libexec/wordfern"
 
 # 1. Without XDG_DATA_HOME: the mini reader's first start makes ~/.local/share/wordfern.
 tree=$home/.local/share/wordfern
