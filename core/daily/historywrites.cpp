@@ -129,26 +129,6 @@ HistoryWrite reviewTakeBackWrite(const Review &review)
     return write;
 }
 
-namespace {
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &f : fields)
-        quoted << csvField(f);
-    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
-} // namespace
-
 QByteArray writesAsCsv(const QList<WriteItem> &writes)
 {
     QString text = csvLine({QStringLiteral("类型"), QStringLiteral("课程或文件"), QStringLiteral("单词或记录"),

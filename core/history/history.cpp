@@ -11,6 +11,26 @@
 namespace wf {
 namespace {
 
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+QString csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << csvField(f);
+    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+}
+
+namespace {
+
 const char *const KindNames[] = {"choice", "dictation", "game"}; // as stored
 
 HistoryRun::Kind kindFromName(const QString &name)
@@ -31,22 +51,6 @@ std::optional<Direction> directionFromStored(const QVariant &value)
     return std::nullopt;
 }
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &f : fields)
-        quoted << csvField(f);
-    return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
 const QString RunHeader = QStringLiteral("时间(UTC),课程,课程代号,练习,题目总数,正确,错误,未做,得分\r\n");
 
 QString runLine(const HistoryRun &r)
@@ -62,6 +66,7 @@ QByteArray csvFile(const QString &text)
 }
 
 } // namespace
+
 
 QString HistoryRun::kindTitle() const
 {

@@ -106,6 +106,9 @@ QJsonObject runToJson(const HistoryRun &run);
 std::optional<HistoryRun> runFromJson(const QJsonObject &o, QString *why);
 
 // Runs as a table for spreadsheet programs: UTF-8 with a byte order mark, comma separated, CRLF.
+// One line of a table for a spreadsheet: fields comma separated, quoted where they hold a comma, a
+// quote or a line end, ended by CRLF.
+QString csvLine(const QStringList &fields);
 QByteArray runsAsCsv(const QList<HistoryRun> &runs);
 // One run in the same form: its line of the run table, an empty line, then its answers as a table
 // of their own (题目, 正确答案, 您的答案, 结果), in the order of the set.

@@ -383,66 +383,80 @@ void ButtonEx::redrawFace(int s)
 void ButtonEx::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (!m_face.isNull()) {
-        p.drawImage(0, 0, m_face);
-        if (m_classicFocus && m_images[SkinFocusSlot].isNull()) {
-            // A skin without a focus face: a dotted band inside the face's own shape, so the
-            // mask cannot cut it away.
-            // Its ink stands out from the face: the highlight colour on a light face, white on a
-            // dark one (the game's round buttons), where the highlight would hardly show.
-            const QRegion band = focusBand();
-            qint64 lightness = 0, samples = 0;
-            for (const QRect &r : band) {
-                for (int y = r.top(); y <= r.bottom(); y += 2) {
-                    for (int x = r.left(); x <= r.right(); x += 2) {
-                        if (m_face.valid(x, y)) {
-                            lightness += m_face.pixelColor(x, y).lightness();
-                            ++samples;
-                        }
+    if (!m_face.isNull())
+        paintSkinFace(p);
+    else
+        paintClassicFace(p);
+    if (!m_shownPicture.isNull())
+        p.drawImage(m_picturePos, m_shownPicture);
+    paintCaption(p);
+}
+
+// The skinned look: the state's face image, and a focus band where the skin has no focus face.
+void ButtonEx::paintSkinFace(QPainter &p)
+{
+    p.drawImage(0, 0, m_face);
+    if (m_classicFocus && m_images[SkinFocusSlot].isNull()) {
+        // A skin without a focus face: a dotted band inside the face's own shape, so the
+        // mask cannot cut it away.
+        // Its ink stands out from the face: the highlight colour on a light face, white on a
+        // dark one (the game's round buttons), where the highlight would hardly show.
+        const QRegion band = focusBand();
+        qint64 lightness = 0, samples = 0;
+        for (const QRect &r : band) {
+            for (int y = r.top(); y <= r.bottom(); y += 2) {
+                for (int x = r.left(); x <= r.right(); x += 2) {
+                    if (m_face.valid(x, y)) {
+                        lightness += m_face.pixelColor(x, y).lightness();
+                        ++samples;
                     }
                 }
             }
-            const bool darkFace = samples > 0 && lightness / samples < 110;
-            p.save();
-            p.setClipRegion(band);
-            p.fillRect(rect(), darkFace ? QBrush(Qt::white) : QBrush(colorFromValue(m_highlightColor), Qt::Dense4Pattern));
-            p.restore();
         }
-    } else {
-        const QRect r = rect();
-        p.fillRect(r, colorFromValue(m_backColor));
-        const int s = m_classicState;
-        const bool f = m_classicFocus;
-        const QRect inner = f ? r.adjusted(1, 1, -1, -1) : r;
-        auto darkFrame = [&]() {
-            p.setPen(Qt::black);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-        };
-        const QRect focusRect(4, 4, width() - 8, height() - 8);
-        if (s == FaceDown) {
-            if (f) {
-                darkFrame();
-                p.setPen(colorFromValue(ButtonShadow));
-                p.drawRect(inner.adjusted(0, 0, -1, -1));
-                drawFocusRect(p, focusRect);
-            } else {
-                drawEdge(p, r, false);
-            }
-        } else if (s == FaceHover || (s == FaceUp && m_appearance == ClassicLook)) {
-            if (f)
-                darkFrame();
-            drawEdge(p, inner, true);
-            if (f)
-                drawFocusRect(p, focusRect);
-        } else if (f) {
-            drawFocusRect(p, focusRect); // the flat look at rest, and a disabled face
-        }
+        const bool darkFace = samples > 0 && lightness / samples < 110;
+        p.save();
+        p.setClipRegion(band);
+        p.fillRect(rect(), darkFace ? QBrush(Qt::white) : QBrush(colorFromValue(m_highlightColor), Qt::Dense4Pattern));
+        p.restore();
     }
+}
 
-    if (!m_shownPicture.isNull())
-        p.drawImage(m_picturePos, m_shownPicture);
+// The flat and classic looks: the back colour, the edges of the state and the dotted focus mark.
+void ButtonEx::paintClassicFace(QPainter &p)
+{
+    const QRect r = rect();
+    p.fillRect(r, colorFromValue(m_backColor));
+    const int s = m_classicState;
+    const bool f = m_classicFocus;
+    const QRect inner = f ? r.adjusted(1, 1, -1, -1) : r;
+    auto darkFrame = [&]() {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    };
+    const QRect focusRect(4, 4, width() - 8, height() - 8);
+    if (s == FaceDown) {
+        if (f) {
+            darkFrame();
+            p.setPen(colorFromValue(ButtonShadow));
+            p.drawRect(inner.adjusted(0, 0, -1, -1));
+            drawFocusRect(p, focusRect);
+        } else {
+            drawEdge(p, r, false);
+        }
+    } else if (s == FaceHover || (s == FaceUp && m_appearance == ClassicLook)) {
+        if (f)
+            darkFrame();
+        drawEdge(p, inner, true);
+        if (f)
+            drawFocusRect(p, focusRect);
+    } else if (f) {
+        drawFocusRect(p, focusRect); // the flat look at rest, and a disabled face
+    }
+}
 
+void ButtonEx::paintCaption(QPainter &p)
+{
     if (m_caption.isEmpty())
         return;
     const int s = m_captionState;

@@ -7,6 +7,8 @@
 
 #include "ui/widgets/propertytable.h"
 
+class QPainter;
+
 namespace wf {
 
 // The self-drawn button of every window. Three looks (`Appearance`): 0 flat, rising while hovered;
@@ -143,6 +145,9 @@ protected:
 
 private:
     void redrawFace(int state);
+    void paintSkinFace(QPainter &p);
+    void paintClassicFace(QPainter &p);
+    void paintCaption(QPainter &p);
     void hoverEnded();
     void applyCursor();
     QRegion shapeOf(const QImage &image) const;
