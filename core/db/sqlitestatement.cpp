@@ -14,6 +14,12 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
                                                                            : nullptr;
 }
 
+void setBusyTimeout(const QSqlDatabase &db, int ms)
+{
+    if (sqlite3 *handle = sqliteHandle(db))
+        sqlite3_busy_timeout(handle, ms);
+}
+
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
     : m_db(sqliteHandle(db))
 {

@@ -10,6 +10,8 @@ namespace wf {
 
 // The SQLite connection a QSQLITE connection holds; null for any other.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// How long a QSQLITE connection waits for another program's write before it gives up.
+void setBusyTimeout(const QSqlDatabase &db, int ms);
 
 // A statement on the connection Qt's driver holds, stepped through SQLite's own interface: a long
 // read is much faster so, and a damaged page met halfway fails the read instead of ending it early.

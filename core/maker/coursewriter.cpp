@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
 #include "core/db/lessondb.h"
+#include "core/db/sqlitefile.h"
 #include "core/db/wordset.h"
 #include "core/import/legacyimport.h"
 #include "core/maker/questionsets.h"
@@ -25,7 +26,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -81,31 +81,11 @@ QSet<QString> musicNames(const DataTree &tree)
     return names;
 }
 
-// SQLite's reason for the last failure of `db`, with the system's when the disk is full.
-QString sqliteReason(sqlite3 *db)
-{
-    const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
-    if ((code & 0xff) == SQLITE_FULL || (db && sqlite3_system_errno(db) == ENOSPC))
-        return QStringLiteral("磁盘空间不足（%1）").arg(reason);
-    return reason;
-}
-
-// A connection of SQLite's own on one working database file, closed with the object; every
-// statement prepared, every value bound.
+// One working database file of a course's store, opened on a connection of its own; its failures
+// are told with the database's name.
 class Connection
 {
 public:
-    Connection() = default;
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection()
-    {
-        for (auto &s : m_statements)
-            sqlite3_finalize(s.second);
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
     // Opens the working SQLite file of a database path; `readOnly` reads it without writing a byte.
     bool open(const QString &databasePath, QString *error, bool readOnly = false)
     {
@@ -114,26 +94,12 @@ public:
         if (!working)
             return fail(error, reason);
         m_shown = QDir::toNativeSeparators(databasePath);
-        m_file = *working;
-        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(QFile::encodeName(*working).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            reason = sqliteReason(m_db);
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
-        }
-        sqlite3_busy_timeout(m_db, 5000);
-        sqlite3_extended_result_codes(m_db, 1);
-        // Reading the schema tells a damaged or unreadable file (or a full disk) at once.
-        if (!exec("SELECT count(*) FROM sqlite_master", {}, nullptr)) {
-            reason = sqliteReason(m_db);
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
-        }
+        m_working = *working;
+        if (!m_file.open(*working, readOnly))
+            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, m_file.reason()));
         return true;
     }
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     QString shown() const { return m_shown; }
 
     // Runs one statement with `params` bound in order; the rows it gives go to *rows (each value as
@@ -141,27 +107,10 @@ public:
     bool exec(const QByteArray &sql, const QStringList &params, QString *error,
               std::vector<QStringList> *rows = nullptr)
     {
-        sqlite3_stmt *st = statement(sql);
-        if (!st)
-            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, sqliteReason(m_db)));
-        for (qsizetype i = 0; i < params.size(); ++i)
-            sqlite3_bind_text16(st, int(i + 1), params[i].utf16(), int(params[i].size() * 2), SQLITE_TRANSIENT);
-        int status;
-        while ((status = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!rows)
-                continue;
-            QStringList row;
-            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(st, c));
-                row << (text ? QString::fromUtf16(text, sqlite3_column_bytes16(st, c) / 2) : QString());
-            }
-            rows->push_back(std::move(row));
-        }
-        const QString reason = status == SQLITE_DONE ? QString() : sqliteReason(m_db);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (status != SQLITE_DONE)
-            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
+        if (!m_file.prepare(sql))
+            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, m_file.reason()));
+        if (!m_file.exec(sql, params, rows))
+            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
         return true;
     }
     // Whether `table` has every one of `columns`.
@@ -189,38 +138,17 @@ public:
         const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(table, quotedList(columns), marks.join(QLatin1Char(',')))
                                    .toUtf8();
-        sqlite3_stmt *st = statement(sql);
-        int status = st ? SQLITE_OK : SQLITE_ERROR;
-        for (size_t r = 0; status == SQLITE_OK && r < rows.size(); ++r) {
-            for (qsizetype i = 0; i < rows[r].size(); ++i) {
-                const QString &v = rows[r][i];
-                sqlite3_bind_text16(st, int(i + 1), v.utf16(), int(v.size() * 2), SQLITE_STATIC);
-            }
-            status = sqlite3_step(st);
-            status = status == SQLITE_DONE ? sqlite3_reset(st) : status;
-        }
-        const QString reason = status == SQLITE_OK ? QString() : sqliteReason(m_db);
-        if (st) {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
-        if (status != SQLITE_OK)
-            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
+        if (!m_file.execEach(sql, rows))
+            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
         return true;
     }
     // Writes every changed page of the open transaction to the disk without committing it, so that
     // a full disk shows before the commit, not in it.
     bool flush(QString *error)
     {
-        const int status = sqlite3_db_cacheflush(m_db);
-        if (status == SQLITE_OK)
+        if (m_file.flush())
             return true;
-        // The flush tells its failure by its result alone.
-        const QString reason = QString::fromUtf8(sqlite3_errstr(status));
-        return fail(error, QStringLiteral("数据库 %1 写入失败：%2")
-                               .arg(m_shown, (status & 0xff) == SQLITE_FULL || sqlite3_system_errno(m_db) == ENOSPC
-                                                 ? QStringLiteral("磁盘空间不足（%1）").arg(reason)
-                                                 : reason));
+        return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
     }
     // Removes what a stopped transaction left in rollback-journal mode: a journal SQLite does not
     // roll back from (its header was never written) stays beside the file until the next commit.
@@ -228,7 +156,7 @@ public:
     // journal that held anything.
     void dropColdJournal()
     {
-        const QString journal = m_file + QStringLiteral("-journal");
+        const QString journal = m_working + QStringLiteral("-journal");
         std::vector<QStringList> mode;
         if (!QFileInfo::exists(journal) || !exec("PRAGMA journal_mode", {}, nullptr, &mode) || mode.empty()
             || mode[0].value(0) != QLatin1String("delete") || !exec("BEGIN IMMEDIATE", {}, nullptr))
@@ -238,30 +166,11 @@ public:
         rollBack();
     }
     // Ends a transaction that is still open (after a failure) without a word.
-    void rollBack()
-    {
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    void rollBack() { m_file.rollBack(); }
 
 private:
-    sqlite3_stmt *statement(const QByteArray &sql)
-    {
-        if (!m_db)
-            return nullptr;
-        for (auto &s : m_statements)
-            if (s.first == sql)
-                return s.second;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            return nullptr;
-        m_statements.emplace_back(sql, st);
-        return st;
-    }
-
-    sqlite3 *m_db = nullptr;
-    QString m_shown, m_file;
-    std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_statements;
+    SqliteFile m_file;
+    QString m_shown, m_working;
 };
 
 // Answers (nin, shuru) by the Japanese of the row they belong to, each used once, in row order.

@@ -104,21 +104,13 @@ const char *const CacheSchema[] = {
 class BriefWait
 {
 public:
-    explicit BriefWait(const QSqlDatabase &db) : m_db(sqliteHandle(db))
-    {
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 200);
-    }
-    ~BriefWait()
-    {
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 5000);
-    }
+    explicit BriefWait(const QSqlDatabase &db) : m_db(db) { setBusyTimeout(m_db, 200); }
+    ~BriefWait() { setBusyTimeout(m_db, 5000); }
     BriefWait(const BriefWait &) = delete;
     BriefWait &operator=(const BriefWait &) = delete;
 
 private:
-    sqlite3 *m_db;
+    const QSqlDatabase &m_db;
 };
 
 using Statement = SqliteStatement;

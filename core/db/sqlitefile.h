@@ -1,0 +1,53 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wf {
+
+// A connection of SQLite's own on one file, closed with the object, for work that must control
+// every write itself (saving a course: one transaction over two files, flushed before the commit).
+// Every statement is prepared once and kept; every value is bound as text. After a failure,
+// reason() is SQLite's reason, with the system's when the disk is full.
+class SqliteFile
+{
+public:
+    SqliteFile() = default;
+    ~SqliteFile();
+    SqliteFile(const SqliteFile &) = delete;
+    SqliteFile &operator=(const SqliteFile &) = delete;
+
+    // Opens `file` to read and write, or to read without writing a byte, waiting up to five seconds
+    // for another writer; reading the schema tells a damaged or unreadable file at once.
+    bool open(const QString &file, bool readOnly = false);
+    bool isOpen() const { return m_db != nullptr; }
+    // Prepares `sql` (once: kept for the next time); false when SQLite refuses it.
+    bool prepare(const QByteArray &sql);
+    // Runs one statement with `params` bound in order; the rows it gives go to *rows (each value as
+    // text, NULL as an empty text).
+    bool exec(const QByteArray &sql, const QStringList &params = {}, std::vector<QStringList> *rows = nullptr);
+    // Runs one statement once for each row of values, stopping at the first failure.
+    bool execEach(const QByteArray &sql, const std::vector<QStringList> &rows);
+    // Writes every changed page of the open transaction to the disk without committing it, so that a
+    // full disk shows before the commit, not in it.
+    bool flush();
+    // Ends a transaction that is still open (after a failure) without a word.
+    void rollBack();
+    QString reason() const { return m_reason; }
+
+private:
+    sqlite3_stmt *statement(const QByteArray &sql);
+    void keepReason();
+    void close();
+
+    sqlite3 *m_db = nullptr;
+    QString m_reason;
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_statements;
+};
+
+} // namespace wf
