@@ -94,7 +94,7 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
 bool LessonDb::tryOpen(const QString &file, SqliteOpenMode mode, QString *error)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        QSqlDatabase db = addSqliteConnection(m_connection);
         aimConnection(db, file, mode);
         if (db.open()) {
             QSqlQuery q(db);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/db/sqliteconnection.h"
+#include "core/import/sqliteconnection.h"
 #include "core/import/legacyimport.h"
 
 struct sqlite3_stmt;
