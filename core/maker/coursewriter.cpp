@@ -3,10 +3,12 @@
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/db/sqlitefile.h"
 #include "core/db/wordset.h"
 #include "core/import/legacyimport.h"
 #include "core/maker/questionsets.h"
+#include "core/media/effects.h"
 #include "core/maker/wordsource.h"
 
 #include <QDir>
@@ -32,20 +34,12 @@
 namespace wf {
 namespace {
 
-const QString kNotAnswered = QStringLiteral("您未做此题"); // nin before any answer
-const QString kNoVerdict = QStringLiteral("?");           // shuru before any answer
-const QStringList kStudyColumns = {QStringLiteral("id"),   QStringLiteral("idd"),   QStringLiteral("jp"),
-                                   QStringLiteral("fy"),   QStringLiteral("cn"),    QStringLiteral("timu"),
-                                   QStringLiteral("daan"), QStringLiteral("start"), QStringLiteral("end"),
-                                   QStringLiteral("sound"), QStringLiteral("nin"),  QStringLiteral("shuru")};
-const QStringList kPracticeColumns = {QStringLiteral("id"),    QStringLiteral("idd"),  QStringLiteral("timu"),
-                                      QStringLiteral("a"),     QStringLiteral("b"),    QStringLiteral("c"),
-                                      QStringLiteral("d"),     QStringLiteral("xuanxiang"), QStringLiteral("daan"),
-                                      QStringLiteral("start"), QStringLiteral("end"),  QStringLiteral("sound"),
-                                      QStringLiteral("nin"),   QStringLiteral("shuru")};
-const QStringList kCourseColumns = {QStringLiteral("id"), QStringLiteral("kecheng"), QStringLiteral("kb"),
-                                    QStringLiteral("time")};
-const QStringList kSetWords = {QStringLiteral("单词"), QStringLiteral("基本课文"), QStringLiteral("应用课文")};
+// A statement naming the lesson tables and columns: `text` with %1, %2, ... filled in order.
+template <typename... Names>
+QByteArray sql(const char *text, const Names &...names)
+{
+    return QString::fromLatin1(text).arg(QString(names)...).toUtf8();
+}
 
 // A text from a file or a window as one plain line.
 QString plainLine(const QString &text)
@@ -73,7 +67,7 @@ QString quotedList(const QStringList &columns)
 QSet<QString> musicNames(const DataTree &tree)
 {
     QSet<QString> names;
-    for (const QString &reserved : reservedSoundNames())
+    for (const QString &reserved : effectSoundNames())
         names.insert(reserved.toLower());
     const QDir music(tree.path(QStringLiteral("music")));
     for (const QFileInfo &f : music.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -182,7 +176,7 @@ public:
     {
         auto it = m_byJp.find(jp);
         if (it == m_byJp.end() || it->empty())
-            return {kNotAnswered, kNoVerdict};
+            return {notAnswered(), noVerdict()};
         const QPair<QString, QString> a = it->front();
         it->pop_front();
         return a;
@@ -196,7 +190,7 @@ bool checkDraft(const CourseDraft &draft, QString *error)
 {
     if (plainLine(draft.name).isEmpty())
         return fail(error, QStringLiteral("请填写课程名称。"));
-    if (draft.list != QLatin1String("1") && draft.list != QLatin1String("2"))
+    if (draft.list != FirstCourseList && draft.list != SecondCourseList)
         return fail(error, QStringLiteral("课程列表只能是 1 或 2。"));
     if (!checkCourseKey(draft.key, error))
         return false;
@@ -252,8 +246,7 @@ bool copyRecording(const QString &from, QSaveFile *target, QString *error)
 
 QStringList reservedSoundNames()
 {
-    return {QStringLiteral("Clique"), QStringLiteral("wrong"), QStringLiteral("click"),
-            QStringLiteral("WordRight"), QStringLiteral("tuoba"), QStringLiteral("zhongba")};
+    return effectSoundNames();
 }
 
 bool checkCourseKey(const QString &key, QString *error)
@@ -281,7 +274,7 @@ public:
         m_haveWords = m_words.open(tree.wordDatabase(), &m_error);
         m_havePractice = m_haveWords && m_practice.open(tree.practiceDatabase(), &m_error);
         std::vector<QStringList> rows;
-        m_read = m_haveWords && m_havePractice && m_words.exec("SELECT kb FROM kecheng", {}, &m_error, &rows);
+        m_read = m_haveWords && m_havePractice && m_words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Kb), lessontable::Courses), {}, &m_error, &rows);
         for (const QStringList &r : rows)
             m_taken.insert(r.value(0).toLower());
     }
@@ -303,12 +296,14 @@ public:
             return c.exec(sql, ids, nullptr, &rows) && !rows.empty();
         };
         QStringList sets, questionSets;
-        for (const QString &setWord : kSetWords)
+        for (const QString &setWord : studySetWords())
             sets << key + setWord;
-        for (const QString &direction : directionWords())
-            questionSets << key + direction + QStringLiteral("单词");
-        return (m_haveWords && anyRow(m_words, "SELECT 1 FROM study WHERE id IN (?, ?, ?) LIMIT 1", sets))
-            || (m_havePractice && anyRow(m_practice, "SELECT 1 FROM lianxi WHERE id IN (?, ?, ?) LIMIT 1", questionSets));
+        for (const Direction direction : AllDirections)
+            questionSets << questionSetId(key, direction);
+        const char *anyOfSets = "SELECT 1 FROM %1 WHERE %2 IN (?, ?, ?) LIMIT 1";
+        return (m_haveWords && anyRow(m_words, sql(anyOfSets, lessontable::Study, lessoncolumn::SetId), sets))
+            || (m_havePractice
+                && anyRow(m_practice, sql(anyOfSets, lessontable::Practice, lessoncolumn::SetId), questionSets));
     }
 
 private:
@@ -356,38 +351,36 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
     CourseDraft loaded;
     loaded.key = key;
     bool found = false;
-    for (const char *list : {"1", "2"}) {
-        if (!db.courseQuery(QLatin1String(list), error))
-            return false;
-        for (int i = 0; i < db.rowCount() && !found; ++i)
-            if (db.fieldAt(i, QStringLiteral("kb")) == key) {
-                found = true;
-                loaded.list = QLatin1String(list);
-                loaded.name = db.fieldAt(i, QStringLiteral("kecheng"));
-            }
-        if (found)
+    std::vector<CourseEntry> courses;
+    if (!readCourses(db, &courses, error))
+        return false;
+    for (const CourseEntry &course : courses)
+        if (course.key == key) {
+            found = true;
+            loaded.list = course.list;
+            loaded.name = course.name;
             break;
-    }
+        }
     if (!found)
         return fail(error, QStringLiteral("课程列表中没有代号为“%1”的课程。").arg(plainLine(key)));
-    if (!db.setQuery(QStringLiteral("study"), wordSetId(key), error))
+    if (!db.setQuery(lessontable::Study, wordSetId(key), error))
         return false;
     std::vector<std::pair<double, DraftRow>> rows; // by idd, in query order where idd is no number
     for (int i = 0; i < db.rowCount(); ++i) {
         DraftRow r;
-        r.jp = db.fieldAt(i, QStringLiteral("jp"));
-        r.fy = db.fieldAt(i, QStringLiteral("fy"));
-        r.cn = db.fieldAt(i, QStringLiteral("cn"));
+        r.jp = db.fieldAt(i, columnName(StudyColumn::Jp));
+        r.fy = db.fieldAt(i, columnName(StudyColumn::Fy));
+        r.cn = db.fieldAt(i, columnName(StudyColumn::Cn));
         bool ok = false;
-        r.start = db.fieldAt(i, QStringLiteral("start")).trimmed().toDouble(&ok);
+        r.start = db.fieldAt(i, columnName(StudyColumn::Start)).trimmed().toDouble(&ok);
         if (!ok)
             r.start = -1;
-        r.end = db.fieldAt(i, QStringLiteral("end")).trimmed().toDouble(&ok);
+        r.end = db.fieldAt(i, columnName(StudyColumn::End)).trimmed().toDouble(&ok);
         if (!ok)
             r.end = -1;
         if (loaded.sound.isEmpty())
-            loaded.sound = db.fieldAt(i, QStringLiteral("sound"));
-        const double idd = db.fieldAt(i, QStringLiteral("idd")).trimmed().toDouble(&ok);
+            loaded.sound = db.fieldAt(i, columnName(StudyColumn::Sound));
+        const double idd = db.fieldAt(i, columnName(StudyColumn::Idd)).trimmed().toDouble(&ok);
         rows.emplace_back(ok ? idd : std::numeric_limits<double>::infinity(), r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -540,7 +533,14 @@ QByteArray wordsFingerprint(const std::vector<QStringList> &rows)
     return hash.result().toHex();
 }
 
-const QByteArray kFingerprintQuery = "SELECT idd, jp, fy, cn, start, \"end\", sound FROM study WHERE id = ? ORDER BY rowid";
+// The columns of a course's words that its fingerprint covers, in the order it reads them.
+QByteArray fingerprintQuery()
+{
+    return sql("SELECT %1, %2, %3, %4, %5, \"%6\", %7 FROM %8 WHERE %9 = ? ORDER BY rowid", columnName(StudyColumn::Idd),
+               columnName(StudyColumn::Jp), columnName(StudyColumn::Fy), columnName(StudyColumn::Cn),
+               columnName(StudyColumn::Start), columnName(StudyColumn::End), columnName(StudyColumn::Sound),
+               lessontable::Study, lessoncolumn::SetId);
+}
 
 // What the practice sets are made of: a course word's Japanese, meaning, marks and recording.
 struct CourseWord
@@ -557,18 +557,21 @@ bool practiceRows(Connection &practice, const QString &key, const std::vector<Co
     choiceWords.reserve(words.size());
     for (const CourseWord &w : words)
         choiceWords.push_back({w.jp, w.cn});
-    for (const QString &direction : directionWords()) {
-        const QString id = key + direction + QStringLiteral("单词");
-        const bool jpAsked = direction == QStringLiteral("日选中");
+    const QByteArray oldAnswers = sql("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = ? ORDER BY rowid",
+                                      columnName(PracticeColumn::Timu), columnName(PracticeColumn::Daan),
+                                      lessoncolumn::Nin, lessoncolumn::Shuru, lessontable::Practice, lessoncolumn::SetId);
+    for (const Direction direction : AllDirections) {
+        const QString id = questionSetId(key, direction);
+        const bool jpAsked = direction == Direction::WordToMeaning;
         std::vector<QStringList> old;
-        if (!practice.exec("SELECT timu, daan, nin, shuru FROM lianxi WHERE id = ? ORDER BY rowid", {id}, error, &old))
+        if (!practice.exec(oldAnswers, {id}, error, &old))
             return false;
         KeptAnswers answers;
         for (const QStringList &o : old)
             answers.add(jpAsked ? o.value(0) : o.value(1), o.value(2), o.value(3));
         const std::vector<ChoiceQuestion> questions = buildQuestions(key, choiceWords, direction);
         if (questions.empty() && leftOut)
-            *leftOut << direction;
+            *leftOut << directionWord(direction);
         for (const ChoiceQuestion &cq : questions) {
             const CourseWord &w = words[size_t(cq.word)];
             const auto answer = answers.take(w.jp);
@@ -582,10 +585,10 @@ bool practiceRows(Connection &practice, const QString &key, const std::vector<Co
 bool replacePracticeSets(Connection &practice, const QString &key, const std::vector<QStringList> &rows, QString *error)
 {
     QStringList ids;
-    for (const QString &direction : directionWords())
-        ids << key + direction + QStringLiteral("单词");
-    return practice.exec("DELETE FROM lianxi WHERE id IN (?, ?, ?)", ids, error)
-        && practice.insert(QStringLiteral("lianxi"), kPracticeColumns, rows, error);
+    for (const Direction direction : AllDirections)
+        ids << questionSetId(key, direction);
+    return practice.exec(sql("DELETE FROM %1 WHERE %2 IN (?, ?, ?)", lessontable::Practice, lessoncolumn::SetId), ids, error)
+        && practice.insert(lessontable::Practice, practiceColumns(), rows, error);
 }
 
 // Finishes or undoes the save a record tells of (see the recovery rule above); the lock is held.
@@ -614,7 +617,7 @@ bool settleRecord(const DataTree &tree, QString *error)
     Connection words, practice;
     std::vector<QStringList> stored;
     if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
-        || !words.exec(kFingerprintQuery, {wordSetId(record.key)}, error, &stored))
+        || !words.exec(fingerprintQuery(), {wordSetId(record.key)}, error, &stored))
         return false;
     words.dropColdJournal();
     practice.dropColdJournal();
@@ -724,9 +727,9 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
 
     Connection words, practice;
     if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
-        || !words.hasColumns(QStringLiteral("study"), kStudyColumns, error)
-        || !words.hasColumns(QStringLiteral("kecheng"), kCourseColumns, error)
-        || !practice.hasColumns(QStringLiteral("lianxi"), kPracticeColumns, error))
+        || !words.hasColumns(lessontable::Study, studyColumns(), error)
+        || !words.hasColumns(lessontable::Courses, courseColumns(), error)
+        || !practice.hasColumns(lessontable::Practice, practiceColumns(), error))
         return false;
     // Both write locks first, so that no other writer comes between the two commits.
     if (!practice.exec("BEGIN IMMEDIATE", {}, error))
@@ -753,7 +756,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
 
     // The course list: a correction keeps its number, a new course comes last.
     std::vector<QStringList> found;
-    if (!words.exec("SELECT rowid FROM kecheng WHERE kb = ?", {draft.key}, error, &found))
+    if (!words.exec(sql("SELECT rowid FROM %1 WHERE %2 = ?", lessontable::Courses, columnName(CourseColumn::Kb)), {draft.key}, error, &found))
         return undo();
     const bool exists = !found.empty();
     if (exists && draft.sound.isEmpty()) // a new course may not take the place of one of the tree
@@ -763,7 +766,9 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
     // The words, keeping the answers of rows whose Japanese is still there.
     KeptAnswers studyAnswers;
     std::vector<QStringList> old;
-    if (!words.exec("SELECT jp, nin, shuru FROM study WHERE id = ? ORDER BY rowid", {setId}, error, &old))
+    if (!words.exec(sql("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY rowid", columnName(StudyColumn::Jp),
+                        lessoncolumn::Nin, lessoncolumn::Shuru, lessontable::Study, lessoncolumn::SetId),
+                    {setId}, error, &old))
         return undo();
     for (const QStringList &o : old)
         studyAnswers.add(o.value(0), o.value(1), o.value(2));
@@ -790,7 +795,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
     QString last;
     if (!exists) {
         std::vector<QStringList> times;
-        if (!words.exec("SELECT time FROM kecheng", {}, error, &times))
+        if (!words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Time), lessontable::Courses), {}, error, &times))
             return undo();
         qint64 highest = 0;
         for (const QStringList &t : times)
@@ -813,10 +818,12 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
         return undo();
     step("practice rows");
     const QString name = plainLine(draft.name);
-    if (!(exists ? words.exec("UPDATE kecheng SET id = ?, kecheng = ? WHERE kb = ?", {draft.list, name, draft.key}, error)
-                 : words.insert(QStringLiteral("kecheng"), kCourseColumns, {{draft.list, name, draft.key, last}}, error))
-        || !words.exec("DELETE FROM study WHERE id = ?", {setId}, error)
-        || !words.insert(QStringLiteral("study"), kStudyColumns, studyRows, error))
+    if (!(exists ? words.exec(sql("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?", lessontable::Courses, columnName(CourseColumn::Id),
+                                columnName(CourseColumn::Kecheng), columnName(CourseColumn::Kb)),
+                            {draft.list, name, draft.key}, error)
+                 : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, last}}, error))
+        || !words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {setId}, error)
+        || !words.insert(lessontable::Study, studyColumns(), studyRows, error))
         return undo();
     if (!practice.flush(error) || !words.flush(error))
         return undo();
