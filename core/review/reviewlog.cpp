@@ -1,6 +1,7 @@
 #include "core/review/reviewlog.h"
 #include "core/base/errors.h"
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/db/sqlitestatement.h"
 #include "core/review/fsrsmodel.h"
 
@@ -790,22 +791,8 @@ std::optional<QList<NewWord>> newWords(LessonDb &wordDb, const QStringList &cour
                                        const std::vector<WordMemory> &memory, int limit, QString *error)
 {
     QStringList keys = courses;
-    if (keys.isEmpty()) {
-        for (const QString list : {QStringLiteral("1"), QStringLiteral("2")}) {
-            std::vector<qint64> ids;
-            if (!wordDb.readSetRowIds(QStringLiteral("kecheng"), list, &ids, error))
-                return std::nullopt;
-            std::vector<std::pair<qint64, QString>> rows;
-            if (!wordDb.readRows(QStringLiteral("kecheng"), ids, {QStringLiteral("kb")},
-                                 [&rows](qint64 id, const QString *v) { rows.emplace_back(id, v[0]); }, error))
-                return std::nullopt;
-            std::sort(rows.begin(), rows.end());
-            for (const auto &row : rows) {
-                if (!row.second.isEmpty() && !keys.contains(row.second))
-                    keys << row.second;
-            }
-        }
-    }
+    if (keys.isEmpty() && !readCourseKeys(wordDb, &keys, error))
+        return std::nullopt;
     QSet<std::pair<QString, QString>> known;
     for (const WordMemory &m : memory)
         known.insert({m.course, m.word});
