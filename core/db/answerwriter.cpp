@@ -1,4 +1,5 @@
 #include "core/db/answerwriter.h"
+#include "core/db/lessonschema.h"
 #include "core/base/atomicfile.h"
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
@@ -299,12 +300,12 @@ AnswerWriter::~AnswerWriter()
 
 bool AnswerWriter::isAnswerTable(const QString &table)
 {
-    return table == QLatin1String("study") || table == QLatin1String("lianxi");
+    return table == lessontable::Study || table == lessontable::Practice;
 }
 
 bool AnswerWriter::isAnswerField(const QString &field)
 {
-    return field == QLatin1String("nin") || field == QLatin1String("shuru");
+    return field == lessoncolumn::Nin || field == lessoncolumn::Shuru;
 }
 
 void AnswerWriter::setHistoryKinds(HistoryWriteKinds kinds)
@@ -410,7 +411,7 @@ void AnswerWriter::run()
             sets << quoted(v.first) + QStringLiteral(" = ?");
         const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                    .arg(quoted(w.table), sets.join(QStringLiteral(", ")),
-                                        w.rowId >= 0 ? QStringLiteral("rowid") : quoted(QStringLiteral("id")))
+                                        w.rowId >= 0 ? QStringLiteral("rowid") : quoted(lessoncolumn::SetId))
                                    .toUtf8();
         sqlite3_stmt *statement = nullptr;
         int status = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
