@@ -37,6 +37,11 @@ public:
     int type(int column) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     // The column's text as it is stored (UTF-8), valid until the next step.
     QByteArray bytes(int column) const;
+    // The column's value as text, as Qt's SQLite driver gives it: null as empty text, a real in its
+    // shortest form.
+    QString text(int column) const;
+    int columnCount() const;
+    QString columnName(int column) const;
     QString error() const;
 
 private:
