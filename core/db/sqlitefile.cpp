@@ -5,17 +5,6 @@
 #include <sqlite3.h>
 
 namespace wf {
-namespace {
-
-QString withDiskFull(const QString &reason, int code, sqlite3 *db)
-{
-    if ((code & 0xff) == SQLITE_FULL || (db && sqlite3_system_errno(db) == ENOSPC))
-        return QStringLiteral("磁盘空间不足（%1）").arg(reason);
-    return reason;
-}
-
-} // namespace
-
 SqliteFile::~SqliteFile()
 {
     close();
@@ -33,11 +22,24 @@ void SqliteFile::close()
 
 void SqliteFile::keepReason()
 {
-    m_reason = m_db ? withDiskFull(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db), m_db)
-                    : withDiskFull(QStringLiteral("out of memory"), SQLITE_NOMEM, nullptr);
+    m_message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    m_code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
+    m_systemError = m_db ? sqlite3_system_errno(m_db) : 0;
 }
 
-bool SqliteFile::open(const QString &file, bool readOnly)
+QString SqliteFile::reason() const
+{
+    if ((m_code & 0xff) == SQLITE_FULL || m_systemError == ENOSPC)
+        return QStringLiteral("磁盘空间不足（%1）").arg(m_message);
+    return m_message;
+}
+
+int SqliteFile::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool SqliteFile::open(const QString &file, bool readOnly, int busyTimeoutMs)
 {
     close();
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
@@ -46,13 +48,19 @@ bool SqliteFile::open(const QString &file, bool readOnly)
         close();
         return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
-    if (!exec("SELECT count(*) FROM sqlite_master")) {
-        close();
-        return false;
-    }
     return true;
+}
+
+bool SqliteFile::readSchema()
+{
+    if (!m_db) // the reason the open failed stays
+        return false;
+    if (exec("SELECT count(*) FROM sqlite_master"))
+        return true;
+    close();
+    return false;
 }
 
 sqlite3_stmt *SqliteFile::statement(const QByteArray &sql)
@@ -133,7 +141,9 @@ bool SqliteFile::flush()
     if (status == SQLITE_OK)
         return true;
     // The flush tells its failure by its result alone.
-    m_reason = withDiskFull(QString::fromUtf8(sqlite3_errstr(status)), status, m_db);
+    m_message = QString::fromUtf8(sqlite3_errstr(status));
+    m_code = status;
+    m_systemError = m_db ? sqlite3_system_errno(m_db) : 0;
     return false;
 }
 

@@ -13,7 +13,8 @@ namespace wf {
 // A connection of SQLite's own on one file, closed with the object, for work that must control
 // every write itself (saving a course: one transaction over two files, flushed before the commit).
 // Every statement is prepared once and kept; every value is bound as text. After a failure,
-// reason() is SQLite's reason, with the system's when the disk is full.
+// message() is SQLite's reason, reason() the same with the system's when the disk is full, and
+// failure() SQLite's primary result code.
 class SqliteFile
 {
 public:
@@ -22,10 +23,14 @@ public:
     SqliteFile(const SqliteFile &) = delete;
     SqliteFile &operator=(const SqliteFile &) = delete;
 
-    // Opens `file` to read and write, or to read without writing a byte, waiting up to five seconds
-    // for another writer; reading the schema tells a damaged or unreadable file at once.
-    bool open(const QString &file, bool readOnly = false);
+    // Opens `file` to read and write, or to read without writing a byte, waiting up to
+    // `busyTimeoutMs` for another writer.
+    bool open(const QString &file, bool readOnly = false, int busyTimeoutMs = 5000);
+    // Reads the schema, which tells a damaged or unreadable file (or a full disk) at once; closes
+    // the file when it cannot.
+    bool readSchema();
     bool isOpen() const { return m_db != nullptr; }
+    void close();
     // Prepares `sql` (once: kept for the next time); false when SQLite refuses it.
     bool prepare(const QByteArray &sql);
     // Runs one statement with `params` bound in order; the rows it gives go to *rows (each value as
@@ -38,15 +43,19 @@ public:
     bool flush();
     // Ends a transaction that is still open (after a failure) without a word.
     void rollBack();
-    QString reason() const { return m_reason; }
+    // The rows the last statement changed.
+    int changes() const;
+    QString reason() const;
+    QString message() const { return m_message; }
+    int failure() const { return m_code & 0xff; }
 
 private:
     sqlite3_stmt *statement(const QByteArray &sql);
     void keepReason();
-    void close();
 
     sqlite3 *m_db = nullptr;
-    QString m_reason;
+    QString m_message;
+    int m_code = 0, m_systemError = 0;
     std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_statements;
 };
 

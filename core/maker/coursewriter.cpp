@@ -89,7 +89,7 @@ public:
             return fail(error, reason);
         m_shown = QDir::toNativeSeparators(databasePath);
         m_working = *working;
-        if (!m_file.open(*working, readOnly))
+        if (!m_file.open(*working, readOnly) || !m_file.readSchema())
             return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, m_file.reason()));
         return true;
     }

@@ -47,7 +47,9 @@ private slots:
             f.write(content);
         }
         SqliteFile file;
-        QVERIFY(!file.open(path));
+        // A missing file is refused at once; one that is no database when its schema is read.
+        QCOMPARE(file.open(path), exists);
+        QVERIFY(!file.readSchema());
         QVERIFY(!file.isOpen());
         QCOMPARE(file.reason(), reason);
         QCOMPARE(QFile::exists(path), exists); // opening to write never makes a file
@@ -56,7 +58,7 @@ private slots:
     void rowsComeAsTextWithParameters()
     {
         SqliteFile file;
-        QVERIFY2(file.open(wordFile(), true), qPrintable(file.reason()));
+        QVERIFY2(file.open(wordFile(), true) && file.readSchema(), qPrintable(file.reason()));
         std::vector<QStringList> rows;
         QVERIFY(file.exec("SELECT jp, n, r FROM w WHERE id = ? ORDER BY rowid", {QStringLiteral("k单词")}, &rows));
         QCOMPARE(rows.size(), size_t(2));
