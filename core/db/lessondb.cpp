@@ -385,7 +385,7 @@ bool LessonDb::store(const QList<QPair<QString, QString>> &values, QString *erro
         // Nothing can be written into a read-only file: said at once, as SQLite would say it.
         if (m_readOnly)
             return fail(error, QStringLiteral("答案未能保存到 %1：%2")
-                                   .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY))));
+                                   .arg(QDir::toNativeSeparators(m_path), sqliteResultText(SQLITE_READONLY)));
         if (!m_writer->enqueue({m_workingFile, m_table, m_rowIds[size_t(m_pos)], {}, values}, error))
             return false;
     } else {

@@ -15,6 +15,11 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
                                                                            : nullptr;
 }
 
+QString sqliteResultText(int code)
+{
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
 void setBusyTimeout(const QSqlDatabase &db, int ms)
 {
     if (sqlite3 *handle = sqliteHandle(db))

@@ -10,6 +10,8 @@ namespace wf {
 
 // The SQLite connection a QSQLITE connection holds; null for any other.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// SQLite's text for a result code (SQLITE_READONLY: "attempt to write a readonly database").
+QString sqliteResultText(int code);
 // How long a QSQLITE connection waits for another program's write before it gives up.
 void setBusyTimeout(const QSqlDatabase &db, int ms);
 
