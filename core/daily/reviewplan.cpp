@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/exercise/questionengine.h"
 
 namespace wf {
@@ -66,17 +67,18 @@ ReviewRows questionRows(CourseWords &words, LessonDb &practice, Direction direct
 {
     // Per course: the question row of each of its words, by the word's Japanese text.
     QHash<QString, QHash<QString, qint64>> questions;
-    const QString table = QStringLiteral("lianxi");
-    const QStringList columns{QStringLiteral("timu"), QStringLiteral("daan"), QStringLiteral("xuanxiang"),
-                              QStringLiteral("a"),    QStringLiteral("b"),    QStringLiteral("c"),
-                              QStringLiteral("d"),    QStringLiteral("sound"), QStringLiteral("start"),
-                              QStringLiteral("end")};
+    const QString table = lessontable::Practice;
+    QStringList columns;
+    for (const PracticeColumn c : {PracticeColumn::Timu, PracticeColumn::Daan, PracticeColumn::Xuanxiang, PracticeColumn::A,
+                                   PracticeColumn::B, PracticeColumn::C, PracticeColumn::D, PracticeColumn::Sound,
+                                   PracticeColumn::Start, PracticeColumn::End})
+        columns << columnName(c);
     ReviewRows out;
     for (const ReviewItem &item : items) {
         if (!questions.contains(item.course)) {
             QHash<QString, qint64> &byWord = questions[item.course];
             std::vector<qint64> ids;
-            const QString setId = item.course + directionWord(direction) + QStringLiteral("单词");
+            const QString setId = questionSetId(item.course, direction);
             QString why;
             if (!practice.readSetRowIds(table, setId, &ids, &why)
                 || !practice.readRows(table, ids, columns,
@@ -85,9 +87,9 @@ ReviewRows questionRows(CourseWords &words, LessonDb &practice, Direction direct
                                               return v[columns.indexOf(name)];
                                           };
                                           const CourseWord *w = words.find(item.course, questionWord(direction, field),
-                                                                           field(QStringLiteral("sound")),
-                                                                           field(QStringLiteral("start")),
-                                                                           field(QStringLiteral("end")), &why);
+                                                                           field(columnName(PracticeColumn::Sound)),
+                                                                           field(columnName(PracticeColumn::Start)),
+                                                                           field(columnName(PracticeColumn::End)), &why);
                                           if (w && !byWord.contains(w->jp))
                                               byWord.insert(w->jp, id);
                                       },

@@ -1,4 +1,6 @@
 #include "core/db/answerwriter.h"
+#include "core/db/sqlitefile.h"
+#include "core/db/lessonschema.h"
 #include "core/base/atomicfile.h"
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
@@ -299,12 +301,12 @@ AnswerWriter::~AnswerWriter()
 
 bool AnswerWriter::isAnswerTable(const QString &table)
 {
-    return table == QLatin1String("study") || table == QLatin1String("lianxi");
+    return table == lessontable::Study || table == lessontable::Practice;
 }
 
 bool AnswerWriter::isAnswerField(const QString &field)
 {
-    return field == QLatin1String("nin") || field == QLatin1String("shuru");
+    return field == lessoncolumn::Nin || field == lessoncolumn::Shuru;
 }
 
 void AnswerWriter::setHistoryKinds(HistoryWriteKinds kinds)
@@ -389,64 +391,45 @@ QString AnswerWriter::noRoomReason() const
 
 void AnswerWriter::run()
 {
-    std::map<QString, sqlite3 *> connections;
+    std::map<QString, std::unique_ptr<SqliteFile>> connections;
     std::unique_ptr<HistoryWriteApplier> history;
     auto apply = [&connections](const AnswerWrite &w, QString *reason) {
-        sqlite3 *&db = connections[w.file];
+        std::unique_ptr<SqliteFile> &db = connections[w.file];
         if (!db) {
-            const int opened = sqlite3_open_v2(QFile::encodeName(w.file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            if (opened != SQLITE_OK) {
-                *reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(opened));
-                sqlite3_close(db);
+            db = std::make_unique<SqliteFile>();
+            if (!db->open(w.file, false, BusyTimeoutMs)) {
+                *reason = db->message();
                 connections.erase(w.file);
                 return WriteOutcome::Failed;
             }
-            sqlite3_busy_timeout(db, BusyTimeoutMs);
             // As the data sources write: a WAL file is synced at checkpoints, not at every write.
-            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            db->exec("PRAGMA synchronous=NORMAL");
         }
-        QStringList sets;
-        for (const auto &v : w.values)
+        QStringList sets, values;
+        for (const auto &v : w.values) {
             sets << quoted(v.first) + QStringLiteral(" = ?");
+            values << v.second;
+        }
+        // A row's number is bound as text: compared with the rowid, it is taken as the number.
+        values << (w.rowId >= 0 ? QString::number(w.rowId) : w.setId);
         const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                    .arg(quoted(w.table), sets.join(QStringLiteral(", ")),
-                                        w.rowId >= 0 ? QStringLiteral("rowid") : quoted(QStringLiteral("id")))
+                                        w.rowId >= 0 ? QStringLiteral("rowid") : quoted(lessoncolumn::SetId))
                                    .toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        int status = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
-        std::vector<QByteArray> texts;
-        texts.reserve(size_t(w.values.size()) + 1);
-        int index = 1;
-        for (const auto &v : w.values) {
-            texts.push_back(v.second.toUtf8());
-            if (status == SQLITE_OK)
-                status = sqlite3_bind_text(statement, index++, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-        }
-        if (status == SQLITE_OK) {
-            if (w.rowId >= 0) {
-                status = sqlite3_bind_int64(statement, index, w.rowId);
-            } else {
-                texts.push_back(w.setId.toUtf8());
-                status = sqlite3_bind_text(statement, index, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-            }
-        }
-        if (status == SQLITE_OK)
-            status = sqlite3_step(statement);
-        *reason = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-        if (status == SQLITE_DONE) {
-            if (w.rowId >= 0 && sqlite3_changes(db) != 1) {
+        if (db->exec(sql, values)) {
+            if (w.rowId >= 0 && db->changes() != 1) {
                 *reason = QStringLiteral("记录已不在数据库中");
                 return WriteOutcome::Failed;
             }
             return WriteOutcome::Stored;
         }
-        const int primary = status & 0xff;
+        *reason = db->message();
+        const int primary = db->failure();
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
             return WriteOutcome::Busy;
         // A full disk: the write waits for room, and goes to the journal at the end if it gets none.
         if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            db->rollBack();
             return WriteOutcome::NoRoom;
         }
         return WriteOutcome::Failed;
@@ -518,8 +501,7 @@ void AnswerWriter::run()
     }
     lock.unlock();
     history.reset();
-    for (auto &c : connections)
-        sqlite3_close(c.second);
+    connections.clear();
 }
 
 void AnswerWriter::noteProgress(const QString &message, quint64 ticket, bool stored, const QString &historyMessage)

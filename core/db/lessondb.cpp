@@ -1,4 +1,5 @@
 #include "core/db/lessondb.h"
+#include "core/db/sqlitestatement.h"
 #include "core/db/answerwriter.h"
 #include "core/db/lessonschema.h"
 #include "core/base/errors.h"
@@ -94,7 +95,7 @@ bool LessonDb::open(const QString &path, const ImportProgress &progress, QString
 bool LessonDb::tryOpen(const QString &file, SqliteOpenMode mode, QString *error)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        QSqlDatabase db = addSqliteConnection(m_connection);
         aimConnection(db, file, mode);
         if (db.open()) {
             QSqlQuery q(db);
@@ -209,53 +210,25 @@ bool readFailed(const QString &path, const QString &table, const QString &reason
     return fail(error, QStringLiteral("数据库 %1 中的表 %2 无法读取：%3").arg(QDir::toNativeSeparators(path), table, reason));
 }
 
-// A value as text, as Qt's SQLite driver would give it: null as empty text.
-QString columnText(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
-    }
-    }
-}
-
 } // namespace
 
 bool LessonDb::stepRead(const QString &what, const QString &sql, const QVariantList &params,
-                        const std::function<void(sqlite3_stmt *)> &row, QString *error) const
+                        const std::function<void(const SqliteStatement &)> &row, QString *error) const
 {
     // Every read steps through SQLite's own interface, on the connection Qt's driver holds, and
     // checks the result of each step: a damaged page met halfway through a read (SQLITE_CORRUPT,
     // SQLITE_NOTADB, SQLITE_IOERR) fails the read with SQLite's reason instead of ending it early.
-    const QVariant handle = QSqlDatabase::database(m_connection, false).driver()->handle();
-    sqlite3 *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3 *const *>(handle.constData())
-                              : nullptr;
-    if (!connection)
-        return readFailed(m_path, what, QStringLiteral("not an SQLite connection"), error);
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    int status = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &statement, nullptr);
-    for (int i = 0; status == SQLITE_OK && i < params.size(); ++i) {
+    SqliteStatement statement(QSqlDatabase::database(m_connection, false), sql);
+    for (int i = 0; statement.ok() && i < params.size(); ++i) {
         const QVariant &p = params.at(i);
-        if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int) {
-            status = sqlite3_bind_int64(statement, i + 1, p.toLongLong());
-        } else {
-            const QByteArray value = p.toString().toUtf8();
-            status = sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        }
+        if (p.typeId() == QMetaType::LongLong || p.typeId() == QMetaType::Int)
+            statement.bind(i + 1, p.toLongLong());
+        else
+            statement.bind(i + 1, p.toString());
     }
-    if (status == SQLITE_OK)
-        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
-            row(statement);
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(connection));
-    sqlite3_finalize(statement);
-    return status == SQLITE_DONE || readFailed(m_path, what, reason, error);
+    while (statement.next())
+        row(statement);
+    return statement.ok() || readFailed(m_path, what, statement.error(), error);
 }
 
 bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::vector<qint64> *ids, QString *error)
@@ -264,7 +237,7 @@ bool LessonDb::readSetRowIds(const QString &table, const QString &setId, std::ve
     if (!readable(table, {}, nullptr, error))
         return false;
     const bool ok = stepRead(table, QStringLiteral("SELECT rowid FROM %1 WHERE \"id\" = ?").arg(quoted(table)), {setId},
-                             [ids](sqlite3_stmt *s) { ids->push_back(sqlite3_column_int64(s, 0)); }, error);
+                             [ids](const SqliteStatement &s) { ids->push_back(s.integer(0)); }, error);
     if (!ok)
         ids->clear();
     return ok;
@@ -288,10 +261,10 @@ bool LessonDb::readRows(const QString &table, const std::vector<qint64> &ids, co
                     QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                         .arg(quotedColumns.join(QStringLiteral(", ")), quoted(table), marks.join(QLatin1Char(','))),
                     params,
-                    [&](sqlite3_stmt *s) {
+                    [&](const SqliteStatement &s) {
                         for (int i = 0; i < columns.size(); ++i)
-                            values[size_t(i)] = columnText(s, i + 1);
-                        row(sqlite3_column_int64(s, 0), values.data());
+                            values[size_t(i)] = s.text(i + 1);
+                        row(s.integer(0), values.data());
                     },
                     error);
 }
@@ -306,16 +279,16 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     bool ok = readable(table, {}, nullptr, error)
         && stepRead(table, QStringLiteral("SELECT rowid AS wf_rowid, * FROM %1 WHERE %2").arg(quoted(table), where),
                     params,
-                    [this](sqlite3_stmt *s) {
-                        const int count = sqlite3_column_count(s);
+                    [this](const SqliteStatement &s) {
+                        const int count = s.columnCount();
                         if (m_columns.isEmpty())
                             for (int i = 1; i < count; ++i)
-                                m_columns << QString::fromUtf8(sqlite3_column_name(s, i));
-                        m_rowIds.push_back(sqlite3_column_int64(s, 0));
+                                m_columns << s.columnName(i);
+                        m_rowIds.push_back(s.integer(0));
                         QStringList row;
                         row.reserve(count - 1);
                         for (int i = 1; i < count; ++i)
-                            row << columnText(s, i);
+                            row << s.text(i);
                         m_rows.push_back(std::move(row));
                     },
                     error);
@@ -333,7 +306,7 @@ std::optional<bool> LessonDb::hasTable(const QString &table, QString *error)
     bool found = false;
     if (!stepRead(table,
                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
-                  {table}, [&found](sqlite3_stmt *) { found = true; }, error))
+                  {table}, [&found](const SqliteStatement &) { found = true; }, error))
         return std::nullopt;
     return found;
 }
@@ -412,7 +385,7 @@ bool LessonDb::store(const QList<QPair<QString, QString>> &values, QString *erro
         // Nothing can be written into a read-only file: said at once, as SQLite would say it.
         if (m_readOnly)
             return fail(error, QStringLiteral("答案未能保存到 %1：%2")
-                                   .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY))));
+                                   .arg(QDir::toNativeSeparators(m_path), sqliteResultText(SQLITE_READONLY)));
         if (!m_writer->enqueue({m_workingFile, m_table, m_rowIds[size_t(m_pos)], {}, values}, error))
             return false;
     } else {

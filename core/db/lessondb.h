@@ -9,12 +9,13 @@
 #include <functional>
 #include <vector>
 
-#include "core/db/sqliteconnection.h"
+#include "core/import/sqliteconnection.h"
 #include "core/import/legacyimport.h"
 
-struct sqlite3_stmt;
 
 namespace wf {
+
+class SqliteStatement;
 
 class AnswerWriter;
 
@@ -107,7 +108,7 @@ private:
     // Runs a read on the open connection, handing every row to `row`; false with SQLite's reason
     // (naming the file and `what` was read) when a step fails.
     bool stepRead(const QString &what, const QString &sql, const QVariantList &params,
-                  const std::function<void(sqlite3_stmt *)> &row, QString *error) const;
+                  const std::function<void(const SqliteStatement &)> &row, QString *error) const;
     void notify();
 
     struct Binding

@@ -1,5 +1,6 @@
 #include "core/db/sqlitestatement.h"
 
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -12,6 +13,17 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
                                                                            : nullptr;
+}
+
+QString sqliteResultText(int code)
+{
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+void setBusyTimeout(const QSqlDatabase &db, int ms)
+{
+    if (sqlite3 *handle = sqliteHandle(db))
+        sqlite3_busy_timeout(handle, ms);
 }
 
 SqliteStatement::SqliteStatement(const QSqlDatabase &db, const QString &sql)
@@ -89,6 +101,30 @@ QByteArray SqliteStatement::bytes(int column) const
 {
     return QByteArray::fromRawData(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
                                    sqlite3_column_bytes(m_statement, column));
+}
+
+QString SqliteStatement::text(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(m_statement, column), 'g', QLocale::FloatingPointShortest);
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+    }
+    }
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
 }
 
 QString SqliteStatement::error() const

@@ -1,6 +1,7 @@
 #include "core/exercise/dictation.h"
 
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/db/wordset.h"
 
 namespace wf {
@@ -40,7 +41,7 @@ ScoredSet Dictation::scoredSet() const
     ScoredSet set;
     set.kind = ExerciseKind::Dictation;
     set.databasePath = m_shared.tree().wordDatabase();
-    set.table = QStringLiteral("study");
+    set.table = lessontable::Study;
     set.setId = m_tingxieid;
     if (loadedRows())
         set.rowIds = loadedRows()->rowIds;
@@ -53,7 +54,7 @@ void Dictation::load()
     prepareLoad();
     m_tingxieid = wordSetId(courseKey());
     QString why;
-    const bool ok = loadSet(QStringLiteral("study"), m_tingxieid, &why);
+    const bool ok = loadSet(lessontable::Study, m_tingxieid, &why);
     loaded(ok, why, QStringLiteral("本课没有可听写的单词（%1）。").arg(m_tingxieid));
 }
 
@@ -62,7 +63,7 @@ void Dictation::review(const RunRows &rows, const QString &setId)
     prepareLoad();
     m_tingxieid = setId;
     QString why;
-    const bool ok = loadRows(QStringLiteral("study"), rows, &why);
+    const bool ok = loadRows(lessontable::Study, rows, &why);
     loaded(ok, why, QStringLiteral("今天没有要复习的单词。"));
 }
 
@@ -117,10 +118,10 @@ void Dictation::confirm(const QString &typed)
 {
     if (!m_view.inputEnabled || !dictationAnswerGiven(typed) || !m_shared.locateCurrent(*m_db))
         return;
-    const bool right = dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")), m_db->field(QStringLiteral("fy")),
+    const bool right = dictationAnswerRight(typed, m_db->field(columnName(StudyColumn::Daan)), m_db->field(columnName(StudyColumn::Fy)),
                                             m_view.readingVisible);
-    if (!right && m_view.readingVisible && dictationAnswerRight(typed, m_db->field(QStringLiteral("daan")),
-                                                                m_db->field(QStringLiteral("fy")), false))
+    if (!right && m_view.readingVisible && dictationAnswerRight(typed, m_db->field(columnName(StudyColumn::Daan)),
+                                                                m_db->field(columnName(StudyColumn::Fy)), false))
         m_shared.problem(QStringLiteral("读音显示时要写出单词的写法；取消勾选“发音”隐藏读音后，也可以输入读音。"));
     m_view.markRight = right;
     m_view.markVisible = true;
@@ -136,8 +137,8 @@ void Dictation::confirm(const QString &typed)
 
 QString Dictation::currentWord() const
 {
-    const QString jp = m_db->field(QStringLiteral("jp"));
-    return jp.isEmpty() ? m_db->field(QStringLiteral("daan")) : jp;
+    const QString jp = m_db->field(columnName(StudyColumn::Jp));
+    return jp.isEmpty() ? m_db->field(columnName(StudyColumn::Daan)) : jp;
 }
 
 void Dictation::tickTxtime()

@@ -1,6 +1,7 @@
 #include "core/exercise/exerciserun.h"
 
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 
 namespace wf {
 
@@ -74,15 +75,15 @@ void ExerciseRun::recordAnswer(bool right, const QString &nin, const QString &ty
     TakeBack back;
     back.serial = nextSerial();
     back.before = m_shared.progress();
-    back.nin = m_db->field(QStringLiteral("nin"));
-    back.shuru = m_db->field(QStringLiteral("shuru"));
+    back.nin = m_db->field(lessoncolumn::Nin);
+    back.shuru = m_db->field(lessoncolumn::Shuru);
     back.answeredNo = m_answeredNo;
     back.earlierWrong = m_earlierWrong;
     back.earlierRight = m_earlierRight;
     back.typed = typed;
 
     m_shared.countAnswer(right);
-    const bool stored = m_shared.storeAnswer(*m_db, nin, right ? QStringLiteral("正确") : QStringLiteral("错误"));
+    const bool stored = m_shared.storeAnswer(*m_db, nin, right ? verdictRight() : verdictWrong());
     back.stored = stored;
     if (m_rows) {
         // A word of a review answered wrong comes back a few questions later, until answered right.
@@ -104,9 +105,9 @@ void ExerciseRun::recordAnswer(bool right, const QString &nin, const QString &ty
     given.direction = scoredSet().direction;
     given.course = currentCourse();
     given.word = currentWord();
-    given.sound = m_db->field(QStringLiteral("sound"));
-    given.start = m_db->field(QStringLiteral("start"));
-    given.end = m_db->field(QStringLiteral("end"));
+    given.sound = m_db->field(columnName(StudyColumn::Sound));
+    given.start = m_db->field(columnName(StudyColumn::Start));
+    given.end = m_db->field(columnName(StudyColumn::End));
     given.right = right;
     given.stored = stored;
     given.earlierWrong = m_earlierWrong;
@@ -159,8 +160,8 @@ void ExerciseRun::playCurrent()
 {
     if (!m_db || m_db->atEnd())
         return;
-    m_shared.playClip(m_db->field(QStringLiteral("sound")), m_db->field(QStringLiteral("start")),
-                      m_db->field(QStringLiteral("end")));
+    m_shared.playClip(m_db->field(columnName(StudyColumn::Sound)), m_db->field(columnName(StudyColumn::Start)),
+                      m_db->field(columnName(StudyColumn::End)));
 }
 
 void ExerciseRun::setShowAnswer(bool ticked)

@@ -4,6 +4,7 @@
 #include "core/media/clip.h"
 #include "core/media/effects.h"
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/media/player.h"
 
 #include <QTimer>
@@ -74,7 +75,7 @@ bool ExerciseShared::loadRows(LessonDb &db, const QString &table, const std::vec
 
 QString ExerciseShared::recordKey(const LessonDb &db) const
 {
-    return m_byRowId ? QString::number(db.rowIdAt(db.position())) : db.field(QStringLiteral("idd"));
+    return m_byRowId ? QString::number(db.rowIdAt(db.position())) : db.field(lessoncolumn::Number);
 }
 
 bool ExerciseShared::find(LessonDb &db, const QString &key) const
@@ -170,7 +171,7 @@ bool ExerciseShared::storeAnswer(LessonDb &db, const QString &nin, const QString
     if (!locateCurrent(db))
         return false;
     QString error;
-    if (db.store({{QStringLiteral("nin"), nin}, {QStringLiteral("shuru"), shuru}}, &error))
+    if (db.store({{lessoncolumn::Nin, nin}, {lessoncolumn::Shuru, shuru}}, &error))
         return true;
     problem(error);
     return false;

@@ -1,6 +1,7 @@
 #include "core/exercise/questionengine.h"
 
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 
 namespace wf {
 QuestionEngine::QuestionEngine(ExerciseShared &shared, LessonDb *practice, std::function<QString()> courseKey,
@@ -29,7 +30,7 @@ ScoredSet QuestionEngine::scoredSet() const
     set.kind = m_kind;
     set.direction = m_direction;
     set.databasePath = m_shared.tree().practiceDatabase();
-    set.table = QStringLiteral("lianxi");
+    set.table = lessontable::Practice;
     set.setId = m_lianxiid;
     if (loadedRows())
         set.rowIds = loadedRows()->rowIds;
@@ -40,9 +41,9 @@ ScoredSet QuestionEngine::scoredSet() const
 void QuestionEngine::xuanze(ExerciseKind kind)
 {
     prepareLoad(kind);
-    m_lianxiid = courseKey() + directionWord(m_direction) + QStringLiteral("单词");
+    m_lianxiid = questionSetId(courseKey(), m_direction);
     QString why;
-    const bool ok = loadSet(QStringLiteral("lianxi"), m_lianxiid, &why);
+    const bool ok = loadSet(lessontable::Practice, m_lianxiid, &why);
     loaded(ok, why, QStringLiteral("本课没有“%1”的练习题（%2）。").arg(directionTitle(m_direction), m_lianxiid));
 }
 
@@ -51,7 +52,7 @@ void QuestionEngine::review(const RunRows &rows, const QString &setId)
     prepareLoad(ExerciseKind::Choice);
     m_lianxiid = setId;
     QString why;
-    const bool ok = loadRows(QStringLiteral("lianxi"), rows, &why);
+    const bool ok = loadRows(lessontable::Practice, rows, &why);
     loaded(ok, why, QStringLiteral("今天没有要复习的单词。"));
 }
 
@@ -87,9 +88,9 @@ void QuestionEngine::sayUnanswerableQuestions()
     // A right letter other than a to d matches no option: such a question is always marked wrong.
     QStringList idds;
     for (int row = 0; row < m_db->rowCount(); ++row) {
-        const QString right = m_db->fieldAt(row, QStringLiteral("xuanxiang"));
+        const QString right = m_db->fieldAt(row, columnName(PracticeColumn::Xuanxiang));
         if (right.size() != 1 || !QStringLiteral("abcd").contains(right))
-            idds << m_db->fieldAt(row, QStringLiteral("idd"));
+            idds << m_db->fieldAt(row, lessoncolumn::Number);
     }
     if (!idds.isEmpty())
         m_shared.problem(QStringLiteral("练习题 %1 中有 %2 道题的正确答案不是 a、b、c、d 之一（题号 %3），这些题无法答对。")
@@ -133,7 +134,7 @@ void QuestionEngine::mark(int i, bool game)
     if (!m_view.optionsEnabled || i < 0 || i > 3 || !m_shared.locateCurrent(*m_db))
         return;
     const QString letter = optionField(i);
-    const QString right = m_db->field(QStringLiteral("xuanxiang"));
+    const QString right = m_db->field(columnName(PracticeColumn::Xuanxiang));
     const QString chosen = m_db->field(letter);
     const bool isRight = right == letter; // exact: "A" is not "a"
     m_view.markRight = isRight;
@@ -161,11 +162,11 @@ void QuestionEngine::mark(int i, bool game)
 QString questionWord(Direction direction, const std::function<QString(const QString &field)> &field)
 {
     if (direction == Direction::WordToMeaning)
-        return field(QStringLiteral("timu"));
-    const QString daan = field(QStringLiteral("daan"));
+        return field(columnName(PracticeColumn::Timu));
+    const QString daan = field(columnName(PracticeColumn::Daan));
     if (!daan.isEmpty())
         return daan;
-    const QString right = field(QStringLiteral("xuanxiang"));
+    const QString right = field(columnName(PracticeColumn::Xuanxiang));
     return right.size() == 1 && QStringLiteral("abcd").contains(right) ? field(right) : QString();
 }
 

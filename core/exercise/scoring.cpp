@@ -1,4 +1,5 @@
 #include "core/exercise/scoring.h"
+#include "core/db/lessonschema.h"
 #include "core/db/answerwriter.h"
 #include "core/base/errors.h"
 
@@ -55,18 +56,18 @@ bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out, QString *error)
     if (!ok)
         return false;
     for (m_db.moveFirst(); !m_db.atEnd(); m_db.moveNext()) {
-        ResultRow r{m_db.field(QStringLiteral("timu")), m_db.field(QStringLiteral("daan")),
-                    m_db.field(QStringLiteral("nin")), m_db.field(QStringLiteral("shuru")),
-                    m_db.field(QStringLiteral("sound")), m_db.field(QStringLiteral("start")),
-                    m_db.field(QStringLiteral("end"))};
+        ResultRow r{m_db.field(columnName(StudyColumn::Timu)), m_db.field(columnName(StudyColumn::Daan)),
+                    m_db.field(lessoncolumn::Nin), m_db.field(lessoncolumn::Shuru),
+                    m_db.field(columnName(StudyColumn::Sound)), m_db.field(columnName(StudyColumn::Start)),
+                    m_db.field(columnName(StudyColumn::End))};
         const qint64 rowId = m_db.rowIdAt(m_db.position());
         for (const AnswerWrite &w : waiting) {
             if (w.rowId >= 0 ? w.rowId != rowId : w.setId != m_set.setId)
                 continue;
             for (const auto &v : w.values)
-                (v.first == QLatin1String("nin") ? r.nin : r.shuru) = v.second;
+                (v.first == lessoncolumn::Nin ? r.nin : r.shuru) = v.second;
         }
-        if (!wrongOnly || r.shuru == QStringLiteral("错误"))
+        if (!wrongOnly || r.shuru == verdictWrong())
             out->append(r);
     }
     return true;
@@ -74,8 +75,8 @@ bool ScoreSheet::rows(bool wrongOnly, QList<ResultRow> *out, QString *error)
 
 bool ScoreSheet::reset(QString *error)
 {
-    const QList<QPair<QString, QString>> unanswered{{QStringLiteral("shuru"), QStringLiteral("?")},
-                                                    {QStringLiteral("nin"), QStringLiteral("您未做此题")}};
+    const QList<QPair<QString, QString>> unanswered{{lessoncolumn::Shuru, noVerdict()},
+                                                    {lessoncolumn::Nin, notAnswered()}};
     if (m_set.writer && m_db.isOpen() && !m_db.isReadOnly()) {
         if (m_set.rowIds.empty())
             return m_set.writer->enqueue({m_db.workingFile(), m_set.table, -1, m_set.setId, unanswered}, error);

@@ -1,5 +1,6 @@
 #include "core/history/history.h"
 #include "core/base/errors.h"
+#include "core/db/lessonschema.h"
 #include "core/db/sqlitestatement.h"
 
 #include <QJsonArray>
@@ -335,7 +336,7 @@ std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseK
         return out;
     }
     // A file that may not be written may have no tally: every miss is read.
-    if (!select(&q, sql, {courseKey, QStringLiteral("错误"), limit > 0 ? limit : -1}, error))
+    if (!select(&q, sql, {courseKey, verdictWrong(), limit > 0 ? limit : -1}, error))
         return std::nullopt;
     while (q.next()) {
         const QStringList clip = q.value(3).toString().mid(StampWidth).split(QChar(31));

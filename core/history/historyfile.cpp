@@ -1,6 +1,6 @@
 #include "core/history/historyfile.h"
 #include "core/base/errors.h"
-#include "core/db/sqliteconnection.h"
+#include "core/import/sqliteconnection.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -151,7 +151,7 @@ void HistoryFile::close()
 bool HistoryFile::connect(SqliteOpenMode mode, QSqlError *problem)
 {
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
-                                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+                                                           : addSqliteConnection(m_connection);
     if (!db.isOpen())
         aimConnection(db, m_path, mode, m_busyTimeoutMs);
     if (!db.isOpen() && !db.open()) {

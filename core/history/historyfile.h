@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/db/sqliteconnection.h"
+#include "core/import/sqliteconnection.h"
 
 class QSqlDatabase;
 class QSqlError;

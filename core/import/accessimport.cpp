@@ -14,6 +14,7 @@
 // with a table's id (a page number) must be of a table's type and the other way round. What does
 // not hold makes the import fail. Cells that cannot be real are counted as doubts (see ImportDoubt).
 #include "core/import/accessimport.h"
+#include "core/import/sqliteconnection.h"
 #include "core/import/legacyimport.h"
 
 #include <QAtomicInt>
@@ -300,7 +301,7 @@ public:
         const QString connection = QStringLiteral("accessimport-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
         QString problem;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            QSqlDatabase db = addSqliteConnection(connection);
             db.setDatabaseName(part);
             if (!db.open()) {
                 problem = db.lastError().text();

@@ -1,4 +1,5 @@
 #include "core/import/importdoubts.h"
+#include "core/import/sqliteconnection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -104,7 +105,7 @@ QList<ImportDoubt> readImportDoubts(const QString &sqlitePath)
     const QString connection = QStringLiteral("importdoubts-%1").arg(counter.fetchAndAddRelaxed(1));
     QList<ImportDoubt> doubts;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase db = addSqliteConnection(connection);
         db.setDatabaseName(sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         if (QFileInfo(sqlitePath).isFile() && db.open()) {

@@ -1,4 +1,5 @@
 #include "core/import/legacyimport.h"
+#include "core/import/sqliteconnection.h"
 #include "core/base/errors.h"
 #include "core/base/atomicfile.h"
 #include "core/base/regularfile.h"
@@ -38,7 +39,7 @@ SqliteAnswer askSqlite(const QString &path)
     const QString connection = QStringLiteral("detect-%1").arg(counter.fetchAndAddRelaxed(1));
     SqliteAnswer answer = SqliteAnswer::Unsure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase db = addSqliteConnection(connection);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         if (db.open()) {
@@ -86,7 +87,7 @@ public:
     explicit Connection(const QString &path, bool readOnly)
         : m_name(QStringLiteral("importcopy-%1").arg(counter().fetchAndAddRelaxed(1)))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QSqlDatabase db = addSqliteConnection(m_name);
         db.setDatabaseName(path);
         db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
                                       : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

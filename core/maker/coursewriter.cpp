@@ -3,9 +3,12 @@
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
+#include "core/db/sqlitefile.h"
 #include "core/db/wordset.h"
 #include "core/import/legacyimport.h"
 #include "core/maker/questionsets.h"
+#include "core/media/effects.h"
 #include "core/maker/wordsource.h"
 
 #include <QDir>
@@ -25,27 +28,18 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace wf {
 namespace {
 
-const QString kNotAnswered = QStringLiteral("您未做此题"); // nin before any answer
-const QString kNoVerdict = QStringLiteral("?");           // shuru before any answer
-const QStringList kStudyColumns = {QStringLiteral("id"),   QStringLiteral("idd"),   QStringLiteral("jp"),
-                                   QStringLiteral("fy"),   QStringLiteral("cn"),    QStringLiteral("timu"),
-                                   QStringLiteral("daan"), QStringLiteral("start"), QStringLiteral("end"),
-                                   QStringLiteral("sound"), QStringLiteral("nin"),  QStringLiteral("shuru")};
-const QStringList kPracticeColumns = {QStringLiteral("id"),    QStringLiteral("idd"),  QStringLiteral("timu"),
-                                      QStringLiteral("a"),     QStringLiteral("b"),    QStringLiteral("c"),
-                                      QStringLiteral("d"),     QStringLiteral("xuanxiang"), QStringLiteral("daan"),
-                                      QStringLiteral("start"), QStringLiteral("end"),  QStringLiteral("sound"),
-                                      QStringLiteral("nin"),   QStringLiteral("shuru")};
-const QStringList kCourseColumns = {QStringLiteral("id"), QStringLiteral("kecheng"), QStringLiteral("kb"),
-                                    QStringLiteral("time")};
-const QStringList kSetWords = {QStringLiteral("单词"), QStringLiteral("基本课文"), QStringLiteral("应用课文")};
+// A statement naming the lesson tables and columns: `text` with %1, %2, ... filled in order.
+template <typename... Names>
+QByteArray sql(const char *text, const Names &...names)
+{
+    return QString::fromLatin1(text).arg(QString(names)...).toUtf8();
+}
 
 // A text from a file or a window as one plain line.
 QString plainLine(const QString &text)
@@ -73,7 +67,7 @@ QString quotedList(const QStringList &columns)
 QSet<QString> musicNames(const DataTree &tree)
 {
     QSet<QString> names;
-    for (const QString &reserved : reservedSoundNames())
+    for (const QString &reserved : effectSoundNames())
         names.insert(reserved.toLower());
     const QDir music(tree.path(QStringLiteral("music")));
     for (const QFileInfo &f : music.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -81,31 +75,11 @@ QSet<QString> musicNames(const DataTree &tree)
     return names;
 }
 
-// SQLite's reason for the last failure of `db`, with the system's when the disk is full.
-QString sqliteReason(sqlite3 *db)
-{
-    const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
-    if ((code & 0xff) == SQLITE_FULL || (db && sqlite3_system_errno(db) == ENOSPC))
-        return QStringLiteral("磁盘空间不足（%1）").arg(reason);
-    return reason;
-}
-
-// A connection of SQLite's own on one working database file, closed with the object; every
-// statement prepared, every value bound.
+// One working database file of a course's store, opened on a connection of its own; its failures
+// are told with the database's name.
 class Connection
 {
 public:
-    Connection() = default;
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection()
-    {
-        for (auto &s : m_statements)
-            sqlite3_finalize(s.second);
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
     // Opens the working SQLite file of a database path; `readOnly` reads it without writing a byte.
     bool open(const QString &databasePath, QString *error, bool readOnly = false)
     {
@@ -114,26 +88,12 @@ public:
         if (!working)
             return fail(error, reason);
         m_shown = QDir::toNativeSeparators(databasePath);
-        m_file = *working;
-        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(QFile::encodeName(*working).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            reason = sqliteReason(m_db);
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
-        }
-        sqlite3_busy_timeout(m_db, 5000);
-        sqlite3_extended_result_codes(m_db, 1);
-        // Reading the schema tells a damaged or unreadable file (or a full disk) at once.
-        if (!exec("SELECT count(*) FROM sqlite_master", {}, nullptr)) {
-            reason = sqliteReason(m_db);
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, reason));
-        }
+        m_working = *working;
+        if (!m_file.open(*working, readOnly) || !m_file.readSchema())
+            return fail(error, QStringLiteral("无法打开数据库 %1：%2").arg(m_shown, m_file.reason()));
         return true;
     }
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     QString shown() const { return m_shown; }
 
     // Runs one statement with `params` bound in order; the rows it gives go to *rows (each value as
@@ -141,27 +101,10 @@ public:
     bool exec(const QByteArray &sql, const QStringList &params, QString *error,
               std::vector<QStringList> *rows = nullptr)
     {
-        sqlite3_stmt *st = statement(sql);
-        if (!st)
-            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, sqliteReason(m_db)));
-        for (qsizetype i = 0; i < params.size(); ++i)
-            sqlite3_bind_text16(st, int(i + 1), params[i].utf16(), int(params[i].size() * 2), SQLITE_TRANSIENT);
-        int status;
-        while ((status = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!rows)
-                continue;
-            QStringList row;
-            for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(st, c));
-                row << (text ? QString::fromUtf16(text, sqlite3_column_bytes16(st, c) / 2) : QString());
-            }
-            rows->push_back(std::move(row));
-        }
-        const QString reason = status == SQLITE_DONE ? QString() : sqliteReason(m_db);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (status != SQLITE_DONE)
-            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
+        if (!m_file.prepare(sql))
+            return fail(error, QStringLiteral("数据库 %1 无法读取：%2").arg(m_shown, m_file.reason()));
+        if (!m_file.exec(sql, params, rows))
+            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
         return true;
     }
     // Whether `table` has every one of `columns`.
@@ -189,38 +132,17 @@ public:
         const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(table, quotedList(columns), marks.join(QLatin1Char(',')))
                                    .toUtf8();
-        sqlite3_stmt *st = statement(sql);
-        int status = st ? SQLITE_OK : SQLITE_ERROR;
-        for (size_t r = 0; status == SQLITE_OK && r < rows.size(); ++r) {
-            for (qsizetype i = 0; i < rows[r].size(); ++i) {
-                const QString &v = rows[r][i];
-                sqlite3_bind_text16(st, int(i + 1), v.utf16(), int(v.size() * 2), SQLITE_STATIC);
-            }
-            status = sqlite3_step(st);
-            status = status == SQLITE_DONE ? sqlite3_reset(st) : status;
-        }
-        const QString reason = status == SQLITE_OK ? QString() : sqliteReason(m_db);
-        if (st) {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
-        if (status != SQLITE_OK)
-            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, reason));
+        if (!m_file.execEach(sql, rows))
+            return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
         return true;
     }
     // Writes every changed page of the open transaction to the disk without committing it, so that
     // a full disk shows before the commit, not in it.
     bool flush(QString *error)
     {
-        const int status = sqlite3_db_cacheflush(m_db);
-        if (status == SQLITE_OK)
+        if (m_file.flush())
             return true;
-        // The flush tells its failure by its result alone.
-        const QString reason = QString::fromUtf8(sqlite3_errstr(status));
-        return fail(error, QStringLiteral("数据库 %1 写入失败：%2")
-                               .arg(m_shown, (status & 0xff) == SQLITE_FULL || sqlite3_system_errno(m_db) == ENOSPC
-                                                 ? QStringLiteral("磁盘空间不足（%1）").arg(reason)
-                                                 : reason));
+        return fail(error, QStringLiteral("数据库 %1 写入失败：%2").arg(m_shown, m_file.reason()));
     }
     // Removes what a stopped transaction left in rollback-journal mode: a journal SQLite does not
     // roll back from (its header was never written) stays beside the file until the next commit.
@@ -228,7 +150,7 @@ public:
     // journal that held anything.
     void dropColdJournal()
     {
-        const QString journal = m_file + QStringLiteral("-journal");
+        const QString journal = m_working + QStringLiteral("-journal");
         std::vector<QStringList> mode;
         if (!QFileInfo::exists(journal) || !exec("PRAGMA journal_mode", {}, nullptr, &mode) || mode.empty()
             || mode[0].value(0) != QLatin1String("delete") || !exec("BEGIN IMMEDIATE", {}, nullptr))
@@ -238,30 +160,11 @@ public:
         rollBack();
     }
     // Ends a transaction that is still open (after a failure) without a word.
-    void rollBack()
-    {
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    void rollBack() { m_file.rollBack(); }
 
 private:
-    sqlite3_stmt *statement(const QByteArray &sql)
-    {
-        if (!m_db)
-            return nullptr;
-        for (auto &s : m_statements)
-            if (s.first == sql)
-                return s.second;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            return nullptr;
-        m_statements.emplace_back(sql, st);
-        return st;
-    }
-
-    sqlite3 *m_db = nullptr;
-    QString m_shown, m_file;
-    std::vector<std::pair<QByteArray, sqlite3_stmt *>> m_statements;
+    SqliteFile m_file;
+    QString m_shown, m_working;
 };
 
 // Answers (nin, shuru) by the Japanese of the row they belong to, each used once, in row order.
@@ -273,7 +176,7 @@ public:
     {
         auto it = m_byJp.find(jp);
         if (it == m_byJp.end() || it->empty())
-            return {kNotAnswered, kNoVerdict};
+            return {notAnswered(), noVerdict()};
         const QPair<QString, QString> a = it->front();
         it->pop_front();
         return a;
@@ -287,7 +190,7 @@ bool checkDraft(const CourseDraft &draft, QString *error)
 {
     if (plainLine(draft.name).isEmpty())
         return fail(error, QStringLiteral("请填写课程名称。"));
-    if (draft.list != QLatin1String("1") && draft.list != QLatin1String("2"))
+    if (draft.list != FirstCourseList && draft.list != SecondCourseList)
         return fail(error, QStringLiteral("课程列表只能是 1 或 2。"));
     if (!checkCourseKey(draft.key, error))
         return false;
@@ -343,8 +246,7 @@ bool copyRecording(const QString &from, QSaveFile *target, QString *error)
 
 QStringList reservedSoundNames()
 {
-    return {QStringLiteral("Clique"), QStringLiteral("wrong"), QStringLiteral("click"),
-            QStringLiteral("WordRight"), QStringLiteral("tuoba"), QStringLiteral("zhongba")};
+    return effectSoundNames();
 }
 
 bool checkCourseKey(const QString &key, QString *error)
@@ -372,7 +274,7 @@ public:
         m_haveWords = m_words.open(tree.wordDatabase(), &m_error);
         m_havePractice = m_haveWords && m_practice.open(tree.practiceDatabase(), &m_error);
         std::vector<QStringList> rows;
-        m_read = m_haveWords && m_havePractice && m_words.exec("SELECT kb FROM kecheng", {}, &m_error, &rows);
+        m_read = m_haveWords && m_havePractice && m_words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Kb), lessontable::Courses), {}, &m_error, &rows);
         for (const QStringList &r : rows)
             m_taken.insert(r.value(0).toLower());
     }
@@ -394,12 +296,14 @@ public:
             return c.exec(sql, ids, nullptr, &rows) && !rows.empty();
         };
         QStringList sets, questionSets;
-        for (const QString &setWord : kSetWords)
+        for (const QString &setWord : studySetWords())
             sets << key + setWord;
-        for (const QString &direction : directionWords())
-            questionSets << key + direction + QStringLiteral("单词");
-        return (m_haveWords && anyRow(m_words, "SELECT 1 FROM study WHERE id IN (?, ?, ?) LIMIT 1", sets))
-            || (m_havePractice && anyRow(m_practice, "SELECT 1 FROM lianxi WHERE id IN (?, ?, ?) LIMIT 1", questionSets));
+        for (const Direction direction : AllDirections)
+            questionSets << questionSetId(key, direction);
+        const char *anyOfSets = "SELECT 1 FROM %1 WHERE %2 IN (?, ?, ?) LIMIT 1";
+        return (m_haveWords && anyRow(m_words, sql(anyOfSets, lessontable::Study, lessoncolumn::SetId), sets))
+            || (m_havePractice
+                && anyRow(m_practice, sql(anyOfSets, lessontable::Practice, lessoncolumn::SetId), questionSets));
     }
 
 private:
@@ -447,38 +351,36 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
     CourseDraft loaded;
     loaded.key = key;
     bool found = false;
-    for (const char *list : {"1", "2"}) {
-        if (!db.courseQuery(QLatin1String(list), error))
-            return false;
-        for (int i = 0; i < db.rowCount() && !found; ++i)
-            if (db.fieldAt(i, QStringLiteral("kb")) == key) {
-                found = true;
-                loaded.list = QLatin1String(list);
-                loaded.name = db.fieldAt(i, QStringLiteral("kecheng"));
-            }
-        if (found)
+    std::vector<CourseEntry> courses;
+    if (!readCourses(db, &courses, error))
+        return false;
+    for (const CourseEntry &course : courses)
+        if (course.key == key) {
+            found = true;
+            loaded.list = course.list;
+            loaded.name = course.name;
             break;
-    }
+        }
     if (!found)
         return fail(error, QStringLiteral("课程列表中没有代号为“%1”的课程。").arg(plainLine(key)));
-    if (!db.setQuery(QStringLiteral("study"), wordSetId(key), error))
+    if (!db.setQuery(lessontable::Study, wordSetId(key), error))
         return false;
     std::vector<std::pair<double, DraftRow>> rows; // by idd, in query order where idd is no number
     for (int i = 0; i < db.rowCount(); ++i) {
         DraftRow r;
-        r.jp = db.fieldAt(i, QStringLiteral("jp"));
-        r.fy = db.fieldAt(i, QStringLiteral("fy"));
-        r.cn = db.fieldAt(i, QStringLiteral("cn"));
+        r.jp = db.fieldAt(i, columnName(StudyColumn::Jp));
+        r.fy = db.fieldAt(i, columnName(StudyColumn::Fy));
+        r.cn = db.fieldAt(i, columnName(StudyColumn::Cn));
         bool ok = false;
-        r.start = db.fieldAt(i, QStringLiteral("start")).trimmed().toDouble(&ok);
+        r.start = db.fieldAt(i, columnName(StudyColumn::Start)).trimmed().toDouble(&ok);
         if (!ok)
             r.start = -1;
-        r.end = db.fieldAt(i, QStringLiteral("end")).trimmed().toDouble(&ok);
+        r.end = db.fieldAt(i, columnName(StudyColumn::End)).trimmed().toDouble(&ok);
         if (!ok)
             r.end = -1;
         if (loaded.sound.isEmpty())
-            loaded.sound = db.fieldAt(i, QStringLiteral("sound"));
-        const double idd = db.fieldAt(i, QStringLiteral("idd")).trimmed().toDouble(&ok);
+            loaded.sound = db.fieldAt(i, columnName(StudyColumn::Sound));
+        const double idd = db.fieldAt(i, columnName(StudyColumn::Idd)).trimmed().toDouble(&ok);
         rows.emplace_back(ok ? idd : std::numeric_limits<double>::infinity(), r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -631,7 +533,14 @@ QByteArray wordsFingerprint(const std::vector<QStringList> &rows)
     return hash.result().toHex();
 }
 
-const QByteArray kFingerprintQuery = "SELECT idd, jp, fy, cn, start, \"end\", sound FROM study WHERE id = ? ORDER BY rowid";
+// The columns of a course's words that its fingerprint covers, in the order it reads them.
+QByteArray fingerprintQuery()
+{
+    return sql("SELECT %1, %2, %3, %4, %5, \"%6\", %7 FROM %8 WHERE %9 = ? ORDER BY rowid", columnName(StudyColumn::Idd),
+               columnName(StudyColumn::Jp), columnName(StudyColumn::Fy), columnName(StudyColumn::Cn),
+               columnName(StudyColumn::Start), columnName(StudyColumn::End), columnName(StudyColumn::Sound),
+               lessontable::Study, lessoncolumn::SetId);
+}
 
 // What the practice sets are made of: a course word's Japanese, meaning, marks and recording.
 struct CourseWord
@@ -648,18 +557,21 @@ bool practiceRows(Connection &practice, const QString &key, const std::vector<Co
     choiceWords.reserve(words.size());
     for (const CourseWord &w : words)
         choiceWords.push_back({w.jp, w.cn});
-    for (const QString &direction : directionWords()) {
-        const QString id = key + direction + QStringLiteral("单词");
-        const bool jpAsked = direction == QStringLiteral("日选中");
+    const QByteArray oldAnswers = sql("SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = ? ORDER BY rowid",
+                                      columnName(PracticeColumn::Timu), columnName(PracticeColumn::Daan),
+                                      lessoncolumn::Nin, lessoncolumn::Shuru, lessontable::Practice, lessoncolumn::SetId);
+    for (const Direction direction : AllDirections) {
+        const QString id = questionSetId(key, direction);
+        const bool jpAsked = direction == Direction::WordToMeaning;
         std::vector<QStringList> old;
-        if (!practice.exec("SELECT timu, daan, nin, shuru FROM lianxi WHERE id = ? ORDER BY rowid", {id}, error, &old))
+        if (!practice.exec(oldAnswers, {id}, error, &old))
             return false;
         KeptAnswers answers;
         for (const QStringList &o : old)
             answers.add(jpAsked ? o.value(0) : o.value(1), o.value(2), o.value(3));
         const std::vector<ChoiceQuestion> questions = buildQuestions(key, choiceWords, direction);
         if (questions.empty() && leftOut)
-            *leftOut << direction;
+            *leftOut << directionWord(direction);
         for (const ChoiceQuestion &cq : questions) {
             const CourseWord &w = words[size_t(cq.word)];
             const auto answer = answers.take(w.jp);
@@ -673,10 +585,10 @@ bool practiceRows(Connection &practice, const QString &key, const std::vector<Co
 bool replacePracticeSets(Connection &practice, const QString &key, const std::vector<QStringList> &rows, QString *error)
 {
     QStringList ids;
-    for (const QString &direction : directionWords())
-        ids << key + direction + QStringLiteral("单词");
-    return practice.exec("DELETE FROM lianxi WHERE id IN (?, ?, ?)", ids, error)
-        && practice.insert(QStringLiteral("lianxi"), kPracticeColumns, rows, error);
+    for (const Direction direction : AllDirections)
+        ids << questionSetId(key, direction);
+    return practice.exec(sql("DELETE FROM %1 WHERE %2 IN (?, ?, ?)", lessontable::Practice, lessoncolumn::SetId), ids, error)
+        && practice.insert(lessontable::Practice, practiceColumns(), rows, error);
 }
 
 // Finishes or undoes the save a record tells of (see the recovery rule above); the lock is held.
@@ -705,7 +617,7 @@ bool settleRecord(const DataTree &tree, QString *error)
     Connection words, practice;
     std::vector<QStringList> stored;
     if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
-        || !words.exec(kFingerprintQuery, {wordSetId(record.key)}, error, &stored))
+        || !words.exec(fingerprintQuery(), {wordSetId(record.key)}, error, &stored))
         return false;
     words.dropColdJournal();
     practice.dropColdJournal();
@@ -815,9 +727,9 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
 
     Connection words, practice;
     if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
-        || !words.hasColumns(QStringLiteral("study"), kStudyColumns, error)
-        || !words.hasColumns(QStringLiteral("kecheng"), kCourseColumns, error)
-        || !practice.hasColumns(QStringLiteral("lianxi"), kPracticeColumns, error))
+        || !words.hasColumns(lessontable::Study, studyColumns(), error)
+        || !words.hasColumns(lessontable::Courses, courseColumns(), error)
+        || !practice.hasColumns(lessontable::Practice, practiceColumns(), error))
         return false;
     // Both write locks first, so that no other writer comes between the two commits.
     if (!practice.exec("BEGIN IMMEDIATE", {}, error))
@@ -844,7 +756,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
 
     // The course list: a correction keeps its number, a new course comes last.
     std::vector<QStringList> found;
-    if (!words.exec("SELECT rowid FROM kecheng WHERE kb = ?", {draft.key}, error, &found))
+    if (!words.exec(sql("SELECT rowid FROM %1 WHERE %2 = ?", lessontable::Courses, columnName(CourseColumn::Kb)), {draft.key}, error, &found))
         return undo();
     const bool exists = !found.empty();
     if (exists && draft.sound.isEmpty()) // a new course may not take the place of one of the tree
@@ -854,7 +766,9 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
     // The words, keeping the answers of rows whose Japanese is still there.
     KeptAnswers studyAnswers;
     std::vector<QStringList> old;
-    if (!words.exec("SELECT jp, nin, shuru FROM study WHERE id = ? ORDER BY rowid", {setId}, error, &old))
+    if (!words.exec(sql("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY rowid", columnName(StudyColumn::Jp),
+                        lessoncolumn::Nin, lessoncolumn::Shuru, lessontable::Study, lessoncolumn::SetId),
+                    {setId}, error, &old))
         return undo();
     for (const QStringList &o : old)
         studyAnswers.add(o.value(0), o.value(1), o.value(2));
@@ -881,7 +795,7 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
     QString last;
     if (!exists) {
         std::vector<QStringList> times;
-        if (!words.exec("SELECT time FROM kecheng", {}, error, &times))
+        if (!words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Time), lessontable::Courses), {}, error, &times))
             return undo();
         qint64 highest = 0;
         for (const QStringList &t : times)
@@ -904,10 +818,12 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
         return undo();
     step("practice rows");
     const QString name = plainLine(draft.name);
-    if (!(exists ? words.exec("UPDATE kecheng SET id = ?, kecheng = ? WHERE kb = ?", {draft.list, name, draft.key}, error)
-                 : words.insert(QStringLiteral("kecheng"), kCourseColumns, {{draft.list, name, draft.key, last}}, error))
-        || !words.exec("DELETE FROM study WHERE id = ?", {setId}, error)
-        || !words.insert(QStringLiteral("study"), kStudyColumns, studyRows, error))
+    if (!(exists ? words.exec(sql("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?", lessontable::Courses, columnName(CourseColumn::Id),
+                                columnName(CourseColumn::Kecheng), columnName(CourseColumn::Kb)),
+                            {draft.list, name, draft.key}, error)
+                 : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, last}}, error))
+        || !words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {setId}, error)
+        || !words.insert(lessontable::Study, studyColumns(), studyRows, error))
         return undo();
     if (!practice.flush(error) || !words.flush(error))
         return undo();

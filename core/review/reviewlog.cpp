@@ -1,6 +1,7 @@
 #include "core/review/reviewlog.h"
 #include "core/base/errors.h"
 #include "core/db/lessondb.h"
+#include "core/db/lessonschema.h"
 #include "core/db/sqlitestatement.h"
 #include "core/review/fsrsmodel.h"
 
@@ -104,21 +105,13 @@ const char *const CacheSchema[] = {
 class BriefWait
 {
 public:
-    explicit BriefWait(const QSqlDatabase &db) : m_db(sqliteHandle(db))
-    {
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 200);
-    }
-    ~BriefWait()
-    {
-        if (m_db)
-            sqlite3_busy_timeout(m_db, 5000);
-    }
+    explicit BriefWait(const QSqlDatabase &db) : m_db(db) { setBusyTimeout(m_db, 200); }
+    ~BriefWait() { setBusyTimeout(m_db, 5000); }
     BriefWait(const BriefWait &) = delete;
     BriefWait &operator=(const BriefWait &) = delete;
 
 private:
-    sqlite3 *m_db;
+    const QSqlDatabase &m_db;
 };
 
 using Statement = SqliteStatement;
@@ -798,22 +791,8 @@ std::optional<QList<NewWord>> newWords(LessonDb &wordDb, const QStringList &cour
                                        const std::vector<WordMemory> &memory, int limit, QString *error)
 {
     QStringList keys = courses;
-    if (keys.isEmpty()) {
-        for (const QString list : {QStringLiteral("1"), QStringLiteral("2")}) {
-            std::vector<qint64> ids;
-            if (!wordDb.readSetRowIds(QStringLiteral("kecheng"), list, &ids, error))
-                return std::nullopt;
-            std::vector<std::pair<qint64, QString>> rows;
-            if (!wordDb.readRows(QStringLiteral("kecheng"), ids, {QStringLiteral("kb")},
-                                 [&rows](qint64 id, const QString *v) { rows.emplace_back(id, v[0]); }, error))
-                return std::nullopt;
-            std::sort(rows.begin(), rows.end());
-            for (const auto &row : rows) {
-                if (!row.second.isEmpty() && !keys.contains(row.second))
-                    keys << row.second;
-            }
-        }
-    }
+    if (keys.isEmpty() && !readCourseKeys(wordDb, &keys, error))
+        return std::nullopt;
     QSet<std::pair<QString, QString>> known;
     for (const WordMemory &m : memory)
         known.insert({m.course, m.word});

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/db/lessonschema.h"
+#include "core/import/sqliteconnection.h"
 #include "core/maker/questionsets.h"
 
 namespace demo {
@@ -25,7 +26,7 @@ bool writeDatabase(const QString &path, const std::function<bool(QSqlDatabase &,
     const QString connection = QStringLiteral("demo-") + QFileInfo(path).fileName();
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase db = wf::addSqliteConnection(connection);
         db.setDatabaseName(path);
         if (!db.open()) {
             *error = QStringLiteral("cannot create %1: %2").arg(path, db.lastError().text());

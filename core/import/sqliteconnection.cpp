@@ -1,9 +1,14 @@
-#include "core/db/sqliteconnection.h"
+#include "core/import/sqliteconnection.h"
 
 #include <QSqlDatabase>
 #include <QUrl>
 
 namespace wf {
+
+QSqlDatabase addSqliteConnection(const QString &name)
+{
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+}
 
 void aimConnection(QSqlDatabase &db, const QString &file, SqliteOpenMode mode, int busyTimeoutMs)
 {
