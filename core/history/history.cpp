@@ -189,10 +189,8 @@ bool HistoryStore::write(HistoryRun *run, QSqlError *problem, const QString &onc
     if (!m_file.open(problem))
         return false;
     QSqlDatabase db = m_file.database();
-    if (!db.transaction()) {
-        *problem = db.lastError();
+    if (!beginWriting(db, problem))
         return false;
-    }
     std::optional<QSqlError> failed;
     bool already = false;
     if (QSqlError claimed; !claimOnce(db, once, &already, &claimed))

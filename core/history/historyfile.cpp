@@ -39,6 +39,13 @@ bool run(QSqlQuery &q, const QString &sql, QSqlError *problem)
 
 } // namespace
 
+bool beginWriting(const QSqlDatabase &db, QSqlError *problem)
+{
+    QSqlQuery q(db);
+    QSqlError ignored;
+    return run(q, QStringLiteral("BEGIN IMMEDIATE"), problem ? problem : &ignored);
+}
+
 QString historyFailure(const QString &path, const QString &reason)
 {
     return QStringLiteral("练习历史 %1 无法保存或读取：%2").arg(QDir::toNativeSeparators(path), reason);

@@ -18,6 +18,11 @@ namespace wf {
 // are taken into it once, as reviews at their run's time (right: Good, wrong: Again), and table
 // `review_imports` records that they were. Table `missed_words` tallies every word's misses for the
 // ranking of the most missed (kept by a trigger as answers are written).
+// Begins a transaction that holds the file for writing at once (BEGIN IMMEDIATE), waiting for
+// another writer as long as the connection's busy timeout. A plain (deferred) one that reads first
+// fails at once, without waiting, when another connection writes between its read and its write.
+bool beginWriting(const QSqlDatabase &db, QSqlError *problem = nullptr);
+
 class HistoryFile
 {
 public:

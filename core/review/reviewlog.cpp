@@ -193,10 +193,8 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QS
     if (!m_file.open(problem))
         return false;
     QSqlDatabase db = m_file.database();
-    if (!db.transaction()) {
-        *problem = db.lastError();
+    if (!beginWriting(db, problem))
         return false;
-    }
     bool already = false;
     bool stored = claimOnce(db, once, &already, problem);
     if (stored && already) {
@@ -241,10 +239,8 @@ bool ReviewLog::takeBack(const Review &review, QString *error, bool *removed)
             if (!m_file.open(problem))
                 return false;
             QSqlDatabase db = m_file.database();
-            if (!db.transaction()) {
-                *problem = db.lastError();
+            if (!beginWriting(db, problem))
                 return false;
-            }
             bool done = true;
             {
                 CachedMemoryUpdate cache(db);
@@ -651,7 +647,7 @@ void ReviewLog::storeCache(const std::vector<WordMemory> &memory, const QString 
     // a full disk) leaves the former cache, which the stamp then marks as out of date.
     QSqlDatabase db = m_file.database();
     const BriefWait wait(db);
-    if (!db.transaction())
+    if (!beginWriting(db))
         return;
     const std::optional<QString> stamp = logStamp(db);
     bool stored = stamp && Statement(db, QStringLiteral("DELETE FROM review_memory")).run()

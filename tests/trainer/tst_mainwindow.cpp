@@ -551,8 +551,10 @@ void TestMainWindow::taskbarProxyMinimisesAndRestores()
 {
     Mirror *mirror = m_rig->main->mirror();
     QVERIFY(mirror->isVisible());
-    QVERIFY(mirror->timer1()->isActive());
-    mirror->tick(); // the first tick finds the proxy normal
+    // The proxy's 1 ms timer runs from its first showing until a tick finds the proxy normal; the
+    // wait for the main window to be exposed may already have let that first tick run.
+    if (mirror->timer1()->isActive())
+        mirror->tick();
     QVERIFY(m_rig->main->isVisible());
     QVERIFY(!mirror->timer1()->isActive());
 
@@ -676,7 +678,8 @@ void TestMainWindow::runWithAnswersIsNotDroppedUnasked()
         QVERIFY(p->part<ButtonEx>("jiaojuanbtn")->isEnabled()); // the run goes on
         QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
     } else if (closing) {
-        QCOMPARE(ending.size(), 1);
+        // The window closes once the waiting writes (answers and reviews in the queue) are stored.
+        QTRY_COMPARE(ending.size(), 1);
         QVERIFY(!main.isVisible());
     } else {
         QVERIFY(!results->isVisible());
