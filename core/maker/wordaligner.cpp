@@ -3,6 +3,9 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <unordered_map>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +28,12 @@ constexpr int kBand = 120;              // stretches either side of a word's exp
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
 constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
 constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
+constexpr std::size_t kRefits = 4;     // the best fits aligned again with the words' models
+constexpr double kWarpRatio = 2.5;      // a choice this many times longer or shorter than the model is unlike it
+constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs nothing (a word and its model: about 35,
+                                        // a word and the next word's model: about 41)
+constexpr double kUnlikeCap = 20;       // ... and one past floor and cap no more
+constexpr double kUnlikeWeight = 0.25;  // cost per unit of warp distance
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -141,7 +150,8 @@ double expectedMorae(const QString &reading, const QString &word)
     return std::max(1.0, 1.5 * double(word.trimmed().size()));
 }
 
-Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora)
+Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora,
+                     const Unlikeness &unlike)
 {
     const int n = int(morae.size()), count = int(stretches.size());
     const double loud = loudnessOf(stretches, morae.size());
@@ -194,7 +204,9 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
                 for (int k = 1; k <= kMostStretches && k <= j; ++k)
                     if (const std::ptrdiff_t from = at(i - 1, j - k); from >= 0 && cost[std::size_t(from)] < kInf) {
                         const std::size_t span = std::size_t(j) * kMostStretches + std::size_t(k - 1);
-                        const double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        if (unlike && c < best)
+                            c += unlike(i - 1, j - k, j - 1);
                         if (c < best) {
                             best = c;
                             how = Step(Take1 + k - 1);
@@ -235,7 +247,8 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     return result;
 }
 
-WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options)
+WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options,
+                         const std::vector<SpokenModel> &models)
 {
     WordPlacement placed;
     const StretchDetector detector(pcm);
@@ -273,6 +286,12 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     Alignment best;
     best.cost = kInf;
     std::vector<SpeechStretch> chosen, chosenAll;
+    struct Fit
+    {
+        double cost, pace;
+        std::vector<SpeechStretch> groups, all;
+    };
+    std::vector<Fit> fits;
     for (double level : StretchDetector::levels()) {
         const std::vector<SpeechStretch> stretches = detector.at(level);
         if (stretches.empty())
@@ -311,10 +330,52 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
                 a = std::move(b);
                 pace = refined;
             }
+            fits.push_back({a.cost, pace, groups, stretches});
             if (a.cost < best.cost) {
                 best = std::move(a);
                 chosen = groups;
                 chosenAll = stretches;
+            }
+        }
+    }
+    // The few best fits again, with how unlike each choice sounds to its word's model.
+    if (models.size() == morae.size() && !fits.empty()) {
+        const SpeechFeatures heard(pcm);
+        std::vector<std::unique_ptr<SpeechFeatures>> spoken;
+        std::vector<std::pair<int, int>> spokenFrames;
+        bool any = false;
+        for (const SpokenModel &m : models) {
+            spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
+            spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
+            any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
+        }
+        std::unordered_map<std::uint64_t, double> known; // by word and frames
+        std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
+        if (any) {
+            best.cost = kInf;
+            for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
+                const Fit &fit = fits[f];
+                const Unlikeness unlike = [&](int word, int first, int last) {
+                    const SpeechFeatures *model = spoken[std::size_t(word)].get();
+                    const auto [from, to] = spokenFrames[std::size_t(word)];
+                    if (!model || to <= from)
+                        return 0.0;
+                    const int a = heard.frameAt(fit.groups[std::size_t(first)].start), b = heard.frameAt(fit.groups[std::size_t(last)].end);
+                    const double ratio = double(b - a) / double(to - from);
+                    if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
+                        return kUnlikeWeight * kUnlikeCap;
+                    const std::uint64_t key = (std::uint64_t(word) << 42) | (std::uint64_t(a) << 21) | std::uint64_t(b);
+                    auto it = known.find(key);
+                    if (it == known.end())
+                        it = known.emplace(key, warpDistance(*model, from, to, heard, a, b)).first;
+                    return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, it->second - kUnlikeFloor));
+                };
+                Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
+                if (a.cost < best.cost) {
+                    best = std::move(a);
+                    chosen = fit.groups;
+                    chosenAll = fit.all;
+                }
             }
         }
     }
@@ -433,9 +494,15 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
 WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
 {
     std::vector<double> morae;
-    for (const DraftRow &r : *rows)
+    QStringList readings;
+    for (const DraftRow &r : *rows) {
         morae.push_back(expectedMorae(r.fy, r.jp));
-    const WordPlacement placed = placeWords(pcm, morae);
+        readings << (moraCount(r.fy) > 0 ? r.fy : moraCount(r.jp) > 0 ? r.jp : QString());
+    }
+    std::vector<SpokenModel> models;
+    if (!rows->empty() && !speakModels(readings, pcm.rate, &models, nullptr))
+        models.clear(); // no synthesizer: lengths and loudness alone
+    const WordPlacement placed = placeWords(pcm, morae, {}, models);
     if (rows->empty())
         rows->resize(placed.marks.size());
     for (std::size_t i = 0; i < rows->size(); ++i) {
