@@ -34,6 +34,7 @@ constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs noth
                                         // a word and the next word's model: about 41)
 constexpr double kUnlikeCap = 20;       // ... and one past floor and cap no more
 constexpr double kUnlikeWeight = 0.25;  // cost per unit of warp distance
+constexpr double kRepeatUnlike = 4;     // a stretch this much more unlike a word's model is not a reading of it
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -339,37 +340,56 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         }
     }
     // The few best fits again, with how unlike each choice sounds to its word's model.
-    if (models.size() == morae.size() && !fits.empty()) {
-        const SpeechFeatures heard(pcm);
-        std::vector<std::unique_ptr<SpeechFeatures>> spoken;
-        std::vector<std::pair<int, int>> spokenFrames;
-        bool any = false;
-        for (const SpokenModel &m : models) {
-            spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
-            spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
-            any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
-        }
-        std::unordered_map<std::uint64_t, double> known; // by word and frames
+    const SpeechFeatures heard(pcm);
+    std::vector<std::unique_ptr<SpeechFeatures>> spoken;
+    std::vector<std::pair<int, int>> spokenFrames;
+    bool any = false;
+    for (std::size_t i = 0; models.size() == morae.size() && i < models.size(); ++i) {
+        const SpokenModel &m = models[i]; // the features refer to its sound
+        spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
+        spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
+        any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
+    }
+    std::unordered_map<std::uint64_t, double> known; // by word and frames
+    // How unlike the speech from..to sounds to a word's model; NaN without one.
+    auto distanceTo = [&](int word, double start, double end) {
+        const SpeechFeatures *model = any ? spoken[std::size_t(word)].get() : nullptr;
+        const auto [from, to] = any ? spokenFrames[std::size_t(word)] : std::pair{0, 0};
+        if (!model || to <= from)
+            return std::numeric_limits<double>::quiet_NaN();
+        const int a = heard.frameAt(start), b = heard.frameAt(end);
+        const double ratio = double(b - a) / double(to - from);
+        if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
+            return kInf;
+        const std::uint64_t key = (std::uint64_t(word) << 42) | (std::uint64_t(a) << 21) | std::uint64_t(b);
+        auto it = known.find(key);
+        if (it == known.end())
+            it = known.emplace(key, warpDistance(*model, from, to, heard, a, b)).first;
+        return it->second;
+    };
+    if (any && !fits.empty()) {
         std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
-        if (any) {
+        {
             best.cost = kInf;
+            // A choice costs by how much more unlike it is than the likest choice of that word seen
+            // (the floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
+            std::vector<double> floors(morae.size(), kUnlikeFloor), likest(morae.size(), kInf);
             for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
                 const Fit &fit = fits[f];
                 const Unlikeness unlike = [&](int word, int first, int last) {
-                    const SpeechFeatures *model = spoken[std::size_t(word)].get();
-                    const auto [from, to] = spokenFrames[std::size_t(word)];
-                    if (!model || to <= from)
+                    const double d = distanceTo(word, fit.groups[std::size_t(first)].start, fit.groups[std::size_t(last)].end);
+                    if (std::isnan(d))
                         return 0.0;
-                    const int a = heard.frameAt(fit.groups[std::size_t(first)].start), b = heard.frameAt(fit.groups[std::size_t(last)].end);
-                    const double ratio = double(b - a) / double(to - from);
-                    if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
+                    if (d == kInf)
                         return kUnlikeWeight * kUnlikeCap;
-                    const std::uint64_t key = (std::uint64_t(word) << 42) | (std::uint64_t(a) << 21) | std::uint64_t(b);
-                    auto it = known.find(key);
-                    if (it == known.end())
-                        it = known.emplace(key, warpDistance(*model, from, to, heard, a, b)).first;
-                    return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, it->second - kUnlikeFloor));
+                    likest[std::size_t(word)] = std::min(likest[std::size_t(word)], d);
+                    return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, d - floors[std::size_t(word)]));
                 };
+                if (f == 0) { // the floors first, from the best fit's choices
+                    alignWords(fit.groups, morae, fit.pace, unlike);
+                    for (std::size_t w = 0; w < floors.size(); ++w)
+                        floors[w] = std::min(kUnlikeFloor, likest[w]);
+                }
                 Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
                 if (a.cost < best.cost) {
                     best = std::move(a);
@@ -398,13 +418,17 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
             pauses.push_back(chosen[j + 1].start - chosen[j].end);
         const double pause = median(pauses);
-        for (AlignedWord &w : best.words) {
+        for (std::size_t i = 0; i < best.words.size(); ++i) {
+            AlignedWord &w = best.words[i];
             if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
                 continue;
             const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
             const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
             const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
-            if (alone && before.sameAs(own)) {
+            // Not when the word's model tells them apart: another word of its length and outline.
+            const double ownUnlike = distanceTo(int(i), own.start, own.end), beforeUnlike = distanceTo(int(i), before.start, before.end);
+            const bool told = ownUnlike < kInf && beforeUnlike > ownUnlike + kRepeatUnlike;
+            if (alone && before.sameAs(own) && !told) {
                 taken[std::size_t(w.first)] = false;
                 --w.first;
                 --w.last;

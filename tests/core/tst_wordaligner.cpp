@@ -48,6 +48,8 @@ private slots:
     void spokenWordsWithMoreBetween_data();
     void spokenWordsWithMoreBetween();
     void listAndRecordingThatDoNotFit();
+    void wordsTellByTheirSound_data();
+    void wordsTellByTheirSound();
 
 private:
     WordVoice m_voice;
@@ -204,6 +206,52 @@ void WordAlignerTest::listAndRecordingThatDoNotFit()
     QCOMPARE(silent.marks.size(), std::size_t(4));
     QVERIFY(std::all_of(silent.doubtful.begin(), silent.doubtful.end(), [](bool d) { return d; }));
     QVERIFY(placeWords(hush, {}).marks.empty());
+}
+
+// Words of one length, with a word not in the list (marked *) before it or among it: lengths alone
+// cannot tell which stretch to leave out; the words' readings spoken as models can.
+void WordAlignerTest::wordsTellByTheirSound_data()
+{
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a title before the list") << QStringLiteral("*みどり さくら てがみ つくえ かばん くるま めがね");
+    QTest::newRow("a word not in the list") << QStringLiteral("さくら てがみ つくえ *みどり かばん くるま めがね");
+    QTest::newRow("two among the list") << QStringLiteral("さくら *みどり てがみ つくえ かばん *たまご くるま めがね");
+}
+
+void WordAlignerTest::wordsTellByTheirSound()
+{
+    QFETCH(QString, said);
+    QStringList spoken, listed;
+    std::vector<bool> inList;
+    for (QString piece : said.split(QLatin1Char(' '))) {
+        const bool extra = piece.startsWith(QLatin1Char('*'));
+        spoken << piece.remove(QLatin1Char('*'));
+        inList.push_back(!extra);
+        if (!extra)
+            listed << piece;
+    }
+    SpeechMix mix;
+    QString error;
+    QVERIFY2(mixSpeech(m_voice, spoken, std::vector<double>(std::size_t(spoken.size()) - 1, 0.7), 0.6, -50, 5, &mix, &error),
+             qPrintable(error));
+    std::vector<double> morae;
+    std::vector<Mark> words;
+    for (qsizetype i = 0; i < spoken.size(); ++i)
+        if (inList[std::size_t(i)]) {
+            morae.push_back(moraCount(spoken[i]));
+            words.push_back(mix.truth[std::size_t(i)]);
+        }
+    std::vector<SpokenModel> models;
+    QVERIFY2(speakModels(listed, mix.pcm.rate, &models, &error), qPrintable(error));
+    QCOMPARE(models.size(), std::size_t(listed.size()));
+    const WordPlacement placed = placeWords(mix.pcm, morae, {}, models);
+    QCOMPARE(placed.marks.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Mark &clip = placed.marks[i];
+        const ClipJudgement j = judgeClip(clip, words[i], i > 0 ? &words[i - 1] : nullptr, i + 1 < words.size() ? &words[i + 1] : nullptr);
+        QVERIFY2(j.whole && j.clean, qPrintable(QStringLiteral("%1: %2-%3 for %4-%5").arg(listed[qsizetype(i)]).arg(clip.start)
+                                                    .arg(clip.end).arg(words[i].start).arg(words[i].end)));
+    }
 }
 
 QTEST_GUILESS_MAIN(WordAlignerTest)
