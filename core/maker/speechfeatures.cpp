@@ -222,7 +222,7 @@ bool speakModels(const QStringList &readings, int rate, std::vector<SpokenModel>
     QTemporaryDir work;
     Synthesis spoken;
     Pcm all;
-    if (!work.isValid() || !synthesize(texts, work.path(), &spoken, {}, error)
+    if (!work.isValid() || !synthesizeWith(OpenJTalk{}, texts, work.path(), &spoken, {}, error)
         || !decodeAudio(spoken.file, rate, &all, {}, error))
         return false;
     constexpr double kMargin = 0.05;

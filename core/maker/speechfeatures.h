@@ -38,7 +38,8 @@ private:
 // cheapest time warping of one onto the other. 0 for the same sound; infinite when a stretch is empty.
 double warpDistance(const SpeechFeatures &a, int aFrom, int aTo, const SpeechFeatures &b, int bFrom, int bTo);
 
-// A model of how a word sounds: its reading spoken by the synthesizer, cut to its speech.
+// A model of how a word sounds: its reading spoken by eSpeak NG (in this process, quick for a long
+// list), cut to its speech.
 struct SpokenModel
 {
     Pcm pcm;

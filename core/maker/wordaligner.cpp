@@ -370,6 +370,14 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     if (any && !fits.empty()) {
         std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
         {
+            // The models choose among fits of the lengths, never one whose lengths make more words
+            // doubtful (speech unlike every model, as a recording of tones is, says nothing).
+            auto poor = [](const Alignment &a) {
+                return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
+            };
+            const auto plainPoor = poor(best);
+            Alignment plain = best;
+            std::vector<SpeechStretch> plainChosen = chosen, plainAll = chosenAll;
             best.cost = kInf;
             // A choice costs by how much more unlike it is than the likest choice of that word seen
             // (the floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
@@ -391,11 +399,16 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
                         floors[w] = std::min(kUnlikeFloor, likest[w]);
                 }
                 Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
-                if (a.cost < best.cost) {
+                if (a.cost < best.cost && poor(a) <= plainPoor) {
                     best = std::move(a);
                     chosen = fit.groups;
                     chosenAll = fit.all;
                 }
+            }
+            if (best.cost == kInf) {
+                best = std::move(plain);
+                chosen = std::move(plainChosen);
+                chosenAll = std::move(plainAll);
             }
         }
     }
