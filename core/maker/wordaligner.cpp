@@ -340,7 +340,6 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         }
     }
     // The few best fits again, with how unlike each choice sounds to its word's model.
-    const SpeechFeatures heard(pcm);
     std::vector<std::unique_ptr<SpeechFeatures>> spoken;
     std::vector<std::pair<int, int>> spokenFrames;
     bool any = false;
@@ -350,6 +349,8 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
         any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
     }
+    // The recording's own features, only when there are models to hear it against.
+    const std::unique_ptr<SpeechFeatures> heardOwn = any ? std::make_unique<SpeechFeatures>(pcm) : nullptr;
     std::unordered_map<std::uint64_t, double> known; // by word and frames
     // How unlike the speech from..to sounds to a word's model; NaN without one.
     auto distanceTo = [&](int word, double start, double end) {
@@ -357,6 +358,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         const auto [from, to] = any ? spokenFrames[std::size_t(word)] : std::pair{0, 0};
         if (!model || to <= from)
             return std::numeric_limits<double>::quiet_NaN();
+        const SpeechFeatures &heard = *heardOwn;
         const int a = heard.frameAt(start), b = heard.frameAt(end);
         const double ratio = double(b - a) / double(to - from);
         if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
