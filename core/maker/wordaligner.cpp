@@ -29,6 +29,7 @@ constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubt
 constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
 constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
 constexpr std::size_t kRefits = 4;     // the best fits aligned again with the words' models
+constexpr double kUnlikeReach = 20;     // seconds from where the lengths placed a word that its model is heard
 constexpr double kWarpRatio = 2.5;      // a choice this many times longer or shorter than the model is unlike it
 constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs nothing (a word and its model: about 35,
                                         // a word and the next word's model: about 41)
@@ -380,6 +381,13 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
             const auto plainPoor = poor(best);
             Alignment plain = best;
             std::vector<SpeechStretch> plainChosen = chosen, plainAll = chosenAll;
+            // Each word is heard only near where the lengths placed it (the cost stays linear).
+            std::vector<double> near(morae.size(), 0);
+            for (std::size_t w = 0, last = 0; w < plain.words.size(); ++w) {
+                if (plain.words[w].first >= 0)
+                    last = std::size_t(plain.words[w].first);
+                near[w] = plainChosen.empty() ? 0 : plainChosen[std::min(last, plainChosen.size() - 1)].start;
+            }
             best.cost = kInf;
             // A choice costs by how much more unlike it is than the likest choice of that word seen
             // (the floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
@@ -387,6 +395,8 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
             for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
                 const Fit &fit = fits[f];
                 const Unlikeness unlike = [&](int word, int first, int last) {
+                    if (std::abs(fit.groups[std::size_t(first)].start - near[std::size_t(word)]) > kUnlikeReach)
+                        return kUnlikeWeight * kUnlikeCap;
                     const double d = distanceTo(word, fit.groups[std::size_t(first)].start, fit.groups[std::size_t(last)].end);
                     if (std::isnan(d))
                         return 0.0;
