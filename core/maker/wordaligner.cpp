@@ -548,9 +548,13 @@ WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
         morae.push_back(expectedMorae(r.fy, r.jp));
         readings << (moraCount(r.fy) > 0 ? r.fy : moraCount(r.jp) > 0 ? r.jp : QString());
     }
+    // Hearing the words costs about a second per hundred words (speaking them, then warping): a
+    // lesson's list is heard, a list longer than a few lessons is placed by lengths alone, as it is
+    // when no synthesizer works.
+    constexpr std::size_t MaxHeardWords = 200;
     std::vector<SpokenModel> models;
-    if (!rows->empty() && !speakModels(readings, pcm.rate, &models, nullptr))
-        models.clear(); // no synthesizer: lengths and loudness alone
+    if (!rows->empty() && rows->size() <= MaxHeardWords && !speakModels(readings, pcm.rate, &models, nullptr))
+        models.clear();
     const WordPlacement placed = placeWords(pcm, morae, {}, models);
     if (rows->empty())
         rows->resize(placed.marks.size());

@@ -63,7 +63,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
 
 struct DraftRow;
 // placeWords() for the rows of a draft (their readings' morae, and their readings spoken as models
-// when a synthesizer works): their marks and doubts are set; a draft without rows gets one row per
+// when a synthesizer works and the list has at most 200 words): their marks and doubts are set; a draft without rows gets one row per
 // stretch. Returns the placement.
 WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows);
 // "第 3 行（いぬ）、第 7 行（ねこ）": the doubtful rows, for a message.
