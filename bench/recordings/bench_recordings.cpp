@@ -15,7 +15,8 @@
 // holds the whole word, touches no other speech and adds at most 500 ms on either side.
 // Usage: bench_recordings SAMPLES [KEEP]   (KEEP: a folder that receives every recording made, with
 // a .tsv beside it: one line per word, its start and end in seconds, and its name)
-// For looking closer: BENCH_VERBOSE=1 lists the unclean clips and doubtful rows (BENCH_BEFORE=1 also
+// "clean" is the maker's clips with the words' readings spoken as models, "unheard" without them.
+// For looking closer: BENCH_WARP=1 lists how unlike each model sounds to its word and the next; BENCH_VERBOSE=1 lists the unclean clips and doubtful rows (BENCH_BEFORE=1 also
 // the former finder's), BENCH_LEVELS=1 how each detection level fits and how many words some one to
 // three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), and
 // BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
@@ -54,6 +55,7 @@ struct Sample
     Pcm pcm;
     double start = 0, end = 0; // its own sound, seconds
     double morae = 0;
+    QString kana;
 };
 
 // Morae of a Hepburn word: every vowel, a syllable-final n, the first of a doubled consonant.
@@ -72,6 +74,51 @@ double romajiMorae(const QString &word)
             morae += 1;
     }
     return std::max(1.0, morae);
+}
+
+// The hiragana of a Hepburn word ("_" parts two words), for the synthesizer to speak.
+QString romajiKana(const QString &word)
+{
+    static const char *const table[][2] = {
+        {"kya", "きゃ"}, {"kyu", "きゅ"}, {"kyo", "きょ"}, {"sha", "しゃ"}, {"shi", "し"}, {"shu", "しゅ"}, {"she", "しぇ"}, {"sho", "しょ"},
+        {"cha", "ちゃ"}, {"chi", "ち"}, {"chu", "ちゅ"}, {"che", "ちぇ"}, {"cho", "ちょ"}, {"tsu", "つ"}, {"nya", "にゃ"}, {"nyu", "にゅ"},
+        {"nyo", "にょ"}, {"hya", "ひゃ"}, {"hyu", "ひゅ"}, {"hyo", "ひょ"}, {"mya", "みゃ"}, {"myu", "みゅ"}, {"myo", "みょ"}, {"rya", "りゃ"},
+        {"ryu", "りゅ"}, {"ryo", "りょ"}, {"gya", "ぎゃ"}, {"gyu", "ぎゅ"}, {"gyo", "ぎょ"}, {"bya", "びゃ"}, {"byu", "びゅ"}, {"byo", "びょ"},
+        {"pya", "ぴゃ"}, {"pyu", "ぴゅ"}, {"pyo", "ぴょ"}, {"ja", "じゃ"}, {"ji", "じ"}, {"ju", "じゅ"}, {"je", "じぇ"}, {"jo", "じょ"},
+        {"fa", "ふぁ"}, {"fi", "ふぃ"}, {"fu", "ふ"}, {"fe", "ふぇ"}, {"fo", "ふぉ"}, {"ti", "てぃ"}, {"di", "でぃ"}, {"tu", "とぅ"}, {"du", "どぅ"},
+        {"ka", "か"}, {"ki", "き"}, {"ku", "く"}, {"ke", "け"}, {"ko", "こ"}, {"sa", "さ"}, {"su", "す"}, {"se", "せ"}, {"so", "そ"},
+        {"ta", "た"}, {"te", "て"}, {"to", "と"}, {"na", "な"}, {"ni", "に"}, {"nu", "ぬ"}, {"ne", "ね"}, {"no", "の"},
+        {"ha", "は"}, {"hi", "ひ"}, {"he", "へ"}, {"ho", "ほ"}, {"ma", "ま"}, {"mi", "み"}, {"mu", "む"}, {"me", "め"}, {"mo", "も"},
+        {"ya", "や"}, {"yu", "ゆ"}, {"yo", "よ"}, {"ra", "ら"}, {"ri", "り"}, {"ru", "る"}, {"re", "れ"}, {"ro", "ろ"},
+        {"wa", "わ"}, {"wo", "を"}, {"ga", "が"}, {"gi", "ぎ"}, {"gu", "ぐ"}, {"ge", "げ"}, {"go", "ご"}, {"za", "ざ"}, {"zu", "ず"},
+        {"ze", "ぜ"}, {"zo", "ぞ"}, {"da", "だ"}, {"de", "で"}, {"do", "ど"}, {"ba", "ば"}, {"bi", "び"}, {"bu", "ぶ"}, {"be", "べ"},
+        {"bo", "ぼ"}, {"pa", "ぱ"}, {"pi", "ぴ"}, {"pu", "ぷ"}, {"pe", "ぺ"}, {"po", "ぽ"}, {"va", "ゔぁ"}, {"vi", "ゔぃ"},
+        {"a", "あ"}, {"i", "い"}, {"u", "う"}, {"e", "え"}, {"o", "お"}, {"_", " "}, {"-", " "}};
+    QString out;
+    const QString w = word.toLower();
+    for (qsizetype i = 0; i < w.size();) {
+        if (i + 1 < w.size() && w[i] == w[i + 1] && w[i] != QLatin1Char('n') && !QStringLiteral("aiueo_-").contains(w[i])) {
+            out += QStringLiteral("っ");
+            ++i;
+            continue;
+        }
+        bool found = false;
+        for (const auto &row : table) {
+            const QString r = QString::fromUtf8(row[0]);
+            if (w.mid(i, r.size()) == r) {
+                out += QString::fromUtf8(row[1]);
+                i += r.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            if (w[i] == QLatin1Char('n'))
+                out += QStringLiteral("ん");
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::vector<double> frameDb(const Pcm &pcm, int frame)
@@ -175,6 +222,7 @@ struct Case
     std::vector<Mark> words;  // each word's own sound
     std::vector<Mark> speech; // every other stretch of speech
     std::vector<double> morae;
+    QStringList kana;
 };
 
 void join(Case *c)
@@ -196,6 +244,7 @@ void join(Case *c)
         if (p.word) {
             c->words.push_back(own);
             c->morae.push_back(p.sample->morae);
+            c->kana << p.sample->kana;
         } else {
             c->speech.push_back(own);
         }
@@ -353,13 +402,31 @@ void report(const Case &c, const Pcm &pcm, bool verbose)
                         lengths.empty() ? 0 : lengths[lengths.size() / 2], bestCost, bestPace, reachable);
         }
     }
-    const WordPlacement placed = placeWords(pcm, c.morae);
+    std::vector<SpokenModel> models;
+    QString error;
+    if (!speakModels(c.kana, pcm.rate, &models, &error))
+        std::fprintf(stderr, "no models: %s\n", qPrintable(error));
+    const WordPlacement placed = placeWords(pcm, c.morae, {}, models);
+    const WordPlacement plain = placeWords(pcm, c.morae);
     const WordPlacement free = placeWords(pcm, {});
-    QStringList faults, before;
+    QStringList faults, before, plainFaults;
     const int clean = cleanClips(placed.marks, c, &faults);
+    const int cleanPlain = cleanClips(plain.marks, c, &plainFaults);
+    if (qEnvironmentVariableIsSet("BENCH_WARP")) { // how unlike each model sounds to its word and to the next
+        const SpeechFeatures heard(pcm);
+        for (std::size_t w = 0; w < c.words.size() && w < models.size(); ++w) {
+            if (models[w].pcm.samples.empty())
+                continue;
+            const SpeechFeatures model(models[w].pcm);
+            const int from = model.frameAt(models[w].start), to = model.frameAt(models[w].end);
+            auto d = [&](const Mark &m) { return warpDistance(model, from, to, heard, heard.frameAt(m.start), heard.frameAt(m.end)); };
+            std::printf("    %-12s own %.1f next %.1f\n", qPrintable(c.kana[qsizetype(w)]), d(c.words[w]),
+                        w + 1 < c.words.size() ? d(c.words[w + 1]) : 0.0);
+        }
+    }
     const int was = cleanClips(findSpeech(pcm, int(c.morae.size())), c, &before);
     const long doubtful = std::count(placed.doubtful.begin(), placed.doubtful.end(), true);
-    std::printf("%-14s %6zu %8d %8d %8ld %8zu %8zu %8.1f\n", qPrintable(c.name), c.words.size(), clean, was, doubtful,
+    std::printf("%-14s %6zu %8d %8d %8d %8ld %8zu %8zu %8.1f\n", qPrintable(c.name), c.words.size(), clean, cleanPlain, was, doubtful,
                 free.marks.size(), findSpeech(pcm, 0).size(), pcm.seconds());
     if (verbose && !faults.isEmpty())
         std::printf("    %s\n", qPrintable(faults.join(QStringLiteral("; "))));
@@ -412,6 +479,7 @@ int main(int argc, char **argv)
             return 0;
         }
         s.morae = romajiMorae(QString(m.captured(2)).remove(QLatin1Char('_')));
+        s.kana = romajiKana(m.captured(2));
         all.push_back(std::move(s));
     }
     std::vector<const Sample *> lesson[5], numbers;
@@ -499,7 +567,7 @@ int main(int argc, char **argv)
         cases.push_back(c);
     }
 
-    std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "before", "doubtful", "found",
+    std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "unheard", "before", "doubtful", "found",
                 "before", "seconds");
     for (Case &c : cases) {
         join(&c);
@@ -531,6 +599,7 @@ int main(int argc, char **argv)
         c.words = mix.truth;
         for (const QString &w : words)
             c.morae.push_back(double(moraCount(w)));
+        c.kana = words;
         QString mp3;
         Pcm pcm;
         if (!encode(&c, keep, &mp3, &error) || !decodeAudio(mp3, kRate, &pcm, {}, &error)) {

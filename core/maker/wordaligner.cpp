@@ -3,6 +3,9 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <unordered_map>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +28,14 @@ constexpr int kBand = 120;              // stretches either side of a word's exp
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
 constexpr double kGroupings[] = {1, 1.25, 1.5, 2, 3}; // groups a word, tried besides the stretches alone
 constexpr double kFastestPace = 0.07, kSlowestPace = 0.22; // seconds a mora (of the morae and one more)
+constexpr std::size_t kRefits = 4;     // the best fits aligned again with the words' models
+constexpr double kUnlikeReach = 20;     // seconds from where the lengths placed a word that its model is heard
+constexpr double kWarpRatio = 2.5;      // a choice this many times longer or shorter than the model is unlike it
+constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs nothing (a word and its model: about 35,
+                                        // a word and the next word's model: about 41)
+constexpr double kUnlikeCap = 20;       // ... and one past floor and cap no more
+constexpr double kUnlikeWeight = 0.25;  // cost per unit of warp distance
+constexpr double kRepeatUnlike = 4;     // a stretch this much more unlike a word's model is not a reading of it
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -141,7 +152,8 @@ double expectedMorae(const QString &reading, const QString &word)
     return std::max(1.0, 1.5 * double(word.trimmed().size()));
 }
 
-Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora)
+Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vector<double> &morae, double secondsPerMora,
+                     const Unlikeness &unlike)
 {
     const int n = int(morae.size()), count = int(stretches.size());
     const double loud = loudnessOf(stretches, morae.size());
@@ -194,7 +206,9 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
                 for (int k = 1; k <= kMostStretches && k <= j; ++k)
                     if (const std::ptrdiff_t from = at(i - 1, j - k); from >= 0 && cost[std::size_t(from)] < kInf) {
                         const std::size_t span = std::size_t(j) * kMostStretches + std::size_t(k - 1);
-                        const double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        if (unlike && c < best)
+                            c += unlike(i - 1, j - k, j - 1);
                         if (c < best) {
                             best = c;
                             how = Step(Take1 + k - 1);
@@ -235,7 +249,8 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     return result;
 }
 
-WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options)
+WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options,
+                         const std::vector<SpokenModel> &models)
 {
     WordPlacement placed;
     const StretchDetector detector(pcm);
@@ -273,6 +288,12 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     Alignment best;
     best.cost = kInf;
     std::vector<SpeechStretch> chosen, chosenAll;
+    struct Fit
+    {
+        double cost, pace;
+        std::vector<SpeechStretch> groups, all;
+    };
+    std::vector<Fit> fits;
     for (double level : StretchDetector::levels()) {
         const std::vector<SpeechStretch> stretches = detector.at(level);
         if (stretches.empty())
@@ -311,10 +332,95 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
                 a = std::move(b);
                 pace = refined;
             }
+            fits.push_back({a.cost, pace, groups, stretches});
             if (a.cost < best.cost) {
                 best = std::move(a);
                 chosen = groups;
                 chosenAll = stretches;
+            }
+        }
+    }
+    // The few best fits again, with how unlike each choice sounds to its word's model.
+    std::vector<std::unique_ptr<SpeechFeatures>> spoken;
+    std::vector<std::pair<int, int>> spokenFrames;
+    bool any = false;
+    for (std::size_t i = 0; models.size() == morae.size() && i < models.size(); ++i) {
+        const SpokenModel &m = models[i]; // the features refer to its sound
+        spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
+        spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
+        any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
+    }
+    // The recording's own features, only when there are models to hear it against.
+    const std::unique_ptr<SpeechFeatures> heardOwn = any ? std::make_unique<SpeechFeatures>(pcm) : nullptr;
+    std::unordered_map<std::uint64_t, double> known; // by word and frames
+    // How unlike the speech from..to sounds to a word's model; NaN without one.
+    auto distanceTo = [&](int word, double start, double end) {
+        const SpeechFeatures *model = any ? spoken[std::size_t(word)].get() : nullptr;
+        const auto [from, to] = any ? spokenFrames[std::size_t(word)] : std::pair{0, 0};
+        if (!model || to <= from)
+            return std::numeric_limits<double>::quiet_NaN();
+        const SpeechFeatures &heard = *heardOwn;
+        const int a = heard.frameAt(start), b = heard.frameAt(end);
+        const double ratio = double(b - a) / double(to - from);
+        if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
+            return kInf;
+        const std::uint64_t key = (std::uint64_t(word) << 42) | (std::uint64_t(a) << 21) | std::uint64_t(b);
+        auto it = known.find(key);
+        if (it == known.end())
+            it = known.emplace(key, warpDistance(*model, from, to, heard, a, b)).first;
+        return it->second;
+    };
+    if (any && !fits.empty()) {
+        std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
+        {
+            // The models choose among fits of the lengths, never one whose lengths make more words
+            // doubtful (speech unlike every model, as a recording of tones is, says nothing).
+            auto poor = [](const Alignment &a) {
+                return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
+            };
+            const auto plainPoor = poor(best);
+            Alignment plain = best;
+            std::vector<SpeechStretch> plainChosen = chosen, plainAll = chosenAll;
+            // Each word is heard only near where the lengths placed it (the cost stays linear).
+            std::vector<double> near(morae.size(), 0);
+            for (std::size_t w = 0, last = 0; w < plain.words.size(); ++w) {
+                if (plain.words[w].first >= 0)
+                    last = std::size_t(plain.words[w].first);
+                near[w] = plainChosen.empty() ? 0 : plainChosen[std::min(last, plainChosen.size() - 1)].start;
+            }
+            best.cost = kInf;
+            // A choice costs by how much more unlike it is than the likest choice of that word seen
+            // (the floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
+            std::vector<double> floors(morae.size(), kUnlikeFloor), likest(morae.size(), kInf);
+            for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
+                const Fit &fit = fits[f];
+                const Unlikeness unlike = [&](int word, int first, int last) {
+                    if (std::abs(fit.groups[std::size_t(first)].start - near[std::size_t(word)]) > kUnlikeReach)
+                        return kUnlikeWeight * kUnlikeCap;
+                    const double d = distanceTo(word, fit.groups[std::size_t(first)].start, fit.groups[std::size_t(last)].end);
+                    if (std::isnan(d))
+                        return 0.0;
+                    if (d == kInf)
+                        return kUnlikeWeight * kUnlikeCap;
+                    likest[std::size_t(word)] = std::min(likest[std::size_t(word)], d);
+                    return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, d - floors[std::size_t(word)]));
+                };
+                if (f == 0) { // the floors first, from the best fit's choices
+                    alignWords(fit.groups, morae, fit.pace, unlike);
+                    for (std::size_t w = 0; w < floors.size(); ++w)
+                        floors[w] = std::min(kUnlikeFloor, likest[w]);
+                }
+                Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
+                if (a.cost < best.cost && poor(a) <= plainPoor) {
+                    best = std::move(a);
+                    chosen = fit.groups;
+                    chosenAll = fit.all;
+                }
+            }
+            if (best.cost == kInf) {
+                best = std::move(plain);
+                chosen = std::move(plainChosen);
+                chosenAll = std::move(plainAll);
             }
         }
     }
@@ -337,13 +443,17 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
             pauses.push_back(chosen[j + 1].start - chosen[j].end);
         const double pause = median(pauses);
-        for (AlignedWord &w : best.words) {
+        for (std::size_t i = 0; i < best.words.size(); ++i) {
+            AlignedWord &w = best.words[i];
             if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
                 continue;
             const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
             const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
             const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
-            if (alone && before.sameAs(own)) {
+            // Not when the word's model tells them apart: another word of its length and outline.
+            const double ownUnlike = distanceTo(int(i), own.start, own.end), beforeUnlike = distanceTo(int(i), before.start, before.end);
+            const bool told = ownUnlike < kInf && beforeUnlike > ownUnlike + kRepeatUnlike;
+            if (alone && before.sameAs(own) && !told) {
                 taken[std::size_t(w.first)] = false;
                 --w.first;
                 --w.last;
@@ -433,9 +543,19 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
 WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
 {
     std::vector<double> morae;
-    for (const DraftRow &r : *rows)
+    QStringList readings;
+    for (const DraftRow &r : *rows) {
         morae.push_back(expectedMorae(r.fy, r.jp));
-    const WordPlacement placed = placeWords(pcm, morae);
+        readings << (moraCount(r.fy) > 0 ? r.fy : moraCount(r.jp) > 0 ? r.jp : QString());
+    }
+    // Hearing the words costs about a second per hundred words (speaking them, then warping): a
+    // lesson's list is heard, a list longer than a few lessons is placed by lengths alone, as it is
+    // when no synthesizer works.
+    constexpr std::size_t MaxHeardWords = 200;
+    std::vector<SpokenModel> models;
+    if (!rows->empty() && rows->size() <= MaxHeardWords && !speakModels(readings, pcm.rate, &models, nullptr))
+        models.clear();
+    const WordPlacement placed = placeWords(pcm, morae, {}, models);
     if (rows->empty())
         rows->resize(placed.marks.size());
     for (std::size_t i = 0; i < rows->size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <random>
 
 using namespace wf;
@@ -48,6 +49,9 @@ private slots:
     void spokenWordsWithMoreBetween_data();
     void spokenWordsWithMoreBetween();
     void listAndRecordingThatDoNotFit();
+    void spokenModelsAndHowUnlikeTheySound();
+    void wordsTellByTheirSound_data();
+    void wordsTellByTheirSound();
 
 private:
     WordVoice m_voice;
@@ -204,6 +208,86 @@ void WordAlignerTest::listAndRecordingThatDoNotFit()
     QCOMPARE(silent.marks.size(), std::size_t(4));
     QVERIFY(std::all_of(silent.doubtful.begin(), silent.doubtful.end(), [](bool d) { return d; }));
     QVERIFY(placeWords(hush, {}).marks.empty());
+}
+
+// A word's model against itself, against itself spoken slower and against another word; a reading
+// without kana gives no model, an empty stretch no distance.
+void WordAlignerTest::spokenModelsAndHowUnlikeTheySound()
+{
+    std::vector<SpokenModel> models;
+    QString error;
+    QVERIFY2(speakModels({QStringLiteral("さくら"), QString(), QStringLiteral("てがみ")}, 16000, &models, &error), qPrintable(error));
+    QCOMPARE(models.size(), std::size_t(3));
+    QVERIFY(models[1].pcm.samples.empty());
+    for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        QCOMPARE(models[i].pcm.rate, 16000);
+        QVERIFY(models[i].start >= 0 && models[i].end > models[i].start + 0.2 && models[i].end <= models[i].pcm.seconds());
+    }
+    // さくら a third slower: every sample stretched (its pitch falls too, as another voice's would).
+    Pcm slow{16000, {}};
+    const std::vector<float> &fast = models[0].pcm.samples;
+    for (std::size_t i = 0; i * 3 / 4 + 1 < fast.size(); ++i) {
+        const double at = double(i) * 0.75, part = at - std::floor(at);
+        const std::size_t k = std::size_t(at);
+        slow.samples.push_back(float(fast[k] * (1 - part) + fast[k + 1] * part));
+    }
+    const SpeechFeatures sakura(models[0].pcm), tegami(models[2].pcm), slower(slow);
+    auto whole = [](const SpeechFeatures &f, const SpokenModel &m, double stretch) {
+        return std::pair{f.frameAt(m.start * stretch), f.frameAt(m.end * stretch)};
+    };
+    const auto [s0, s1] = whole(sakura, models[0], 1);
+    const auto [t0, t1] = whole(tegami, models[2], 1);
+    const auto [l0, l1] = whole(slower, models[0], 4.0 / 3);
+    QCOMPARE(warpDistance(sakura, s0, s1, sakura, s0, s1), 0.0);
+    const double same = warpDistance(sakura, s0, s1, slower, l0, l1), other = warpDistance(sakura, s0, s1, tegami, t0, t1);
+    QVERIFY2(same < other, qPrintable(QStringLiteral("slower %1, another word %2").arg(same).arg(other)));
+    QVERIFY(std::isinf(warpDistance(sakura, s0, s0, tegami, t0, t1)));
+}
+
+// Words of one length, with a word not in the list (marked *) before it or among it: lengths alone
+// cannot tell which stretch to leave out; the words' readings spoken as models can.
+void WordAlignerTest::wordsTellByTheirSound_data()
+{
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a title before the list") << QStringLiteral("*みどり さくら てがみ つくえ かばん くるま めがね");
+    QTest::newRow("a word not in the list") << QStringLiteral("さくら てがみ つくえ *みどり かばん くるま めがね");
+    QTest::newRow("two among the list") << QStringLiteral("さくら *みどり てがみ つくえ かばん *たまご くるま めがね");
+}
+
+void WordAlignerTest::wordsTellByTheirSound()
+{
+    QFETCH(QString, said);
+    QStringList spoken, listed;
+    std::vector<bool> inList;
+    for (QString piece : said.split(QLatin1Char(' '))) {
+        const bool extra = piece.startsWith(QLatin1Char('*'));
+        spoken << piece.remove(QLatin1Char('*'));
+        inList.push_back(!extra);
+        if (!extra)
+            listed << piece;
+    }
+    SpeechMix mix;
+    QString error;
+    QVERIFY2(mixSpeech(m_voice, spoken, std::vector<double>(std::size_t(spoken.size()) - 1, 0.7), 0.6, -50, 5, &mix, &error),
+             qPrintable(error));
+    std::vector<double> morae;
+    std::vector<Mark> words;
+    for (qsizetype i = 0; i < spoken.size(); ++i)
+        if (inList[std::size_t(i)]) {
+            morae.push_back(moraCount(spoken[i]));
+            words.push_back(mix.truth[std::size_t(i)]);
+        }
+    std::vector<SpokenModel> models;
+    QVERIFY2(speakModels(listed, mix.pcm.rate, &models, &error), qPrintable(error));
+    QCOMPARE(models.size(), std::size_t(listed.size()));
+    const WordPlacement placed = placeWords(mix.pcm, morae, {}, models);
+    QCOMPARE(placed.marks.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const Mark &clip = placed.marks[i];
+        const ClipJudgement j = judgeClip(clip, words[i], i > 0 ? &words[i - 1] : nullptr, i + 1 < words.size() ? &words[i + 1] : nullptr);
+        QVERIFY2(j.whole && j.clean, qPrintable(QStringLiteral("%1: %2-%3 for %4-%5").arg(listed[qsizetype(i)]).arg(clip.start)
+                                                    .arg(clip.end).arg(words[i].start).arg(words[i].end)));
+    }
 }
 
 QTEST_GUILESS_MAIN(WordAlignerTest)
