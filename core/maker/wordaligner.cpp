@@ -249,227 +249,292 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     return result;
 }
 
-WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options,
-                         const std::vector<SpokenModel> &models)
+namespace {
+
+// Unplaced words (marks -1): the pause between the neighbours' clips.
+void fillUnplaced(WordPlacement *placed, double seconds)
+{
+    for (std::size_t i = 0; i < placed->marks.size(); ++i) {
+        if (placed->marks[i].start >= 0)
+            continue;
+        double from = 0, to = seconds;
+        for (std::size_t k = i; k-- > 0;)
+            if (placed->marks[k].start >= 0) {
+                from = placed->marks[k].end;
+                break;
+            }
+        for (std::size_t k = i + 1; k < placed->marks.size(); ++k)
+            if (placed->marks[k].start >= 0) {
+                to = placed->marks[k].start;
+                break;
+            }
+        placed->marks[i] = {from, std::max(from, to)};
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every stretch at the steadiest level a mark, for a recording opened without a list. A pause
+// shorter than a word's least lies inside a word (a closure before a doubled consonant).
+WordPlacement placeWithoutList(const StretchDetector &detector, const SpeechOptions &options)
 {
     WordPlacement placed;
-    const StretchDetector detector(pcm);
-    const double seconds = detector.seconds();
-    const int n = int(morae.size());
-    if (n == 0) {
-        if (detector.silent())
-            return placed;
-        const std::vector<SpeechStretch> all = detector.at(detector.steadyLevel());
-        // A pause shorter than a word's least lies inside a word (a closure before a doubled consonant).
-        std::vector<SpeechStretch> words;
-        for (const SpeechStretch &x : all) {
-            if (!words.empty() && x.start - words.back().end < options.minPauseSeconds) {
-                words.back().end = x.end;
-                words.back().peakDb = std::max(words.back().peakDb, x.peakDb);
+    if (detector.silent())
+        return placed;
+    const std::vector<SpeechStretch> all = detector.at(detector.steadyLevel());
+    std::vector<SpeechStretch> words;
+    for (const SpeechStretch &x : all) {
+        if (!words.empty() && x.start - words.back().end < options.minPauseSeconds) {
+            words.back().end = x.end;
+            words.back().peakDb = std::max(words.back().peakDb, x.peakDb);
+        } else {
+            words.push_back(x);
+        }
+    }
+    placed.stretches = int(words.size());
+    placed.marks = clipsAround(words, all, detector.seconds(), options.leadSeconds, options.trailSeconds);
+    placed.doubtful.assign(placed.marks.size(), false);
+    return placed;
+}
+
+// The list spread evenly over the recording, every mark doubtful.
+WordPlacement spreadEvenly(double seconds, int n)
+{
+    WordPlacement placed;
+    for (int i = 0; i < n; ++i)
+        placed.marks.push_back({seconds * i / n, seconds * (i + 1) / n});
+    placed.doubtful.assign(std::size_t(n), true);
+    return placed;
+}
+
+// One way of reading the recording: the stretches at a level, grouped or not, with the words'
+// alignment to them at a pace.
+struct Fit
+{
+    double cost, pace;
+    std::vector<SpeechStretch> groups, all;
+};
+
+// The chosen reading: its alignment, the stretches it aligns to and every stretch at its level.
+struct Choice
+{
+    Alignment best;
+    std::vector<SpeechStretch> chosen, chosenAll;
+};
+
+// The groupings of one level's stretches: the stretches themselves, and the stretches joined across
+// every pause but the longest ones (as many as the words, or a few times as many): entries of a
+// list read aloud lie farther apart than the parts of one entry.
+std::vector<std::vector<SpeechStretch>> groupingsOf(const std::vector<SpeechStretch> &stretches, int n)
+{
+    std::vector<double> gaps;
+    for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+        gaps.push_back(stretches[j + 1].start - stretches[j].end);
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    std::vector<std::vector<SpeechStretch>> groupings{stretches};
+    for (double share : kGroupings) {
+        const std::size_t cuts = std::size_t(std::lround(share * n)) - 1;
+        if (cuts >= gaps.size())
+            continue;
+        const double least = gaps[cuts]; // pauses longer than this part the groups
+        std::vector<SpeechStretch> groups;
+        for (const SpeechStretch &x : stretches) {
+            if (!groups.empty() && x.start - groups.back().end <= least) {
+                groups.back().end = x.end;
+                groups.back().peakDb = std::max(groups.back().peakDb, x.peakDb);
             } else {
-                words.push_back(x);
+                groups.push_back(x);
             }
         }
-        placed.stretches = int(words.size());
-        placed.marks = clipsAround(words, all, seconds, options.leadSeconds, options.trailSeconds);
-        placed.doubtful.assign(placed.marks.size(), false);
-        return placed;
+        groupings.push_back(std::move(groups));
     }
-    if (detector.silent() || seconds <= 0) {
-        for (int i = 0; i < n; ++i)
-            placed.marks.push_back({seconds * i / n, seconds * (i + 1) / n});
-        placed.doubtful.assign(std::size_t(n), true);
-        return placed;
-    }
+    return groupings;
+}
 
-    // The level, grouping and pace that fit the list best. A grouping joins the stretches across
-    // every pause but the longest ones (as many as the words, or a few times as many): entries of a
-    // list read aloud lie farther apart than the parts of one entry.
-    Alignment best;
-    best.cost = kInf;
-    std::vector<SpeechStretch> chosen, chosenAll;
-    struct Fit
-    {
-        double cost, pace;
-        std::vector<SpeechStretch> groups, all;
-    };
-    std::vector<Fit> fits;
+// The level, grouping and pace that fit the list best by the words' lengths; every fit tried goes
+// into `fits`.
+Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits)
+{
+    Choice c;
+    c.best.cost = kInf;
     for (double level : StretchDetector::levels()) {
         const std::vector<SpeechStretch> stretches = detector.at(level);
         if (stretches.empty())
             continue;
-        std::vector<double> gaps;
-        for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
-            gaps.push_back(stretches[j + 1].start - stretches[j].end);
-        std::sort(gaps.begin(), gaps.end(), std::greater<>());
-        std::vector<std::vector<SpeechStretch>> groupings{stretches};
-        for (double share : kGroupings) {
-            const std::size_t cuts = std::size_t(std::lround(share * n)) - 1;
-            if (cuts >= gaps.size())
-                continue;
-            const double least = gaps[cuts]; // pauses longer than this part the groups
-            std::vector<SpeechStretch> groups;
-            for (const SpeechStretch &x : stretches) {
-                if (!groups.empty() && x.start - groups.back().end <= least) {
-                    groups.back().end = x.end;
-                    groups.back().peakDb = std::max(groups.back().peakDb, x.peakDb);
-                } else {
-                    groups.push_back(x);
-                }
-            }
-            groupings.push_back(std::move(groups));
-        }
-        for (const std::vector<SpeechStretch> &groups : groupings) {
+        for (const std::vector<SpeechStretch> &groups : groupingsOf(stretches, int(morae.size()))) {
             double pace = guessPace(groups, morae);
             Alignment a = alignWords(groups, morae, pace);
-            for (int round = 0; round < 1; ++round) {
-                const double refined = paceOf(a, groups, morae);
-                if (refined <= 0 || std::abs(refined - pace) < 1e-3 * pace)
-                    break;
+            // Once more at the pace the alignment itself shows, when that fits better.
+            const double refined = paceOf(a, groups, morae);
+            if (refined > 0 && std::abs(refined - pace) >= 1e-3 * pace) {
                 Alignment b = alignWords(groups, morae, refined);
-                if (b.cost >= a.cost)
-                    break;
-                a = std::move(b);
-                pace = refined;
+                if (b.cost < a.cost) {
+                    a = std::move(b);
+                    pace = refined;
+                }
             }
-            fits.push_back({a.cost, pace, groups, stretches});
-            if (a.cost < best.cost) {
-                best = std::move(a);
-                chosen = groups;
-                chosenAll = stretches;
+            fits->push_back({a.cost, pace, groups, stretches});
+            if (a.cost < c.best.cost) {
+                c.best = std::move(a);
+                c.chosen = groups;
+                c.chosenAll = stretches;
             }
         }
     }
-    // The few best fits again, with how unlike each choice sounds to its word's model.
-    std::vector<std::unique_ptr<SpeechFeatures>> spoken;
-    std::vector<std::pair<int, int>> spokenFrames;
-    bool any = false;
-    for (std::size_t i = 0; models.size() == morae.size() && i < models.size(); ++i) {
-        const SpokenModel &m = models[i]; // the features refer to its sound
-        spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
-        spokenFrames.push_back(spoken.back() ? std::pair{spoken.back()->frameAt(m.start), spoken.back()->frameAt(m.end)} : std::pair{0, 0});
-        any = any || (spoken.back() && spokenFrames.back().second > spokenFrames.back().first);
+    return c;
+}
+
+// How unlike a stretch of the recording sounds to each word's spoken model, measured once per
+// word and frames.
+class WordHearing
+{
+public:
+    WordHearing(const Pcm &pcm, const std::vector<SpokenModel> &models, std::size_t words)
+    {
+        bool any = false;
+        for (std::size_t i = 0; models.size() == words && i < models.size(); ++i) {
+            const SpokenModel &m = models[i]; // the features refer to its sound
+            m_spoken.push_back(m.pcm.samples.empty() ? nullptr : std::make_unique<SpeechFeatures>(m.pcm));
+            m_frames.push_back(m_spoken.back() ? std::pair{m_spoken.back()->frameAt(m.start), m_spoken.back()->frameAt(m.end)}
+                                               : std::pair{0, 0});
+            any = any || (m_spoken.back() && m_frames.back().second > m_frames.back().first);
+        }
+        // The recording's own features, only when there are models to hear it against.
+        if (any)
+            m_heard = std::make_unique<SpeechFeatures>(pcm);
     }
-    // The recording's own features, only when there are models to hear it against.
-    const std::unique_ptr<SpeechFeatures> heardOwn = any ? std::make_unique<SpeechFeatures>(pcm) : nullptr;
-    std::unordered_map<std::uint64_t, double> known; // by word and frames
+
+    bool any() const { return m_heard != nullptr; }
+
     // How unlike the speech from..to sounds to a word's model; NaN without one.
-    auto distanceTo = [&](int word, double start, double end) {
-        const SpeechFeatures *model = any ? spoken[std::size_t(word)].get() : nullptr;
-        const auto [from, to] = any ? spokenFrames[std::size_t(word)] : std::pair{0, 0};
+    double distance(int word, double start, double end)
+    {
+        const SpeechFeatures *model = any() ? m_spoken[std::size_t(word)].get() : nullptr;
+        const auto [from, to] = any() ? m_frames[std::size_t(word)] : std::pair{0, 0};
         if (!model || to <= from)
             return std::numeric_limits<double>::quiet_NaN();
-        const SpeechFeatures &heard = *heardOwn;
-        const int a = heard.frameAt(start), b = heard.frameAt(end);
+        const int a = m_heard->frameAt(start), b = m_heard->frameAt(end);
         const double ratio = double(b - a) / double(to - from);
         if (ratio > kWarpRatio || ratio * kWarpRatio < 1)
             return kInf;
         const std::uint64_t key = (std::uint64_t(word) << 42) | (std::uint64_t(a) << 21) | std::uint64_t(b);
-        auto it = known.find(key);
-        if (it == known.end())
-            it = known.emplace(key, warpDistance(*model, from, to, heard, a, b)).first;
+        auto it = m_known.find(key);
+        if (it == m_known.end())
+            it = m_known.emplace(key, warpDistance(*model, from, to, *m_heard, a, b)).first;
         return it->second;
-    };
-    if (any && !fits.empty()) {
-        std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
-        {
-            // The models choose among fits of the lengths, never one whose lengths make more words
-            // doubtful (speech unlike every model, as a recording of tones is, says nothing).
-            auto poor = [](const Alignment &a) {
-                return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
-            };
-            const auto plainPoor = poor(best);
-            Alignment plain = best;
-            std::vector<SpeechStretch> plainChosen = chosen, plainAll = chosenAll;
-            // Each word is heard only near where the lengths placed it (the cost stays linear).
-            std::vector<double> near(morae.size(), 0);
-            for (std::size_t w = 0, last = 0; w < plain.words.size(); ++w) {
-                if (plain.words[w].first >= 0)
-                    last = std::size_t(plain.words[w].first);
-                near[w] = plainChosen.empty() ? 0 : plainChosen[std::min(last, plainChosen.size() - 1)].start;
-            }
-            best.cost = kInf;
-            // A choice costs by how much more unlike it is than the likest choice of that word seen
-            // (the floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
-            std::vector<double> floors(morae.size(), kUnlikeFloor), likest(morae.size(), kInf);
-            for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
-                const Fit &fit = fits[f];
-                const Unlikeness unlike = [&](int word, int first, int last) {
-                    if (std::abs(fit.groups[std::size_t(first)].start - near[std::size_t(word)]) > kUnlikeReach)
-                        return kUnlikeWeight * kUnlikeCap;
-                    const double d = distanceTo(word, fit.groups[std::size_t(first)].start, fit.groups[std::size_t(last)].end);
-                    if (std::isnan(d))
-                        return 0.0;
-                    if (d == kInf)
-                        return kUnlikeWeight * kUnlikeCap;
-                    likest[std::size_t(word)] = std::min(likest[std::size_t(word)], d);
-                    return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, d - floors[std::size_t(word)]));
-                };
-                if (f == 0) { // the floors first, from the best fit's choices
-                    alignWords(fit.groups, morae, fit.pace, unlike);
-                    for (std::size_t w = 0; w < floors.size(); ++w)
-                        floors[w] = std::min(kUnlikeFloor, likest[w]);
-                }
-                Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
-                if (a.cost < best.cost && poor(a) <= plainPoor) {
-                    best = std::move(a);
-                    chosen = fit.groups;
-                    chosenAll = fit.all;
-                }
-            }
-            if (best.cost == kInf) {
-                best = std::move(plain);
-                chosen = std::move(plainChosen);
-                chosenAll = std::move(plainAll);
-            }
+    }
+
+private:
+    std::vector<std::unique_ptr<SpeechFeatures>> m_spoken;
+    std::vector<std::pair<int, int>> m_frames;
+    std::unique_ptr<SpeechFeatures> m_heard;
+    std::unordered_map<std::uint64_t, double> m_known;
+};
+
+std::ptrdiff_t poorWords(const Alignment &a)
+{
+    return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
+}
+
+// The few best fits again, with how unlike each choice sounds to its word's model. The models
+// choose among fits of the lengths, never one whose lengths make more words doubtful (speech
+// unlike every model, as a recording of tones is, says nothing).
+void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, WordHearing &hearing, Choice *c)
+{
+    std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
+    const auto plainPoor = poorWords(c->best);
+    const Choice plain = *c;
+    // Each word is heard only near where the lengths placed it (the cost stays linear).
+    std::vector<double> near(morae.size(), 0);
+    for (std::size_t w = 0, last = 0; w < plain.best.words.size(); ++w) {
+        if (plain.best.words[w].first >= 0)
+            last = std::size_t(plain.best.words[w].first);
+        near[w] = plain.chosen.empty() ? 0 : plain.chosen[std::min(last, plain.chosen.size() - 1)].start;
+    }
+    c->best.cost = kInf;
+    // A choice costs by how much more unlike it is than the likest choice of that word seen (the
+    // floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
+    std::vector<double> floors(morae.size(), kUnlikeFloor), likest(morae.size(), kInf);
+    for (std::size_t f = 0; f < fits.size() && f < kRefits; ++f) {
+        const Fit &fit = fits[f];
+        const Unlikeness unlike = [&](int word, int first, int last) {
+            if (std::abs(fit.groups[std::size_t(first)].start - near[std::size_t(word)]) > kUnlikeReach)
+                return kUnlikeWeight * kUnlikeCap;
+            const double d = hearing.distance(word, fit.groups[std::size_t(first)].start, fit.groups[std::size_t(last)].end);
+            if (std::isnan(d))
+                return 0.0;
+            if (d == kInf)
+                return kUnlikeWeight * kUnlikeCap;
+            likest[std::size_t(word)] = std::min(likest[std::size_t(word)], d);
+            return kUnlikeWeight * std::min(kUnlikeCap, std::max(0.0, d - floors[std::size_t(word)]));
+        };
+        if (f == 0) { // the floors first, from the best fit's choices
+            alignWords(fit.groups, morae, fit.pace, unlike);
+            for (std::size_t w = 0; w < floors.size(); ++w)
+                floors[w] = std::min(kUnlikeFloor, likest[w]);
+        }
+        Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
+        if (a.cost < c->best.cost && poorWords(a) <= plainPoor) {
+            c->best = std::move(a);
+            c->chosen = fit.groups;
+            c->chosenAll = fit.all;
         }
     }
+    if (c->best.cost == kInf)
+        *c = plain;
+}
+
+// A word read twice: the clip holds the first reading. A stretch left out just before a word's own,
+// standing alone and as long as it, is that reading, unless the word's model tells them apart
+// (another word of its length and outline).
+void takeFirstReadings(Choice *c, WordHearing &hearing)
+{
+    const std::vector<SpeechStretch> &chosen = c->chosen;
+    std::vector<bool> taken(chosen.size(), false);
+    for (const AlignedWord &w : c->best.words)
+        for (int j = w.first; j >= 0 && j <= w.last; ++j)
+            taken[std::size_t(j)] = true;
+    std::vector<double> pauses;
+    for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
+        pauses.push_back(chosen[j + 1].start - chosen[j].end);
+    const double pause = median(pauses);
+    for (std::size_t i = 0; i < c->best.words.size(); ++i) {
+        AlignedWord &w = c->best.words[i];
+        if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
+            continue;
+        const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
+        const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
+        const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
+        const double ownUnlike = hearing.distance(int(i), own.start, own.end);
+        const double beforeUnlike = hearing.distance(int(i), before.start, before.end);
+        const bool told = ownUnlike < kInf && beforeUnlike > ownUnlike + kRepeatUnlike;
+        if (alone && before.sameAs(own) && !told) {
+            taken[std::size_t(w.first)] = false;
+            --w.first;
+            --w.last;
+            taken[std::size_t(w.first)] = true;
+        }
+    }
+}
+
+// The clips of the chosen reading; a word without a stretch gets the pause between its neighbours.
+// Words beside an unexplained stretch are doubtful: the list may lack a word there, or hold one too
+// many. A stretch just after a word and of its length is taken for a second reading of it.
+WordPlacement marksOf(const Choice &c, double seconds, const SpeechOptions &options)
+{
+    const std::vector<SpeechStretch> &chosen = c.chosen;
+    const std::vector<AlignedWord> &words = c.best.words;
+    WordPlacement placed;
     placed.stretches = int(chosen.size());
-    if (chosen.empty()) {
-        for (int i = 0; i < n; ++i)
-            placed.marks.push_back({seconds * i / n, seconds * (i + 1) / n});
-        placed.doubtful.assign(std::size_t(n), true);
-        return placed;
-    }
-
-    // A word read twice: the clip holds the first reading. A stretch left out just before a word's
-    // own, standing alone and as long as it, is that reading.
-    {
-        std::vector<bool> taken(chosen.size(), false);
-        for (const AlignedWord &w : best.words)
-            for (int j = w.first; j >= 0 && j <= w.last; ++j)
-                taken[std::size_t(j)] = true;
-        std::vector<double> pauses;
-        for (std::size_t j = 0; j + 1 < chosen.size(); ++j)
-            pauses.push_back(chosen[j + 1].start - chosen[j].end);
-        const double pause = median(pauses);
-        for (std::size_t i = 0; i < best.words.size(); ++i) {
-            AlignedWord &w = best.words[i];
-            if (w.first <= 0 || w.first != w.last || taken[std::size_t(w.first - 1)])
-                continue;
-            const SpeechStretch &own = chosen[std::size_t(w.first)], &before = chosen[std::size_t(w.first - 1)];
-            const double gapBefore = w.first >= 2 ? before.start - chosen[std::size_t(w.first - 2)].end : kInf;
-            const bool alone = own.start - before.end >= 0.5 * pause && gapBefore >= 0.5 * pause;
-            // Not when the word's model tells them apart: another word of its length and outline.
-            const double ownUnlike = distanceTo(int(i), own.start, own.end), beforeUnlike = distanceTo(int(i), before.start, before.end);
-            const bool told = ownUnlike < kInf && beforeUnlike > ownUnlike + kRepeatUnlike;
-            if (alone && before.sameAs(own) && !told) {
-                taken[std::size_t(w.first)] = false;
-                --w.first;
-                --w.last;
-                taken[std::size_t(w.first)] = true;
-            }
-        }
-    }
-
-    // The clips; a word without a stretch gets the pause between its neighbours.
     std::vector<SpeechStretch> taken;
-    for (const AlignedWord &w : best.words)
+    for (const AlignedWord &w : words)
         if (w.first >= 0)
             taken.push_back({chosen[std::size_t(w.first)].start, chosen[std::size_t(w.last)].end});
-    const std::vector<Mark> clips = clipsAround(taken, chosenAll, seconds, options.leadSeconds, options.trailSeconds);
+    const std::vector<Mark> clips = clipsAround(taken, c.chosenAll, seconds, options.leadSeconds, options.trailSeconds);
     std::vector<bool> used(chosen.size(), false);
-    for (const AlignedWord &w : best.words)
+    for (const AlignedWord &w : words)
         for (int j = w.first; j >= 0 && j <= w.last; ++j)
             used[std::size_t(j)] = true;
     std::vector<double> takenLengths;
@@ -484,8 +549,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return length >= 0.5 * typical && length <= 2 * typical;
     };
     std::size_t next = 0;
-    for (std::size_t i = 0; i < best.words.size(); ++i) {
-        const AlignedWord &w = best.words[i];
+    for (const AlignedWord &w : words) {
         if (w.first >= 0) {
             placed.marks.push_back(clips[next++]);
             placed.doubtful.push_back(w.cost > kDoubtfulCost);
@@ -494,9 +558,6 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
             placed.doubtful.push_back(true);
         }
     }
-    // Words beside an unexplained stretch: the list may lack a word there, or hold one too many. A
-    // stretch just after a word and of its length is taken for a second reading of it; one close to
-    // other speech for a part of a sentence.
     std::vector<double> pauses;
     for (std::size_t i = 0; i + 1 < taken.size(); ++i)
         pauses.push_back(taken[i + 1].start - taken[i].end);
@@ -509,9 +570,9 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     // Each such stretch marks the word before it (the first word, before the list begins).
     std::vector<int> owner(chosen.size(), -1); // the word taking each stretch, or the last one before
     for (std::size_t i = 0, j = 0; j < chosen.size(); ++j) {
-        while (i + 1 < best.words.size() && best.words[i + 1].first >= 0 && best.words[i + 1].first <= int(j))
+        while (i + 1 < words.size() && words[i + 1].first >= 0 && words[i + 1].first <= int(j))
             ++i;
-        owner[j] = best.words[i].first >= 0 && best.words[i].first <= int(j) ? int(i) : (i == 0 ? 0 : int(i));
+        owner[j] = words[i].first >= 0 && words[i].first <= int(j) ? int(i) : (i == 0 ? 0 : int(i));
     }
     for (int j = 0; j < int(chosen.size()); ++j) {
         if (!wordLike(j) || !alone(j))
@@ -520,24 +581,34 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         if (!repeat)
             placed.doubtful[std::size_t(owner[std::size_t(j)])] = true;
     }
-    // Unplaced words: the pause between the neighbours' clips.
-    for (std::size_t i = 0; i < placed.marks.size(); ++i) {
-        if (placed.marks[i].start >= 0)
-            continue;
-        double from = 0, to = seconds;
-        for (std::size_t k = i; k-- > 0;)
-            if (placed.marks[k].start >= 0) {
-                from = placed.marks[k].end;
-                break;
-            }
-        for (std::size_t k = i + 1; k < placed.marks.size(); ++k)
-            if (placed.marks[k].start >= 0) {
-                to = placed.marks[k].start;
-                break;
-            }
-        placed.marks[i] = {from, std::max(from, to)};
-    }
+    fillUnplaced(&placed, seconds);
     return placed;
+}
+
+} // namespace
+
+WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const SpeechOptions &options,
+                         const std::vector<SpokenModel> &models)
+{
+    const StretchDetector detector(pcm);
+    const double seconds = detector.seconds();
+    const int n = int(morae.size());
+    if (n == 0)
+        return placeWithoutList(detector, options);
+    if (detector.silent() || seconds <= 0)
+        return spreadEvenly(seconds, n);
+    std::vector<Fit> fits;
+    Choice c = fitLengths(detector, morae, &fits);
+    WordHearing hearing(pcm, models, morae.size());
+    if (hearing.any() && !fits.empty())
+        refitByHearing(std::move(fits), morae, hearing, &c);
+    if (c.chosen.empty()) {
+        WordPlacement placed = spreadEvenly(seconds, n);
+        placed.stretches = 0;
+        return placed;
+    }
+    takeFirstReadings(&c, hearing);
+    return marksOf(c, seconds, options);
 }
 
 WordPlacement placeRows(const Pcm &pcm, std::vector<DraftRow> *rows)
