@@ -116,6 +116,19 @@ private:
 
 using Statement = SqliteStatement;
 
+// One word's memory as a row of review_memory, by a statement with its seven columns in order.
+bool storeMemory(Statement &row, const WordMemory &m)
+{
+    row.bind(1, m.course);
+    row.bind(2, m.word);
+    row.bind(3, m.state.stability);
+    row.bind(4, m.state.difficulty);
+    row.bind(5, m.lastReview);
+    row.bind(6, m.due);
+    row.bind(7, qint64(m.reviews));
+    return row.run();
+}
+
 WordMemory memoryOf(WordReviews &word, const FsrsParameters &w, double retention, const ReviewDays &days)
 {
     // In time order; reviews at the same second keep the order they were read in.
@@ -331,14 +344,7 @@ bool CachedMemoryUpdate::finish(const QList<std::pair<QString, QString>> &words)
             ok = forget.run();
         } else if (ok) {
             const WordMemory m = memoryOf(w, model->w, model->retention, model->days);
-            store.bind(1, m.course);
-            store.bind(2, m.word);
-            store.bind(3, m.state.stability);
-            store.bind(4, m.state.difficulty);
-            store.bind(5, m.lastReview);
-            store.bind(6, m.due);
-            store.bind(7, qint64(m.reviews));
-            ok = store.run();
+            ok = storeMemory(store, m);
         }
     }
     if (ok) {
@@ -665,14 +671,7 @@ void ReviewLog::storeCache(const std::vector<WordMemory> &memory, const QString 
         Statement insert(db, QStringLiteral("INSERT INTO review_memory VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (size_t i = 0; stored && i < byKey.size(); ++i) {
             const WordMemory &m = *byKey[i];
-            insert.bind(1, m.course);
-            insert.bind(2, m.word);
-            insert.bind(3, m.state.stability);
-            insert.bind(4, m.state.difficulty);
-            insert.bind(5, m.lastReview);
-            insert.bind(6, m.due);
-            insert.bind(7, qint64(m.reviews));
-            stored = insert.run();
+            stored = storeMemory(insert, m);
         }
         Statement source(db, QStringLiteral("INSERT INTO review_memory_source VALUES (?, ?)"));
         source.bind(1, stamp.value_or(QString()));
