@@ -3,6 +3,7 @@
 #include "core/media/mpveffects.h"
 #include "core/media/mpvplayer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,8 +19,6 @@ class MissingLibmpvTest : public QObject
 private slots:
     void initTestCase()
     {
-        // Before anything opens the library (it is opened once per process).
-        qputenv("WORDFERN_LIBMPV", "libwordfern-test-no-such-mpv.so");
         QVERIFY(m_dir.isValid());
         QFile recording(m_dir.filePath(QStringLiteral("lesson.mp3")));
         QVERIFY(recording.open(QIODevice::WriteOnly));
@@ -68,5 +67,15 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(MissingLibmpvTest)
+int main(int argc, char **argv)
+{
+    // The library name is redirected before anything opens the library (it is opened once per
+    // process), and before Qt Test's watchdog thread starts: changing the environment while another
+    // thread reads it can crash.
+    qputenv("WORDFERN_LIBMPV", "libwordfern-test-no-such-mpv.so");
+    QCoreApplication app(argc, argv);
+    MissingLibmpvTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mpvmissing.moc"
