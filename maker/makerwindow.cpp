@@ -1,9 +1,9 @@
 #include "maker/makerwindow.h"
-#include "maker/background.h"
 #include "maker/drafttablemodel.h"
 #include "maker/waveformview.h"
 #include "core/db/lessondb.h"
 #include "core/maker/coursewriter.h"
+#include "core/maker/coursepipeline.h"
 #include "core/maker/wordaligner.h"
 #include "core/media/player.h"
 #include "ui/desktop/windowhints.h"
@@ -46,6 +46,21 @@ struct SaveOutcome
     QString notice, error;
 };
 
+// "MP3、OGG、…": the suffixes as a tip names them.
+QString suffixNames(const QStringList &suffixes)
+{
+    return suffixes.join(QStringLiteral("、")).toUpper();
+}
+
+// "录音 (*.mp3 *.ogg …)": a file dialog's filter of these suffixes.
+QString fileFilter(const QString &what, const QStringList &suffixes)
+{
+    QStringList patterns;
+    for (const QString &suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("%1 (%2);;所有文件 (*)").arg(what, patterns.join(QLatin1Char(' ')));
+}
+
 } // namespace
 
 MakerWindow::MakerWindow(const DataTree &tree, Player &player, QWidget *parent)
@@ -65,6 +80,7 @@ MakerWindow::MakerWindow(const DataTree &tree, Player &player, QWidget *parent)
     });
     connect(&m_loader, &MakerLoader::peaksArrived, m_wave, &WaveformView::appendPeaks);
     connect(&m_loader, &MakerLoader::finished, this, &MakerWindow::loadFinished);
+    connect(&m_loader, &MakerLoader::wordsFound, this, &MakerWindow::wordsFound);
 
     connect(&m_doc, &DraftDocument::rowsReset, this, [this](int select) {
         selectRow(select);
@@ -86,13 +102,33 @@ void MakerWindow::sayWelcome()
     say(QStringLiteral("先打开录音、词表或字幕文件（也可只打开其中之一），或打开一个已有的课程来修改。"));
 }
 
-MakerWindow::~MakerWindow()
-{
-    if (m_saveThread)
-        m_saveThread->wait();
-}
+MakerWindow::~MakerWindow() = default; // the workers wait for a load or save under way
 
 void MakerWindow::buildControls()
+{
+    buildFields();
+    buildWaveAndTable();
+    m_note = label(QStringLiteral("tishi"), cjkFont(QStringLiteral("宋体"), 9));
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("jindu"));
+    m_progress->setFont(cjkFont(QStringLiteral("宋体"), 9));
+    m_progress->setRange(0, 100);
+    placeControl(m_progress);
+    m_progress->hide();
+    buildButtons();
+
+    QList<QWidget *> chain{m_name, m_key, m_list1, m_list2};
+    for (const char *name : ButtonNames)
+        if (QByteArray(name) != "baocunbtn" && QByteArray(name) != "guanbibtn")
+            chain << m_buttons.value(QString::fromLatin1(name));
+    chain << m_wave << m_table << m_buttons.value(QStringLiteral("baocunbtn")) << m_buttons.value(QStringLiteral("guanbibtn"));
+    setTabChain(chain);
+}
+
+// The course's name, key and list.
+void MakerWindow::buildFields()
 {
     const QFont small = cjkFont(QStringLiteral("宋体"), 10.5);
     m_name = new QLineEdit(this);
@@ -123,7 +159,10 @@ void MakerWindow::buildControls()
         connect(r, &QRadioButton::clicked, this, &MakerWindow::takeFields);
     }
     m_list1->setChecked(true);
+}
 
+void MakerWindow::buildWaveAndTable()
+{
     m_wave = new WaveformView(m_doc, this);
     m_wave->setObjectName(QStringLiteral("boxing"));
     placeControl(m_wave);
@@ -161,17 +200,11 @@ void MakerWindow::buildControls()
         updateButtons();
     });
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) { playRow(index.row()); });
+}
 
-    m_note = label(QStringLiteral("tishi"), cjkFont(QStringLiteral("宋体"), 9));
-    m_note->setWordWrap(true);
-    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("jindu"));
-    m_progress->setFont(cjkFont(QStringLiteral("宋体"), 9));
-    m_progress->setRange(0, 100);
-    placeControl(m_progress);
-    m_progress->hide();
-
+// The buttons, and the keys of the whole window.
+void MakerWindow::buildButtons()
+{
     for (const char *name : ButtonNames)
         m_buttons.insert(QString::fromLatin1(name), button(QString::fromLatin1(name)));
     auto on = [this](const char *name, auto slot) {
@@ -190,7 +223,17 @@ void MakerWindow::buildControls()
     on("chongzuobtn", [this] { m_doc.undoStack().redo(); });
     on("baocunbtn", &MakerWindow::save);
     on("guanbibtn", &QWidget::close);
-    on("quxiaobtn", [this] { m_loader.cancel(); });
+    on("quxiaobtn", [this] {
+        m_cancelAsked = true;
+        m_loader.cancel();
+    });
+    // The tips name the files the maker reads ("%1", "%2" in the skin's tips).
+    ButtonEx *recording = m_buttons.value(QStringLiteral("luyinbtn"));
+    if (recording->toolTip().contains(QLatin1String("%1")))
+        recording->setToolTip(recording->toolTip().arg(suffixNames(DataTree::recordingSuffixes())));
+    ButtonEx *words = m_buttons.value(QStringLiteral("cibiaobtn"));
+    if (words->toolTip().contains(QLatin1String("%2")))
+        words->setToolTip(words->toolTip().arg(suffixNames(wordListSuffixes()), suffixNames(cueFileSuffixes())));
     m_buttons.value(QStringLiteral("quxiaobtn"))->hide();
 
     // Keys of the whole window; Space, the arrows, Enter and Delete belong to the table and the waveform.
@@ -201,13 +244,6 @@ void MakerWindow::buildControls()
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_doc.undoStack().redo(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { m_doc.undoStack().redo(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
-
-    QList<QWidget *> chain{m_name, m_key, m_list1, m_list2};
-    for (const char *name : ButtonNames)
-        if (QByteArray(name) != "baocunbtn" && QByteArray(name) != "guanbibtn")
-            chain << m_buttons.value(QString::fromLatin1(name));
-    chain << m_wave << m_table << m_buttons.value(QStringLiteral("baocunbtn")) << m_buttons.value(QStringLiteral("guanbibtn"));
-    setTabChain(chain);
 }
 
 void MakerWindow::showFor(QWidget *owner)
@@ -260,7 +296,7 @@ void MakerWindow::say(const QString &text, bool failed)
 
 bool MakerWindow::busy() const
 {
-    return m_loader.running() || m_saving;
+    return m_loader.running() || m_saver.running();
 }
 
 void MakerWindow::setBusy(bool busy)
@@ -279,7 +315,7 @@ void MakerWindow::updateButtons()
     const auto enable = [this](const char *name, bool on) { m_buttons.value(QString::fromLatin1(name))->setEnabled(on); };
     for (const char *name : {"luyinbtn", "cibiaobtn", "kechengbtn"})
         enable(name, idle);
-    enable("zhaocibtn", idle && !m_pcm.samples.empty());
+    enable("zhaocibtn", idle && m_pcm && !m_pcm->samples.empty());
     enable("bofangbtn", row >= 0 && m_doc.rows()[size_t(row)].start >= 0);
     enable("chaifenbtn", idle && row >= 0);
     enable("hebingbtn", idle && row >= 0 && row + 1 < rows);
@@ -325,7 +361,7 @@ void MakerWindow::chooseRecording()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("打开录音"), QFileInfo(m_recordingFile).absolutePath(),
-        QStringLiteral("录音 (*.mp3 *.ogg *.oga *.m4a *.aac *.wav *.flac *.opus);;所有文件 (*)"));
+        fileFilter(QStringLiteral("录音"), DataTree::recordingSuffixes()));
     // The window manager may give the keyboard to another window of the program once the dialog
     // goes: this window asked, so it takes it back (Ctrl+S and Esc work without a click).
     returnFocusAfterDialog(this);
@@ -337,7 +373,7 @@ void MakerWindow::chooseWords()
 {
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("打开词表或字幕"), QFileInfo(m_wordsFile).absolutePath(),
-        QStringLiteral("词表和字幕 (*.txt *.tsv *.csv *.kvtml *.srt *.vtt *.lrc);;所有文件 (*)"));
+        fileFilter(QStringLiteral("词表和字幕"), wordListSuffixes() + cueFileSuffixes()));
     returnFocusAfterDialog(this);
     if (!file.isEmpty())
         openFiles(m_recordingFile, file);
@@ -389,7 +425,7 @@ void MakerWindow::openFiles(const QString &recording, const QString &words)
     m_wordsFile = words;
     if (!m_synthFolder)
         m_synthFolder = std::make_unique<QTemporaryDir>();
-    LoadRequest request;
+    CourseRequest request;
     request.recording = recording;
     request.words = words;
     request.synthFolder = m_synthFolder->path();
@@ -415,7 +451,7 @@ bool MakerWindow::openCourse(const QString &key)
     m_wordsFile.clear();
     m_keyTyped = true; // an existing course keeps its key
     m_doc.reset(draft, 0);
-    LoadRequest request;
+    CourseRequest request;
     request.recording = *recording;
     request.rows = draft.rows;
     m_loadingCourse = true;
@@ -423,21 +459,22 @@ bool MakerWindow::openCourse(const QString &key)
     return true;
 }
 
-void MakerWindow::startLoad(const LoadRequest &request)
+void MakerWindow::startLoad(const CourseRequest &request)
 {
     m_wave->clearPeaks();
-    m_pcm = Pcm();
+    m_pcm.reset();
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%p%"));
+    m_cancelAsked = false;
     m_loader.start(request);
     setBusy(true);
 }
 
-void MakerWindow::loadFinished(const LoadResult &result)
+void MakerWindow::loadFinished(const CourseResult &result)
 {
     setBusy(false);
     const bool course = std::exchange(m_loadingCourse, false);
-    if (result.cancelled) {
+    if (result.cancelled || m_cancelAsked) {
         say(QStringLiteral("已取消。"));
         m_wave->clearPeaks();
         return;
@@ -469,12 +506,12 @@ void MakerWindow::loadFinished(const LoadResult &result)
     }
     draft.rows = result.rows;
     m_pcm = result.pcm;
-    m_doc.reset(draft, m_pcm.seconds());
+    m_doc.reset(draft, m_pcm ? m_pcm->seconds() : 0);
     m_wave->zoomToWhole();
     QString text = existing ? QStringLiteral("已打开课程“%1”：%2 行。").arg(draft.name).arg(draft.rows.size())
                             : QStringLiteral("共 %1 行。").arg(draft.rows.size());
-    if (!result.note.isEmpty())
-        text += QLatin1Char(' ') + result.note;
+    if (!result.notes.isEmpty())
+        text += QLatin1Char(' ') + result.note();
     if (std::any_of(draft.rows.begin(), draft.rows.end(), [](const DraftRow &r) { return r.readingProposed; }))
         text += QStringLiteral(" 橙色斜体的读音由词典推测：直接修改，或按 Ctrl+Enter 确认。");
     say(text);
@@ -484,7 +521,7 @@ void MakerWindow::loadFinished(const LoadResult &result)
 
 void MakerWindow::openDraft(const CourseDraft &draft, const Pcm &pcm)
 {
-    m_pcm = pcm;
+    m_pcm = std::make_shared<const Pcm>(pcm);
     m_keyTyped = !draft.sound.isEmpty();
     m_wave->clearPeaks();
     PeakBuilder builder(pcm.rate);
@@ -498,19 +535,38 @@ void MakerWindow::openDraft(const CourseDraft &draft, const Pcm &pcm)
 
 void MakerWindow::findAgain()
 {
-    if (busy() || m_pcm.samples.empty())
+    if (busy() || !m_pcm || m_pcm->samples.empty())
         return;
-    std::vector<DraftRow> rows = m_doc.rows();
-    const WordPlacement placed = placeRows(m_pcm, &rows);
-    if (placed.marks.empty()) {
-        say(QStringLiteral("录音中没有找到语音。"), true);
+    m_findingFrom = m_doc.undoStack().index();
+    m_cancelAsked = false;
+    m_progress->setRange(0, 0); // no share to show: the search says nothing until it ends
+    m_progress->setFormat(QStringLiteral("正在查找单词"));
+    if (m_loader.findAgain(m_pcm, m_doc.rows()))
+        setBusy(true);
+}
+
+void MakerWindow::wordsFound(const CourseResult &result)
+{
+    m_progress->setRange(0, 100);
+    setBusy(false);
+    if (result.cancelled || m_cancelAsked) {
+        say(QStringLiteral("已取消。"));
         return;
     }
-    m_doc.replaceRows(rows, QStringLiteral("重新找词"));
-    if (placed.fits())
-        say(QStringLiteral("重新找到 %1 段语音。").arg(placed.stretches));
-    else
-        say(QStringLiteral("重新找到 %1 段语音，%2 的位置可疑，已用颜色标出。").arg(placed.stretches).arg(doubtfulRowNames(rows)), true);
+    if (!result.ok) {
+        say(result.error, true);
+        return;
+    }
+    if (m_doc.undoStack().index() != m_findingFrom) {
+        // Edited while the search ran: the edits stay, the rows found are not put over them.
+        say(QStringLiteral("查找单词的时候行有了改动，找到的位置没有用上：请再按一次重新找词。"), true);
+        return;
+    }
+    m_doc.replaceRows(result.rows, QStringLiteral("重新找词"));
+    QString text = QStringLiteral("重新找到 %1 段语音。").arg(result.placement->stretches);
+    if (!result.notes.isEmpty())
+        text += QLatin1Char(' ') + result.note();
+    say(text, result.doubtful());
 }
 
 void MakerWindow::playRow(int row)
@@ -653,60 +709,48 @@ void MakerWindow::save()
     if (busy())
         return;
     takeFields();
-    const CourseDraft &draft = m_doc.draft();
-    QString problem;
-    if (draft.rows.empty())
-        problem = QStringLiteral("还没有单词行，无法保存。");
-    else if (draft.name.isEmpty())
-        problem = QStringLiteral("请先填写课程名称。");
-    else if (draft.key.isEmpty())
-        problem = QStringLiteral("请先填写课程代号。");
-    for (size_t i = 0; problem.isEmpty() && i < draft.rows.size(); ++i) {
-        if (draft.rows[i].start < 0 || draft.rows[i].end <= draft.rows[i].start)
-            problem = QStringLiteral("第 %1 行还没有标出录音的位置。").arg(i + 1);
-        else if (draft.rows[i].jp.trimmed().isEmpty())
-            problem = QStringLiteral("第 %1 行还没有日文。").arg(i + 1);
-    }
-    if (!problem.isEmpty()) {
+    const CourseDraft draft = m_doc.draft();
+    if (QString problem; !checkDraft(draft, &problem)) {
         say(problem, true);
         m_closeAfterSave = false;
         return;
     }
-    m_saving = true;
-    setBusy(true);
-    say(QStringLiteral("正在保存……"));
     const int savedIndex = m_doc.undoStack().index();
-    m_saveThread = runInBackground<SaveOutcome>(this, [tree = m_tree, draft] {
+    m_saver.start([tree = m_tree, draft](WorkerTask &) {
         SaveOutcome o;
         o.ok = saveCourse(tree, draft, &o.notice, &o.error);
         return o;
-    }, [this, draft, savedIndex](SaveOutcome o) {
-        m_saving = false;
-        setBusy(false);
-        if (!o.ok) {
-            m_closeAfterSave = false;
-            say(QStringLiteral("保存没有成功，草稿仍在窗口中：%1").arg(o.error), true);
-            return;
-        }
-        // What was saved is clean; an edit made while saving stays unsaved.
-        if (m_doc.undoStack().index() == savedIndex)
-            m_doc.markSaved();
-        // From now on the course is the tree's: a new save corrects it, with the recording it has there.
-        CourseDraft stored;
-        if (QString ignored; loadCourse(m_tree, draft.key, &stored, &ignored))
-            m_doc.setStored(stored.sound);
-        m_keyTyped = true;
-        QString text = o.notice.isEmpty() ? QStringLiteral("课程“%1”（%2）已保存。").arg(draft.name, draft.key) : o.notice;
-        const auto proposed = std::count_if(draft.rows.begin(), draft.rows.end(), [](const DraftRow &r) { return r.readingProposed; });
-        if (proposed > 0)
-            text += QStringLiteral(" 其中 %1 个读音是词典推测的，还没有确认。").arg(proposed);
-        say(text);
-        emit courseSaved(draft.key, draft.name);
-        if (m_closeAfterSave) {
-            m_closeAfterSave = false;
-            close();
-        }
-    });
+    }, [this, draft, savedIndex](const SaveOutcome &o) { saveEnded(draft, savedIndex, o.ok, o.notice, o.error); });
+    setBusy(true);
+    say(QStringLiteral("正在保存……"));
+}
+
+void MakerWindow::saveEnded(const CourseDraft &draft, int savedIndex, bool ok, const QString &notice, const QString &error)
+{
+    setBusy(false);
+    if (!ok) {
+        m_closeAfterSave = false;
+        say(QStringLiteral("保存没有成功，草稿仍在窗口中：%1").arg(error), true);
+        return;
+    }
+    // What was saved is clean; an edit made while saving stays unsaved.
+    if (m_doc.undoStack().index() == savedIndex)
+        m_doc.markSaved();
+    // From now on the course is the tree's: a new save corrects it, with the recording it has there.
+    CourseDraft stored;
+    if (QString ignored; loadCourse(m_tree, draft.key, &stored, &ignored))
+        m_doc.setStored(stored.sound);
+    m_keyTyped = true;
+    QString text = notice.isEmpty() ? QStringLiteral("课程“%1”（%2）已保存。").arg(draft.name, draft.key) : notice;
+    const auto proposed = std::count_if(draft.rows.begin(), draft.rows.end(), [](const DraftRow &r) { return r.readingProposed; });
+    if (proposed > 0)
+        text += QStringLiteral(" 其中 %1 个读音是词典推测的，还没有确认。").arg(proposed);
+    say(text);
+    emit courseSaved(draft.key, draft.name);
+    if (m_closeAfterSave) {
+        m_closeAfterSave = false;
+        close();
+    }
 }
 
 bool MakerWindow::askToLeave(bool closing)
@@ -734,7 +778,7 @@ bool MakerWindow::askToLeave(bool closing)
 
 void MakerWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_saving || !askToLeave(true)) {
+    if (m_saver.running() || !askToLeave(true)) {
         event->ignore();
         return;
     }
@@ -742,7 +786,7 @@ void MakerWindow::closeEvent(QCloseEvent *event)
     m_player.stop();
     // Nothing stays for the next opening: it starts empty.
     m_doc.reset(CourseDraft(), 0);
-    m_pcm = Pcm();
+    m_pcm.reset();
     m_wave->clearPeaks();
     m_recordingFile.clear();
     m_wordsFile.clear();

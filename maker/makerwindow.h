@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/base/datatree.h"
+#include "core/base/worker.h"
 #include "core/maker/pcm.h"
 #include "maker/draftdocument.h"
 #include "maker/makerloader.h"
@@ -74,12 +75,17 @@ protected:
 
 private:
     void buildControls();
+    void buildFields();
+    void buildWaveAndTable();
+    void buildButtons();
     bool handleKey(QKeyEvent *event, bool inTable);
     void chooseRecording();
     void chooseWords();
     void chooseCourse();
-    void startLoad(const LoadRequest &request);
-    void loadFinished(const LoadResult &result);
+    void startLoad(const CourseRequest &request);
+    void loadFinished(const CourseResult &result);
+    void wordsFound(const CourseResult &result);
+    void saveEnded(const CourseDraft &draft, int savedIndex, bool ok, const QString &notice, const QString &error);
     void say(const QString &text, bool failed = false);
     void sayWelcome();
     void showFields();
@@ -95,14 +101,15 @@ private:
     DraftDocument m_doc;
     DraftTableModel *m_model;
     MakerLoader m_loader;
-    Pcm m_pcm;
+    Worker m_saver;
+    std::shared_ptr<const Pcm> m_pcm; // the recording decoded, as the loader gave it
+    int m_findingFrom = -1; // the undo step the running search for the words started from
+    bool m_cancelAsked = false; // 取消 was pressed: what the running load or search gives is dropped
     QString m_recordingFile; // chosen by the learner, for the next load
     QString m_wordsFile;
     std::unique_ptr<QTemporaryDir> m_synthFolder; // synthesized recordings of this window
     bool m_keyTyped = false;  // the learner typed the key: the name no longer proposes one
     bool m_loadingCourse = false; // the running load is of a course of the tree
-    bool m_saving = false;
-    QPointer<QThread> m_saveThread; // waited for when the window goes
     bool m_closeAfterSave = false;
     QPointer<QWidget> m_opener;
     // The courses of the tree to open; kept until its choice has come (after the menu closed).

@@ -1,95 +1,64 @@
 #include "startup/makecourse.h"
 #include "core/base/datatree.h"
 #include "core/base/errors.h"
-#include "core/maker/audiodecoder.h"
+#include "core/maker/coursepipeline.h"
 #include "core/maker/coursewriter.h"
-#include "core/maker/readings.h"
-#include "core/maker/wordaligner.h"
-#include "core/maker/synthesizer.h"
-#include "core/maker/wordsource.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 namespace wf {
 namespace {
 
-constexpr int AnalysisRate = 16000; // samples a second the recording is decoded to for finding words
-constexpr double MarksPastTheEnd = 0.5; // cue marks may reach this far past the decoded end
+const QString Usage = QStringLiteral("用法：wordfern --make-course [录音] (--words 文件 | --cues 文件) --name 名称 [--key 代号] [--list 1|2] [--accept-doubtful]");
 
-bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTemporaryDir &scratch,
-                CourseDraft *draft, QString *error)
+// The files the command line names, and the course's name, key and list, checked before any long work.
+bool checkArguments(const DataTree &tree, const MakeCourseRequest &request, CourseDraft *draft, QString *error)
 {
-    QTextStream err(stderr);
-    if (request.name.trimmed().isEmpty())
-        return fail(error, QStringLiteral("请用 --name 给出课程名称。"));
     if (!request.words.isEmpty() && !request.cues.isEmpty())
         return fail(error, QStringLiteral("--words 和 --cues 只能用一个。"));
     if (request.words.isEmpty() && request.cues.isEmpty())
         return fail(error, QStringLiteral("请用 --words 给出单词表，或用 --cues 给出带时间的文件。"));
     if (!request.cues.isEmpty() && request.audio.isEmpty())
         return fail(error, QStringLiteral("带时间的文件需要录音：请给出录音文件。"));
-    if (request.list != QLatin1String("1") && request.list != QLatin1String("2"))
-        return fail(error, QStringLiteral("--list 只能是 1 或 2。"));
-    if (!request.audio.isEmpty() && !DataTree::recordingSuffixes().contains(QFileInfo(request.audio).suffix().toLower()))
-        return fail(error, QStringLiteral("录音 %1 的格式不能播放（可用：%2）。")
-                               .arg(QFileInfo(request.audio).fileName(), DataTree::recordingSuffixes().join(QStringLiteral("、"))));
     draft->name = request.name;
     draft->list = request.list;
-    if (request.key.isEmpty()) {
-        draft->key = proposeCourseKey(tree, request.name);
-    } else {
-        if (!checkCourseKey(request.key, error))
-            return false;
-        if (!courseKeyFree(tree, request.key, error))
-            return false;
-        draft->key = request.key;
-    }
-
-    Pcm pcm;
-    if (!request.audio.isEmpty() && !decodeAudio(request.audio, AnalysisRate, &pcm, {}, error))
-        return false;
-    if (!request.cues.isEmpty()) {
-        if (!readCueFile(request.cues, &draft->rows, error, pcm.seconds()))
-            return false;
-        for (size_t i = 0; i < draft->rows.size(); ++i)
-            if (draft->rows[i].end > pcm.seconds() + MarksPastTheEnd)
-                return fail(error, QStringLiteral("第 %1 条（%2）的结束时间 %3 秒超出了录音的长度（%4 秒）。")
-                                       .arg(i + 1)
-                                       .arg(draft->rows[i].jp)
-                                       .arg(draft->rows[i].end, 0, 'f', 3)
-                                       .arg(pcm.seconds(), 0, 'f', 3));
-    } else if (!readWordList(request.words, &draft->rows, error)) {
+    draft->key = request.key.isEmpty() && !request.name.trimmed().isEmpty() ? proposeCourseKey(tree, request.name) : request.key;
+    if (!checkCourseFields(*draft, error)) {
+        *error += QLatin1Char('\n') + Usage;
         return false;
     }
+    return request.key.isEmpty() || courseKeyFree(tree, request.key, error);
+}
 
-    proposeReadings(&draft->rows, ReadingDictionary());
-
-    if (!request.cues.isEmpty()) {
-        draft->recording = request.audio;
-    } else if (!request.audio.isEmpty()) {
-        const WordPlacement placed = placeRows(pcm, &draft->rows);
-        if (!placed.fits() && !request.acceptDoubtful)
-            return fail(error, QStringLiteral("单词表和录音对不上（录音中找到 %1 段语音，单词表有 %2 个单词），这些行的位置可疑：%3。"
-                                              "请检查单词表和录音；要照样保存，请加上 --accept-doubtful。")
-                                   .arg(placed.stretches)
-                                   .arg(draft->rows.size())
-                                   .arg(doubtfulRowNames(draft->rows)));
-        draft->recording = request.audio;
-    } else {
+bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTemporaryDir &scratch,
+                CourseDraft *draft, QString *error)
+{
+    if (!checkArguments(tree, request, draft, error))
+        return false;
+    CourseRequest making;
+    making.recording = request.audio;
+    making.words = request.cues.isEmpty() ? request.words : request.cues;
+    making.wordsAs = request.cues.isEmpty() ? WordsFile::WordList : WordsFile::Cues;
+    if (request.audio.isEmpty()) {
         // No recording: every word is spoken.
         if (!scratch.isValid())
             return fail(error, QStringLiteral("无法建立临时文件夹：%1").arg(scratch.errorString()));
-        Synthesis synthesis;
-        if (!synthesize(spokenTexts(draft->rows), scratch.path(), &synthesis, {}, error))
-            return false;
-        err << QStringLiteral("语音合成：%1").arg(synthesis.engine) << Qt::endl;
-        if (synthesis.marks.size() != draft->rows.size())
-            return fail(error, QStringLiteral("语音合成只给出了 %1 个单词的时间。").arg(synthesis.marks.size()));
-        placeMarks(&draft->rows, synthesis.marks);
-        draft->recording = synthesis.file;
+        making.synthFolder = scratch.path();
     }
+    const CourseResult made = makeCourseRows(making);
+    if (!made.ok)
+        return fail(error, made.error);
+    if (made.doubtful() && !request.acceptDoubtful)
+        return fail(error, QStringLiteral("单词表和录音对不上（录音中找到 %1 段语音，单词表有 %2 个单词），这些行的位置可疑：%3。"
+                                          "请检查单词表和录音；要照样保存，请加上 --accept-doubtful。")
+                               .arg(made.placement->stretches)
+                               .arg(made.rows.size())
+                               .arg(doubtfulRowNames(made.rows)));
+    if (!made.engine.isEmpty())
+        QTextStream(stderr) << QStringLiteral("语音合成：%1").arg(made.engine) << Qt::endl;
+    draft->rows = made.rows;
+    draft->recording = made.recording;
     return true;
 }
 

@@ -15,22 +15,16 @@ DueCount::DueCount(DataTree tree, QObject *parent)
 {
 }
 
-DueCount::~DueCount()
-{
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+DueCount::~DueCount() = default; // the worker waits for a count under way
 
 void DueCount::start()
 {
-    if (m_thread) {
+    if (m_worker.running()) {
         m_again = true;
         return;
     }
     const DataTree tree = m_tree;
-    m_thread = QThread::create([tree, this] {
+    m_worker.start([tree](WorkerTask &) {
         QString problem;
         const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
         ReviewLog log(tree.historyDatabase());
@@ -54,20 +48,12 @@ void DueCount::start()
             count = heldCount(*dueNow);
             tomorrow = heldCount(*dueNext) - count;
         }
-        // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
-        QMetaObject::invokeMethod(this, [this, count, tomorrow, problem] { finished(count, tomorrow, problem); },
-                                  Qt::QueuedConnection);
-    });
-    m_thread->start();
+        return Counted{count, tomorrow, problem};
+    }, [this](const Counted &c) { finished(c.due, c.tomorrow, c.problem); });
 }
 
 void DueCount::finished(int due, int tomorrow, const QString &problem)
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
     emit counted(due, tomorrow, problem);
     if (m_again) {
         m_again = false;

@@ -1,9 +1,8 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QThread>
-
 #include "core/base/datatree.h"
+#include "core/base/worker.h"
 
 namespace wf {
 
@@ -20,7 +19,7 @@ public:
 
     // Starts a count (one at a time: a count asked for while one runs follows it).
     void start();
-    bool running() const { return m_thread != nullptr; }
+    bool running() const { return m_worker.running(); }
 
 signals:
     // The count, and of the words not due today those due tomorrow; -1 for both with the reason
@@ -28,10 +27,15 @@ signals:
     void counted(int due, int tomorrow, const QString &problem);
 
 private:
+    struct Counted
+    {
+        int due, tomorrow;
+        QString problem;
+    };
     void finished(int due, int tomorrow, const QString &problem);
 
     DataTree m_tree;
-    QThread *m_thread = nullptr;
+    Worker m_worker;
     bool m_again = false;
 };
 

@@ -11,22 +11,12 @@ ParameterTuning::ParameterTuning(DataTree tree, QObject *parent)
 {
 }
 
-ParameterTuning::~ParameterTuning()
-{
-    if (m_thread) {
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+ParameterTuning::~ParameterTuning() = default; // the worker cancels a fit under way and waits for it
 
 bool ParameterTuning::start()
 {
-    if (m_thread)
-        return false;
-    m_cancel = false;
     const DataTree tree = m_tree;
-    m_thread = QThread::create([this, tree] {
+    return m_worker.start([this, tree](WorkerTask &task) {
         QString problem;
         SettingsFile file(tree.settingsFile());
         ReviewSettings settings = ReviewSettings::read(file);
@@ -35,37 +25,23 @@ bool ParameterTuning::start()
         std::optional<ParameterFit> fit;
         if (reviews) {
             fit = fitParameters(*reviews, settings.parameters, settings.days(),
-                                [this](int done, int total) {
-                                    QMetaObject::invokeMethod(this, [this, done, total] { emit progress(done, total); },
-                                                              Qt::QueuedConnection);
-                                    return !m_cancel.load();
+                                [this, &task](int done, int total) {
+                                    task.post([this, done, total] { emit progress(done, total); });
+                                    return !task.cancelled();
                                 },
                                 &problem);
         }
-        Outcome outcome = Outcome::Failed;
+        Fitted result{Outcome::Failed, fit ? fit->lossBefore : 0, fit ? fit->lossAfter : 0, problem};
         if (fit && fit->improved()) {
             settings.parameters = fit->parameters;
-            outcome = settings.write(file, &problem) ? Outcome::Kept : Outcome::Failed;
+            result.outcome = settings.write(file, &result.problem) ? Outcome::Kept : Outcome::Failed;
         } else if (fit) {
-            outcome = Outcome::NotBetter;
-        } else if (m_cancel) {
-            outcome = Outcome::Cancelled;
+            result.outcome = Outcome::NotBetter;
+        } else if (task.cancelled()) {
+            result.outcome = Outcome::Cancelled;
         }
-        const double before = fit ? fit->lossBefore : 0, after = fit ? fit->lossAfter : 0;
-        QMetaObject::invokeMethod(this, [=, this] { done(outcome, before, after, problem); }, Qt::QueuedConnection);
-    });
-    m_thread->start();
-    return true;
-}
-
-void ParameterTuning::done(Outcome outcome, double before, double after, const QString &problem)
-{
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
-    emit finished(outcome, before, after, problem);
+        return result;
+    }, [this](const Fitted &f) { emit finished(f.outcome, f.before, f.after, f.problem); });
 }
 
 } // namespace wf

@@ -1,10 +1,8 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QThread>
-#include <atomic>
-
 #include "core/base/datatree.h"
+#include "core/base/worker.h"
 #include "core/review/optimizer.h"
 
 namespace wf {
@@ -21,8 +19,8 @@ public:
 
     // Starts a fit; false (and nothing started) while one runs.
     bool start();
-    void cancel() { m_cancel = true; }
-    bool running() const { return m_thread != nullptr; }
+    void cancel() { m_worker.cancel(); }
+    bool running() const { return m_worker.running(); }
 
     enum class Outcome { Kept, NotBetter, Failed, Cancelled };
 
@@ -33,11 +31,15 @@ signals:
     void finished(wf::ParameterTuning::Outcome outcome, double lossBefore, double lossAfter, const QString &problem);
 
 private:
-    void done(Outcome outcome, double before, double after, const QString &problem);
+    struct Fitted
+    {
+        Outcome outcome;
+        double before, after;
+        QString problem;
+    };
 
     DataTree m_tree;
-    QThread *m_thread = nullptr;
-    std::atomic<bool> m_cancel{false};
+    Worker m_worker;
 };
 
 } // namespace wf

@@ -186,31 +186,6 @@ private:
     QHash<QString, std::deque<QPair<QString, QString>>> m_byJp;
 };
 
-bool checkDraft(const CourseDraft &draft, QString *error)
-{
-    if (plainLine(draft.name).isEmpty())
-        return fail(error, QStringLiteral("请填写课程名称。"));
-    if (draft.list != FirstCourseList && draft.list != SecondCourseList)
-        return fail(error, QStringLiteral("课程列表只能是 1 或 2。"));
-    if (!checkCourseKey(draft.key, error))
-        return false;
-    if (draft.rows.empty())
-        return fail(error, QStringLiteral("课程里没有单词，没有保存。"));
-    if (draft.rows.size() > size_t(MaxCourseRows))
-        return fail(error, QStringLiteral("课程的单词太多：一门课程最多 %1 个单词。").arg(MaxCourseRows));
-    for (size_t i = 0; i < draft.rows.size(); ++i) {
-        const DraftRow &r = draft.rows[i];
-        const QString where = QStringLiteral("第 %1 行").arg(i + 1);
-        if (plainLine(r.jp).isEmpty())
-            return fail(error, where + QStringLiteral("没有日文。"));
-        if (!std::isfinite(r.start) || !std::isfinite(r.end) || r.start < 0 || r.end < 0)
-            return fail(error, where + QStringLiteral("（%1）还没有时间标记。").arg(plainLine(r.jp)));
-        if (std::round(r.end * 1000) <= std::round(r.start * 1000))
-            return fail(error, where + QStringLiteral("（%1）的结束时间不晚于开始时间。").arg(plainLine(r.jp)));
-    }
-    return true;
-}
-
 // The new recording's name in music/: the key, else the key and a number, never a name in use.
 QString freshSoundName(const DataTree &tree, const QString &key)
 {
@@ -247,6 +222,44 @@ bool copyRecording(const QString &from, QSaveFile *target, QString *error)
 QStringList reservedSoundNames()
 {
     return effectSoundNames();
+}
+
+bool checkCourseFields(const CourseDraft &draft, QString *error)
+{
+    if (plainLine(draft.name).isEmpty())
+        return fail(error, QStringLiteral("请填写课程名称。"));
+    if (draft.list != FirstCourseList && draft.list != SecondCourseList)
+        return fail(error, QStringLiteral("课程列表只能是 1 或 2。"));
+    return checkCourseKey(draft.key, error);
+}
+
+bool checkDraft(const CourseDraft &draft, QString *error)
+{
+    if (!checkCourseFields(draft, error))
+        return false;
+    if (draft.rows.empty())
+        return fail(error, QStringLiteral("课程里没有单词，没有保存。"));
+    if (draft.rows.size() > size_t(MaxCourseRows))
+        return fail(error, QStringLiteral("课程的单词太多：一门课程最多 %1 个单词。").arg(MaxCourseRows));
+    for (size_t i = 0; i < draft.rows.size(); ++i) {
+        const DraftRow &r = draft.rows[i];
+        const QString where = QStringLiteral("第 %1 行").arg(i + 1);
+        if (plainLine(r.jp).isEmpty())
+            return fail(error, where + QStringLiteral("没有日文。"));
+        if (!std::isfinite(r.start) || !std::isfinite(r.end) || r.start < 0 || r.end < 0)
+            return fail(error, where + QStringLiteral("（%1）还没有时间标记。").arg(plainLine(r.jp)));
+        if (std::round(r.end * 1000) <= std::round(r.start * 1000))
+            return fail(error, where + QStringLiteral("（%1）的结束时间不晚于开始时间。").arg(plainLine(r.jp)));
+    }
+    return true;
+}
+
+bool checkRecordingFormat(const QString &path, QString *error)
+{
+    if (DataTree::recordingSuffixes().contains(QFileInfo(path).suffix().toLower()))
+        return true;
+    return fail(error, QStringLiteral("录音 %1 的格式不能播放（可用：%2）。")
+                           .arg(QFileInfo(path).fileName(), DataTree::recordingSuffixes().join(QStringLiteral("、"))));
 }
 
 bool checkCourseKey(const QString &key, QString *error)
@@ -695,162 +708,240 @@ bool copyRecording(const QString &from, const QString &target, QString *error)
     return true;
 }
 
-bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)
+// Whether the tree has both databases and may be written.
+bool treeTakesCourses(const DataTree &tree, QString *error)
 {
-    if (!checkDraft(draft, error))
-        return false;
     for (const QString &file : {tree.wordDatabase(), tree.practiceDatabase()})
         if (!QFileInfo::exists(file))
             return fail(error, QStringLiteral("没有找到数据库 %1，课程没有保存。").arg(QDir::toNativeSeparators(file)));
     const QString musicFolder = tree.path(QStringLiteral("music"));
     if (!treeWritable(tree) || (QFileInfo::exists(musicFolder) && !QFileInfo(musicFolder).isWritable()))
         return fail(error, QStringLiteral("数据文件夹 %1 不能写入，课程没有保存。").arg(QDir::toNativeSeparators(tree.root())));
+    return true;
+}
 
-    // The recording: a new one is copied under a name of its own; without one the course keeps its own.
-    QString sound = draft.sound, copyName;
+// The course's recording name in music/, and where a new recording is copied to (relative to the
+// root; empty when the course keeps its own).
+bool chooseRecording(const DataTree &tree, const CourseDraft &draft, QString *sound, QString *copyName, QString *error)
+{
+    *sound = draft.sound;
+    copyName->clear();
     if (!draft.recording.isEmpty()) {
-        const QString suffix = QFileInfo(draft.recording).suffix().toLower();
-        if (!DataTree::recordingSuffixes().contains(suffix))
-            return fail(error, QStringLiteral("录音 %1 的格式不能播放（可用：%2）。")
-                                   .arg(QFileInfo(draft.recording).fileName(), DataTree::recordingSuffixes().join(QStringLiteral("、"))));
-        if (!isRegularFile(draft.recording, error))
+        if (!checkRecordingFormat(draft.recording, error) || !isRegularFile(draft.recording, error))
             return false;
-        sound = freshSoundName(tree, draft.key);
-        copyName = QStringLiteral("music/%1.%2").arg(sound, suffix);
-    } else {
-        const std::optional<QString> existing = tree.recording(sound, error);
-        if (!existing)
-            return false;
-        if (!QFileInfo(*existing).isFile())
-            return fail(error, QStringLiteral("没有找到课程的录音 %1，请选择一个录音。").arg(QDir::toNativeSeparators(*existing)));
+        *sound = freshSoundName(tree, draft.key);
+        *copyName = QStringLiteral("music/%1.%2").arg(*sound, QFileInfo(draft.recording).suffix().toLower());
+        return true;
+    }
+    const std::optional<QString> existing = tree.recording(*sound, error);
+    if (!existing)
+        return false;
+    if (!QFileInfo(*existing).isFile())
+        return fail(error, QStringLiteral("没有找到课程的录音 %1，请选择一个录音。").arg(QDir::toNativeSeparators(*existing)));
+    return true;
+}
+
+// The rows a save writes, made before the tree changes: the vocabulary set's (with the answers kept),
+// the fingerprint's and the question sets' words.
+struct CourseRows
+{
+    std::vector<QStringList> study, printed;
+    std::vector<CourseWord> words;
+};
+
+CourseRows courseRows(const CourseDraft &draft, const QString &sound, KeptAnswers &answers)
+{
+    const QString setId = wordSetId(draft.key);
+    CourseRows rows;
+    rows.study.reserve(draft.rows.size());
+    rows.printed.reserve(draft.rows.size());
+    rows.words.reserve(draft.rows.size());
+    for (size_t i = 0; i < draft.rows.size(); ++i) {
+        const DraftRow &r = draft.rows[i];
+        const QString jp = plainLine(r.jp), fy = plainLine(r.fy), cn = plainLine(r.cn);
+        const auto answer = answers.take(jp);
+        const QString idd = QString::number(i + 1), start = mark(r.start), end = mark(r.end);
+        // The dictation shows the meaning (timu) and expects the Japanese writing (daan).
+        rows.study.push_back({setId, idd, jp, fy, cn, cn, jp, start, end, sound, answer.first, answer.second});
+        rows.printed.push_back({idd, jp, fy, cn, start, end, sound});
+        rows.words.push_back({jp, cn, start, end, sound});
+    }
+    return rows;
+}
+
+// What the learner should know of a save that worked.
+QString savedNotice(const CourseDraft &draft, const QStringList &setsLeftOut)
+{
+    QStringList said;
+    said << QStringLiteral("课程“%1”（%2）已保存：%3 个单词。").arg(plainLine(draft.name), draft.key).arg(draft.rows.size());
+    if (draft.rows.size() < size_t(ChoiceOptions))
+        said << QStringLiteral("单词不足四个，没有生成选择题。");
+    else if (!setsLeftOut.isEmpty())
+        said << QStringLiteral("“%1”：不同的选项不足四个（缺少中文意思或意思相同），没有生成这组选择题。")
+                    .arg(setsLeftOut.join(QStringLiteral("”、“")));
+    return said.join(QLatin1Char(' '));
+}
+
+// The two databases of a save, held with their write locks from begin() on, and what undo() takes
+// back of a save that failed: both transactions, the copied recording, a music/ folder it made
+// and its record.
+class SaveTransaction
+{
+public:
+    SaveTransaction(const DataTree &tree, const QString &key, const QString &copyName)
+        : record{key, copyName, false, {}}
+        , m_tree(tree)
+    {
     }
 
     Connection words, practice;
-    if (!words.open(tree.wordDatabase(), error) || !practice.open(tree.practiceDatabase(), error)
-        || !words.hasColumns(lessontable::Study, studyColumns(), error)
-        || !words.hasColumns(lessontable::Courses, courseColumns(), error)
-        || !practice.hasColumns(lessontable::Practice, practiceColumns(), error))
-        return false;
-    // Both write locks first, so that no other writer comes between the two commits.
-    if (!practice.exec("BEGIN IMMEDIATE", {}, error))
-        return false;
-    if (!words.exec("BEGIN IMMEDIATE", {}, error)) {
-        practice.rollBack();
-        return false;
+    SaveRecord record;
+
+    bool begin(QString *error)
+    {
+        if (!words.open(m_tree.wordDatabase(), error) || !practice.open(m_tree.practiceDatabase(), error)
+            || !words.hasColumns(lessontable::Study, studyColumns(), error)
+            || !words.hasColumns(lessontable::Courses, courseColumns(), error)
+            || !practice.hasColumns(lessontable::Practice, practiceColumns(), error))
+            return false;
+        // Both write locks first, so that no other writer comes between the two commits.
+        if (!practice.exec("BEGIN IMMEDIATE", {}, error))
+            return false;
+        if (!words.exec("BEGIN IMMEDIATE", {}, error)) {
+            practice.rollBack();
+            return false;
+        }
+        return true;
     }
-    SaveRecord record{draft.key, copyName, false, {}};
-    bool recordWritten = false;
-    const auto undo = [&] {
+
+    // The record of what is about to be written, before the tree changes (and music/ if it is new).
+    bool writeRecordFirst(QString *error)
+    {
+        const QString musicFolder = m_tree.path(QStringLiteral("music"));
+        record.madeMusic = !record.recording.isEmpty() && !QFileInfo::exists(musicFolder);
+        if (record.madeMusic && !QDir().mkpath(musicFolder))
+            return fail(error, QStringLiteral("无法建立文件夹 %1。").arg(QDir::toNativeSeparators(musicFolder)));
+        if (!writeRecord(m_tree, record, error))
+            return false;
+        m_recordWritten = true;
+        return true;
+    }
+
+    bool undo()
+    {
         words.rollBack();
         practice.rollBack();
-        if (!copyName.isEmpty()) {
-            QFile::remove(partOf(tree.path(copyName)));
-            QFile::remove(tree.path(copyName));
+        if (!record.recording.isEmpty()) {
+            QFile::remove(partOf(m_tree.path(record.recording)));
+            QFile::remove(m_tree.path(record.recording));
         }
         if (record.madeMusic)
-            QDir(tree.root()).rmdir(QStringLiteral("music"));
-        if (recordWritten)
-            QFile::remove(recordPath(tree));
+            QDir(m_tree.root()).rmdir(QStringLiteral("music"));
+        if (m_recordWritten)
+            QFile::remove(recordPath(m_tree));
         return false;
-    };
+    }
 
-    // The course list: a correction keeps its number, a new course comes last.
-    std::vector<QStringList> found;
-    if (!words.exec(sql("SELECT rowid FROM %1 WHERE %2 = ?", lessontable::Courses, columnName(CourseColumn::Kb)), {draft.key}, error, &found))
-        return undo();
-    const bool exists = !found.empty();
-    if (exists && draft.sound.isEmpty()) // a new course may not take the place of one of the tree
-        return fail(error, QStringLiteral("课程代号“%1”已被另一门课程使用，请换一个。").arg(draft.key)), undo();
+private:
+    const DataTree &m_tree;
+    bool m_recordWritten = false;
+};
 
-    const QString setId = wordSetId(draft.key);
-    // The words, keeping the answers of rows whose Japanese is still there.
-    KeptAnswers studyAnswers;
+// The answers of the course's rows as the tree has them now.
+bool storedAnswers(Connection &words, const QString &setId, KeptAnswers *answers, QString *error)
+{
     std::vector<QStringList> old;
     if (!words.exec(sql("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY rowid", columnName(StudyColumn::Jp),
                         lessoncolumn::Nin, lessoncolumn::Shuru, lessontable::Study, lessoncolumn::SetId),
                     {setId}, error, &old))
-        return undo();
+        return false;
     for (const QStringList &o : old)
-        studyAnswers.add(o.value(0), o.value(1), o.value(2));
-    std::vector<QStringList> studyRows, printed;
-    studyRows.reserve(draft.rows.size());
-    printed.reserve(draft.rows.size());
-    std::vector<CourseWord> courseWords;
-    courseWords.reserve(draft.rows.size());
-    for (size_t i = 0; i < draft.rows.size(); ++i) {
-        const DraftRow &r = draft.rows[i];
-        const QString jp = plainLine(r.jp), fy = plainLine(r.fy), cn = plainLine(r.cn);
-        const auto answer = studyAnswers.take(jp);
-        const QString idd = QString::number(i + 1), start = mark(r.start), end = mark(r.end);
-        // The dictation shows the meaning (timu) and expects the Japanese writing (daan).
-        studyRows.push_back({setId, idd, jp, fy, cn, cn, jp, start, end, sound, answer.first, answer.second});
-        printed.push_back({idd, jp, fy, cn, start, end, sound});
-        courseWords.push_back({jp, cn, start, end, sound});
-    }
-    record.words = wordsFingerprint(printed);
+        answers->add(o.value(0), o.value(1), o.value(2));
+    return true;
+}
+
+// The number a new course takes in the course list: after every other.
+bool nextCourseNumber(Connection &words, QString *number, QString *error)
+{
+    std::vector<QStringList> times;
+    if (!words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Time), lessontable::Courses), {}, error, &times))
+        return false;
+    qint64 highest = 0;
+    for (const QStringList &t : times)
+        highest = std::max(highest, t.value(0).trimmed().toLongLong());
+    *number = QString::number(highest + 1);
+    return true;
+}
+
+// The course's entry in the course list and its vocabulary set, replacing what it had.
+bool writeWords(Connection &words, const CourseDraft &draft, bool exists, const QString &number,
+                const std::vector<QStringList> &studyRows, QString *error)
+{
+    const QString name = plainLine(draft.name);
+    return (exists ? words.exec(sql("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?", lessontable::Courses, columnName(CourseColumn::Id),
+                                    columnName(CourseColumn::Kecheng), columnName(CourseColumn::Kb)),
+                                {draft.list, name, draft.key}, error)
+                   : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, number}}, error))
+        && words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {wordSetId(draft.key)}, error)
+        && words.insert(lessontable::Study, studyColumns(), studyRows, error);
+}
+
+bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)
+{
+    QString sound, copyName;
+    if (!checkDraft(draft, error) || !treeTakesCourses(tree, error) || !chooseRecording(tree, draft, &sound, &copyName, error))
+        return false;
+    SaveTransaction save(tree, draft.key, copyName);
+    if (!save.begin(error))
+        return false;
+
+    // The course list: a correction keeps its number, a new course comes last.
+    std::vector<QStringList> found;
+    if (!save.words.exec(sql("SELECT rowid FROM %1 WHERE %2 = ?", lessontable::Courses, columnName(CourseColumn::Kb)), {draft.key}, error, &found))
+        return save.undo();
+    const bool exists = !found.empty();
+    if (exists && draft.sound.isEmpty()) // a new course may not take the place of one of the tree
+        return fail(error, QStringLiteral("课程代号“%1”已被另一门课程使用，请换一个。").arg(draft.key)), save.undo();
+    // The words, keeping the answers of rows whose Japanese is still there.
+    KeptAnswers answers;
+    if (!storedAnswers(save.words, wordSetId(draft.key), &answers, error))
+        return save.undo();
+    const CourseRows rows = courseRows(draft, sound, answers);
+    save.record.words = wordsFingerprint(rows.printed);
     std::vector<QStringList> questions;
     QStringList setsLeftOut;
-    if (!practiceRows(practice, draft.key, courseWords, &questions, &setsLeftOut, error))
-        return undo();
-    QString last;
-    if (!exists) {
-        std::vector<QStringList> times;
-        if (!words.exec(sql("SELECT %1 FROM %2", columnName(CourseColumn::Time), lessontable::Courses), {}, error, &times))
-            return undo();
-        qint64 highest = 0;
-        for (const QStringList &t : times)
-            highest = std::max(highest, t.value(0).trimmed().toLongLong());
-        last = QString::number(highest + 1);
-    }
+    QString number;
+    if (!practiceRows(save.practice, draft.key, rows.words, &questions, &setsLeftOut, error)
+        || (!exists && !nextCourseNumber(save.words, &number, error)))
+        return save.undo();
 
     // From here on the tree changes: first the record of what is about to be written.
-    record.madeMusic = !copyName.isEmpty() && !QFileInfo::exists(musicFolder);
-    if (record.madeMusic && !QDir().mkpath(musicFolder))
-        return fail(error, QStringLiteral("无法建立文件夹 %1。").arg(QDir::toNativeSeparators(musicFolder))), undo();
-    if (!writeRecord(tree, record, error))
-        return undo();
-    recordWritten = true;
+    if (!save.writeRecordFirst(error))
+        return save.undo();
     step("record");
     if (!copyName.isEmpty() && !copyRecording(draft.recording, tree.path(copyName), error))
-        return undo();
+        return save.undo();
     step("recording");
-    if (!replacePracticeSets(practice, draft.key, questions, error))
-        return undo();
+    if (!replacePracticeSets(save.practice, draft.key, questions, error))
+        return save.undo();
     step("practice rows");
-    const QString name = plainLine(draft.name);
-    if (!(exists ? words.exec(sql("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?", lessontable::Courses, columnName(CourseColumn::Id),
-                                columnName(CourseColumn::Kecheng), columnName(CourseColumn::Kb)),
-                            {draft.list, name, draft.key}, error)
-                 : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, last}}, error))
-        || !words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {setId}, error)
-        || !words.insert(lessontable::Study, studyColumns(), studyRows, error))
-        return undo();
-    if (!practice.flush(error) || !words.flush(error))
-        return undo();
+    if (!writeWords(save.words, draft, exists, number, rows.study, error) || !save.practice.flush(error) || !save.words.flush(error))
+        return save.undo();
     step("word rows");
-    if (!words.exec("COMMIT", {}, error))
-        return undo();
+    if (!save.words.exec("COMMIT", {}, error))
+        return save.undo();
     step("words committed");
-    if (QString commitError; !practice.exec("COMMIT", {}, &commitError)) {
+    if (QString commitError; !save.practice.exec("COMMIT", {}, &commitError)) {
         // The course is there without its new question sets: they are made again from its words.
-        practice.rollBack();
+        save.practice.rollBack();
         if (QString again; !settleRecord(tree, &again))
             return fail(error, QStringLiteral("课程“%1”的单词已保存，但选择题没有写入：%2 下次保存课程或启动程序时会补上。")
-                                   .arg(name, commitError));
+                                   .arg(plainLine(draft.name), commitError));
     }
     step("practice committed");
     QFile::remove(recordPath(tree));
-
-    if (notice) {
-        QStringList said;
-        said << QStringLiteral("课程“%1”（%2）已保存：%3 个单词。").arg(name, draft.key).arg(draft.rows.size());
-        if (draft.rows.size() < size_t(ChoiceOptions))
-            said << QStringLiteral("单词不足四个，没有生成选择题。");
-        else if (!setsLeftOut.isEmpty())
-            said << QStringLiteral("“%1”：不同的选项不足四个（缺少中文意思或意思相同），没有生成这组选择题。")
-                        .arg(setsLeftOut.join(QStringLiteral("”、“")));
-        *notice = said.join(QLatin1Char(' '));
-    }
+    if (notice)
+        *notice = savedNotice(draft, setsLeftOut);
     return true;
 }
 

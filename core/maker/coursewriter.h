@@ -25,6 +25,19 @@ bool courseKeyFree(const DataTree &tree, const QString &key, QString *error);
 // as a file name.
 bool checkCourseKey(const QString &key, QString *error);
 
+// Whether the draft's name, list ("1" or "2") and key (checkCourseKey) may be saved; else false with
+// the first problem.
+bool checkCourseFields(const CourseDraft &draft, QString *error);
+
+// What a save asks of a draft: its fields (checkCourseFields), 1 to MaxCourseRows rows, each with
+// Japanese and with marks, the end later than the start by a millisecond at least; else false with
+// the first problem, naming its row.
+bool checkDraft(const CourseDraft &draft, QString *error);
+
+// Whether the programs play a recording of this file's kind (its suffix is one of
+// DataTree::recordingSuffixes()); else false with a message listing those that play.
+bool checkRecordingFormat(const QString &path, QString *error);
+
 // Sound effect names of music/ that no course key or recording may take.
 QStringList reservedSoundNames();
 

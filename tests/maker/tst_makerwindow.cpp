@@ -441,6 +441,48 @@ private slots:
         QVERIFY(doc.rows()[size_t(doubtful)].placeDoubtful);
     }
 
+    // 重新找词 runs on the worker with the progress bar and 取消: the rows come back to the
+    // stretches as one undo step; an edit made meanwhile stays, the rows found not put over it;
+    // 取消 drops what the search found.
+    void findAgainRunsOnTheWorker()
+    {
+        DraftDocument &doc = m_maker->document();
+        QVERIFY(doc.moveMark(1, false, 2.6));
+        auto *find = m_maker->part<ButtonEx>("zhaocibtn");
+        auto *cancel = m_maker->part<ButtonEx>("quxiaobtn");
+        QVERIFY(find->isEnabled());
+        const int steps = doc.undoStack().count();
+        click(find);
+        QVERIFY(m_maker->busy());
+        QVERIFY(m_maker->part<QWidget>("jindu")->isVisible());
+        QVERIFY(cancel->isVisible());
+        QVERIFY(!find->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
+        QVERIFY2(m_maker->note().contains(QStringLiteral("重新找到 3 段语音")), qPrintable(m_maker->note()));
+        QCOMPARE(m_maker->part<QLabel>("tishi")->palette().color(QPalette::WindowText), QColor(0x24, 0x41, 0x5A));
+        QCOMPARE(doc.undoStack().count(), steps + 1);
+        QCOMPARE(doc.undoStack().undoText(), QStringLiteral("重新找词"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(std::abs(doc.rows()[size_t(i)].start - (1 + 2 * i)) < 0.15, qPrintable(marks(doc)));
+        QVERIFY(!m_maker->part<QWidget>("jindu")->isVisible());
+
+        click(find);
+        QVERIFY(doc.moveMark(1, false, 2.7)); // while the search runs
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
+        QCOMPARE(doc.rows()[1].start, 2.7);
+        QVERIFY2(m_maker->note().contains(QStringLiteral("没有用上")), qPrintable(m_maker->note()));
+        QCOMPARE(m_maker->part<QLabel>("tishi")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+
+        const int before = doc.undoStack().count();
+        click(find);
+        click(cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
+        QCOMPARE(m_maker->note(), QStringLiteral("已取消。"));
+        QCOMPARE(doc.undoStack().count(), before);
+        QCOMPARE(doc.rows()[1].start, 2.7);
+        QVERIFY(find->isEnabled());
+    }
+
     // The name proposes the key until the learner types one; both are one undo step.
     void nameProposesTheKey()
     {
@@ -560,11 +602,11 @@ private slots:
     {
         const QString wav = m_files.filePath(QStringLiteral("tones.wav"));
         QVERIFY(writeTonesWav(wav));
-        LoadRequest request;
+        CourseRequest request;
         request.recording = wav;
         const std::atomic<bool> cancelled(true);
         int peakCalls = 0;
-        const LoadResult result = MakerLoader::load(request, cancelled, [](double, const QString &) {},
+        const CourseResult result = MakerLoader::load(request, cancelled, [](double, const QString &) {},
                                                     [&](std::vector<Peak>) { ++peakCalls; });
         QVERIFY(result.cancelled);
         QVERIFY(!result.ok);
