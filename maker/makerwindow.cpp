@@ -782,6 +782,7 @@ void MakerWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_cancelAsked = true; // what a load still running gives is not put into the emptied window
     m_loader.cancel();
     m_player.stop();
     // Nothing stays for the next opening: it starts empty.
