@@ -471,7 +471,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
         QCOMPARE(doc.rows()[1].start, 2.7);
         QVERIFY2(m_maker->note().contains(QStringLiteral("没有用上")), qPrintable(m_maker->note()));
-        QCOMPARE(m_maker->part<QLabel>("tishi")->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        const QLabel *note = m_maker->part<QLabel>("tishi");
+        QCOMPARE(note->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        QVERIFY2(note->heightForWidth(note->width()) <= note->height(), qPrintable(m_maker->note())); // nothing cut off
+        shot(m_maker, QStringLiteral("maker-found-again-after-an-edit"));
 
         const int before = doc.undoStack().count();
         click(find);
