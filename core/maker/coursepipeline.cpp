@@ -3,6 +3,7 @@
 #include "core/maker/audiodecoder.h"
 #include "core/maker/coursewriter.h"
 #include "core/maker/readings.h"
+#include "core/maker/sourcetext.h"
 #include "core/maker/synthesizer.h"
 #include "core/maker/wordsource.h"
 
@@ -99,11 +100,12 @@ bool decode(const MakingProgress &progress, CourseResult *result)
 }
 
 // The cues' marks against the recording they belong to.
-bool cuesWithin(const std::vector<DraftRow> &rows, double seconds, QString *error)
+bool cuesWithin(const QString &path, const std::vector<DraftRow> &rows, double seconds, QString *error)
 {
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].end > seconds + MarksPastTheEnd)
-            return fail(error, QStringLiteral("第 %1 条（%2）的结束时间 %3 秒超出了录音的长度（%4 秒）。")
+            return fail(error, QStringLiteral("%1 第 %2 条（%3）的结束时间 %4 秒超出了录音的长度（%5 秒）。")
+                                   .arg(wordfile::shownName(path))
                                    .arg(i + 1)
                                    .arg(rows[i].jp)
                                    .arg(rows[i].end, 0, 'f', 3)
@@ -142,7 +144,7 @@ bool timeCues(const CourseRequest &request, CourseResult *result)
         result->rows[i].start = cues[i].start;
         result->rows[i].end = cues[i].end;
     }
-    return cuesWithin(result->rows, result->pcm->seconds(), &result->error);
+    return cuesWithin(request.words, result->rows, result->pcm->seconds(), &result->error);
 }
 
 CourseResult cancelledResult()

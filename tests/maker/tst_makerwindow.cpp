@@ -576,6 +576,10 @@ private slots:
         QTest::newRow("a word too long to be one")
             << "long.txt" << QByteArray("猫\n") + QByteArray("語").repeated(5000) + "\n" << false;
         QTest::newRow("a quote never closed") << "quote.csv" << QByteArray("猫,ねこ,猫\n犬,いぬ,\"狗\n鳥,とり,鸟\n") << false;
+        // Refused as --make-course refuses them.
+        QTest::newRow("a recording of a kind that does not play") << "lesson.webm" << QByteArray("not a recording either") << true;
+        QTest::newRow("subtitles ending past the recording")
+            << "late.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n猫\n\n2\n00:01:30,000 --> 00:01:31,000\n犬\n") << false;
     }
     void badFilesAreSaid()
     {
