@@ -7,6 +7,7 @@
 #include "support/wavfile.h"
 #include "support/windowrig.h"
 #include "course/coursedialog.h"
+#include "core/maker/coursepipeline.h"
 #include "core/maker/coursewriter.h"
 #include "maker/makerentry.h"
 #include "maker/makerlibrary.h"
@@ -561,6 +562,22 @@ private slots:
         else
             QVERIFY(QFileInfo::exists(doc.draft().recording));
         QVERIFY(!doc.draft().key.isEmpty()); // proposed from the name the file gave
+        if (recording) {
+            // --make-course makes the same rows of the same files.
+            CourseRequest line;
+            line.recording = wav;
+            line.words = wordFile;
+            line.wordsAs = words.endsWith(QLatin1String(".srt")) ? WordsFile::Cues : WordsFile::WordList;
+            const CourseResult made = makeCourseRows(line);
+            QVERIFY2(made.ok, qPrintable(made.error));
+            QCOMPARE(made.rows.size(), size_t(doc.rowCount()));
+            for (size_t i = 0; i < made.rows.size(); ++i) {
+                QCOMPARE(made.rows[i].jp, doc.rows()[i].jp);
+                QCOMPARE(made.rows[i].fy, doc.rows()[i].fy);
+                QCOMPARE(made.rows[i].start, doc.rows()[i].start);
+                QCOMPARE(made.rows[i].end, doc.rows()[i].end);
+            }
+        }
     }
 
     // A file that does not decode, or a word list without words, is said; the draft stays empty.
