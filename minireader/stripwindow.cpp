@@ -3,10 +3,7 @@
 
 #include "core/media/player.h"
 #include "core/base/settingsfile.h"
-#include "core/daily/coursewords.h"
 #include "core/daily/reviewplan.h"
-#include "core/review/reviewlog.h"
-#include "core/review/reviewsettings.h"
 #include "course/coursedialog.h"
 #include "minireader/readermenu.h"
 #include "ui/menu/cmenu.h"
@@ -296,18 +293,10 @@ void StripWindow::readDueWords()
     m_effects.play(Effect::Clique);
     m_loop.halt();
     QString problem;
-    const ReviewSettings settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
-    ReviewLog log(m_tree.historyDatabase());
-    const std::optional<std::vector<WordMemory>> memory =
-        m_dbProblem.isEmpty() ? log.memory(settings.parameters, settings.retention, settings.days(), &problem) : std::nullopt;
-    std::vector<qint64> rows;
-    if (memory) {
-        CourseWords words(&m_db);
-        for (const WordMemory &m : dueWords(*memory, settings.parameters, QDateTime::currentSecsSinceEpoch(), settings.days())) {
-            if (const CourseWord *w = words.find(m.course, m.word, {}, {}, {}, nullptr); w && w->jp == m.word)
-                rows.push_back(w->rowId);
-        }
-    }
+    const std::optional<std::vector<qint64>> due =
+        m_dbProblem.isEmpty() ? dueWordRows(m_tree, m_db, QDateTime::currentSecsSinceEpoch(), &problem) : std::nullopt;
+    const bool memory = due.has_value();
+    const std::vector<qint64> rows = due.value_or(std::vector<qint64>{});
     m_dueWords = true;
     m_wordsetid = ReviewCourseKey;
     m_selected = 0;

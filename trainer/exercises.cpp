@@ -189,10 +189,10 @@ ReviewPanel *Exercises::reviewView()
         connect(m_reviewPanel, &ReviewPanel::startRequested, this, &Exercises::startReview);
         connect(m_reviewPanel, &ReviewPanel::newWordsRequested, this, [this] {
             QString why;
-            const int added = m_daily->addNewWords(m_ctx.courseKey ? m_ctx.courseKey() : QString(),
-                                                   QDateTime::currentSecsSinceEpoch(), &why);
-            m_reviewPanel->showReview(added < 0 ? QStringLiteral("无法加入新词：%1").arg(why)
-                                      : added == 0 ? QStringLiteral("今天的新词已达上限（%1 个），或者已没有从未练过的单词。").arg(m_daily->newPerDay())
+            const std::optional<int> added = m_daily->addNewWords(m_ctx.courseKey ? m_ctx.courseKey() : QString(),
+                                                                  QDateTime::currentSecsSinceEpoch(), &why);
+            m_reviewPanel->showReview(!added ? QStringLiteral("无法加入新词：%1").arg(why)
+                                      : *added == 0 ? QStringLiteral("今天的新词已达上限（%1 个），或者已没有从未练过的单词。").arg(m_daily->newPerDay())
                                                    : QString());
         });
         connect(m_reviewPanel, &ReviewPanel::retentionStepped, this, [this](int step) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <cstdio>
 
 namespace wf {
 
@@ -14,6 +16,14 @@ inline bool fail(QString *error, const QString &message)
     if (error)
         *error = message;
     return false;
+}
+
+// How core and the start of both programs write to standard error: one line, in UTF-8, at once.
+inline void printError(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace wf

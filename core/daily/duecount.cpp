@@ -2,10 +2,8 @@
 
 #include <QDateTime>
 
-#include "core/base/settingsfile.h"
 #include "core/daily/coursewords.h"
-#include "core/review/reviewlog.h"
-#include "core/review/reviewsettings.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -32,28 +30,17 @@ void DueCount::start()
     const DataTree tree = m_tree;
     m_thread = QThread::create([tree, this] {
         QString problem;
-        const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
-        ReviewLog log(tree.historyDatabase());
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const ReviewDays days = settings.days();
-        const std::optional<std::vector<WordMemory>> dueNow =
-            log.due(now, settings.parameters, settings.retention, days, &problem);
-        const std::optional<std::vector<WordMemory>> dueNext =
-            dueNow ? log.due(days.nextDayStart(now), settings.parameters, settings.retention, days, &problem) : std::nullopt;
-        int count = -1, tomorrow = -1;
-        if (dueNext) {
-            // Reviews of words no course holds any longer are kept, but not due.
-            std::optional<HeldWords> held;
-            auto heldCount = [&](const std::vector<WordMemory> &due) {
-                if (due.empty())
-                    return 0;
+        MemoryView view(tree);
+        // Reviews of words no course holds any longer are kept, but not due; the word database is
+        // opened only when some word is due.
+        std::optional<HeldWords> held;
+        const std::optional<DueCounts> counts =
+            view.dueCounts(QDateTime::currentSecsSinceEpoch(), [&](const QString &course, const QString &word) {
                 if (!held)
                     held.emplace(tree.wordDatabase());
-                return int(std::count_if(due.begin(), due.end(), [&](const WordMemory &m) { return held->holds(m.course, m.word); }));
-            };
-            count = heldCount(*dueNow);
-            tomorrow = heldCount(*dueNext) - count;
-        }
+                return held->holds(course, word);
+            }, &problem);
+        const int count = counts ? counts->today : -1, tomorrow = counts ? counts->tomorrow : -1;
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
         QMetaObject::invokeMethod(this, [this, count, tomorrow, problem] { finished(count, tomorrow, problem); },
                                   Qt::QueuedConnection);

@@ -1,7 +1,6 @@
 #include "core/daily/parametertuning.h"
 
-#include "core/base/settingsfile.h"
-#include "core/review/reviewsettings.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -28,13 +27,11 @@ bool ParameterTuning::start()
     const DataTree tree = m_tree;
     m_thread = QThread::create([this, tree] {
         QString problem;
-        SettingsFile file(tree.settingsFile());
-        ReviewSettings settings = ReviewSettings::read(file);
-        ReviewLog log(tree.historyDatabase());
-        const std::optional<std::vector<Review>> reviews = log.all(&problem);
+        MemoryView view(tree);
+        const std::optional<std::vector<Review>> reviews = view.reviews(&problem);
         std::optional<ParameterFit> fit;
         if (reviews) {
-            fit = fitParameters(*reviews, settings.parameters, settings.days(),
+            fit = fitParameters(*reviews, view.settings().parameters, view.days(),
                                 [this](int done, int total) {
                                     QMetaObject::invokeMethod(this, [this, done, total] { emit progress(done, total); },
                                                               Qt::QueuedConnection);
@@ -44,8 +41,7 @@ bool ParameterTuning::start()
         }
         Outcome outcome = Outcome::Failed;
         if (fit && fit->improved()) {
-            settings.parameters = fit->parameters;
-            outcome = settings.write(file, &problem) ? Outcome::Kept : Outcome::Failed;
+            outcome = view.keepParameters(fit->parameters, &problem) ? Outcome::Kept : Outcome::Failed;
         } else if (fit) {
             outcome = Outcome::NotBetter;
         } else if (m_cancel) {
