@@ -178,9 +178,22 @@ private:
         bool touched = false;     // some of its writes are stored
     };
     void run();
+    // Said once while the head write waits for room on a full disk (m_mutex held).
+    void sayNoRoom(const QString &file, const QString &why);
+    // The head write is stored or failed for good: it leaves the queue (m_mutex held).
+    void headDone(quint64 ticket, WriteOutcome outcome, const QString &file, const QString &reason, const QString &note);
     // Stops the worker; the writes left stay in m_queue.
     void stopWorker();
     bool keepInJournal(QString *error);
+    // The queued writes as journal lines: those read from the journal, the others; what cannot be
+    // named there; how many answers and other writes (m_mutex held).
+    struct QueuedLines
+    {
+        QByteArray journalPart, fresh;
+        QStringList unnamed;
+        int answers = 0, others = 0;
+    };
+    QueuedLines queuedLines() const;
     // Reads the next part of the claimed journal to the head of the queue (m_mutex held).
     void readNextPart();
     void journalApplied();
