@@ -61,7 +61,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
 
     m_exittime.setInterval(500);
     m_exittime.setSingleShot(true);
-    connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
+    connect(&m_loop, &ReadingLoop::problem, this, &StripWindow::showNote);
     // The end of the due words is said: the strip would otherwise rest on the last one in silence.
     connect(&m_loop, &ReadingLoop::listEnded, this, [this] {
         if (m_dueWords)
@@ -342,7 +342,7 @@ void StripWindow::openCourseChooser()
                                         }));
         // The strip stays above other windows; so must its chooser, or the strip would cover it.
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-        connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
+        connect(dialog.get(), &CourseDialog::problem, this, &StripWindow::showNote);
         m_chooser = std::move(dialog);
     }
     m_chooser->showForCaller(m_courseKey, m_courseName);

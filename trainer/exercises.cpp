@@ -37,10 +37,10 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     // dictation only through connections made with this as the context, so none of them calls
     // in after this is gone.
     m_timers = new ExerciseTimers(*m_shared);
-    connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
+    connect(m_shared.get(), &ExerciseShared::problem, this, &Exercises::showProblem);
     if (ctx.player) {
         // A clip of an exercise that cannot play is said; the reading of the word list says its own.
-        connect(ctx.player, &Player::clipFailed, this, [this](const QString &message) {
+        connect(ctx.player, &Player::problem, this, [this](const QString &message) {
             for (QWidget *panel : builtPanels()) {
                 if (panel->isVisible())
                     return showProblem(message);

@@ -140,7 +140,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     buildPressedLooks();
 
     QStringList problems = m_data.resumeAnswers();
-    connect(&m_data.answers(), &AnswerWriter::writeFailed, this, &MainWindow::showTip);
+    connect(&m_data.answers(), &AnswerWriter::problem, this, &MainWindow::showTip);
     connect(&m_data.answers(), &AnswerWriter::waitingChanged, m_tip, &TipLine::showAnswersWaiting);
     problems << m_data.open(this);
 
@@ -500,7 +500,7 @@ void MainWindow::openCourseDialog()
                                               csmainbtn();
                                           }));
         m_courseDialog->setMakeCourse([this] { openMaker(); });
-        connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
+        connect(m_courseDialog.get(), &CourseDialog::problem, this, &MainWindow::showTip);
     }
     m_courseDialog->showForCaller(m_courseKey, courseName());
 }

@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include "core/daily/coursewords.h"
-#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -40,22 +39,23 @@ void DueCount::start()
                     held.emplace(tree.wordDatabase());
                 return held->holds(course, word);
             }, &problem);
-        const int count = counts ? counts->today : -1, tomorrow = counts ? counts->tomorrow : -1;
         // Queued to this object's thread; dropped when it is gone (it waits for this thread first).
-        QMetaObject::invokeMethod(this, [this, count, tomorrow, problem] { finished(count, tomorrow, problem); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, counts, problem] { finished(counts, problem); }, Qt::QueuedConnection);
     });
     m_thread->start();
 }
 
-void DueCount::finished(int due, int tomorrow, const QString &problem)
+void DueCount::finished(const std::optional<DueCounts> &counts, const QString &why)
 {
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
         m_thread = nullptr;
     }
-    emit counted(due, tomorrow, problem);
+    if (counts)
+        emit counted(counts->today, counts->tomorrow);
+    else
+        emit problem(why);
     if (m_again) {
         m_again = false;
         start();

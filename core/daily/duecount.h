@@ -2,8 +2,10 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <optional>
 
 #include "core/base/datatree.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -23,12 +25,13 @@ public:
     bool running() const { return m_thread != nullptr; }
 
 signals:
-    // The count, and of the words not due today those due tomorrow; -1 for both with the reason
-    // when the log could not be read.
-    void counted(int due, int tomorrow, const QString &problem);
+    // The count, and of the words not due today those due tomorrow.
+    void counted(int due, int tomorrow);
+    // The log could not be read: why (nothing was counted).
+    void problem(const QString &message);
 
 private:
-    void finished(int due, int tomorrow, const QString &problem);
+    void finished(const std::optional<DueCounts> &counts, const QString &problem);
 
     DataTree m_tree;
     QThread *m_thread = nullptr;

@@ -489,7 +489,7 @@ void AnswerWriter::sayNoRoom(const QString &file, const QString &why)
                          "程序结束时仍未保存的写入答案日志。").arg(reason)
         : QStringLiteral("答案暂时无法保存到 %1：%2。答案留在队列中，有空间后再保存；"
                          "程序结束时仍未保存的写入答案日志。").arg(QDir::toNativeSeparators(file), reason);
-    QMetaObject::invokeMethod(this, [this, message] { emit writeFailed(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, message] { emit problem(message); }, Qt::QueuedConnection);
 }
 
 void AnswerWriter::headDone(quint64 ticket, WriteOutcome outcome, const QString &file, const QString &reason,
@@ -525,7 +525,7 @@ void AnswerWriter::noteProgress(const QString &message, quint64 ticket, bool sto
 {
     QMetaObject::invokeMethod(this, [this, message, ticket, stored, historyMessage] {
         if (!message.isEmpty())
-            emit writeFailed(message);
+            emit problem(message);
         if (ticket != 0)
             emit historyWriteDone(ticket, stored, historyMessage);
         if (pendingCount() > 0)
