@@ -81,12 +81,17 @@ const std::vector<WordMemory> *MemoryView::memory(QString *error)
 
 std::optional<std::vector<WordMemory>> MemoryView::due(qint64 now, const HoldsWord &holds, QString *error)
 {
-    // Every word's memory when it was read; else the cache's due words alone.
-    std::optional<std::vector<WordMemory>> due =
-        m_memory ? std::optional(*m_memory) : m_log.due(now, m_settings.parameters, m_settings.retention, days(), error);
-    if (!due)
-        return std::nullopt;
-    std::vector<WordMemory> out = dueWords(*due, m_settings.parameters, now, days());
+    // From every word's memory when it was read; else from the cache's due words alone.
+    std::vector<WordMemory> out;
+    if (m_memory) {
+        out = dueWords(*m_memory, m_settings.parameters, now, days());
+    } else {
+        const std::optional<std::vector<WordMemory>> due =
+            m_log.due(now, m_settings.parameters, m_settings.retention, days(), error);
+        if (!due)
+            return std::nullopt;
+        out = dueWords(*due, m_settings.parameters, now, days());
+    }
     if (holds)
         out.erase(std::remove_if(out.begin(), out.end(), [&](const WordMemory &m) { return !holds(m.course, m.word); }),
                   out.end());
