@@ -1,9 +1,11 @@
 // The memory view of the review log, as the windows, the command line, the due count and today's
 // review read it: the ratings answers give, the settings it reads and keeps, the due words and
-// their counts (from the log's cache or from every word's memory, alike), the forecast, the words
-// first answered today, and today's review on the demo tree (its due rows and new words).
+// their counts (from the log's cache or from every word's memory, alike, and on the due count's
+// worker thread), the forecast, the words first answered today, and today's review on the demo tree
+// (its due rows and new words).
 #include "core/daily/answerreviews.h"
 #include "core/daily/dailyreview.h"
+#include "core/daily/duecount.h"
 #include "core/daily/memoryview.h"
 #include "core/daily/reviewplan.h"
 #include "core/base/settingsfile.h"
@@ -14,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,6 +304,33 @@ private slots:
         QVERIFY(view.memory(&error)->empty());
         QVERIFY(!view.add({{QString(), QStringLiteral("猫"), day(0), Rating::Good}}, &error));
         QCOMPARE(view.lastFailure(), HistoryFile::Failure::Other);
+    }
+
+    // The due count on its worker thread: today's and tomorrow's counts, or the reason the log could
+    // not be read (and no count).
+    void dueCountSignals()
+    {
+        ReviewTree t;
+        QVERIFY(t.ok);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(t.reviews({{"dext1", "猫", now - 3 * SecondsPerDay, 1}, {"dext1", "犬", now - 4 * SecondsPerDay, 1},
+                           {"dext2", "鳥", now, 1}, {"dext2", "魚", now, 4}}));
+        DueCount count(t.tree());
+        QSignalSpy counted(&count, &DueCount::counted);
+        QSignalSpy problem(&count, &DueCount::problem);
+        count.start();
+        QTRY_COMPARE(counted.count(), 1);
+        QCOMPARE(counted.front().at(0).toInt(), 2);
+        QCOMPARE(counted.front().at(1).toInt(), 1); // 鳥, answered wrong today
+        QCOMPARE(problem.count(), 0);
+
+        QFile junk(t.tree().historyDatabase());
+        QVERIFY(junk.open(QIODevice::WriteOnly) && junk.write(QByteArray(8192, 'x')) == 8192);
+        junk.close();
+        count.start();
+        QTRY_COMPARE(problem.count(), 1);
+        QVERIFY(!problem.front().at(0).toString().isEmpty());
+        QCOMPARE(counted.count(), 1);
     }
 
     // On the demo tree: the rows of the due words, most forgotten first, without the word no course
