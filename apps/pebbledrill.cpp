@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
 
     // Answers the trainer could not store before it ended are stored now, without waiting for them.
     wf::AnswerWriter answers(tree);
-    QObject::connect(&answers, &wf::AnswerWriter::writeFailed, &app,
+    QObject::connect(&answers, &wf::AnswerWriter::problem, &app,
                      [](const QString &message) { QTextStream(stderr) << message << Qt::endl; });
     answers.setHistoryKinds(wf::historyWriteKinds(tree.historyDatabase()));
     if (QString error; !answers.resumeJournal(&error))

@@ -196,13 +196,13 @@ void CourseDialog::confirm()
         return;
     }
     SettingsFile settings(m_tree.settingsFile());
-    QString problem;
-    const bool stored = storeCourse(settings, candidateKey(), candidateNumber(), candidateName(), &problem);
+    QString why;
+    const bool stored = storeCourse(settings, candidateKey(), candidateNumber(), candidateName(), &why);
     if (m_caller.csmainbtn)
         m_caller.csmainbtn(candidateKey(), candidateName());
     leave();
     if (!stored)
-        emit storeFailed(QStringLiteral("课程已切换，但无法保存到设置文件：%1").arg(problem));
+        emit problem(QStringLiteral("课程已切换，但无法保存到设置文件：%1").arg(why));
 }
 
 void CourseDialog::help()

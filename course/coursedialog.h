@@ -61,7 +61,7 @@ public:
 
 signals:
     // The settings file could not be written; the course still changes for this run.
-    void storeFailed(const QString &message);
+    void problem(const QString &message);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

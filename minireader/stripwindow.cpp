@@ -3,10 +3,7 @@
 
 #include "core/media/player.h"
 #include "core/base/settingsfile.h"
-#include "core/daily/coursewords.h"
 #include "core/daily/reviewplan.h"
-#include "core/review/reviewlog.h"
-#include "core/review/reviewsettings.h"
 #include "course/coursedialog.h"
 #include "minireader/readermenu.h"
 #include "ui/menu/cmenu.h"
@@ -64,7 +61,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
 
     m_exittime.setInterval(500);
     m_exittime.setSingleShot(true);
-    connect(&m_loop, &ReadingLoop::clipProblem, this, &StripWindow::showNote);
+    connect(&m_loop, &ReadingLoop::problem, this, &StripWindow::showNote);
     // The end of the due words is said: the strip would otherwise rest on the last one in silence.
     connect(&m_loop, &ReadingLoop::listEnded, this, [this] {
         if (m_dueWords)
@@ -296,18 +293,10 @@ void StripWindow::readDueWords()
     m_effects.play(Effect::Clique);
     m_loop.halt();
     QString problem;
-    const ReviewSettings settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
-    ReviewLog log(m_tree.historyDatabase());
-    const std::optional<std::vector<WordMemory>> memory =
-        m_dbProblem.isEmpty() ? log.memory(settings.parameters, settings.retention, settings.days(), &problem) : std::nullopt;
-    std::vector<qint64> rows;
-    if (memory) {
-        CourseWords words(&m_db);
-        for (const WordMemory &m : dueWords(*memory, settings.parameters, QDateTime::currentSecsSinceEpoch(), settings.days())) {
-            if (const CourseWord *w = words.find(m.course, m.word, {}, {}, {}, nullptr); w && w->jp == m.word)
-                rows.push_back(w->rowId);
-        }
-    }
+    const std::optional<std::vector<qint64>> due =
+        m_dbProblem.isEmpty() ? dueWordRows(m_tree, m_db, QDateTime::currentSecsSinceEpoch(), &problem) : std::nullopt;
+    const bool memory = due.has_value();
+    const std::vector<qint64> rows = due.value_or(std::vector<qint64>{});
     m_dueWords = true;
     m_wordsetid = ReviewCourseKey;
     m_selected = 0;
@@ -353,7 +342,7 @@ void StripWindow::openCourseChooser()
                                         }));
         // The strip stays above other windows; so must its chooser, or the strip would cover it.
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-        connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
+        connect(dialog.get(), &CourseDialog::problem, this, &StripWindow::showNote);
         m_chooser = std::move(dialog);
     }
     m_chooser->showForCaller(m_courseKey, m_courseName);

@@ -1,4 +1,5 @@
 #include "startup/programstart.h"
+#include "core/base/errors.h"
 #include "ui/widgets/qttranslations.h"
 #include "startup/speechmodes.h"
 #include "core/base/datatree.h"
@@ -16,7 +17,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 
@@ -116,7 +116,7 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
         QString problem;
         const MakerEntry *maker = courseMaker(&problem);
         if (!maker) {
-            QTextStream(stderr) << problem << Qt::endl;
+            printError(problem);
             return 1;
         }
         return maker->makeCourse(commandLine->dataRoot, commandLine->course);
@@ -146,15 +146,15 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
     SkinForm::prefetch(firstForm);
     installFontSubstitutes();
     if (const QString problem = installQtTranslations(); !problem.isEmpty())
-        QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
+        printError(displayName + QStringLiteral(": ") + problem);
     if (QString problem; !DataTree(commandLine.dataRoot).holdsDatabases(&problem)) {
-        QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
+        printError(displayName + QStringLiteral(": ") + problem);
         QMessageBox::critical(nullptr, displayName, problem);
         return 1;
     }
     // A course save that ended half way is undone or finished before anything reads the tree.
     if (QString problem; !finishInterruptedSave(DataTree(commandLine.dataRoot), &problem))
-        QTextStream(stderr) << displayName << ": " << problem << Qt::endl;
+        printError(displayName + QStringLiteral(": ") + problem);
     return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "startup/speechmodes.h"
+#include "core/base/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTextStream>
 
 namespace wf {
 
@@ -20,10 +20,9 @@ QString pitchHelper()
 
 int runPitchHelper(const QStringList &arguments)
 {
-    QTextStream err(stderr);
     const QString helper = pitchHelper();
     if (helper.isEmpty()) {
-        err << "The pitch and accent helper wordfern-pitch is missing (looked beside the program and in ../libexec/wordfern/)\n";
+        printError(QStringLiteral("The pitch and accent helper wordfern-pitch is missing (looked beside the program and in ../libexec/wordfern/)"));
         return 1;
     }
     QProcess process;
@@ -31,12 +30,12 @@ int runPitchHelper(const QStringList &arguments)
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(helper, arguments);
     if (!process.waitForStarted(-1)) {
-        err << QDir::toNativeSeparators(helper) << ": " << process.errorString() << "\n";
+        printError(QDir::toNativeSeparators(helper) + QStringLiteral(": ") + process.errorString());
         return 1;
     }
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit) {
-        err << QDir::toNativeSeparators(helper) << " ended abnormally\n";
+        printError(QDir::toNativeSeparators(helper) + QStringLiteral(" ended abnormally"));
         return 1;
     }
     return process.exitCode();

@@ -1,4 +1,5 @@
 #include "startup/trainerlock.h"
+#include "core/base/errors.h"
 #include "core/base/datatree.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QWidget>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QThread>
 
 #include <cerrno>
@@ -175,13 +175,12 @@ std::optional<int> claimTrainerTree(const DataTree &tree, TrainerLock *lock, con
     case TrainerLock::Claim::Held:
         return std::nullopt;
     case TrainerLock::Claim::Forwarded:
-        QTextStream(stderr) << displayName << QStringLiteral(": 这个数据文件夹已在另一个 wordfern 中打开，已把它的窗口移到前面。")
-                            << Qt::endl;
+        printError(displayName + QStringLiteral(": 这个数据文件夹已在另一个 wordfern 中打开，已把它的窗口移到前面。"));
         return 0;
     case TrainerLock::Claim::Refused:
         break;
     }
-    QTextStream(stderr) << displayName << ": " << treeTakenMessage() << Qt::endl;
+    printError(displayName + QStringLiteral(": ") + treeTakenMessage());
     QMessageBox::critical(nullptr, displayName, treeTakenMessage());
     return 1;
 }

@@ -12,18 +12,19 @@ DueLabel::DueLabel(const DataTree &tree, QLabel *label)
     , m_count(new DueCount(tree, this))
 {
     m_label->setAccessibleName(QStringLiteral("今日复习的单词数"));
-    connect(m_count, &DueCount::counted, this, [this](int due, int tomorrow, const QString &why) {
+    connect(m_count, &DueCount::counted, this, [this](int due, int tomorrow) {
         m_due = due;
         m_tomorrow = tomorrow;
-        m_label->setText(due < 0 ? QString() : m_tomorrowShown ? text(due, tomorrow) : text(due));
-        m_label->setToolTip(due >= 0 ? QStringLiteral("今天到期要复习的单词（所有课程）：%1 个；明天另有 %2 个到期")
-                                           .arg(due)
-                                           .arg(tomorrow)
-                                     : why);
-        if (due < 0)
-            emit problem(QStringLiteral("复习记录无法读取：%1").arg(why));
-        else
-            emit counted(due);
+        m_label->setText(m_tomorrowShown ? text(due, tomorrow) : text(due));
+        m_label->setToolTip(QStringLiteral("今天到期要复习的单词（所有课程）：%1 个；明天另有 %2 个到期").arg(due).arg(tomorrow));
+        emit counted(due);
+    });
+    connect(m_count, &DueCount::problem, this, [this](const QString &why) {
+        m_due.reset();
+        m_tomorrow.reset();
+        m_label->setText(QString());
+        m_label->setToolTip(why);
+        emit problem(QStringLiteral("复习记录无法读取：%1").arg(why));
     });
 }
 
@@ -52,8 +53,8 @@ QString DueLabel::text(int due, int tomorrow)
 void DueLabel::setTomorrowShown(bool shown)
 {
     m_tomorrowShown = shown;
-    if (m_due >= 0)
-        m_label->setText(shown ? text(m_due, m_tomorrow) : text(m_due));
+    if (m_due)
+        m_label->setText(shown ? text(*m_due, m_tomorrow.value_or(0)) : text(*m_due));
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <optional>
 
 #include "core/base/datatree.h"
 
@@ -20,8 +21,8 @@ public:
     ~DueLabel() override;
 
     void refresh();           // counts again (after the one under way, if any)
-    int due() const { return m_due; } // -1 before the first count or when it failed
-    int tomorrow() const { return m_tomorrow; } // due tomorrow, not today; -1 as due()
+    std::optional<int> due() const { return m_due; } // none before the first count or when it failed
+    std::optional<int> tomorrow() const { return m_tomorrow; } // due tomorrow, not today; none as due()
     bool counting() const;
     void setTomorrowShown(bool shown);
 
@@ -35,8 +36,8 @@ signals:
 private:
     QLabel *m_label;
     DueCount *m_count;
-    int m_due = -1;
-    int m_tomorrow = -1;
+    std::optional<int> m_due;
+    std::optional<int> m_tomorrow;
     bool m_tomorrowShown = false;
 };
 

@@ -37,10 +37,10 @@ Exercises::Exercises(const TrainerContext &ctx, QWidget *host, const QRect &pane
     // dictation only through connections made with this as the context, so none of them calls
     // in after this is gone.
     m_timers = new ExerciseTimers(*m_shared);
-    connect(m_shared.get(), &ExerciseShared::problemFound, this, &Exercises::showProblem);
+    connect(m_shared.get(), &ExerciseShared::problem, this, &Exercises::showProblem);
     if (ctx.player) {
         // A clip of an exercise that cannot play is said; the reading of the word list says its own.
-        connect(ctx.player, &Player::clipFailed, this, [this](const QString &message) {
+        connect(ctx.player, &Player::problem, this, [this](const QString &message) {
             for (QWidget *panel : builtPanels()) {
                 if (panel->isVisible())
                     return showProblem(message);
@@ -189,10 +189,10 @@ ReviewPanel *Exercises::reviewView()
         connect(m_reviewPanel, &ReviewPanel::startRequested, this, &Exercises::startReview);
         connect(m_reviewPanel, &ReviewPanel::newWordsRequested, this, [this] {
             QString why;
-            const int added = m_daily->addNewWords(m_ctx.courseKey ? m_ctx.courseKey() : QString(),
-                                                   QDateTime::currentSecsSinceEpoch(), &why);
-            m_reviewPanel->showReview(added < 0 ? QStringLiteral("无法加入新词：%1").arg(why)
-                                      : added == 0 ? QStringLiteral("今天的新词已达上限（%1 个），或者已没有从未练过的单词。").arg(m_daily->newPerDay())
+            const std::optional<int> added = m_daily->addNewWords(m_ctx.courseKey ? m_ctx.courseKey() : QString(),
+                                                                  QDateTime::currentSecsSinceEpoch(), &why);
+            m_reviewPanel->showReview(!added ? QStringLiteral("无法加入新词：%1").arg(why)
+                                      : *added == 0 ? QStringLiteral("今天的新词已达上限（%1 个），或者已没有从未练过的单词。").arg(m_daily->newPerDay())
                                                    : QString());
         });
         connect(m_reviewPanel, &ReviewPanel::retentionStepped, this, [this](int step) {

@@ -68,7 +68,7 @@ public:
     // the title to the type and loads its set.
     void enterGame();
 
-    // Mode 10, today's review: shows reviewpic with the words due now in every course.
+    // Mode 9, today's review: shows reviewpic with the words due now in every course.
     void enterReview();
     DailyReview &dailyReview();
 

@@ -4,8 +4,7 @@
 #include "core/base/settingsfile.h"
 #include "core/daily/parametertuning.h"
 #include "core/review/optimizer.h"
-#include "core/review/reviewlog.h"
-#include "core/review/reviewsettings.h"
+#include "core/daily/memoryview.h"
 #include "core/base/atomicfile.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/widgets/buttonex.h"
@@ -152,10 +151,10 @@ void HistoryWindow::showReviews()
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QString error;
-    const ReviewSettings settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
-    ReviewLog log(m_tree.historyDatabase());
-    const std::optional<std::vector<WordMemory>> memory = log.memory(settings.parameters, settings.retention, settings.days(), &error);
-    const QList<int> forecast = memory ? dueForecast(*memory, now, settings.days(), ForecastDays) : QList<int>();
+    MemoryView view(m_tree);
+    const std::optional<QList<int>> counts = view.forecast(now, ForecastDays, &error);
+    const bool memory = counts.has_value();
+    const QList<int> forecast = counts.value_or(QList<int>());
     m_forecast->setCounts(forecast);
     const bool anyDue = std::any_of(forecast.begin(), forecast.end(), [](int c) { return c > 0; });
     m_forecast->setVisible(anyDue);
@@ -163,8 +162,8 @@ void HistoryWindow::showReviews()
     m_forecastNote->setText(!memory ? QStringLiteral("复习记录无法读取：%1").arg(error)
                                     : QStringLiteral("未来 30 天没有到期的单词。做过的练习会记为复习，到期后在这里显示。"));
 
-    const int retention = qRound(settings.retention * 100);
-    const std::optional<RecallShare> recall = memory ? log.recentRecall(now, 30, settings.days(), &error) : std::nullopt;
+    const int retention = qRound(view.settings().retention * 100);
+    const std::optional<RecallShare> recall = memory ? view.recentRecall(now, 30, &error) : std::nullopt;
     if (!recall)
         m_recallText->setText(QStringLiteral("期望的记忆保持率 %1%。").arg(retention));
     else if (recall->reviews == 0)
@@ -174,7 +173,7 @@ void HistoryWindow::showReviews()
                                   .arg(recall->reviews)
                                   .arg(qRound(recall->share() * 100))
                                   .arg(retention));
-    const std::optional<qint64> reviews = memory ? log.size(&error, MinReviewsToFit) : std::nullopt;
+    const std::optional<qint64> reviews = memory ? view.reviewCount(&error, MinReviewsToFit) : std::nullopt;
     const bool enough = reviews && *reviews >= MinReviewsToFit;
     m_youhuabtn->setVisible(enough);
     m_youhuabtn->setEnabled(!m_tuning->running());

@@ -43,19 +43,72 @@ namespace wf {
 
 namespace {
 
-constexpr int ModeCount = 10;
-const char *const ModeTitles[ModeCount] = {"逐词浏览", "单词回想", "词义回想", "发音回想", "看词义选单词",
-                                           "看单词选词义", "听读音选单词", "听写单词", "无敌枪手", "今日复习"};
+// What a mode shows in the content area.
+enum class ModeKind { WordList, Practice, Dictation, Game, Review };
 
-// The keys of the modes: Ctrl+1 to Ctrl+9, then Ctrl+0.
-QKeySequence modeKeys(int mode)
+// One learning mode: its button `mianbtn(n)` (n: the mode's number, from 0), its title, its key
+// (with Ctrl), what it shows, the multiple-choice direction of a practice and the word list's
+// column a recall mode blanks (-1: none).
+struct ModeEntry
 {
-    return QKeySequence(Qt::CTRL | static_cast<Qt::Key>(mode == 9 ? Qt::Key_0 : Qt::Key_1 + mode));
+    MainWindow::Mode mode;
+    const char *title; // UTF-8
+    Qt::Key key;
+    ModeKind kind;
+    std::optional<Direction> direction;
+    int blanked;
+};
+
+using Mode = MainWindow::Mode;
+constexpr ModeEntry Modes[] = {
+    {Mode::Browse, "逐词浏览", Qt::Key_1, ModeKind::WordList, {}, -1},
+    {Mode::RecallWord, "单词回想", Qt::Key_2, ModeKind::WordList, {}, WordListModel::JpColumn},
+    {Mode::RecallMeaning, "词义回想", Qt::Key_3, ModeKind::WordList, {}, WordListModel::CnColumn},
+    {Mode::RecallReading, "发音回想", Qt::Key_4, ModeKind::WordList, {}, WordListModel::FyColumn},
+    {Mode::ChooseWord, "看词义选单词", Qt::Key_5, ModeKind::Practice, Direction::MeaningToWord, -1},
+    {Mode::ChooseMeaning, "看单词选词义", Qt::Key_6, ModeKind::Practice, Direction::WordToMeaning, -1},
+    {Mode::HearChooseWord, "听读音选单词", Qt::Key_7, ModeKind::Practice, Direction::SoundToWord, -1},
+    {Mode::Dictation, "听写单词", Qt::Key_8, ModeKind::Dictation, {}, -1},
+    {Mode::Game, "无敌枪手", Qt::Key_9, ModeKind::Game, {}, -1},
+    {Mode::Review, "今日复习", Qt::Key_0, ModeKind::Review, {}, -1},
+};
+
+constexpr bool inModeOrder()
+{
+    for (size_t i = 0; i < std::size(Modes); ++i) {
+        if (static_cast<size_t>(Modes[i].mode) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(inModeOrder(), "the mode table is in the order of the modes");
+
+const ModeEntry &modeEntry(Mode mode)
+{
+    return Modes[static_cast<size_t>(mode)];
 }
 
-QString modeTitle(MainWindow::Mode mode)
+QString modeButton(Mode mode)
 {
-    return QString::fromUtf8(ModeTitles[static_cast<int>(mode)]);
+    return QStringLiteral("mianbtn(%1)").arg(static_cast<int>(mode));
+}
+
+QKeySequence modeKeys(Mode mode)
+{
+    return QKeySequence(Qt::CTRL | modeEntry(mode).key);
+}
+
+QString modeTitle(Mode mode)
+{
+    return QString::fromUtf8(modeEntry(mode).title);
+}
+
+constexpr MainWindow::Option Options[] = {MainWindow::Option::FollowReading, MainWindow::Option::ListenMode,
+                                          MainWindow::Option::CourseChoice};
+
+QString optionButton(MainWindow::Option option)
+{
+    return QStringLiteral("xuanxiang(%1)").arg(static_cast<int>(option));
 }
 
 // The tip of the list's listening mode; it applies only where the word list is in use.
@@ -87,7 +140,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     buildPressedLooks();
 
     QStringList problems = m_data.resumeAnswers();
-    connect(&m_data.answers(), &AnswerWriter::writeFailed, this, &MainWindow::showTip);
+    connect(&m_data.answers(), &AnswerWriter::problem, this, &MainWindow::showTip);
     connect(&m_data.answers(), &AnswerWriter::waitingChanged, m_tip, &TipLine::showAnswersWaiting);
     problems << m_data.open(this);
 
@@ -149,9 +202,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildControls()
 {
-    for (int i = 0; i < ModeCount; ++i) {
-        ButtonEx *b = button(QStringLiteral("mianbtn(%1)").arg(i));
-        connect(b, &ButtonEx::Click, this, [this, i] { mianbtn(static_cast<Mode>(i)); });
+    for (const ModeEntry &entry : Modes) {
+        ButtonEx *b = button(modeButton(entry.mode));
+        connect(b, &ButtonEx::Click, this, [this, mode = entry.mode] { mianbtn(mode); });
         m_controls.insert(b->objectName(), b);
     }
     for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "helpbtn", "Minimize", "exitbtn",
@@ -159,9 +212,8 @@ void MainWindow::buildControls()
         ButtonEx *b = button(QString::fromUtf8(name));
         m_controls.insert(b->objectName(), b);
     }
-    for (const Option option : {Option::FollowReading, Option::ListenMode, Option::CourseChoice})
-        connect(control(QStringLiteral("xuanxiang(%1)").arg(static_cast<int>(option))), &ButtonEx::Click, this,
-                [this, option] { xuanxiang(option); });
+    for (const Option option : Options)
+        connect(control(optionButton(option)), &ButtonEx::Click, this, [this, option] { xuanxiang(option); });
     connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::helpbtn);
     connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
     connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
@@ -200,13 +252,12 @@ void MainWindow::buildPressedLooks()
 void MainWindow::buildKeys()
 {
     // Ctrl+1 to Ctrl+9 and Ctrl+0 choose the ten modes; the mode buttons' tool tips say so.
-    for (int i = 0; i < ModeCount; ++i) {
-        const Mode mode = static_cast<Mode>(i);
-        const QKeySequence keys = modeKeys(i);
+    for (const ModeEntry &entry : Modes) {
+        const Mode mode = entry.mode;
+        const QKeySequence keys = modeKeys(mode);
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, mode] { mianbtn(mode); });
-        control(QStringLiteral("mianbtn(%1)").arg(i))
-            ->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
+        control(modeButton(mode))->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
     }
     chainTabOrder(nullptr);
     connect(m_exercises.get(), &Exercises::panelBuilt, this, &MainWindow::chainTabOrder);
@@ -219,10 +270,10 @@ void MainWindow::chainTabOrder(QWidget *newPanel)
     // from a panel's first control. A panel is built after these buttons, and Qt would put its
     // controls behind them.
     QList<QWidget *> chain;
-    for (const char *name : {"mianbtn(0)", "mianbtn(1)", "mianbtn(2)", "mianbtn(3)", "mianbtn(4)", "mianbtn(5)",
-                             "mianbtn(6)", "mianbtn(7)", "mianbtn(8)", "mianbtn(9)", "xuanxiang(1)", "xuanxiang(2)",
-                             "xuanxiang(3)"})
-        chain << control(QString::fromUtf8(name));
+    for (const ModeEntry &entry : Modes)
+        chain << control(modeButton(entry.mode));
+    for (const Option option : Options)
+        chain << control(optionButton(option));
     chain << m_reading->tabChain();
     QList<QWidget *> panels = m_exercises->builtPanels();
     if (newPanel && !panels.contains(newPanel))
@@ -241,8 +292,7 @@ void MainWindow::chainTabOrder(QWidget *newPanel)
 
 bool MainWindow::listMode() const
 {
-    return m_mode == Mode::Browse || m_mode == Mode::RecallWord || m_mode == Mode::RecallMeaning
-           || m_mode == Mode::RecallReading;
+    return modeEntry(m_mode).kind == ModeKind::WordList;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -361,27 +411,26 @@ void MainWindow::showMode(Mode mode)
 
     setTitle(modeTitle(mode));
     m_mode = mode;
+    const ModeEntry &entry = modeEntry(mode);
     QWidget *panel = nullptr;
-    switch (mode) {
-    case Mode::Browse: break;
-    case Mode::RecallWord: m_reading->blankColumn(WordListModel::JpColumn); break;
-    case Mode::RecallMeaning: m_reading->blankColumn(WordListModel::CnColumn); break;
-    case Mode::RecallReading: m_reading->blankColumn(WordListModel::FyColumn); break;
-    case Mode::ChooseWord:
-    case Mode::ChooseMeaning:
-    case Mode::HearChooseWord:
-        m_exercises->enterPractice(AllDirections[static_cast<int>(mode) - static_cast<int>(Mode::ChooseWord)]);
+    switch (entry.kind) {
+    case ModeKind::WordList:
+        if (entry.blanked >= 0)
+            m_reading->blankColumn(entry.blanked);
+        break;
+    case ModeKind::Practice:
+        m_exercises->enterPractice(*entry.direction);
         panel = m_exercises->practice();
         break;
-    case Mode::Dictation:
+    case ModeKind::Dictation:
         m_exercises->enterDictation();
         panel = m_exercises->dictationView();
         break;
-    case Mode::Game:
+    case ModeKind::Game:
         m_exercises->enterGame(); // replaces the title by the chosen kind of game
         panel = m_exercises->game();
         break;
-    case Mode::Review:
+    case ModeKind::Review:
         m_exercises->enterReview();
         panel = m_exercises->reviewView();
         break;
@@ -392,7 +441,7 @@ void MainWindow::showMode(Mode mode)
             showTip(QString());
         // The panel takes the keyboard from the list it covers.
         panel->raise();
-        if (mode == Mode::Review && !panel->isAncestorOf(focusWidget()))
+        if (entry.kind == ModeKind::Review && !panel->isAncestorOf(focusWidget()))
             m_exercises->reviewView()->focusFirst(); // a panel of buttons only: the first has the keyboard
         else if (!panel->isAncestorOf(focusWidget()))
             panel->setFocus(Qt::OtherFocusReason);
@@ -451,7 +500,7 @@ void MainWindow::openCourseDialog()
                                               csmainbtn();
                                           }));
         m_courseDialog->setMakeCourse([this] { openMaker(); });
-        connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
+        connect(m_courseDialog.get(), &CourseDialog::problem, this, &MainWindow::showTip);
     }
     m_courseDialog->showForCaller(m_courseKey, courseName());
 }

@@ -24,7 +24,7 @@ class Player;
 class ReadingArea;
 class TipLine;
 
-// The trainer's main window (`main`): nine mode buttons, the reading area (word list, reading
+// The trainer's main window (`main`): ten mode buttons (modes 0 to 9), the reading area (word list, reading
 // strip and reading controls), the exercise panels, the title-bar substitutes. The player and the
 // effect output are lent by the caller (libmpv in the program, fakes in tests).
 class MainWindow : public SkinWindow

@@ -39,7 +39,7 @@ ReadingArea::ReadingArea(SkinnedWidget &host, Player &player, const DataTree &tr
     , m_timers(new ReadingTimers(*m_loop))
 {
     m_loop->setList(this);
-    connect(m_loop, &ReadingLoop::clipProblem, this, &ReadingArea::problem);
+    connect(m_loop, &ReadingLoop::problem, this, &ReadingArea::problem);
     buildList();
     buildChecks();
     buildSetters();
@@ -56,7 +56,7 @@ void ReadingArea::buildList()
     m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
     m_model = new WordListModel(this);
     // Said after the paint or the read that met it: the rows that could not be read stay empty.
-    connect(m_model, &WordListModel::readFailed, this,
+    connect(m_model, &WordListModel::problem, this,
             [this](const QString &message) { emit problem(QStringLiteral("无法读取课程单词：%1").arg(message)); },
             Qt::QueuedConnection);
     m_list = new QTreeView(m_listPanel);

@@ -109,7 +109,7 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
             showKeeping();
         };
         connect(m_writer, &AnswerWriter::waitingChanged, this, look);
-        connect(m_writer, &AnswerWriter::writeFailed, this, look);
+        connect(m_writer, &AnswerWriter::problem, this, look);
         connect(m_writer, &AnswerWriter::drained, this, look);
     }
 }

@@ -11,7 +11,7 @@ namespace wf {
 class ButtonEx;
 class DailyReview;
 
-// The panel of today's review (`reviewpic`, the main window's tenth mode): how many words are
+// The panel of today's review (`reviewpic`, the main window's mode 9, the tenth): how many words are
 // due and from how many courses, the desired retention with its two buttons, 加入新词, and one
 // button for each exercise the review can be run in. It shows the review and forwards the clicks.
 class ReviewPanel : public SkinnedPanel

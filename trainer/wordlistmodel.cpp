@@ -46,11 +46,11 @@ void WordListModel::setWords(WordPages words)
 
 const WordListModel::Word &WordListModel::word(int row) const
 {
-    QString problem;
-    const Word &w = m_words.at(row, &problem);
-    if (!problem.isEmpty() && !m_reported.contains(problem)) {
-        m_reported.insert(problem);
-        emit readFailed(problem);
+    QString why;
+    const Word &w = m_words.at(row, &why);
+    if (!why.isEmpty() && !m_reported.contains(why)) {
+        m_reported.insert(why);
+        emit problem(why);
     }
     return w;
 }

@@ -43,7 +43,7 @@ public:
 
 signals:
     // A page of words could not be read (the rows show empty); said once for each reason.
-    void readFailed(const QString &message) const;
+    void problem(const QString &message) const;
 
 private:
     const Word &word(int row) const;

@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     engine.start();
     qint64 storeNs = 0;
     int problems = 0;
-    QObject::connect(&shared, &ExerciseShared::problemFound, [&problems] { ++problems; });
+    QObject::connect(&shared, &ExerciseShared::problem, [&problems] { ++problems; });
     for (int k = 0; k < kAnswers; ++k) {
         t.restart();
         engine.answer(k % 4);

@@ -71,7 +71,7 @@ void run(const DataTree &tree, const QStringList &recordings, const QList<Clip> 
         double startedAfter = -1;
         QObject::connect(&player, &MpvPlayer::clipStarted, [&] { startedAfter = sinceRequest.nsecsElapsed() / 1e6; });
         QObject::connect(&player, &MpvPlayer::clipEnded, [&] { sinceEnd.start(); });
-        QObject::connect(&player, &Player::clipFailed, [](const QString &why) {
+        QObject::connect(&player, &Player::problem, [](const QString &why) {
             std::fprintf(stderr, "clip failed: %s\n", qPrintable(why));
         });
         for (int i = 0; i < clips.size(); ++i) {

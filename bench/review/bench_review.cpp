@@ -7,13 +7,17 @@
 //     the cache found current, the due words read from it (median and worst of 20);
 //   - from an answer to the updated due count: one review added (its word's memory brought up to
 //     date in the cache) and the due words read again on a new connection (median of 20);
+//   - today's due words through the memory view, from the cache's due rows alone and from every
+//     word's memory (median of 20 each, interleaved);
 //   - fitting the parameters on 20,000 reviews of a learner who forgets faster than the defaults
 //     say.
 // Prints figures: wall-clock time, and the process's CPU time beside it (on a shared machine the
 // first also counts the time other programs had the processor).
 #include "bench/benchfigures.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -23,6 +27,7 @@
 
 #include "core/base/datatree.h"
 #include "core/daily/coursewords.h"
+#include "core/daily/memoryview.h"
 #include "core/review/optimizer.h"
 #include "core/review/reviewlog.h"
 
@@ -81,6 +86,47 @@ double cpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Today's due words as the strip's 复习到期 and today's review read them through the memory view
+// of a tree holding this history: the cache's due rows alone, against every word's memory read
+// from the cache and sorted afterwards; interleaved, median of 20 each.
+void memoryViewFigures(const QString &file, qint64 now)
+{
+    QTemporaryDir root;
+    const DataTree tree(root.path());
+    if (!QDir(root.path()).mkpath(QStringLiteral("data")) || !QFile::copy(file, tree.historyDatabase())) {
+        std::printf("memory view: the history could not be copied\n");
+        return;
+    }
+    qputenv("TZ", "Asia/Shanghai"); // the learner's days of the log (the day beginning at 04:00 by default)
+    QString error;
+    if (!MemoryView(tree).memory(&error)) { // the cache for the tree's settings
+        std::printf("memory view: %s\n", qPrintable(error));
+        return;
+    }
+    std::vector<double> dueOnly, everyWord;
+    size_t count = 0, countAll = 0;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            MemoryView view(tree);
+            const auto due = view.due(now, {}, &error);
+            count = due ? due->size() : 0;
+        }
+        dueOnly.push_back(msSince(t));
+        t.restart();
+        {
+            MemoryView view(tree);
+            const std::vector<WordMemory> *all = view.memory(&error);
+            countAll = all ? dueWords(*all, view.settings().parameters, now, view.days()).size() : 0;
+        }
+        everyWord.push_back(msSince(t));
+    }
+    std::printf("due words through the view:   %8.2f ms (median of 20; every word's memory first: %.2f ms, %.1fx), "
+                "%zu words due (%zu)\n",
+                median(dueOnly), median(everyWord), median(everyWord) / std::max(median(dueOnly), 1e-9), count, countAll);
 }
 
 } // namespace
@@ -210,6 +256,8 @@ int main(int argc, char **argv)
         std::printf("... with the held words told:  %7.2f ms (median of 20, worst %.2f; the demo's word database), %d words due\n",
                     median(times), *std::max_element(times.begin(), times.end()), dueAfter);
     }
+
+    memoryViewFigures(file, now);
 
     // 20,000 reviews of a learner who forgets faster than the defaults say.
     FsrsParameters faster = defaultFsrsParameters();

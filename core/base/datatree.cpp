@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <unistd.h>
 
@@ -38,17 +37,16 @@ QString DataTree::prepareRoot(const QString &fromCommandLine)
             break;
         }
     }
-    QTextStream err(stderr);
     const QString name = QCoreApplication::applicationName();
     const QString shown = QDir::toNativeSeparators(root);
     QString error;
     if (source.isEmpty())
-        err << name << ": cannot make your data tree " << shown << ": no installed demo tree in "
-            << QDir::toNativeSeparators(places.installedTree) << Qt::endl;
+        printError(name + QStringLiteral(": cannot make your data tree ") + shown + QStringLiteral(": no installed demo tree in ") +
+                   QDir::toNativeSeparators(places.installedTree));
     else if (!copyMissingFiles(source, root, &error))
-        err << name << ": cannot make your data tree " << shown << ": " << error << Qt::endl;
+        printError(name + QStringLiteral(": cannot make your data tree ") + shown + QStringLiteral(": ") + error);
     else
-        err << name << ": made your data tree " << shown << " from " << QDir::toNativeSeparators(source) << Qt::endl;
+        printError(name + QStringLiteral(": made your data tree ") + shown + QStringLiteral(" from ") + QDir::toNativeSeparators(source));
     return root;
 }
 

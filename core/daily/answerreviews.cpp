@@ -6,7 +6,9 @@ std::optional<Rating> ratingOf(const GivenAnswer &answer)
 {
     if (answer.earlierRight || (!answer.right && answer.earlierWrong))
         return std::nullopt;
-    return answerRating(answer.kind, answer.right, answer.earlierWrong);
+    if (!answer.right)
+        return Rating::Again;
+    return answer.kind == ExerciseKind::Dictation && answer.earlierWrong ? Rating::Hard : Rating::Good;
 }
 
 AnswerReviews::AnswerReviews(const QString &historyPath, LessonDb *words)

@@ -5,7 +5,7 @@
 
 #include "core/daily/coursewords.h"
 #include "core/exercise/exerciserun.h"
-#include "core/review/reviewlog.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -43,7 +43,7 @@ public:
     CourseWords &courseWords() { return m_words; }
 
 private:
-    ReviewLog m_log;
+    MemoryView m_log; // written to only
     QHash<qint64, Review> m_written; // by the serial of the answer that wrote it
     CourseWords m_words;
 };

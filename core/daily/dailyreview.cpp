@@ -3,12 +3,12 @@
 #include <QSet>
 #include <algorithm>
 
-#include "core/base/settingsfile.h"
+#include "core/base/errors.h"
 
 namespace wf {
 
 DailyReview::DailyReview(DataTree tree, LessonDb *words, LessonDb *practice)
-    : m_tree(std::move(tree))
+    : m_view(std::move(tree))
     , m_wordDb(words)
     , m_practice(practice)
     , m_words(words)
@@ -17,27 +17,34 @@ DailyReview::DailyReview(DataTree tree, LessonDb *words, LessonDb *practice)
 
 bool DailyReview::refresh(qint64 now, QString *error)
 {
-    m_settings = ReviewSettings::read(SettingsFile(m_tree.settingsFile()));
-    ReviewLog log(m_tree.historyDatabase());
-    std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, m_settings.days(), error);
-    m_memory = memory ? std::move(*memory) : std::vector<WordMemory>{};
+    m_view.reload();
+    const bool read = m_view.memory(error) != nullptr;
     countDue(now);
     // A new word answered meanwhile is no longer new: it is in the log (and due, if it is).
     QSet<QString> answered;
-    for (const WordMemory &m : m_memory)
-        answered.insert(m.course + QChar(0x1f) + m.word);
-    m_added.removeIf([&](const ReviewItem &i) { return answered.contains(i.course + QChar(0x1f) + i.word); });
-    return memory.has_value();
+    for (const WordMemory &m : memory())
+        answered.insert(wordKey(m.course, m.word));
+    m_added.removeIf([&](const ReviewItem &i) { return answered.contains(wordKey(i.course, i.word)); });
+    return read;
+}
+
+const std::vector<WordMemory> &DailyReview::memory()
+{
+    static const std::vector<WordMemory> none;
+    const std::vector<WordMemory> *all = m_view.memory(nullptr);
+    return all ? *all : none;
 }
 
 void DailyReview::countDue(qint64 now)
 {
-    std::vector<WordMemory> due = dueWords(m_memory, m_settings.parameters, now, m_settings.days());
     // Reviews of a word no course holds any longer are kept, but it is not due (nothing to ask).
-    due.erase(std::remove_if(due.begin(), due.end(),
-                             [this](const WordMemory &m) { return !m_words.holds(m.course, m.word, nullptr).value_or(true); }),
-              due.end());
-    m_due = reviewItems(due);
+    const std::optional<std::vector<WordMemory>> due =
+        m_view.memory(nullptr)
+            ? m_view.due(now, [this](const QString &course, const QString &word) {
+                  return m_words.holds(course, word, nullptr).value_or(true);
+              }, nullptr)
+            : std::nullopt;
+    m_due = due ? reviewItems(*due) : QList<ReviewItem>{};
 }
 
 int DailyReview::courseCount() const
@@ -48,23 +55,24 @@ int DailyReview::courseCount() const
     return int(courses.size());
 }
 
-int DailyReview::addNewWords(const QString &firstCourse, qint64 now, QString *error)
+std::optional<int> DailyReview::addNewWords(const QString &firstCourse, qint64 now, QString *error)
 {
-    if (!m_wordDb)
-        return -1;
-    ReviewLog log(m_tree.historyDatabase());
-    const std::optional<std::vector<Review>> all = log.all(error);
-    if (!all)
-        return -1;
-    const int room = m_settings.newPerDay - firstAnsweredOn(*all, now, m_settings.days()) - int(m_added.size());
+    if (!m_wordDb) {
+        fail(error, QStringLiteral("单词数据库没有打开"));
+        return std::nullopt;
+    }
+    const std::optional<int> firstToday = m_view.firstAnsweredToday(now, error);
+    if (!firstToday)
+        return std::nullopt;
+    const int room = newPerDay() - *firstToday - int(m_added.size());
     if (room <= 0)
         return 0;
     QString why;
     QStringList courses = m_words.courseKeys(&why);
     courses.prepend(firstCourse);
-    const std::optional<QList<NewWord>> fresh = newWords(*m_wordDb, courses, m_memory, room + int(m_added.size()), error);
+    const std::optional<QList<NewWord>> fresh = newWords(*m_wordDb, courses, memory(), room + int(m_added.size()), error);
     if (!fresh)
-        return -1;
+        return std::nullopt;
     int added = 0;
     for (const NewWord &w : *fresh) {
         const ReviewItem item{w.course, w.word.jp};
@@ -78,14 +86,7 @@ int DailyReview::addNewWords(const QString &firstCourse, qint64 now, QString *er
 
 bool DailyReview::setRetention(double retention, qint64 now, QString *error)
 {
-    m_settings.retention = std::clamp(std::round(retention * 100) / 100, ReviewSettings::MinRetention,
-                                      ReviewSettings::MaxRetention);
-    SettingsFile file(m_tree.settingsFile());
-    const bool stored = m_settings.write(file, error);
-    QString ignored;
-    ReviewLog log(m_tree.historyDatabase());
-    if (std::optional<std::vector<WordMemory>> memory = log.memory(m_settings.parameters, m_settings.retention, m_settings.days(), &ignored))
-        m_memory = std::move(*memory);
+    const bool stored = m_view.setRetention(retention, error);
     countDue(now);
     return stored;
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include <QList>
+#include <optional>
 #include <QString>
 #include <vector>
 
 #include "core/base/datatree.h"
 #include "core/daily/coursewords.h"
+#include "core/daily/memoryview.h"
 #include "core/daily/reviewplan.h"
-#include "core/review/reviewsettings.h"
 
 namespace wf {
 
@@ -32,11 +33,11 @@ public:
 
     // Adds words never answered, up to the daily limit less the words first answered today, from
     // `firstCourse` first, then the courses of the tree in their order. The number added (0 when
-    // the limit is reached or every word was answered); -1 with *error on a failure.
-    int addNewWords(const QString &firstCourse, qint64 now, QString *error);
-    int newPerDay() const { return m_settings.newPerDay; }
+    // the limit is reached or every word was answered); nullopt with *error on a failure.
+    std::optional<int> addNewWords(const QString &firstCourse, qint64 now, QString *error);
+    int newPerDay() const { return m_view.settings().newPerDay; }
 
-    double retention() const { return m_settings.retention; }
+    double retention() const { return m_view.settings().retention; }
     // Stores the retention (kept within its range) and counts the due words with it; false with
     // *error when it could not be stored (it applies to this review all the same).
     bool setRetention(double retention, qint64 now, QString *error);
@@ -47,13 +48,13 @@ public:
 
 private:
     void countDue(qint64 now);
+    // Every word's memory as last read (none when the log could not be read).
+    const std::vector<WordMemory> &memory();
 
-    DataTree m_tree;
+    MemoryView m_view;
     LessonDb *m_wordDb;
     LessonDb *m_practice;
     CourseWords m_words;
-    ReviewSettings m_settings;
-    std::vector<WordMemory> m_memory;
     QList<ReviewItem> m_due, m_added;
 };
 

@@ -2,10 +2,7 @@
 
 #include <QDateTime>
 
-#include "core/base/settingsfile.h"
 #include "core/daily/coursewords.h"
-#include "core/review/reviewlog.h"
-#include "core/review/reviewsettings.h"
 
 namespace wf {
 
@@ -25,36 +22,26 @@ void DueCount::start()
     }
     const DataTree tree = m_tree;
     m_worker.start([tree](WorkerTask &) {
-        QString problem;
-        const ReviewSettings settings = ReviewSettings::read(SettingsFile(tree.settingsFile()));
-        ReviewLog log(tree.historyDatabase());
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const ReviewDays days = settings.days();
-        const std::optional<std::vector<WordMemory>> dueNow =
-            log.due(now, settings.parameters, settings.retention, days, &problem);
-        const std::optional<std::vector<WordMemory>> dueNext =
-            dueNow ? log.due(days.nextDayStart(now), settings.parameters, settings.retention, days, &problem) : std::nullopt;
-        int count = -1, tomorrow = -1;
-        if (dueNext) {
-            // Reviews of words no course holds any longer are kept, but not due.
-            std::optional<HeldWords> held;
-            auto heldCount = [&](const std::vector<WordMemory> &due) {
-                if (due.empty())
-                    return 0;
+        Counted result;
+        MemoryView view(tree);
+        // Reviews of words no course holds any longer are kept, but not due; the word database is
+        // opened only when some word is due.
+        std::optional<HeldWords> held;
+        result.counts = view.dueCounts(QDateTime::currentSecsSinceEpoch(), [&](const QString &course, const QString &word) {
                 if (!held)
                     held.emplace(tree.wordDatabase());
-                return int(std::count_if(due.begin(), due.end(), [&](const WordMemory &m) { return held->holds(m.course, m.word); }));
-            };
-            count = heldCount(*dueNow);
-            tomorrow = heldCount(*dueNext) - count;
-        }
-        return Counted{count, tomorrow, problem};
-    }, [this](const Counted &c) { finished(c.due, c.tomorrow, c.problem); });
+                return held->holds(course, word);
+            }, &result.problem);
+        return result;
+    }, [this](const Counted &c) { finished(c.counts, c.problem); });
 }
 
-void DueCount::finished(int due, int tomorrow, const QString &problem)
+void DueCount::finished(const std::optional<DueCounts> &counts, const QString &why)
 {
-    emit counted(due, tomorrow, problem);
+    if (counts)
+        emit counted(counts->today, counts->tomorrow);
+    else
+        emit problem(why);
     if (m_again) {
         m_again = false;
         start();

@@ -1,8 +1,11 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <optional>
+
 #include "core/base/datatree.h"
 #include "core/base/worker.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -22,17 +25,18 @@ public:
     bool running() const { return m_worker.running(); }
 
 signals:
-    // The count, and of the words not due today those due tomorrow; -1 for both with the reason
-    // when the log could not be read.
-    void counted(int due, int tomorrow, const QString &problem);
+    // The count, and of the words not due today those due tomorrow.
+    void counted(int due, int tomorrow);
+    // The log could not be read: why (nothing was counted).
+    void problem(const QString &message);
 
 private:
     struct Counted
     {
-        int due, tomorrow;
+        std::optional<DueCounts> counts;
         QString problem;
     };
-    void finished(int due, int tomorrow, const QString &problem);
+    void finished(const std::optional<DueCounts> &counts, const QString &problem);
 
     DataTree m_tree;
     Worker m_worker;

@@ -1,5 +1,6 @@
 #include "core/daily/historywrites.h"
 #include "core/base/errors.h"
+#include "core/daily/memoryview.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -98,12 +99,12 @@ private:
     {
         m_log.reset();
         m_store.reset();
-        m_log = std::make_unique<ReviewLog>(m_path, WorkerBusyTimeoutMs);
+        m_log = std::make_unique<MemoryView>(m_path, WorkerBusyTimeoutMs);
         m_store = std::make_unique<HistoryStore>(m_path, WorkerBusyTimeoutMs);
     }
 
     QString m_path;
-    std::unique_ptr<ReviewLog> m_log;
+    std::unique_ptr<MemoryView> m_log;
     std::unique_ptr<HistoryStore> m_store;
 };
 

@@ -1,7 +1,6 @@
 #include "core/daily/parametertuning.h"
 
-#include "core/base/settingsfile.h"
-#include "core/review/reviewsettings.h"
+#include "core/daily/memoryview.h"
 
 namespace wf {
 
@@ -18,13 +17,11 @@ bool ParameterTuning::start()
     const DataTree tree = m_tree;
     return m_worker.start([this, tree](WorkerTask &task) {
         QString problem;
-        SettingsFile file(tree.settingsFile());
-        ReviewSettings settings = ReviewSettings::read(file);
-        ReviewLog log(tree.historyDatabase());
-        const std::optional<std::vector<Review>> reviews = log.all(&problem);
+        MemoryView view(tree);
+        const std::optional<std::vector<Review>> reviews = view.reviews(&problem);
         std::optional<ParameterFit> fit;
         if (reviews) {
-            fit = fitParameters(*reviews, settings.parameters, settings.days(),
+            fit = fitParameters(*reviews, view.settings().parameters, view.days(),
                                 [this, &task](int done, int total) {
                                     task.post([this, done, total] { emit progress(done, total); });
                                     return !task.cancelled();
@@ -33,8 +30,7 @@ bool ParameterTuning::start()
         }
         Fitted result{Outcome::Failed, fit ? fit->lossBefore : 0, fit ? fit->lossAfter : 0, problem};
         if (fit && fit->improved()) {
-            settings.parameters = fit->parameters;
-            result.outcome = settings.write(file, &result.problem) ? Outcome::Kept : Outcome::Failed;
+            result.outcome = view.keepParameters(fit->parameters, &result.problem) ? Outcome::Kept : Outcome::Failed;
         } else if (fit) {
             result.outcome = Outcome::NotBetter;
         } else if (task.cancelled()) {

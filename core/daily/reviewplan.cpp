@@ -1,8 +1,8 @@
 #include "core/daily/reviewplan.h"
 
-#include <QDateTime>
 #include <QHash>
 
+#include "core/daily/memoryview.h"
 #include "core/db/lessondb.h"
 #include "core/db/lessonschema.h"
 #include "core/exercise/questionengine.h"
@@ -29,19 +29,14 @@ QList<ReviewItem> reviewItems(const std::vector<WordMemory> &due)
     return items;
 }
 
-int firstAnsweredOn(const std::vector<Review> &log, qint64 now, const ReviewDays &days)
+std::optional<std::vector<qint64>> dueWordRows(const DataTree &tree, LessonDb &words, qint64 now, QString *error)
 {
-    const qint64 dayEnd = days.nextDayStart(now), dayStart = days.startOf(days.dayOf(now));
-    QHash<QString, qint64> first;
-    for (const Review &r : log) {
-        const QString key = r.course + QChar(0x1f) + r.word;
-        if (!first.contains(key) || r.reviewedAt < first.value(key))
-            first.insert(key, r.reviewedAt);
-    }
-    int count = 0;
-    for (const qint64 at : std::as_const(first))
-        count += at >= dayStart && at < dayEnd ? 1 : 0;
-    return count;
+    MemoryView view(tree);
+    const std::optional<std::vector<WordMemory>> due = view.due(now, {}, error);
+    if (!due)
+        return std::nullopt;
+    CourseWords courseWords(&words);
+    return wordRows(courseWords, reviewItems(*due), nullptr).rows.rowIds;
 }
 
 ReviewRows wordRows(CourseWords &words, const QList<ReviewItem> &items, QString *error)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/datatree.h"
 #include "core/daily/coursewords.h"
 #include "core/exercise/exercisecodes.h"
 #include "core/exercise/exerciserun.h"
@@ -39,9 +40,10 @@ struct ReviewRows
 // The due words of today's review in the order given (most forgotten first).
 QList<ReviewItem> reviewItems(const std::vector<WordMemory> &due);
 
-// How many words the log first reviews on the learner's day of `now` (the new words learned that
-// day).
-int firstAnsweredOn(const std::vector<Review> &log, qint64 now, const ReviewDays &days);
+// The rows (table study) of the words due at `now` in every course of the tree, most forgotten
+// first, read through `words` (without moving its cursor); words no course holds are left out.
+// Nullopt with *error when the review log cannot be read.
+std::optional<std::vector<qint64>> dueWordRows(const DataTree &tree, LessonDb &words, qint64 now, QString *error);
 
 // The rows of the words (table study): the dictation's and the listening's.
 ReviewRows wordRows(CourseWords &words, const QList<ReviewItem> &items, QString *error);

@@ -295,7 +295,7 @@ AnswerWriter::~AnswerWriter()
         stopWorker();
         QString problem;
         if (!keepInJournal(&problem))
-            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            printError(problem);
     }
 }
 
@@ -389,52 +389,60 @@ QString AnswerWriter::noRoomReason() const
     return m_noRoom;
 }
 
+namespace {
+
+using Connections = std::map<QString, std::unique_ptr<SqliteFile>>;
+
+// Stores one answer write through the worker's connection to its file (opened on first use).
+WriteOutcome applyAnswer(Connections &connections, const AnswerWrite &w, QString *reason)
+{
+    std::unique_ptr<SqliteFile> &db = connections[w.file];
+    if (!db) {
+        db = std::make_unique<SqliteFile>();
+        if (!db->open(w.file, false, BusyTimeoutMs)) {
+            *reason = db->message();
+            connections.erase(w.file);
+            return WriteOutcome::Failed;
+        }
+        // As the data sources write: a WAL file is synced at checkpoints, not at every write.
+        db->exec("PRAGMA synchronous=NORMAL");
+    }
+    QStringList sets, values;
+    for (const auto &v : w.values) {
+        sets << quoted(v.first) + QStringLiteral(" = ?");
+        values << v.second;
+    }
+    // A row's number is bound as text: compared with the rowid, it is taken as the number.
+    values << (w.rowId >= 0 ? QString::number(w.rowId) : w.setId);
+    const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                               .arg(quoted(w.table), sets.join(QStringLiteral(", ")),
+                                    w.rowId >= 0 ? QStringLiteral("rowid") : quoted(lessoncolumn::SetId))
+                               .toUtf8();
+    if (db->exec(sql, values)) {
+        if (w.rowId >= 0 && db->changes() != 1) {
+            *reason = QStringLiteral("记录已不在数据库中");
+            return WriteOutcome::Failed;
+        }
+        return WriteOutcome::Stored;
+    }
+    *reason = db->message();
+    const int primary = db->failure();
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return WriteOutcome::Busy;
+    // A full disk: the write waits for room, and goes to the journal at the end if it gets none.
+    if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
+        db->rollBack();
+        return WriteOutcome::NoRoom;
+    }
+    return WriteOutcome::Failed;
+}
+
+} // namespace
+
 void AnswerWriter::run()
 {
-    std::map<QString, std::unique_ptr<SqliteFile>> connections;
+    Connections connections;
     std::unique_ptr<HistoryWriteApplier> history;
-    auto apply = [&connections](const AnswerWrite &w, QString *reason) {
-        std::unique_ptr<SqliteFile> &db = connections[w.file];
-        if (!db) {
-            db = std::make_unique<SqliteFile>();
-            if (!db->open(w.file, false, BusyTimeoutMs)) {
-                *reason = db->message();
-                connections.erase(w.file);
-                return WriteOutcome::Failed;
-            }
-            // As the data sources write: a WAL file is synced at checkpoints, not at every write.
-            db->exec("PRAGMA synchronous=NORMAL");
-        }
-        QStringList sets, values;
-        for (const auto &v : w.values) {
-            sets << quoted(v.first) + QStringLiteral(" = ?");
-            values << v.second;
-        }
-        // A row's number is bound as text: compared with the rowid, it is taken as the number.
-        values << (w.rowId >= 0 ? QString::number(w.rowId) : w.setId);
-        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                   .arg(quoted(w.table), sets.join(QStringLiteral(", ")),
-                                        w.rowId >= 0 ? QStringLiteral("rowid") : quoted(lessoncolumn::SetId))
-                                   .toUtf8();
-        if (db->exec(sql, values)) {
-            if (w.rowId >= 0 && db->changes() != 1) {
-                *reason = QStringLiteral("记录已不在数据库中");
-                return WriteOutcome::Failed;
-            }
-            return WriteOutcome::Stored;
-        }
-        *reason = db->message();
-        const int primary = db->failure();
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return WriteOutcome::Busy;
-        // A full disk: the write waits for room, and goes to the journal at the end if it gets none.
-        if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
-            db->rollBack();
-            return WriteOutcome::NoRoom;
-        }
-        return WriteOutcome::Failed;
-    };
-
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -448,7 +456,7 @@ void AnswerWriter::run()
         QString file;
         if (const auto *w = std::get_if<AnswerWrite>(&head.item)) {
             file = w->file;
-            outcome = apply(*w, &reason);
+            outcome = applyAnswer(connections, *w, &reason);
         } else {
             if (!history && kinds.makeApplier)
                 history = kinds.makeApplier();
@@ -460,55 +468,64 @@ void AnswerWriter::run()
         lock.lock();
         if (outcome == WriteOutcome::Busy || outcome == WriteOutcome::NoRoom) {
             // Another program holds a lock, or the disk is full: the same write again after a while.
-            if (outcome == WriteOutcome::NoRoom && m_noRoom.isEmpty()) {
-                reason = QStringLiteral("磁盘已满或无法写入（%1）").arg(reason);
-                m_noRoom = reason;
-                const QString message = file.isEmpty()
-                    ? QStringLiteral("练习历史暂时无法写入：%1。复习和成绩留在队列中，有空间后再保存；"
-                                     "程序结束时仍未保存的写入答案日志。").arg(reason)
-                    : QStringLiteral("答案暂时无法保存到 %1：%2。答案留在队列中，有空间后再保存；"
-                                     "程序结束时仍未保存的写入答案日志。").arg(QDir::toNativeSeparators(file), reason);
-                QMetaObject::invokeMethod(this, [this, message] { emit writeFailed(message); }, Qt::QueuedConnection);
-            }
+            if (outcome == WriteOutcome::NoRoom && m_noRoom.isEmpty())
+                sayNoRoom(file, reason);
             m_wake.wait_for(lock, outcome == WriteOutcome::Busy ? RetryDelay : NoRoomDelay, [this] { return m_stop; });
             continue;
         }
-        m_noRoom.clear();
-        m_queue.pop_front();
-        if (m_fromJournal > 0)
-            m_claim.touched = true;
-        if (m_fromJournal > 0 && --m_fromJournal == 0 && m_claim.active) {
-            if (m_claim.unread > 0)
-                readNextPart();
-            else
-                journalApplied();
-        }
-        const bool empty = m_queue.empty();
-        if (empty)
-            m_wake.notify_all(); // a destructor may wait for the queue to empty
-        QString message;
-        if (outcome == WriteOutcome::Failed && head.ticket == 0) // a write of a journal: said here
-            message = file.isEmpty() ? reason : storeFailed(file, reason);
-        noteProgress(message, head.ticket, outcome == WriteOutcome::Stored,
-                     outcome == WriteOutcome::Stored ? note : reason);
-        if (!empty && !m_waiting) {
-            // Progress: the next write gets its own moment before it counts as waiting.
-            QMetaObject::invokeMethod(this, [this] {
-                if (!m_waiting && pendingCount() > 0)
-                    m_waitingTimer.start();
-            }, Qt::QueuedConnection);
-        }
+        headDone(head.ticket, outcome, file, reason, note);
     }
     lock.unlock();
     history.reset();
     connections.clear();
 }
 
+void AnswerWriter::sayNoRoom(const QString &file, const QString &why)
+{
+    const QString reason = QStringLiteral("磁盘已满或无法写入（%1）").arg(why);
+    m_noRoom = reason;
+    const QString message = file.isEmpty()
+        ? QStringLiteral("练习历史暂时无法写入：%1。复习和成绩留在队列中，有空间后再保存；"
+                         "程序结束时仍未保存的写入答案日志。").arg(reason)
+        : QStringLiteral("答案暂时无法保存到 %1：%2。答案留在队列中，有空间后再保存；"
+                         "程序结束时仍未保存的写入答案日志。").arg(QDir::toNativeSeparators(file), reason);
+    QMetaObject::invokeMethod(this, [this, message] { emit problem(message); }, Qt::QueuedConnection);
+}
+
+void AnswerWriter::headDone(quint64 ticket, WriteOutcome outcome, const QString &file, const QString &reason,
+                            const QString &note)
+{
+    m_noRoom.clear();
+    m_queue.pop_front();
+    if (m_fromJournal > 0)
+        m_claim.touched = true;
+    if (m_fromJournal > 0 && --m_fromJournal == 0 && m_claim.active) {
+        if (m_claim.unread > 0)
+            readNextPart();
+        else
+            journalApplied();
+    }
+    const bool empty = m_queue.empty();
+    if (empty)
+        m_wake.notify_all(); // a destructor may wait for the queue to empty
+    QString message;
+    if (outcome == WriteOutcome::Failed && ticket == 0) // a write of a journal: said here
+        message = file.isEmpty() ? reason : storeFailed(file, reason);
+    noteProgress(message, ticket, outcome == WriteOutcome::Stored, outcome == WriteOutcome::Stored ? note : reason);
+    if (!empty && !m_waiting) {
+        // Progress: the next write gets its own moment before it counts as waiting.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_waiting && pendingCount() > 0)
+                m_waitingTimer.start();
+        }, Qt::QueuedConnection);
+    }
+}
+
 void AnswerWriter::noteProgress(const QString &message, quint64 ticket, bool stored, const QString &historyMessage)
 {
     QMetaObject::invokeMethod(this, [this, message, ticket, stored, historyMessage] {
         if (!message.isEmpty())
-            emit writeFailed(message);
+            emit problem(message);
         if (ticket != 0)
             emit historyWriteDone(ticket, stored, historyMessage);
         if (pendingCount() > 0)
@@ -694,35 +711,76 @@ void AnswerWriter::finish(int waitMs, std::function<void(const QString &)> done)
     QTimer::singleShot(waitMs, context, complete);
 }
 
+AnswerWriter::QueuedLines AnswerWriter::queuedLines() const
+{
+    QueuedLines out;
+    const size_t journalPart = size_t(std::max(0, m_fromJournal));
+    for (size_t i = 0; i < m_queue.size(); ++i) {
+        const Queued &q = m_queue[i];
+        QByteArray line;
+        QString why;
+        if (journalLine(m_tree, q.item, &line, &why))
+            (i < journalPart ? out.journalPart : out.fresh) += line;
+        else
+            out.unnamed << why;
+        (std::holds_alternative<AnswerWrite>(q.item) ? out.answers : out.others) += 1;
+    }
+    return out;
+}
+
+namespace {
+
+QByteArray withNewline(QByteArray bytes)
+{
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    return bytes;
+}
+
+// A journal this writer does not apply (another program's, or one refused at the start): its
+// writes when it has this form, which then stay ahead of the new ones; any other is moved aside
+// whole (*movedAside: where), never overwritten.
+QByteArray keptJournal(const DataTree &tree, const QString &path, bool opened, bool missing, QString *movedAside)
+{
+    JournalFile other;
+    if (opened && other.open(tree) && !other.oldForm)
+        return withNewline(other.file.readAll());
+    if (opened || !missing) {
+        const QString base = path + QStringLiteral(".kept-") + QDate::currentDate().toString(Qt::ISODate);
+        QString target = base;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = base + QLatin1Char('-') + QString::number(n);
+        if (QFile::rename(path, target))
+            *movedAside = target;
+    }
+    return {};
+}
+
+QString journalLost(int answers, int others, int unread, const QString &path, const QString &reason)
+{
+    QStringList lost;
+    if (answers > 0)
+        lost << QStringLiteral("%1 个答案").arg(answers);
+    if (others > 0)
+        lost << QStringLiteral("%1 次复习或成绩").arg(others);
+    QString said = QStringLiteral("%1没有保存，也无法写入答案日志 %2：%3")
+                       .arg(lost.join(QStringLiteral("、")), QDir::toNativeSeparators(path), reason);
+    if (unread > 0)
+        said += QStringLiteral("（答案日志中另有 %1 次写入仍留在原日志中）").arg(unread);
+    return said;
+}
+
+} // namespace
+
 bool AnswerWriter::keepInJournal(QString *error)
 {
     std::lock_guard lock(m_mutex);
     if (m_queue.empty() && !(m_claim.active && m_claim.unread > 0))
         return true;
     const QString path = journalPath();
-    QStringList unnamed;
-    int answers = 0, others = 0;
-    auto lines = [&](size_t from, size_t to) {
-        QByteArray bytes;
-        for (size_t i = from; i < to && i < m_queue.size(); ++i) {
-            const Queued &q = m_queue[i];
-            QByteArray line;
-            QString why;
-            if (journalLine(m_tree, q.item, &line, &why))
-                bytes += line;
-            else
-                unnamed << why;
-            (std::holds_alternative<AnswerWrite>(q.item) ? answers : others) += 1;
-        }
-        return bytes;
-    };
-    const size_t journalPart = size_t(std::max(0, m_fromJournal));
-    const QByteArray part = lines(0, journalPart);
-    const QByteArray fresh = lines(journalPart, m_queue.size());
+    const QueuedLines lines = queuedLines();
 
-    // The journal's writes not read yet follow its part read into the queue. A journal this writer
-    // does not apply (another program's, or one refused at the start) keeps its writes ahead of
-    // these when it has this form; any other is moved aside whole, never overwritten.
+    // The journal's writes not read yet follow its part read into the queue.
     QByteArray content = QByteArray(JournalHeader) + '\n';
     QFile existing;
     QString why;
@@ -730,14 +788,9 @@ bool AnswerWriter::keepInJournal(QString *error)
     const bool opened = openRegularFile(path, &existing, &why, &missing);
     const bool ours = m_claim.active && opened && existing.size() == m_claim.size
                       && QFileInfo(path).lastModified().toMSecsSinceEpoch() == m_claim.modified;
-    auto withNewline = [](QByteArray bytes) {
-        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
-            bytes += '\n';
-        return bytes;
-    };
     QString movedAside;
     int unread = 0;
-    if (ours && !m_claim.touched && fresh.isEmpty() && unnamed.isEmpty()) {
+    if (ours && !m_claim.touched && lines.fresh.isEmpty() && lines.unnamed.isEmpty()) {
         // Nothing of it stored and nothing new: the journal stays byte for byte.
         m_queue.clear();
         m_fromJournal = 0;
@@ -746,45 +799,23 @@ bool AnswerWriter::keepInJournal(QString *error)
     }
     if (ours) {
         existing.seek(m_claim.offset);
-        content += part + withNewline(existing.readAll());
+        content += lines.journalPart + withNewline(existing.readAll());
         unread = m_claim.unread;
     } else {
         existing.close();
-        JournalFile other;
-        if (opened && other.open(m_tree) && !other.oldForm) {
-            content += withNewline(other.file.readAll());
-        } else if (opened || !missing) {
-            const QString base = path + QStringLiteral(".kept-") + QDate::currentDate().toString(Qt::ISODate);
-            QString target = base;
-            for (int n = 2; QFileInfo::exists(target); ++n)
-                target = base + QLatin1Char('-') + QString::number(n);
-            if (QFile::rename(path, target))
-                movedAside = target;
-        }
-        content += part;
+        content += keptJournal(m_tree, path, opened, missing, &movedAside) + lines.journalPart;
     }
-    content += fresh;
+    content += lines.fresh;
     QString reason;
-    if (!replaceFileContent(path, content, &reason)) {
-        QStringList lost;
-        if (answers > 0)
-            lost << QStringLiteral("%1 个答案").arg(answers);
-        if (others > 0)
-            lost << QStringLiteral("%1 次复习或成绩").arg(others);
-        QString said = QStringLiteral("%1没有保存，也无法写入答案日志 %2：%3")
-                           .arg(lost.join(QStringLiteral("、")), QDir::toNativeSeparators(path), reason);
-        if (unread > 0)
-            said += QStringLiteral("（答案日志中另有 %1 次写入仍留在原日志中）").arg(unread);
-        return fail(error, said);
-    }
+    if (!replaceFileContent(path, content, &reason))
+        return fail(error, journalLost(lines.answers, lines.others, unread, path, reason));
     if (!movedAside.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("无法应用的答案日志已改名为 %1 留存。")
-                                                     .arg(QDir::toNativeSeparators(movedAside))));
+        printError(QStringLiteral("无法应用的答案日志已改名为 %1 留存。").arg(QDir::toNativeSeparators(movedAside)));
     m_queue.clear();
     m_fromJournal = 0;
     m_claim = {};
-    if (!unnamed.isEmpty())
-        return fail(error, QStringLiteral("%1 次写入无法记入答案日志：%2").arg(unnamed.size()).arg(unnamed.first()));
+    if (!lines.unnamed.isEmpty())
+        return fail(error, QStringLiteral("%1 次写入无法记入答案日志：%2").arg(lines.unnamed.size()).arg(lines.unnamed.first()));
     return true;
 }
 

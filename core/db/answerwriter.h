@@ -81,7 +81,7 @@ struct HistoryWriteKinds
 // (one per file). A write that meets a lock held by another program (SQLite busy or locked) is tried
 // again until the lock goes; one that meets a full disk stays queued and is tried again now and then;
 // nothing is dropped or reordered. Other failures (a row that is gone, a file that may not be
-// written) are reported through writeFailed() and the write is dropped.
+// written) are reported through problem() and the write is dropped.
 //
 // When the program ends with writes still waiting, finish() gives them a while, then keeps the rest
 // in a journal in the data tree; resumeJournal() at the next start of either program queues the
@@ -152,7 +152,7 @@ signals:
     void waitingChanged(bool waiting);
     // A write that cannot be stored, with the file and SQLite's reason; also said once when the
     // disk is full (the writes stay queued then).
-    void writeFailed(const QString &message);
+    void problem(const QString &message);
     // A history write is done: stored, or dropped with `message` (a stored one may carry news in
     // `message` too, such as where a damaged history was moved).
     void historyWriteDone(quint64 ticket, bool stored, const QString &message);
@@ -178,9 +178,22 @@ private:
         bool touched = false;     // some of its writes are stored
     };
     void run();
+    // Said once while the head write waits for room on a full disk (m_mutex held).
+    void sayNoRoom(const QString &file, const QString &why);
+    // The head write is stored or failed for good: it leaves the queue (m_mutex held).
+    void headDone(quint64 ticket, WriteOutcome outcome, const QString &file, const QString &reason, const QString &note);
     // Stops the worker; the writes left stay in m_queue.
     void stopWorker();
     bool keepInJournal(QString *error);
+    // The queued writes as journal lines: those read from the journal, the others; what cannot be
+    // named there; how many answers and other writes (m_mutex held).
+    struct QueuedLines
+    {
+        QByteArray journalPart, fresh;
+        QStringList unnamed;
+        int answers = 0, others = 0;
+    };
+    QueuedLines queuedLines() const;
     // Reads the next part of the claimed journal to the head of the queue (m_mutex held).
     void readNextPart();
     void journalApplied();

@@ -122,7 +122,7 @@ void Dictation::confirm(const QString &typed)
                                             m_view.readingVisible);
     if (!right && m_view.readingVisible && dictationAnswerRight(typed, m_db->field(columnName(StudyColumn::Daan)),
                                                                 m_db->field(columnName(StudyColumn::Fy)), false))
-        m_shared.problem(QStringLiteral("读音显示时要写出单词的写法；取消勾选“发音”隐藏读音后，也可以输入读音。"));
+        m_shared.reportProblem(QStringLiteral("读音显示时要写出单词的写法；取消勾选“发音”隐藏读音后，也可以输入读音。"));
     m_view.markRight = right;
     m_view.markVisible = true;
     if (right) {

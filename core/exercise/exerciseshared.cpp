@@ -108,12 +108,12 @@ bool ExerciseShared::selectQuestion(LessonDb &db, int k, bool shuffle)
 {
     const int p = m_order.record(k, m_orderlist, shuffle);
     if (p < 1 || p > m_list1.size()) {
-        problem(QStringLiteral("第 %1 题不在题目列表中。").arg(k));
+        reportProblem(QStringLiteral("第 %1 题不在题目列表中。").arg(k));
         return false;
     }
     m_curidd = m_list1[p - 1];
     if (!find(db, m_curidd)) {
-        problem(QStringLiteral("找不到编号为“%1”的题目记录。").arg(m_curidd));
+        reportProblem(QStringLiteral("找不到编号为“%1”的题目记录。").arg(m_curidd));
         return false;
     }
     return true;
@@ -162,7 +162,7 @@ bool ExerciseShared::locateCurrent(LessonDb &db)
         return true;
     if (find(db, m_curidd))
         return true;
-    problem(QStringLiteral("找不到编号为“%1”的题目记录，这次作答没有记录。").arg(m_curidd));
+    reportProblem(QStringLiteral("找不到编号为“%1”的题目记录，这次作答没有记录。").arg(m_curidd));
     return false;
 }
 
@@ -173,7 +173,7 @@ bool ExerciseShared::storeAnswer(LessonDb &db, const QString &nin, const QString
     QString error;
     if (db.store({{lessoncolumn::Nin, nin}, {lessoncolumn::Shuru, shuru}}, &error))
         return true;
-    problem(error);
+    reportProblem(error);
     return false;
 }
 

@@ -104,7 +104,7 @@ public:
     // Places `db` on the record of curidd (it may have moved since the question was selected).
     bool locateCurrent(LessonDb &db);
     // Writes the learner's answer and verdict into the current question's record, in one row
-    // update. A failure is reported through problemFound(); the run goes on.
+    // update. A failure is reported through problem(); the run goes on.
     bool storeAnswer(LessonDb &db, const QString &nin, const QString &shuru);
 
     // tingdu / langdu: plays the clip of a record (marks as stored text) once, with `playtime` on.
@@ -117,11 +117,11 @@ public:
     void setTimer(ExerciseTimer timer, bool on);
     bool timerOn(ExerciseTimer timer) const { return m_timerOn[int(timer)]; }
     void stopTimers();
-    void problem(const QString &message) { emit problemFound(message); }
+    void reportProblem(const QString &message) { emit problem(message); }
 
 signals:
     void timerSwitched(wf::ExerciseTimer timer, bool on);
-    void problemFound(const QString &message);
+    void problem(const QString &message);
 
 private:
     bool load(LessonDb &db, bool ok);

@@ -93,7 +93,7 @@ void QuestionEngine::sayUnanswerableQuestions()
             idds << m_db->fieldAt(row, lessoncolumn::Number);
     }
     if (!idds.isEmpty())
-        m_shared.problem(QStringLiteral("练习题 %1 中有 %2 道题的正确答案不是 a、b、c、d 之一（题号 %3），这些题无法答对。")
+        m_shared.reportProblem(QStringLiteral("练习题 %1 中有 %2 道题的正确答案不是 a、b、c、d 之一（题号 %3），这些题无法答对。")
                              .arg(m_lianxiid)
                              .arg(idds.size())
                              .arg(idds.mid(0, 5).join(QStringLiteral("、")) + (idds.size() > 5 ? QStringLiteral("…") : QString())));

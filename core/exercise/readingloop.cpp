@@ -18,9 +18,9 @@ ReadingLoop::ReadingLoop(Player &player, DataTree tree, Effects *effects, Style 
     , m_poll(player)
 {
     // Only a failure of the loop's own clip is reported: the exercises play on the same player.
-    connect(&m_player, &Player::clipFailed, this, [this](const QString &message) {
+    connect(&m_player, &Player::problem, this, [this](const QString &message) {
         if (m_poll.isOn() && !m_failureReported)
-            emit clipProblem(message);
+            emit problem(message);
     });
 }
 
@@ -105,7 +105,7 @@ void ReadingLoop::wmpplay(bool pauseAfterOpen)
     QString why = row.problem;
     m_failureReported = !why.isEmpty() || !m_tree.recording(row.sound, &why);
     if (m_failureReported)
-        emit clipProblem(why); // says more than the player can
+        emit problem(why); // says more than the player can
     playClip(m_player, m_tree, row.sound, m_clipstart, m_clipend, pauseAfterOpen || m_style.pauseOnEveryPlay);
     m_failureReported = false;
     m_list->focusList();

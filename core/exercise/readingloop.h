@@ -123,7 +123,7 @@ public:
 signals:
     void pollTimerChanged(bool on);  // on: (re)start the end poll with style().pollPeriodMs
     void pauseTimerChanged(bool on); // on: (re)start the pause timer with PausePeriodMs
-    void clipProblem(const QString &message); // the loop's clip could not be played; the reading goes on
+    void problem(const QString &message); // the loop's clip could not be played; the reading goes on
     void listEnded(); // continuous follow-reading read the last row: the reading rests there
 
 private:

@@ -249,6 +249,72 @@ void removeEndedHelpersPart(const QString &sqlitePath, qint64 pid)
 
 } // namespace
 
+namespace {
+
+// What the import helper says while it runs: progress and doubt lines on its standard output,
+// handed on as they come, and its warnings and reason on its standard error.
+class HelperOutput
+{
+public:
+    HelperOutput(QProcess &process, const ImportProgress &progress, QList<ImportDoubt> *doubts)
+        : m_process(process)
+        , m_progress(progress)
+        , m_doubts(doubts)
+    {
+        m_sinceLine.start();
+    }
+
+    void read()
+    {
+        // The Access reader may warn without end on a damaged file: only the last lines are kept.
+        m_said += m_process.readAllStandardError();
+        if (m_said.size() > 64 * 1024)
+            m_said = m_said.right(4096);
+        m_pending += m_process.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = m_pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> fields = m_pending.left(nl).split('\t');
+            m_pending.remove(0, nl + 1);
+            m_sinceLine.restart();
+            if (fields.size() == 4 && fields[0] == "doubt") {
+                const std::optional<ImportDoubt::Kind> kind = ImportDoubt::kindFromName(QString::fromUtf8(fields[1]));
+                if (m_doubts && kind)
+                    m_doubts->append({QString::fromUtf8(fields[3]), *kind, fields[2].toLongLong()});
+            } else if (m_progress && fields.size() == 3) {
+                m_progress(QString::fromUtf8(fields[2]), fields[0].toLongLong(), fields[1].toLongLong());
+            }
+        }
+    }
+    qint64 sinceLine() const { return m_sinceLine.elapsed(); }
+    // The reason of a failure: the helper's last line (the Access reader may have warned before it).
+    QString reason() const { return QString::fromUtf8(m_said).trimmed().section(QLatin1Char('\n'), -1); }
+
+private:
+    QProcess &m_process;
+    const ImportProgress &m_progress;
+    QList<ImportDoubt> *m_doubts;
+    QElapsedTimer m_sinceLine;
+    QByteArray m_pending, m_said;
+};
+
+// How a helper that did not import ended, and the message that says so.
+WorkerEnd failedEnd(const QProcess &process, bool stalled, const QString &reason, const QString &accessPath, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(accessPath);
+    if (stalled) {
+        fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时长时间没有进展）。").arg(shown));
+        return WorkerEnd::Stalled;
+    }
+    if (process.exitStatus() == QProcess::NormalExit && !reason.isEmpty()) {
+        fail(error, reason);
+        return WorkerEnd::Refused;
+    }
+    fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。").arg(shown));
+    return WorkerEnd::Crashed;
+}
+
+} // namespace
+
 // Runs the import in the helper program, so that a damaged file that makes libmdb crash, read out
 // of bounds or loop ends that process only. Its progress and doubt lines are handed on as they come.
 bool importInWorker(const QString &worker, const QString &accessPath, const QString &sqlitePath,
@@ -272,41 +338,19 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
         return ended(WorkerEnd::NotStarted);
     }
     const qint64 pid = process.processId();
-    QElapsedTimer sinceLine;
-    sinceLine.start();
-    QByteArray pending, said;
-    auto readLines = [&] {
-        // The Access reader may warn without end on a damaged file: only the last lines are kept.
-        said += process.readAllStandardError();
-        if (said.size() > 64 * 1024)
-            said = said.right(4096);
-        pending += process.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QList<QByteArray> fields = pending.left(nl).split('\t');
-            pending.remove(0, nl + 1);
-            sinceLine.restart();
-            if (fields.size() == 4 && fields[0] == "doubt") {
-                const std::optional<ImportDoubt::Kind> kind = ImportDoubt::kindFromName(QString::fromUtf8(fields[1]));
-                if (doubts && kind)
-                    doubts->append({QString::fromUtf8(fields[3]), *kind, fields[2].toLongLong()});
-            } else if (progress && fields.size() == 3) {
-                progress(QString::fromUtf8(fields[2]), fields[0].toLongLong(), fields[1].toLongLong());
-            }
-        }
-    };
+    HelperOutput output(process, progress, doubts);
     // waitForFinished() also says false for a process that has already ended, so the loop asks
     // for the state instead.
     bool stalled = false;
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(50);
-        readLines();
-        if (!stalled && sinceLine.elapsed() > stallLimitMs) {
+        output.read();
+        if (!stalled && output.sinceLine() > stallLimitMs) {
             stalled = true;
             process.kill();
         }
     }
-    readLines();
+    output.read();
     removeEndedHelpersPart(sqlitePath, pid);
     if (!stalled && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
         // Its word is not enough: the copy must be there, open, and record the Access file as it is.
@@ -322,19 +366,7 @@ bool importInWorker(const QString &worker, const QString &accessPath, const QStr
     }
     if (doubts)
         doubts->clear();
-    const QString shown = QDir::toNativeSeparators(accessPath);
-    // The reason is the helper's last line; the Access reader may have warned before it.
-    const QString reason = QString::fromUtf8(said).trimmed().section(QLatin1Char('\n'), -1);
-    if (stalled) {
-        fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时长时间没有进展）。").arg(shown));
-        return ended(WorkerEnd::Stalled);
-    }
-    if (process.exitStatus() == QProcess::NormalExit && !reason.isEmpty()) {
-        fail(error, reason);
-        return ended(WorkerEnd::Refused);
-    }
-    fail(error, QStringLiteral("Access 数据库 %1 已损坏或不完整，无法导入（读取时出错）。").arg(shown));
-    return ended(WorkerEnd::Crashed);
+    return ended(failedEnd(process, stalled, output.reason(), accessPath, error));
 }
 
 DbFormat detectFormat(const QString &path)

@@ -1,7 +1,7 @@
 #include "core/media/mpvlibrary.h"
+#include "core/base/errors.h"
 
 #include <QByteArrayList>
-#include <QTextStream>
 #include <QtGlobal>
 
 #include <chrono>
@@ -79,7 +79,7 @@ const Loaded &loaded()
     static const Loaded &result = [] () -> const Loaded & {
         const Loaded &r = loading.get();
         if (!r.ok)
-            QTextStream(stderr) << r.problem << Qt::endl;
+            printError(r.problem);
         return r;
     }();
     return result;

@@ -213,7 +213,7 @@ void MpvPlayer::fail(const QString &message)
     ++m_generation;
     m_state = State::Failed;
     silence();
-    emit clipFailed(message);
+    emit problem(message);
 }
 
 // Without libmpv every clip ends at once; the reason is said with the first one only.

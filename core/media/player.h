@@ -12,7 +12,7 @@ namespace wf {
 //
 // A clip that cannot play (missing or undecodable file, start beyond the end of the recording, an
 // empty path) ends at once: position() then reports +infinity until the next open(), so every end
-// poll sees the end, and clipFailed() says why.
+// poll sees the end, and problem() says why.
 class Player : public QObject
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     virtual void setVolume(int volume) = 0; // 0 to 100
 
 signals:
-    void clipFailed(const QString &message);
+    void problem(const QString &message);
 };
 
 } // namespace wf

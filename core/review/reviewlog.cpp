@@ -175,13 +175,6 @@ std::optional<QString> logStamp(const QSqlDatabase &db)
 
 } // namespace
 
-Rating answerRating(ExerciseKind kind, bool right, bool afterWrongTry)
-{
-    if (!right)
-        return Rating::Again;
-    return kind == ExerciseKind::Dictation && afterWrongTry ? Rating::Hard : Rating::Good;
-}
-
 ReviewLog::ReviewLog(QString historyPath, int busyTimeoutMs)
     : m_file(std::move(historyPath), busyTimeoutMs)
 {

@@ -27,10 +27,6 @@ struct Review
     bool operator==(const Review &) const = default;
 };
 
-// The rating a graded answer gives its word: multiple choice and the game, right Good and wrong
-// Again; the dictation, right at the first try Good, right after a wrong try Hard, wrong Again.
-Rating answerRating(ExerciseKind kind, bool right, bool afterWrongTry = false);
-
 // What the model knows of one word, rebuilt from its reviews.
 struct WordMemory
 {
@@ -74,8 +70,9 @@ struct NewWord
 class ReviewLog
 {
 public:
+    static constexpr int DefaultBusyTimeoutMs = 5000;
     // `busyTimeoutMs`: how long a write waits for another program's lock before it fails.
-    explicit ReviewLog(QString historyPath, int busyTimeoutMs = 5000);
+    explicit ReviewLog(QString historyPath, int busyTimeoutMs = DefaultBusyTimeoutMs);
     ~ReviewLog();
     ReviewLog(const ReviewLog &) = delete;
     ReviewLog &operator=(const ReviewLog &) = delete;

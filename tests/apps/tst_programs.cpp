@@ -3,6 +3,7 @@
 // SIGTERM or SIGINT as on its close button.
 #include "core/base/settingsfile.h"
 #include "core/maker/coursewriter.h"
+#include "support/programcall.h"
 #include "support/sqlfile.h"
 #include "support/wavfile.h"
 #include "support/windowrig.h"
@@ -348,18 +349,16 @@ private slots:
         QVERIFY(QFile::setPermissions(words, QFile::ReadOwner | QFile::WriteOwner));
         if (olderCopy) {
             // A copy of the file as it was, made by the real helper; then the file changes.
-            QProcess real;
-            real.start(QStringLiteral(WF_BIN_DIR "/wordfern"), {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
-            QVERIFY(real.waitForFinished(60000) && real.exitCode() == 0);
+            const wf::testing::CommandRun real = wf::testing::runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
+            QVERIFY2(real.exitCode == 0, qPrintable(real.err));
             QFile f(words);
             QVERIFY(f.open(QIODevice::Append));
             QVERIFY(f.write(QByteArray(4096, '\0')) == 4096);
         }
-        QProcess import;
-        import.start(program, {QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")});
-        QVERIFY(import.waitForFinished(60000));
-        const QString out = QString::fromUtf8(import.readAllStandardOutput()), err = QString::fromUtf8(import.readAllStandardError());
-        QCOMPARE(import.exitCode(), 1);
+        const wf::testing::CommandRun import =
+            wf::testing::runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--import")}, {.program = program});
+        const QString &out = import.out, &err = import.err;
+        QCOMPARE(import.exitCode, 1);
         QVERIFY2(!out.contains(QStringLiteral("imported into")), qPrintable(out));
         QVERIFY2(err.contains(QStringLiteral("没有写出可以打开的副本")), qPrintable(err));
         QCOMPARE(QFileInfo::exists(words + QStringLiteral(".sqlite")), olderCopy);
@@ -393,12 +392,10 @@ private slots:
         srt.write("1\n00:00:00.450 --> 00:00:01.050\n山\tやま\t山\n\n2\n00:00:01.550 --> 00:00:02.250\n川\tかわ\t河\n\n"
                   "3\n00:00:02.750 --> 00:00:03.350\n空\tそら\t天空\n\n4\n00:00:03.950 --> 00:00:04.650\n海\tうみ\t海\n");
         srt.close();
-        QProcess make;
-        make.start(QStringLiteral(WF_BIN_DIR "/wordfern"), {QStringLiteral("--data"), run.demo.dir.path(), QStringLiteral("--make-course"),
-                                                            recording, QStringLiteral("--cues"), cues, QStringLiteral("--name"),
-                                                            QStringLiteral("自制课程"), QStringLiteral("--key"), QStringLiteral("made")});
-        QVERIFY(make.waitForFinished(60000));
-        QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        const wf::testing::CommandRun make = wf::testing::runWordfern(
+            {QStringLiteral("--data"), run.demo.dir.path(), QStringLiteral("--make-course"), recording, QStringLiteral("--cues"), cues,
+             QStringLiteral("--name"), QStringLiteral("自制课程"), QStringLiteral("--key"), QStringLiteral("made")});
+        QVERIFY2(make.exitCode == 0, qPrintable(make.err));
         wf::SettingsFile settings(run.demo.tree().settingsFile());
         QVERIFY(wf::storeCourse(settings, QStringLiteral("made"), QStringLiteral("4"), QStringLiteral("自制课程")));
 

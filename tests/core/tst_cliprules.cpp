@@ -169,7 +169,7 @@ void ClipRulesTest::recordingNameLeavingTheMusicFolderIsNotOpened()
     QFETCH(QString, sound);
     FakePlayer player;
     ClipPoll poll(player);
-    QSignalSpy failed(&player, &Player::clipFailed);
+    QSignalSpy failed(&player, &Player::problem);
     playClip(player, m_tree, sound, 3, 5, false);
     poll.start(5);
     QVERIFY(player.openedPath().isEmpty());

@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(stored[2], QStringLiteral("您未做此题|?"));
 
         wf::testing::runSql(tree->practiceDb(), {"CREATE TRIGGER no_write BEFORE UPDATE ON lianxi BEGIN SELECT RAISE(ABORT, 'read only'); END"});
-        QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
+        QSignalSpy problems(&rig->shared, &ExerciseShared::problem);
         rig->ticks(2);
         rig->answer(true);
         QCOMPARE(problems.count(), 1);
@@ -393,7 +393,7 @@ private slots:
         qs[3].xuanxiang = QStringLiteral("e");
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
         rig->key = QStringLiteral("k3");
-        QSignalSpy problems(&rig->shared, &ExerciseShared::problemFound);
+        QSignalSpy problems(&rig->shared, &ExerciseShared::problem);
         rig->engine.xuanze();
         QCOMPARE(problems.count(), 1);
         const QString said = problems[0][0].toString();

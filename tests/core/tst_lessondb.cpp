@@ -426,7 +426,7 @@ private slots:
         QVERIFY(p.ok);
         const QString untouched = p.stored(2);
         QSignalSpy waiting(p.writer.get(), &AnswerWriter::waitingChanged);
-        QSignalSpy failed(p.writer.get(), &AnswerWriter::writeFailed);
+        QSignalSpy failed(p.writer.get(), &AnswerWriter::problem);
         WriteLock lock;
         QString error;
         QVERIFY2(lock.start(p.file(), &error), qPrintable(error));
@@ -477,7 +477,7 @@ private slots:
         QFETCH(int, failures);
         QueuedPractice p;
         QVERIFY(p.ok);
-        QSignalSpy failed(p.writer.get(), &AnswerWriter::writeFailed);
+        QSignalSpy failed(p.writer.get(), &AnswerWriter::problem);
         QString error;
         QVERIFY2(execSql(p.file(), {damage}, {}, &error), qPrintable(error));
         QVERIFY(p.answer(0, QStringLiteral("あ"), QStringLiteral("正确")));

@@ -253,7 +253,7 @@ void TestReadingLoop::missingRecordingDoesNotStall()
     Rig rig(3);
     rig.player.failOpensOf(QStringLiteral("/tree/music/w2.mp3"));
     rig.list.items[2].sound.clear(); // a row without a recording
-    QSignalSpy problems(&rig.loop, &ReadingLoop::clipProblem);
+    QSignalSpy problems(&rig.loop, &ReadingLoop::problem);
 
     rig.loop.startReading();
     QCOMPARE(rig.run(), QStringLiteral("w1 . . w2 . . - . ."));

@@ -20,7 +20,6 @@ using namespace wf;
 using namespace wf::testing;
 
 Q_DECLARE_METATYPE(wf::Rating)
-Q_DECLARE_METATYPE(wf::ExerciseKind)
 Q_DECLARE_METATYPE(wf::Review)
 
 namespace {
@@ -107,29 +106,6 @@ class TestReviewLog : public QObject
     Q_OBJECT
 
 private slots:
-    void answerRatings_data()
-    {
-        QTest::addColumn<ExerciseKind>("kind");
-        QTest::addColumn<bool>("right");
-        QTest::addColumn<bool>("afterWrongTry");
-        QTest::addColumn<Rating>("rating");
-        QTest::newRow("choice right") << ExerciseKind::Choice << true << false << Rating::Good;
-        QTest::newRow("choice wrong") << ExerciseKind::Choice << false << false << Rating::Again;
-        QTest::newRow("game right") << ExerciseKind::Game << true << false << Rating::Good;
-        QTest::newRow("game wrong") << ExerciseKind::Game << false << false << Rating::Again;
-        QTest::newRow("dictation at the first try") << ExerciseKind::Dictation << true << false << Rating::Good;
-        QTest::newRow("dictation after a wrong try") << ExerciseKind::Dictation << true << true << Rating::Hard;
-        QTest::newRow("dictation wrong") << ExerciseKind::Dictation << false << true << Rating::Again;
-    }
-    void answerRatings()
-    {
-        QFETCH(ExerciseKind, kind);
-        QFETCH(bool, right);
-        QFETCH(bool, afterWrongTry);
-        QFETCH(Rating, rating);
-        QCOMPARE(answerRating(kind, right, afterWrongTry), rating);
-    }
-
     // Reviews come back oldest first; a review without a word or with a rating outside 1..4 is
     // refused with nothing stored; no file reads as an empty log and is not made by reading.
     void addAndRead()

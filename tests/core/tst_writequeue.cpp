@@ -268,7 +268,7 @@ private slots:
         const qint64 row = queryValue(practice, QStringLiteral("SELECT min(rowid) FROM lianxi")).toLongLong();
         const QString before = queryValue(practice, QStringLiteral("SELECT nin FROM lianxi WHERE rowid = ?"), {row}).toString();
         auto writer = t.writer();
-        QSignalSpy failed(writer.get(), &AnswerWriter::writeFailed);
+        QSignalSpy failed(writer.get(), &AnswerWriter::problem);
         QSignalSpy done(writer.get(), &AnswerWriter::historyWriteDone);
 
         struct rlimit saved = {};

@@ -31,7 +31,7 @@ private slots:
         options.audioOutput = QStringLiteral("null");
         MpvPlayer player(options);
         QVERIFY(player.isAvailable()); // not known before the first clip
-        QSignalSpy failed(&player, &Player::clipFailed);
+        QSignalSpy failed(&player, &Player::problem);
         for (int clip = 0; clip < 3; ++clip) {
             player.open(m_dir.filePath(QStringLiteral("lesson.mp3")));
             player.setPosition(1);
@@ -45,7 +45,7 @@ private slots:
 
         // A second player (another window) stays silent without repeating it.
         MpvPlayer other(options);
-        QSignalSpy otherFailed(&other, &Player::clipFailed);
+        QSignalSpy otherFailed(&other, &Player::problem);
         other.open(m_dir.filePath(QStringLiteral("lesson.mp3")));
         other.play();
         QTRY_VERIFY(std::isinf(other.position()));

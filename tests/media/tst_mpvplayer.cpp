@@ -165,7 +165,7 @@ void MpvPlayerTest::heardIsExactlyBetweenTheMarks()
         MpvPlayer player(pcmTo(pcm));
         QVERIFY(player.isAvailable());
         ClipPoll poll(player);
-        QSignalSpy failed(&player, &Player::clipFailed);
+        QSignalSpy failed(&player, &Player::problem);
         for (const auto &[start, end] : clips) {
             playClip(player, m_tree, recording, start, end, true);
             poll.start(end);
@@ -220,7 +220,7 @@ void MpvPlayerTest::pollSeesTheEnd()
     MpvPlayer player(silent());
     ClipPoll poll(player);
     QSignalSpy started(&player, &MpvPlayer::clipStarted);
-    QSignalSpy failed(&player, &Player::clipFailed);
+    QSignalSpy failed(&player, &Player::problem);
     playClip(player, m_tree, QStringLiteral("cbr"), start, end, false);
     poll.start(end);
     QCOMPARE(player.position(), double(start));
@@ -253,7 +253,7 @@ void MpvPlayerTest::unplayableClipEndsAndSaysWhy()
     QFETCH(QString, saying);
     MpvPlayer player(silent());
     ClipPoll poll(player);
-    QSignalSpy failed(&player, &Player::clipFailed);
+    QSignalSpy failed(&player, &Player::problem);
     playClip(player, m_tree, sound, start, start + 2, false);
     poll.start(start + 2);
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);

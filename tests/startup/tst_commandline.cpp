@@ -6,6 +6,7 @@
 #include "core/import/legacyimport.h"
 #include "core/maker/readings.h"
 #include "support/demotree.h"
+#include "support/programcall.h"
 #include "support/sqlfile.h"
 #include "support/wavfile.h"
 #include "core/review/reviewlog.h"
@@ -21,39 +22,6 @@ using namespace wf;
 using namespace wf::testing;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-// The learner's time zone is TZ's (UTC unless a test says otherwise, whatever the machine's).
-Run runWordfern(const QStringList &args, const QString &zone = QStringLiteral("UTC"),
-                const QString &program = QStringLiteral(WF_BIN_DIR "/wordfern"))
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("WORDFERN_DATA"));
-    env.insert(QStringLiteral("TZ"), zone);
-    // None of these needs a display: the command line is read before any window system is opened.
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 bool place(const QString &from, const QString &to)
 {
@@ -118,7 +86,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        const Run r = runWordfern(args);
+        const CommandRun r = runWordfern(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.out.contains(out), qPrintable(r.out));
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
@@ -133,7 +101,7 @@ private slots:
         QVERIFY(place(accessFixture(QStringLiteral("nwind.mdb")), tree.wordDatabase()));
         QVERIFY(place(accessFixture(QStringLiteral("DateTestDatabase.mdb")), tree.practiceDatabase()));
 
-        Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
+        CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         for (const QString &file : {tree.wordDatabase(), tree.practiceDatabase()}) {
             QCOMPARE(detectFormat(file), DbFormat::Access);
@@ -163,7 +131,7 @@ private slots:
         }
         const QString said = QStringLiteral("表 Orders：1 行有无法解读的文字");
         for (int run = 0; run < 2; ++run) {
-            const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
+            const CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             QCOMPARE(r.out.count(said), 1);
             QVERIFY2(r.out.contains(QDir::toNativeSeparators(tree.wordDatabase()) + QStringLiteral(" 已导入")), qPrintable(r.out));
@@ -198,7 +166,7 @@ private slots:
         }
         QVERIFY(place(accessFixture(QStringLiteral("DateTestDatabase.mdb")), tree.practiceDatabase()));
 
-        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
+        const CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--import")});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("dc.bmp")), qPrintable(r.err));
         QVERIFY(!QFile::exists(importedCopyPath(tree.wordDatabase())));
@@ -233,7 +201,7 @@ private slots:
         QVERIFY(writeWav(recording, 5.0, kTones));
         const QString words = demo.dir.filePath(QStringLiteral("words.csv"));
         QVERIFY(writeText(words, "山,やま,山\n日本語,,日语\n海,うみ,海\n\"木, 树\",き,树\n"));
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
                                    QStringLiteral("--words"), words, QStringLiteral("--name"), QStringLiteral("My Lesson 1"),
                                    QStringLiteral("--list"), QStringLiteral("2")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -274,7 +242,7 @@ private slots:
         const QStringList args{QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
                                QStringLiteral("--words"), words, QStringLiteral("--name"), QStringLiteral("Too short"),
                                QStringLiteral("--key"), QStringLiteral("short")};
-        const Run refused = runWordfern(args);
+        const CommandRun refused = runWordfern(args);
         QCOMPARE(refused.exitCode, 1);
         QVERIFY2(refused.out.isEmpty(), qPrintable(refused.out));
         QVERIFY2(refused.err.contains(QStringLiteral("--accept-doubtful")) && refused.err.contains(QStringLiteral("行（")),
@@ -282,7 +250,7 @@ private slots:
         QCOMPARE(queryValue(demo.tree().wordDatabase(), QStringLiteral("SELECT count(*) FROM kecheng WHERE kb = 'short'")).toInt(), 0);
         QVERIFY(!QFile::exists(demo.tree().path(QStringLiteral("music/short.wav"))));
 
-        const Run accepted = runWordfern(args + QStringList{QStringLiteral("--accept-doubtful")});
+        const CommandRun accepted = runWordfern(args + QStringList{QStringLiteral("--accept-doubtful")});
         QVERIFY2(accepted.exitCode == 0, qPrintable(accepted.err));
         QCOMPARE(printedRows(accepted.out).size(), 3);
         QCOMPARE(queryValue(demo.tree().wordDatabase(), QStringLiteral("SELECT count(*) FROM kecheng WHERE kb = 'short'")).toInt(), 1);
@@ -298,7 +266,7 @@ private slots:
         QVERIFY(writeWav(recording, 5.0, kTones));
         const QString cues = demo.dir.filePath(QStringLiteral("lesson.srt"));
         QVERIFY(writeText(cues, "1\n00:00:00,450 --> 00:00:01,050\n山\nやま\n山\n\n2\n00:00:01,550 --> 00:00:02,250\n川 | かわ | 河\n"));
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
                                    QStringLiteral("--cues"), cues, QStringLiteral("--name"), QStringLiteral("字幕"),
                                    QStringLiteral("--key"), QStringLiteral("subs")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -322,7 +290,7 @@ private slots:
         const QString cues = demo.dir.filePath(QStringLiteral("lesson.srt"));
         QVERIFY(writeText(cues, "1\n00:00:00,450 --> 00:00:01,703\n山\n\n3\n00:00:02,750 --> 00:00:03,400\n空\n\n"
                                 "2\n00:00:01,550 --> 00:00:02,999\n川\n\n4\n00:00:03,950 --> 00:00:04,650\n海\n"));
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), recording,
                                    QStringLiteral("--cues"), cues, QStringLiteral("--name"), QStringLiteral("字幕"),
                                    QStringLiteral("--key"), QStringLiteral("subs")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -346,7 +314,7 @@ private slots:
         QVERIFY(demo.ok);
         const QString words = demo.dir.filePath(QStringLiteral("words.txt"));
         QVERIFY(writeText(words, "あさ\tあさ\t早上\nよる\t\t晚上\nひる\nそら\tそら\n"));
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"),
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"),
                                    QStringLiteral("--words"), words, QStringLiteral("--name"), QStringLiteral("spoken")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("语音合成：")), qPrintable(r.err));
@@ -373,9 +341,9 @@ private slots:
         const QString words = alone.filePath(QStringLiteral("words.csv"));
         QVERIFY(writeText(words, "山,やま,山\n"));
         const QMap<QString, QByteArray> before = treeFiles(demo.dir.path());
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), QStringLiteral("--words"),
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--make-course"), QStringLiteral("--words"),
                                    words, QStringLiteral("--name"), QStringLiteral("x")},
-                                  QStringLiteral("UTC"), program);
+                                  {.program = program});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("无法载入课程制作模块")) && r.err.contains(QStringLiteral("wordfern-maker.so")),
                  qPrintable(r.err));
@@ -424,7 +392,7 @@ private slots:
         for (const QString &a : args)
             full << paths.value(a, a);
         const QMap<QString, QByteArray> before = treeFiles(demo.dir.path());
-        const Run r = runWordfern(full);
+        const CommandRun r = runWordfern(full);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -468,7 +436,7 @@ private slots:
             QFile file(tree.settingsFile());
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
         }
-        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"), QString::number(at)});
+        const CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"), QString::number(at)});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, expected);
@@ -535,9 +503,9 @@ private slots:
         QString error;
         QVERIFY2(ReviewLog(tree.historyDatabase()).add(log, &error), qPrintable(error));
         const qint64 at = 1811815200; // 2027-06-01 10:00 in China
-        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+        const CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
                                    QString::number(at)},
-                                  QStringLiteral("Asia/Shanghai"));
+                                  {.zone = QStringLiteral("Asia/Shanghai")});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         const QStringList f = r.out.trimmed().split(QLatin1Char('\t'));
@@ -559,7 +527,7 @@ private slots:
         QVERIFY2(ReviewLog(tree.historyDatabase()).add({{"dext1", "猫", 1793523600, Rating::Good}}, &error), qPrintable(error));
         QVERIFY(testing::execSql(tree.historyDatabase(), {"INSERT INTO reviews VALUES ('dext1', '猫', 9223372036854775807, 1)",
                                                           "INSERT INTO reviews VALUES ('dext1', '犬', -9223372036854775808, 3)"}));
-        const Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+        const CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
                                    QString::number(1793523600 + 3 * 86400)});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("dext1\t猫\t2.3065\t2.1181\t0.8809\t2026-11-03\n"));
@@ -580,7 +548,7 @@ private slots:
                            {"gone", "私", day0, Rating::Good}},
                           &error),
                  qPrintable(error));
-        const Run r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
+        const CommandRun r = runWordfern({QStringLiteral("--data"), demo.dir.path(), QStringLiteral("--due"), QStringLiteral("--at"),
                                    QString::number(day0 + 3 * 86400)});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
@@ -595,7 +563,7 @@ private slots:
     {
         QTemporaryDir dir;
         const DataTree tree(dir.path());
-        Run r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due")});
+        CommandRun r = runWordfern({QStringLiteral("--data"), dir.path(), QStringLiteral("--due")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QString());
         QVERIFY(!QFile::exists(tree.historyDatabase()));

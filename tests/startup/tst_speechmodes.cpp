@@ -1,6 +1,7 @@
 // wordfern --accent, --pitch and --compare: answered by the pitch helper with the program's own
 // standard input and output.
 #include "speechrecording.h"
+#include "support/programcall.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,40 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run runWordfern(const QStringList &args, const QByteArray &input = {}, const QString &dictionary = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!dictionary.isEmpty())
-        env.insert(QStringLiteral("WORDFERN_NAIST_DIC"), dictionary);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(WF_BIN_DIR "/wordfern"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-} // namespace
+using namespace wf::testing;
 
 class TestSpeechModes : public QObject
 {
@@ -55,7 +23,7 @@ private slots:
     {
         // CRLF, a BOM, a reading in katakana, a blank line, an unknown word, a word without reading.
         const QByteArray input = "\xEF\xBB\xBF" "箸\tはし\r\n日本\tにほん\n\n銀行員\tギンコウイン\nぴかちゅもん\tぴかちゅもん\n先生\nXyz\n";
-        const Run r = runWordfern({QStringLiteral("--accent")}, input);
+        const CommandRun r = runWordfern({QStringLiteral("--accent")}, {.input = input});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("箸\tはし\t1\t2\n日本\tにほん\t2\t3\n銀行員\tぎんこういん\t3\t6\n"
@@ -64,7 +32,9 @@ private slots:
 
     void accentWithoutTheDictionary()
     {
-        const Run r = runWordfern({QStringLiteral("--accent")}, "橋\tはし\n", m_dir.filePath(QStringLiteral("no-dictionary")));
+        const CommandRun r = runWordfern({QStringLiteral("--accent")},
+                                         {.input = "橋\tはし\n",
+                                          .environment = {{QStringLiteral("WORDFERN_NAIST_DIC"), m_dir.filePath(QStringLiteral("no-dictionary"))}}});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(QStringLiteral("open-jtalk-mecab-naist-jdic")), qPrintable(r.err));
@@ -81,7 +51,7 @@ private slots:
         QString error;
         QVERIFY2(wf::testing::writeWave(wave, samples, 16000, &error) && wf::testing::encodeMp3(wave, mp3, 128, &error), qPrintable(error));
 
-        Run r = runWordfern({QStringLiteral("--pitch"), wave});
+        CommandRun r = runWordfern({QStringLiteral("--pitch"), wave});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
@@ -109,7 +79,7 @@ private slots:
         QVERIFY2(wf::testing::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ja"), QStringLiteral("-w"), word, QStringLiteral("ともだち")}, &error),
                  qPrintable(error));
         QVERIFY2(wf::testing::writeWave(silence, std::vector<float>(16000, 0.f), 16000, &error), qPrintable(error));
-        Run r = runWordfern({QStringLiteral("--compare"), word, word});
+        CommandRun r = runWordfern({QStringLiteral("--compare"), word, word});
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("100\n"));
@@ -135,7 +105,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, says);
-        const Run r = runWordfern(args);
+        const CommandRun r = runWordfern(args);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(says), qPrintable(r.err));

@@ -23,9 +23,9 @@ void FakePlayer::play()
     if (m_path.isEmpty() || (!m_failingPath.isEmpty() && m_path == m_failingPath)) {
         m_failed = true;
         m_playing = false;
-        emit clipFailed(m_path.isEmpty()             ? QStringLiteral("没有录音文件。")
-                        : m_failingReason.isEmpty() ? QStringLiteral("录音 %1 无法播放。").arg(m_path)
-                                                    : QStringLiteral("录音无法播放：%1（%2）").arg(m_failingReason, m_path));
+        emit problem(m_path.isEmpty()             ? QStringLiteral("没有录音文件。")
+                     : m_failingReason.isEmpty() ? QStringLiteral("录音 %1 无法播放。").arg(m_path)
+                                                 : QStringLiteral("录音无法播放：%1（%2）").arg(m_failingReason, m_path));
         return;
     }
     m_playing = true;

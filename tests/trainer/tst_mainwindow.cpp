@@ -1132,7 +1132,7 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
     m_rig->main->dueLabel()->refresh();
     QTRY_COMPARE(todayPart(m_rig->main->part<QLabel>("duelabel")->text()), QStringLiteral("复习 2 个"));
     QCOMPARE(m_rig->main->part<QLabel>("duelabel")->text(),
-             DueLabel::text(2, m_rig->main->dueLabel()->tomorrow()));
+             DueLabel::text(2, m_rig->main->dueLabel()->tomorrow().value_or(-1)));
     // 私 answered right in the practice: reviewed today, no longer due.
     m_rig->main->mianbtn(MainWindow::Mode::ChooseMeaning);
     PracticePanel *p = m_rig->main->exercises()->practice();
