@@ -117,6 +117,16 @@ LoadResult MakerLoader::load(const LoadRequest &request, const std::atomic<bool>
         }
     }
 
+    // Accents the rows lack, proposed for their readings by the accent dictionary.
+    progress(0, QStringLiteral("正在推测重音"));
+    if (QString why; !proposeAccents(&result.rows, &why, [&] { return bool(cancelled); })) {
+        if (cancelled) {
+            result.cancelled = true;
+            return result;
+        }
+        notes << QStringLiteral("重音没有推测（%1），请自己填写。").arg(why);
+    }
+
     if (request.recording.isEmpty()) {
         if (timed && !request.rows) {
             // A file with times belongs to a recording.

@@ -8,6 +8,7 @@
 #include "core/media/player.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/menu/cmenu.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
@@ -151,8 +152,14 @@ void MakerWindow::buildControls()
     header->setSectionResizeMode(DraftDocument::Japanese, QHeaderView::Stretch);
     header->setSectionResizeMode(DraftDocument::Reading, QHeaderView::Stretch);
     header->setSectionResizeMode(DraftDocument::Meaning, QHeaderView::Stretch);
+    header->setSectionResizeMode(DraftDocument::Accent, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::Start, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::End, QHeaderView::Fixed);
+    m_table->setColumnWidth(DraftDocument::Accent, 76);
+    // The reading is drawn with its accent; a refused accent is said on the note line.
+    m_table->setItemDelegateForColumn(DraftDocument::Reading, new AccentDelegate(m_table));
+    connect(&AccentDisplay::instance(), &AccentDisplay::styleChanged, m_table->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &DraftTableModel::refused, this, [this](const QString &why) { say(why, true); });
     m_table->setColumnWidth(DraftDocument::Start, 96);
     m_table->setColumnWidth(DraftDocument::End, 96);
     m_table->installEventFilter(this);
@@ -596,7 +603,7 @@ bool MakerWindow::handleKey(QKeyEvent *event, bool inTable)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (mods == Qt::ControlModifier) {
-            m_doc.confirmReading(row);
+            m_doc.confirmProposed(row);
             return true;
         }
         if (mods != Qt::NoModifier)

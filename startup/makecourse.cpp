@@ -65,6 +65,8 @@ bool makeCourse(const DataTree &tree, const MakeCourseRequest &request, QTempora
     }
 
     proposeReadings(&draft->rows, ReadingDictionary());
+    if (QString why; !proposeAccents(&draft->rows, &why))
+        err << QStringLiteral("重音没有推测：%1").arg(why) << Qt::endl;
 
     if (!request.cues.isEmpty()) {
         draft->recording = request.audio;

@@ -19,6 +19,7 @@
 #include "trainer/tipline.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 
@@ -115,6 +116,7 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     buildKeys();
 
     const SettingsFile settings(tree.settingsFile());
+    AccentDisplay::instance().setStyle(readAccentStyle(settings));
     if (m_data.readOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
     QString courseProblem;

@@ -1,4 +1,5 @@
 #include "core/maker/coursewriter.h"
+#include "core/accent/notation.h"
 #include "core/base/datatree.h"
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
@@ -384,8 +385,13 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
         rows.emplace_back(ok ? idd : std::numeric_limits<double>::infinity(), r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (auto &r : rows)
+    SetAccents accents;
+    if (!readAccents(db, wordSetId(key), &accents, error))
+        return false;
+    for (auto &r : rows) {
+        r.second.accent = accents.of(r.second.jp, r.second.fy);
         loaded.rows.push_back(std::move(r.second));
+    }
     *draft = std::move(loaded);
     return true;
 }
@@ -695,6 +701,21 @@ bool copyRecording(const QString &from, const QString &target, QString *error)
     return true;
 }
 
+// The accents of the course's words in table study_accent (made where the tree lacks it), in place
+// of those the course had.
+bool writeAccents(Connection &words, const QString &setId, const std::vector<DraftRow> &rows, QString *error)
+{
+    for (const QString &statement : accentTableStatements())
+        if (!words.exec(statement.toUtf8(), {}, error))
+            return false;
+    std::vector<QStringList> accents;
+    for (const DraftRow &r : rows)
+        if (r.accent)
+            accents.push_back({setId, plainLine(r.jp), plainLine(r.fy), accentText(r.accent)});
+    return words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Accents, columnName(AccentColumn::Id)), {setId}, error)
+           && words.insert(lessontable::Accents, accentColumns(), accents, error);
+}
+
 bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)
 {
     if (!checkDraft(draft, error))
@@ -823,7 +844,8 @@ bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice
                             {draft.list, name, draft.key}, error)
                  : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, last}}, error))
         || !words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {setId}, error)
-        || !words.insert(lessontable::Study, studyColumns(), studyRows, error))
+        || !words.insert(lessontable::Study, studyColumns(), studyRows, error)
+        || !writeAccents(words, setId, draft.rows, error))
         return undo();
     if (!practice.flush(error) || !words.flush(error))
         return undo();
