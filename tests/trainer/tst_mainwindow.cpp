@@ -23,6 +23,8 @@
 #include "trainer/historywindow.h"
 #include "trainer/forecastplot.h"
 #include "ui/widgets/xpcheckbox.h"
+#include "ui/widgets/accentmarks.h"
+#include "core/db/lessonschema.h"
 
 #include <QCheckBox>
 #include <functional>
@@ -47,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void startsOnTheDefaultCourse();
+    void accentsShownWithTheReading();
     void exerciseWindowsAreBuiltWhenFirstOpened();
     void recallModesBlankAndRestore_data();
     void recallModesBlankAndRestore();
@@ -117,6 +120,67 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     m_rig.reset();
+}
+
+// A course's accents kept beside its words: the word list's reading cell carries the accent (for the
+// delegate and the screen reader), the strip's reading line says its type, the dictation's reading
+// too; a word without one, and a blanked reading, carry none; the digit style is drawn otherwise.
+void TestMainWindow::accentsShownWithTheReading()
+{
+    const DataTree tree = m_rig->tree.tree();
+    QStringList fill = accentTableStatements();
+    fill << QStringLiteral("INSERT INTO study_accent VALUES ('dext1单词', '私', 'わたし', '0'), ('dext1单词', '先生', 'せんせい', '3'),"
+                           "('dext1单词', 'あなた', 'あなた', '9')"); // a type beyond the morae is none
+    QString error;
+    QVERIFY2(execSql(tree.wordDatabase(), fill, {}, &error), qPrintable(error));
+    MainWindow *main = m_rig->main.get();
+    main->csmainbtn();
+    QTreeView *list = main->part<QTreeView>("ListView1");
+    QAbstractItemModel *model = list->model();
+    const QModelIndex watashi = model->index(0, WordListModel::FyColumn), anata = model->index(1, WordListModel::FyColumn);
+    QCOMPARE(watashi.data(AccentReadingRole).toString(), QStringLiteral("わたし"));
+    QCOMPARE(watashi.data(AccentTypeRole).toInt(), 0);
+    QCOMPARE(watashi.data(Qt::AccessibleTextRole).toString(), QStringLiteral("【わたし】 平板型 0"));
+    QVERIFY(!anata.data(AccentTypeRole).isValid());
+    QCOMPARE(anata.data(Qt::AccessibleTextRole).toString(), QStringLiteral("【あなた】"));
+    QVERIFY(qobject_cast<AccentDelegate *>(list->itemDelegateForColumn(WordListModel::FyColumn)));
+
+    auto *strip = main->part<QLabel>("fayintext1");
+    QCOMPARE(strip->text(), QStringLiteral("【わたし】"));
+    QCOMPARE(strip->accessibleName(), QStringLiteral("【わたし】 平板型 0"));
+    // Drawn: the line over the high morae changes the picture, the digits change it otherwise.
+    const QImage line = strip->grab().toImage();
+    AccentDisplay::instance().setStyle(AccentStyle::Digits);
+    const QImage digits = strip->grab().toImage();
+    AccentDisplay::instance().setStyle(AccentStyle::Line);
+    QVERIFY(line != digits);
+    QCOMPARE(strip->grab().toImage(), line);
+
+    const int sensei = [&] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, WordListModel::JpColumn).data().toString() == QStringLiteral("先生"))
+                return r;
+        return -1;
+    }();
+    QVERIFY(sensei > 0);
+    list->setCurrentIndex(model->index(sensei, 0));
+    QCOMPARE(strip->accessibleName(), QStringLiteral("【せんせい】 中高型 3"));
+    list->setCurrentIndex(model->index(1, 0));
+    QCOMPARE(strip->accessibleName(), QString()); // the label's own text is what is said
+    QCOMPARE(strip->grab().toImage().isNull(), false);
+
+    // The reading recall blanks the reading: no accent either.
+    main->mianbtn(MainWindow::Mode::RecallReading);
+    QVERIFY(!model->index(0, WordListModel::FyColumn).data(AccentTypeRole).isValid());
+    main->mianbtn(MainWindow::Mode::Browse);
+
+    // The dictation's reading of the first word.
+    main->mianbtn(MainWindow::Mode::Dictation);
+    DictationPanel *dictation = main->exercises()->dictationView();
+    QVERIFY(dictation);
+    auto *reading = dictation->part<QLabel>("duyinlabel");
+    QTRY_COMPARE(reading->text(), QStringLiteral("わたし"));
+    QCOMPARE(reading->accessibleName(), QStringLiteral("わたし 平板型 0"));
 }
 
 void TestMainWindow::startsOnTheDefaultCourse()
