@@ -5,6 +5,8 @@
 #include "trainer/dictationpanel.h"
 #include "trainer/duelabel.h"
 #include "trainer/reviewpanel.h"
+#include "trainer/settingswindow.h"
+#include <QRadioButton>
 #include "core/daily/dailyreview.h"
 #include "core/base/settingsfile.h"
 #include "ui/skin/clicklabel.h"
@@ -50,6 +52,7 @@ private slots:
     void cleanup();
     void startsOnTheDefaultCourse();
     void accentsShownWithTheReading();
+    void settingsChooseTheAccentNotation();
     void exerciseWindowsAreBuiltWhenFirstOpened();
     void recallModesBlankAndRestore_data();
     void recallModesBlankAndRestore();
@@ -181,6 +184,54 @@ void TestMainWindow::accentsShownWithTheReading()
     auto *reading = dictation->part<QLabel>("duyinlabel");
     QTRY_COMPARE(reading->text(), QStringLiteral("わたし"));
     QCOMPARE(reading->accessibleName(), QStringLiteral("わたし 平板型 0"));
+}
+
+// The settings window, from the keyboard: Ctrl+, opens it above the main window on the style in use;
+// Space chooses the digits, which the settings file keeps and the word list draws; Esc closes
+// it; the title band's ≡ opens it too.
+void TestMainWindow::settingsChooseTheAccentNotation()
+{
+    MainWindow *main = m_rig->main.get();
+    const auto restore = qScopeGuard([] { AccentDisplay::instance().setStyle(AccentStyle::Line); });
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = main->settingsWindow();
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->isVisible());
+    QCOMPARE(settings->windowTitle(), QStringLiteral("设置"));
+    QVERIFY2(settings->skinProblem().isEmpty(), qPrintable(settings->skinProblem()));
+    auto *line = settings->part<QRadioButton>("zhongyin(0)");
+    auto *digits = settings->part<QRadioButton>("zhongyin(1)");
+    QVERIFY(line->isChecked());
+    QCOMPARE(settings->focusWidget(), line); // the keyboard on the style in use
+    QCOMPARE(settings->part<QWidget>("yangli(0)")->accessibleName(), QStringLiteral("せんせい 中高型 3"));
+    // Every control inside the window, none over another.
+    const QList<QWidget *> parts{line, digits, settings->part<QWidget>("yangli(0)"), settings->part<QWidget>("yangli(1)"),
+                                 settings->part<QWidget>("guanbibtn")};
+    for (QWidget *a : parts) {
+        QVERIFY2(settings->rect().contains(a->geometry()), qPrintable(a->objectName()));
+        for (QWidget *b : parts)
+            QVERIFY2(a == b || !a->geometry().intersects(b->geometry()), qPrintable(a->objectName() + b->objectName()));
+    }
+
+    QTest::keyClick(digits, Qt::Key_Space);
+    QVERIFY(digits->isChecked());
+    QCOMPARE(AccentDisplay::instance().style(), AccentStyle::Digits);
+    QCOMPARE(readAccentStyle(SettingsFile(m_rig->tree.tree().settingsFile())), AccentStyle::Digits);
+    QVERIFY2(settings->note().contains(QStringLiteral("已保存")), qPrintable(settings->note()));
+
+    QTest::keyClick(settings, Qt::Key_Escape);
+    QTRY_VERIFY(!settings->isVisible());
+
+    // Opened again by its button: the digits chosen; the line chosen with the mouse.
+    click(main->part<ButtonEx>("shezhibtn"));
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(digits->isChecked());
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(8, line->height() / 2));
+    QCOMPARE(AccentDisplay::instance().style(), AccentStyle::Line);
+    QCOMPARE(readAccentStyle(SettingsFile(m_rig->tree.tree().settingsFile())), AccentStyle::Line);
+    settings->close();
 }
 
 void TestMainWindow::startsOnTheDefaultCourse()

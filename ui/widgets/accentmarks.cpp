@@ -51,18 +51,26 @@ void drawAccentReading(QPainter &painter, const QRect &rect, Qt::Alignment align
         x = rect.left() + (rect.width() - width) / 2;
     else if (alignment & Qt::AlignRight)
         x = rect.right() + 1 - width;
-    const qreal baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
+    qreal baseline = rect.top() + (rect.height() - fm.height()) / 2 + fm.ascent();
+    const QRectF ink = fm.tightBoundingRect(text), kana = fm.tightBoundingRect(notation.reading());
+    const qreal pen = std::max<qreal>(1.0, std::round(fm.height() / 16.0));
+    const qreal gap = std::max<qreal>(1.0, fm.height() / 14.0);
+    if (style == AccentStyle::Line) {
+        // A low box (a list's row): the text moves down, as far as the room under it allows, so
+        // that the line keeps its gap above the kana.
+        const qreal wanted = rect.top() + pen + gap - (baseline + kana.top());
+        const qreal room = rect.bottom() - (baseline + ink.bottom());
+        if (wanted > 0)
+            baseline += std::max<qreal>(0, std::min(wanted, room));
+    }
     painter.drawText(QPointF(x, baseline), text);
     if (style != AccentStyle::Line)
         return;
 
     // The line runs just above the kana's ink, never above the rect; the drop mark reaches half
     // way down the kana.
-    const QRectF ink = fm.tightBoundingRect(notation.reading());
-    const qreal pen = std::max<qreal>(1.0, std::round(fm.height() / 16.0));
-    const qreal gap = std::max<qreal>(1.0, fm.height() / 14.0);
-    const qreal top = std::max(rect.top() + pen / 2, baseline + ink.top() - gap - pen / 2);
-    const qreal drop = top + std::max<qreal>(3.0, -ink.top() * 0.5);
+    const qreal top = std::max(rect.top() + pen / 2, baseline + kana.top() - gap - pen / 2);
+    const qreal drop = top + std::max<qreal>(3.0, -kana.top() * 0.5);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen line(painter.pen().color(), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
