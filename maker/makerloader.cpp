@@ -18,6 +18,21 @@ bool cueFileByName(const QString &path)
     return suffix == QLatin1String("srt") || suffix == QLatin1String("vtt") || suffix == QLatin1String("lrc");
 }
 
+// Accents the rows lack, proposed for their readings by the accent dictionary; false when cancelled.
+bool addAccents(LoadResult *result, QStringList *notes, const std::atomic<bool> &cancelled,
+                const std::function<void(double, const QString &)> &progress)
+{
+    progress(0, QStringLiteral("正在推测重音"));
+    if (QString why; !proposeAccents(&result->rows, &why, [&] { return bool(cancelled); })) {
+        if (cancelled) {
+            result->cancelled = true;
+            return false;
+        }
+        *notes << QStringLiteral("重音没有推测（%1），请自己填写。").arg(why);
+    }
+    return true;
+}
+
 } // namespace
 
 MakerLoader::MakerLoader(QObject *parent)
@@ -117,15 +132,8 @@ LoadResult MakerLoader::load(const LoadRequest &request, const std::atomic<bool>
         }
     }
 
-    // Accents the rows lack, proposed for their readings by the accent dictionary.
-    progress(0, QStringLiteral("正在推测重音"));
-    if (QString why; !proposeAccents(&result.rows, &why, [&] { return bool(cancelled); })) {
-        if (cancelled) {
-            result.cancelled = true;
-            return result;
-        }
-        notes << QStringLiteral("重音没有推测（%1），请自己填写。").arg(why);
-    }
+    if (!addAccents(&result, &notes, cancelled, progress))
+        return result;
 
     if (request.recording.isEmpty()) {
         if (timed && !request.rows) {

@@ -155,11 +155,7 @@ void MakerWindow::buildControls()
     header->setSectionResizeMode(DraftDocument::Accent, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::Start, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::End, QHeaderView::Fixed);
-    m_table->setColumnWidth(DraftDocument::Accent, 76);
-    // The reading is drawn with its accent; a refused accent is said on the note line.
-    m_table->setItemDelegateForColumn(DraftDocument::Reading, new AccentDelegate(m_table));
-    connect(&AccentDisplay::instance(), &AccentDisplay::styleChanged, m_table->viewport(), qOverload<>(&QWidget::update));
-    connect(m_model, &DraftTableModel::refused, this, [this](const QString &why) { say(why, true); });
+    showAccents();
     m_table->setColumnWidth(DraftDocument::Start, 96);
     m_table->setColumnWidth(DraftDocument::End, 96);
     m_table->installEventFilter(this);
@@ -249,6 +245,15 @@ void MakerWindow::selectRow(int row)
     m_table->setCurrentIndex(index);
     m_table->scrollTo(index);
     m_wave->setSelectedRow(row);
+}
+
+void MakerWindow::showAccents()
+{
+    m_table->setColumnWidth(DraftDocument::Accent, 76);
+    // The reading is drawn with its accent; a refused accent is said on the note line.
+    m_table->setItemDelegateForColumn(DraftDocument::Reading, new AccentDelegate(m_table));
+    connect(&AccentDisplay::instance(), &AccentDisplay::styleChanged, m_table->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &DraftTableModel::refused, this, [this](const QString &why) { say(why, true); });
 }
 
 QString MakerWindow::note() const

@@ -80,6 +80,7 @@ private:
     void chooseCourse();
     void startLoad(const LoadRequest &request);
     void loadFinished(const LoadResult &result);
+    void showAccents(); // the accent column, the reading drawn with its accent
     void say(const QString &text, bool failed = false);
     void sayWelcome();
     void showFields();

@@ -125,11 +125,7 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
 
     words->bind(m_cnlabel, QStringLiteral("timu"), [this](const QString &t) { m_cnlabel->setText(cappedText(t)); });
-    m_readingAccent = new AccentLabel(m_duyinlabel);
-    words->bind(m_duyinlabel, QStringLiteral("fy"), [this, words](const QString &t) {
-        m_duyinlabel->setText(cappedText(t));
-        showAccent(*words, t);
-    });
+    bindReading(words);
     words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
 
     connect(&m_dictation, &Dictation::clearInput, m_shurutext, [this] { m_shurutext->showText({}); });
@@ -150,6 +146,15 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
 
     m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
     follow();
+}
+
+void DictationPanel::bindReading(LessonDb *words)
+{
+    m_readingAccent = new AccentLabel(m_duyinlabel);
+    words->bind(m_duyinlabel, QStringLiteral("fy"), [this, words](const QString &t) {
+        m_duyinlabel->setText(cappedText(t));
+        showAccent(*words, t);
+    });
 }
 
 void DictationPanel::showAccent(LessonDb &words, const QString &reading)

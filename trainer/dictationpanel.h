@@ -53,7 +53,8 @@ public:
 
 private:
     void refreshOwn() override;
-    void showAccent(LessonDb &words, const QString &reading); // on duyinlabel, for the current row
+    void bindReading(LessonDb *words); // duyinlabel shows the current row's reading with its accent
+    void showAccent(LessonDb &words, const QString &reading);
 
     QCheckBox *m_tingxiecheck1; // show the expected word after a wrong answer
     QCheckBox *m_tingxiecheck2; // advance automatically
