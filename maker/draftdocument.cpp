@@ -67,7 +67,23 @@ bool DraftDocument::setText(int row, Column column, const QString &text)
     default:
         return false;
     }
-    return changeRow(row, r, QStringLiteral("修改文字"));
+    if (!changeRow(row, r, QStringLiteral("修改文字")))
+        return false;
+    if (column == Reading)
+        emit readingTyped(row);
+    return true;
+}
+
+void DraftDocument::proposeAccent(int row, const QString &jp, const QString &fy, int type)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    DraftRow r = m_draft.rows[size_t(row)];
+    if (r.jp != jp || r.fy != fy || r.accent || !accentNotation(fy, type))
+        return;
+    r.accent = type;
+    r.accentProposed = true;
+    assignRow(row, r);
 }
 
 bool DraftDocument::confirmReading(int row)

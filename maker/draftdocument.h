@@ -51,6 +51,9 @@ public:
     bool setAccent(int row, std::optional<int> type);
     // Confirms what the dictionaries proposed for the row: its reading and its accent.
     bool confirmProposed(int row);
+    // The accent the dictionary proposes for the row's word and reading, when the row still has them
+    // and no accent (no undo step: it comes after the learner's edit).
+    void proposeAccent(int row, const QString &jp, const QString &fy, int type);
     bool moveMark(int row, bool end, double seconds);            // clamped between the neighbours
     bool split(int row, double at);
     bool merge(int row);                                         // with the next row
@@ -68,6 +71,8 @@ signals:
     void rowsReset(int select); // rows added, removed or all replaced; `select` the row to show
     void rowChanged(int row);
     void fieldsChanged();
+    // The learner typed a reading into the row: its accent may be proposed again.
+    void readingTyped(int row);
 
 private:
     bool changeRows(std::vector<DraftRow> after, int selectAfter, int selectBefore, const QString &what);

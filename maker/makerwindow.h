@@ -81,6 +81,7 @@ private:
     void startLoad(const LoadRequest &request);
     void loadFinished(const LoadResult &result);
     void showAccents(); // the accent column, the reading drawn with its accent
+    void proposeAccent(int row); // for a reading the learner typed, in the background
     void say(const QString &text, bool failed = false);
     void sayWelcome();
     void showFields();

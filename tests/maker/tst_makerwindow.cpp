@@ -412,7 +412,7 @@ private slots:
     // A word list's accents come from the accent dictionary for the readings it gives: proposed (orange)
     // until confirmed or typed over, none for a word the dictionary does not know whole; the
     // learner's corrections are one undo step each, an accent the reading cannot carry is refused
-    // and said, a typed reading drops a proposed accent; saved, the database holds them and the
+    // and said, a typed reading drops a proposed accent and has its own proposed; saved, the database holds them and the
     // course opens with them again.
     void accentsProposedCorrectedAndKept()
     {
@@ -485,7 +485,10 @@ private slots:
         QCOMPARE(doc.rows()[0].accent, std::optional<int>(2));
         m_maker->document().setText(0, DraftDocument::Reading, QStringLiteral("は"));
         QCOMPARE(doc.rows()[0].accent, std::optional<int>());
+        // A reading typed into a row without an accent has it proposed again, in the background.
         m_maker->document().setText(0, DraftDocument::Reading, QStringLiteral("はし"));
+        QTRY_COMPARE_WITH_TIMEOUT(doc.rows()[0].accent, std::optional<int>(2), 20000);
+        QVERIFY(doc.rows()[0].accentProposed);
         m_maker->document().setAccent(0, 2);
 
         // Saved: the database holds each word's accent beside its row; opened again, the rows have them.
