@@ -83,14 +83,19 @@ bool readAccents(LessonDb &db, const QString &setId, SetAccents *accents, QStrin
         return false;
     SetAccents read;
     const QStringList columns{columnName(AccentColumn::Jp), columnName(AccentColumn::Fy), columnName(AccentColumn::Accent)};
-    // A type that is no small number (written by another tool) is no accent.
-    if (!db.readRows(lessontable::Accents, ids, columns, [&](qint64, const QString *v) {
-            bool ok = false;
-            const int type = v[2].trimmed().toInt(&ok);
-            if (ok && type >= 0 && type < 100)
-                read.set(v[0], v[1], type);
-        }, error))
-        return false;
+    // A type that is no small number (written by another tool) is no accent. The rows are read a few
+    // hundred at a time: a statement takes only so many parameters.
+    constexpr size_t Chunk = 500;
+    for (size_t at = 0; at < ids.size(); at += Chunk) {
+        const std::vector<qint64> chunk(ids.begin() + qsizetype(at), ids.begin() + qsizetype(std::min(ids.size(), at + Chunk)));
+        if (!db.readRows(lessontable::Accents, chunk, columns, [&](qint64, const QString *v) {
+                bool ok = false;
+                const int type = v[2].trimmed().toInt(&ok);
+                if (ok && type >= 0 && type < 100)
+                    read.set(v[0], v[1], type);
+            }, error))
+            return false;
+    }
     *accents = std::move(read);
     return true;
 }

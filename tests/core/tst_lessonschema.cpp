@@ -194,6 +194,15 @@ private slots:
         pages.openRows(db, both);
         QCOMPARE(pages.at(0).accent, std::optional<int>(0));
         QCOMPARE(pages.at(1).accent, std::optional<int>(2));
+
+        // A course of many words has them all.
+        QVERIFY2(execSql(path, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                                               "INSERT INTO study_accent SELECT 'k3单词', 'w' || i, 'あ', i % 2 FROM n")},
+                         {}, &error),
+                 qPrintable(error));
+        QVERIFY2(readAccents(db, wordSetId(QStringLiteral("k3")), &accents, &error), qPrintable(error));
+        QCOMPARE(accents.of(QStringLiteral("w1"), QStringLiteral("あ")), std::optional<int>(1));
+        QCOMPARE(accents.of(QStringLiteral("w1200"), QStringLiteral("あ")), std::optional<int>(0));
     }
 
     // The effects' sound files lie beside the recordings: their names are the ones a course may not
