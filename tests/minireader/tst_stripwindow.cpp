@@ -196,15 +196,11 @@ int StripWindowTest::opensSince(int callIndex) const
 }
 
 // The reading line carries the word's accent: drawn within the strip's line, said by its name; the
-// style is the settings file's, followed when the trainer's settings change it; a word without an
-// accent, and a line that says a problem, carry none.
+// style is the settings file's, followed when the trainer's settings change it; a line that says a
+// problem carries none.
 void StripWindowTest::readingLineCarriesTheAccent()
 {
-    QStringList fill = accentTableStatements();
-    fill << QStringLiteral("INSERT INTO study_accent VALUES ('dext1单词', ?, ?, '0')");
-    QString error;
-    QVERIFY2(execSql(m_tree.wordDatabase(), fill, {{}, {}, {m_words[0].jp, m_words[0].fy}}, &error), qPrintable(error));
-    const auto dropAccents = qScopeGuard([this] { execSql(m_tree.wordDatabase(), {QStringLiteral("DROP TABLE study_accent")}); });
+    // The demo's first word, 私, is flat; its second, あなた, falls after the second mora.
     SettingsFile settings(m_tree.settingsFile());
     QVERIFY(writeAccentStyle(settings, AccentStyle::Digits));
     StripWindow &w = makeWindow();
@@ -223,6 +219,10 @@ void StripWindowTest::readingLineCarriesTheAccent()
     sendKey(&w, QEvent::KeyPress, Qt::Key_Down, false);
     sendKey(&w, QEvent::KeyRelease, Qt::Key_Down, false);
     QCOMPARE(w.lineText(1), QStringLiteral("[%1]").arg(m_words[1].fy));
+    QCOMPARE(line->accessibleName(), line->text() + QStringLiteral(" 中高型 2"));
+
+    // A line that says a problem carries no accent.
+    w.readDueWords(); // no reviews: the strip says there is nothing due
     QCOMPARE(line->accessibleName(), QString());
 }
 

@@ -125,17 +125,16 @@ void TestMainWindow::cleanup()
     m_rig.reset();
 }
 
-// A course's accents kept beside its words: the word list's reading cell carries the accent (for the
+// A course's accents kept beside its words (the demo's): the word list's reading cell carries the accent (for the
 // delegate and the screen reader), the strip's reading line says its type, the dictation's reading
 // too; a word without one, and a blanked reading, carry none; the digit style is drawn otherwise.
 void TestMainWindow::accentsShownWithTheReading()
 {
     const DataTree tree = m_rig->tree.tree();
-    QStringList fill = accentTableStatements();
-    fill << QStringLiteral("INSERT INTO study_accent VALUES ('dext1单词', '私', 'わたし', '0'), ('dext1单词', '先生', 'せんせい', '3'),"
-                           "('dext1单词', 'あなた', 'あなた', '9')"); // a type beyond the morae is none
+    // The demo course's own accents (私 0, 先生 3), one made a type beyond the morae (none then).
     QString error;
-    QVERIFY2(execSql(tree.wordDatabase(), fill, {}, &error), qPrintable(error));
+    QVERIFY2(execSql(tree.wordDatabase(), {QStringLiteral("UPDATE study_accent SET accent = '9' WHERE jp = 'あなた'")}, {}, &error),
+             qPrintable(error));
     MainWindow *main = m_rig->main.get();
     main->csmainbtn();
     QTreeView *list = main->part<QTreeView>("ListView1");
