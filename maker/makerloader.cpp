@@ -131,7 +131,6 @@ LoadResult MakerLoader::load(const LoadRequest &request, const std::atomic<bool>
             }
         }
     }
-
     if (!addAccents(&result, &notes, cancelled, progress))
         return result;
 

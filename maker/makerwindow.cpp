@@ -154,7 +154,6 @@ void MakerWindow::buildControls()
     header->setSectionResizeMode(DraftDocument::Japanese, QHeaderView::Stretch);
     header->setSectionResizeMode(DraftDocument::Reading, QHeaderView::Stretch);
     header->setSectionResizeMode(DraftDocument::Meaning, QHeaderView::Stretch);
-    header->setSectionResizeMode(DraftDocument::Accent, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::Start, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::End, QHeaderView::Fixed);
     showAccents();
@@ -251,6 +250,7 @@ void MakerWindow::selectRow(int row)
 
 void MakerWindow::showAccents()
 {
+    m_table->horizontalHeader()->setSectionResizeMode(DraftDocument::Accent, QHeaderView::Fixed);
     m_table->setColumnWidth(DraftDocument::Accent, 76);
     // The reading is drawn with its accent; a refused accent is said on the note line.
     m_table->setItemDelegateForColumn(DraftDocument::Reading, new AccentDelegate(m_table));
