@@ -1,6 +1,7 @@
 #include "maker/draftdocument.h"
 #include "maker/draftcommands.h"
 #include "core/maker/draftedits.h"
+#include "core/accent/notation.h"
 
 namespace wf {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 bool same(const DraftRow &a, const DraftRow &b)
 {
     return a.jp == b.jp && a.fy == b.fy && a.cn == b.cn && a.start == b.start && a.end == b.end
-           && a.readingProposed == b.readingProposed;
+           && a.readingProposed == b.readingProposed && a.accent == b.accent && a.accentProposed == b.accentProposed;
 }
 
 } // namespace
@@ -54,6 +55,11 @@ bool DraftDocument::setText(int row, Column column, const QString &text)
     case Reading:
         r.fy = text;
         r.readingProposed = false;
+        // An accent proposed for the old reading, or one the new reading cannot carry, goes with it.
+        if (r.accentProposed || !accentNotation(r.fy, r.accent)) {
+            r.accent.reset();
+            r.accentProposed = false;
+        }
         break;
     case Meaning:
         r.cn = text;
@@ -61,7 +67,23 @@ bool DraftDocument::setText(int row, Column column, const QString &text)
     default:
         return false;
     }
-    return changeRow(row, r, QStringLiteral("修改文字"));
+    if (!changeRow(row, r, QStringLiteral("修改文字")))
+        return false;
+    if (column == Reading)
+        emit readingTyped(row);
+    return true;
+}
+
+void DraftDocument::proposeAccent(int row, const QString &jp, const QString &fy, int type)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    DraftRow r = m_draft.rows[size_t(row)];
+    if (r.jp != jp || r.fy != fy || r.accent || !accentNotation(fy, type))
+        return;
+    r.accent = type;
+    r.accentProposed = true;
+    assignRow(row, r);
 }
 
 bool DraftDocument::confirmReading(int row)
@@ -71,6 +93,26 @@ bool DraftDocument::confirmReading(int row)
     DraftRow r = m_draft.rows[size_t(row)];
     r.readingProposed = false;
     return changeRow(row, r, QStringLiteral("确认读音"));
+}
+
+bool DraftDocument::setAccent(int row, std::optional<int> type)
+{
+    if (row < 0 || row >= rowCount() || (type && !accentNotation(m_draft.rows[size_t(row)].fy, type)))
+        return false;
+    DraftRow r = m_draft.rows[size_t(row)];
+    r.accent = type;
+    r.accentProposed = false;
+    return changeRow(row, r, QStringLiteral("修改重音"));
+}
+
+bool DraftDocument::confirmProposed(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    DraftRow r = m_draft.rows[size_t(row)];
+    r.readingProposed = false;
+    r.accentProposed = false;
+    return changeRow(row, r, QStringLiteral("确认读音和重音"));
 }
 
 bool DraftDocument::moveMark(int row, bool end, double seconds)

@@ -14,7 +14,7 @@ class DraftDocument : public QObject
 {
     Q_OBJECT
 public:
-    enum Column { Japanese, Reading, Meaning, Start, End, ColumnCount };
+    enum Column { Japanese, Reading, Accent, Meaning, Start, End, ColumnCount };
     // The course's own fields: name, key and list.
     struct Fields
     {
@@ -46,6 +46,14 @@ public:
     // One undo step each; false when nothing changed.
     bool setText(int row, Column column, const QString &text);   // a typed reading is confirmed
     bool confirmReading(int row);
+    // The accent type of the row's reading (none clears it), confirmed; false when it does not fit
+    // the reading's morae.
+    bool setAccent(int row, std::optional<int> type);
+    // Confirms what the dictionaries proposed for the row: its reading and its accent.
+    bool confirmProposed(int row);
+    // The accent the dictionary proposes for the row's word and reading, when the row still has them
+    // and no accent (no undo step: it comes after the learner's edit).
+    void proposeAccent(int row, const QString &jp, const QString &fy, int type);
     bool moveMark(int row, bool end, double seconds);            // clamped between the neighbours
     bool split(int row, double at);
     bool merge(int row);                                         // with the next row
@@ -63,6 +71,8 @@ signals:
     void rowsReset(int select); // rows added, removed or all replaced; `select` the row to show
     void rowChanged(int row);
     void fieldsChanged();
+    // The learner typed a reading into the row: its accent may be proposed again.
+    void readingTyped(int row);
 
 private:
     bool changeRows(std::vector<DraftRow> after, int selectAfter, int selectBefore, const QString &what);

@@ -5,9 +5,10 @@ namespace wf {
 
 class DraftDocument;
 
-// The draft's rows as a table: Japanese, reading, meaning, start and end (seconds with three
-// decimals). An edit becomes one undo step of the document; a reading the dictionary proposed is
-// shown in another colour with a tip until the learner confirms or types it.
+// The draft's rows as a table: Japanese, reading (drawn with its accent), accent type, meaning,
+// start and end (seconds with three decimals). An edit becomes one undo step of the document; a reading the dictionary proposed is
+// shown in another colour with a tip until the learner confirms or types it, and so is an accent
+// the accent dictionary proposed.
 class DraftTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
 
     static QString secondsText(double seconds); // "1.250"; empty for an unknown mark
     static QColor proposedColour();
+
+signals:
+    // An edit that was not taken, and why (an accent the reading cannot carry).
+    void refused(const QString &why);
 
 private:
     DraftDocument &m_doc;

@@ -8,6 +8,8 @@
 #include "core/media/player.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/menu/cmenu.h"
+#include "ui/widgets/accentmarks.h"
+#include "core/accent/accenthelper.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QThread>
 #include <QWindow>
 
 #include <utility>
@@ -192,6 +195,7 @@ void MakerWindow::buildWaveAndTable()
     header->setSectionResizeMode(DraftDocument::Meaning, QHeaderView::Stretch);
     header->setSectionResizeMode(DraftDocument::Start, QHeaderView::Fixed);
     header->setSectionResizeMode(DraftDocument::End, QHeaderView::Fixed);
+    showAccents();
     m_table->setColumnWidth(DraftDocument::Start, 96);
     m_table->setColumnWidth(DraftDocument::End, 96);
     m_table->installEventFilter(this);
@@ -278,6 +282,38 @@ void MakerWindow::selectRow(int row)
     m_table->setCurrentIndex(index);
     m_table->scrollTo(index);
     m_wave->setSelectedRow(row);
+}
+
+void MakerWindow::showAccents()
+{
+    m_table->horizontalHeader()->setSectionResizeMode(DraftDocument::Accent, QHeaderView::Fixed);
+    m_table->setColumnWidth(DraftDocument::Accent, 76);
+    // The reading is drawn with its accent; a refused accent is said on the note line.
+    m_table->setItemDelegateForColumn(DraftDocument::Reading, new AccentDelegate(m_table));
+    connect(&AccentDisplay::instance(), &AccentDisplay::styleChanged, m_table->viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &DraftTableModel::refused, this, [this](const QString &why) { say(why, true); });
+    connect(&m_doc, &DraftDocument::readingTyped, this, &MakerWindow::proposeAccent);
+}
+
+void MakerWindow::proposeAccent(int row)
+{
+    // Asked of the accent helper on a thread of its own; the answer is taken only while the row
+    // still has that word and reading and no accent.
+    const DraftRow r = m_doc.rows()[size_t(row)];
+    if (r.accent || r.fy.isEmpty() || r.jp.isEmpty())
+        return;
+    QPointer<MakerWindow> self(this);
+    QThread *ask = QThread::create([self, row, jp = r.jp, fy = r.fy] {
+        std::vector<std::optional<int>> types;
+        if (!lookUpAccents({{jp, fy}}, &types, nullptr) || !types.front())
+            return;
+        QMetaObject::invokeMethod(qApp, [self, row, jp, fy, type = *types.front()] {
+            if (self)
+                self->m_doc.proposeAccent(row, jp, fy, type);
+        });
+    });
+    connect(ask, &QThread::finished, ask, &QObject::deleteLater);
+    ask->start();
 }
 
 QString MakerWindow::note() const
@@ -652,7 +688,7 @@ bool MakerWindow::handleKey(QKeyEvent *event, bool inTable)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (mods == Qt::ControlModifier) {
-            m_doc.confirmReading(row);
+            m_doc.confirmProposed(row);
             return true;
         }
         if (mods != Qt::NoModifier)

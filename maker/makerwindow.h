@@ -86,6 +86,8 @@ private:
     void loadFinished(const CourseResult &result);
     void wordsFound(const CourseResult &result);
     void saveEnded(const CourseDraft &draft, int savedIndex, bool ok, const QString &notice, const QString &error);
+    void showAccents(); // the accent column, the reading drawn with its accent
+    void proposeAccent(int row); // for a reading the learner typed, in the background
     void say(const QString &text, bool failed = false);
     void sayWelcome();
     void showFields();

@@ -7,6 +7,7 @@
 #include "course/coursedialog.h"
 #include "minireader/readermenu.h"
 #include "ui/menu/cmenu.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/fonts.h"
 #include "ui/desktop/importdialog.h"
 
@@ -54,6 +55,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
         m_lines[i] = label;
         setLineColour(i, Qt::black);
     }
+    m_readingAccent = new AccentLabel(m_lines[1]);
 
     m_status = label(QStringLiteral("status"), cjkFont(QStringLiteral("宋体"), 9), QColor(0xa0, 0, 0));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -83,6 +85,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     if (remembered.miao)
         m_loop.setMiao(*remembered.miao);
 
+    AccentDisplay::instance().setStyle(readAccentStyle(SettingsFile(m_tree.settingsFile())));
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
     openWordDatabase();
@@ -128,6 +131,7 @@ void StripWindow::settingsChanged()
     watchSettings();
     if (m_closing)
         return;
+    AccentDisplay::instance().setStyle(readAccentStyle(SettingsFile(m_tree.settingsFile())));
     const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
     m_courseChanged = course.key != m_courseKey || course.name != m_courseName;
     if (m_courseChanged && !m_loop.gendu())
@@ -245,6 +249,7 @@ void StripWindow::showRow(int row)
     }
     setLineText(0, w.jp);
     setLineText(1, QLatin1Char('[') + w.fy + QLatin1Char(']'));
+    m_readingAccent->setReading(w.fy, w.accent);
     setLineText(2, w.cn);
     setToolTip({});
     m_status->clear();
@@ -263,6 +268,8 @@ void StripWindow::setLineText(int line, const QString &text, Qt::TextElideMode e
     setLineColour(line, Qt::black);
     // A text longer than its line is shortened by an ellipsis, cut between characters.
     label->setText(fittedText(text, label->font(), label->width(), elide));
+    if (line == 1)
+        m_readingAccent->setReading({}, std::nullopt); // a word's accent comes with the word (xiantext)
 }
 
 void StripWindow::setLineColour(int line, const QColor &colour)

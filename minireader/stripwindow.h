@@ -17,6 +17,10 @@ class QFileSystemWatcher;
 class QLabel;
 
 namespace wf {
+class AccentLabel;
+}
+
+namespace wf {
 
 class cMenu;
 class CourseDialog;
@@ -110,6 +114,7 @@ private:
     bool m_closing = false;
 
     std::array<QLabel *, 3> m_lines{};
+    AccentLabel *m_readingAccent = nullptr; // the accent of the word's reading on line 1
     std::array<QString, 3> m_lineTexts;
     QLabel *m_status = nullptr;
     QRect m_textArea; // `mainlabel`: the right press there opens the menu

@@ -8,6 +8,7 @@
 
 #include "core/exercise/dictation.h"
 #include "core/db/lessondb.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/skin/skincolours.h"
@@ -124,7 +125,7 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
 
     words->bind(m_cnlabel, QStringLiteral("timu"), [this](const QString &t) { m_cnlabel->setText(cappedText(t)); });
-    words->bind(m_duyinlabel, QStringLiteral("fy"), [this](const QString &t) { m_duyinlabel->setText(cappedText(t)); });
+    bindReading(words);
     words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
 
     connect(&m_dictation, &Dictation::clearInput, m_shurutext, [this] { m_shurutext->showText({}); });
@@ -145,6 +146,27 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
 
     m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
     follow();
+}
+
+void DictationPanel::bindReading(LessonDb *words)
+{
+    m_readingAccent = new AccentLabel(m_duyinlabel);
+    words->bind(m_duyinlabel, QStringLiteral("fy"), [this, words](const QString &t) {
+        m_duyinlabel->setText(cappedText(t));
+        showAccent(*words, t);
+    });
+}
+
+void DictationPanel::showAccent(LessonDb &words, const QString &reading)
+{
+    // The accents of the set the current row belongs to, read again when the set changes.
+    const QString setId = words.field(QStringLiteral("id"));
+    if (setId != m_accentSet) {
+        m_accentSet = setId;
+        if (!readAccents(words, setId, &m_accents, nullptr))
+            m_accents = {};
+    }
+    m_readingAccent->setReading(reading, m_accents.of(words.field(QStringLiteral("jp")), reading));
 }
 
 void DictationPanel::clearAnswer()

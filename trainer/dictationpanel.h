@@ -2,12 +2,14 @@
 #include <QLineEdit>
 
 #include "core/base/datatree.h"
+#include "core/db/lessonschema.h"
 #include "trainer/exercisepanel.h"
 
 class QCheckBox;
 
 namespace wf {
 
+class AccentLabel;
 class ButtonEx;
 class Dictation;
 class LessonDb;
@@ -51,6 +53,8 @@ public:
 
 private:
     void refreshOwn() override;
+    void bindReading(LessonDb *words); // duyinlabel shows the current row's reading with its accent
+    void showAccent(LessonDb &words, const QString &reading);
 
     QCheckBox *m_tingxiecheck1; // show the expected word after a wrong answer
     QCheckBox *m_tingxiecheck2; // advance automatically
@@ -60,6 +64,9 @@ private:
     QCheckBox *m_lxfycheck;     // show the reading
     QLabel *m_cnlabel;
     QLabel *m_duyinlabel;
+    AccentLabel *m_readingAccent; // the reading's accent on duyinlabel
+    QString m_accentSet;          // the set whose accents m_accents holds
+    SetAccents m_accents;
     DictationInput *m_shurutext;
     QLabel *m_jplabel;
     QLabel *m_duicuomag;

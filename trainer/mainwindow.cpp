@@ -16,9 +16,11 @@
 #include "trainer/practicepanel.h"
 #include "trainer/reviewpanel.h"
 #include "trainer/readingarea.h"
+#include "trainer/settingswindow.h"
 #include "trainer/tipline.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 
@@ -165,9 +167,13 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     // Ctrl+N: the course maker.
     auto *makerKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     connect(makerKey, &QShortcut::activated, this, &MainWindow::openMaker);
+    // Ctrl+,: the settings.
+    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
     buildKeys();
 
     const SettingsFile settings(tree.settingsFile());
+    AccentDisplay::instance().setStyle(readAccentStyle(settings));
     if (m_data.readOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
     QString courseProblem;
@@ -207,13 +213,14 @@ void MainWindow::buildControls()
         connect(b, &ButtonEx::Click, this, [this, mode = entry.mode] { mianbtn(mode); });
         m_controls.insert(b->objectName(), b);
     }
-    for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "helpbtn", "Minimize", "exitbtn",
+    for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "shezhibtn", "helpbtn", "Minimize", "exitbtn",
                              "cishubtn(1)", "cishubtn(2)", "miaoshubtn(1)", "miaoshubtn(2)"}) {
         ButtonEx *b = button(QString::fromUtf8(name));
         m_controls.insert(b->objectName(), b);
     }
     for (const Option option : Options)
         connect(control(optionButton(option)), &ButtonEx::Click, this, [this, option] { xuanxiang(option); });
+    connect(control(QStringLiteral("shezhibtn")), &ButtonEx::Click, this, &MainWindow::openSettings);
     connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::helpbtn);
     connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
     connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
@@ -285,7 +292,7 @@ void MainWindow::chainTabOrder(QWidget *newPanel)
                 chain << w;
         }
     }
-    for (const char *name : {"helpbtn", "Minimize", "exitbtn"})
+    for (const char *name : {"shezhibtn", "helpbtn", "Minimize", "exitbtn"})
         chain << control(QString::fromUtf8(name));
     setTabChain(chain);
 }
@@ -540,6 +547,13 @@ void MainWindow::csmainbtn()
     loadWords();
     m_reading->loop().restart();
     showMode(Mode::Browse); // the course has changed already: nothing left to ask
+}
+
+void MainWindow::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<SettingsWindow>(m_tree);
+    m_settingsWindow->showFor(this);
 }
 
 void MainWindow::helpbtn()

@@ -22,6 +22,7 @@ struct MakerEntry;
 class Mirror;
 class Player;
 class ReadingArea;
+class SettingsWindow;
 class TipLine;
 
 // The trainer's main window (`main`): ten mode buttons (modes 0 to 9), the reading area (word list, reading
@@ -65,6 +66,7 @@ public:
     void endWithoutQuestions();
     // The course maker (Ctrl+N, or 制作课程 in the course dialog), owned by this window.
     void openMaker();
+    void openSettings(); // the settings window (≡ or Ctrl+,), above this window
 
     QString courseKey() const { return m_courseKey; } // kechenglabel
     QString courseName() const;                       // kechenmingcheng
@@ -75,6 +77,7 @@ public:
     Mirror *mirror() const { return m_mirror.get(); }
     CourseDialog *courseDialog() const { return m_courseDialog.get(); }
     QWidget *maker() const { return m_maker.get(); } // the course maker window, once opened
+    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); } // once opened
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
     DueLabel *dueLabel() const { return m_due; } // how many words are due today
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<Mirror> m_mirror;
     std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
     std::unique_ptr<QWidget> m_maker;              // likewise
+    std::unique_ptr<SettingsWindow> m_settingsWindow; // likewise
     const MakerEntry *m_makerEntry = nullptr;      // the maker's functions, once opened
 
     QString m_courseKey; // kechenglabel

@@ -2,6 +2,7 @@
 
 #include "trainer/wordlistmodel.h"
 #include "ui/skin/skinnedwidget.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
@@ -77,6 +78,8 @@ void ReadingArea::buildList()
     const int third = m_list->width() / 3;
     m_list->setColumnWidth(JpColumn, third);
     m_list->setColumnWidth(FyColumn, third);
+    m_list->setItemDelegateForColumn(FyColumn, new AccentDelegate(m_list));
+    connect(&AccentDisplay::instance(), &AccentDisplay::styleChanged, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->header()->setSectionResizeMode(CnColumn, QHeaderView::Stretch);
     // The clip data rides along beyond the visible width.
     for (int c : {StartColumn, EndColumn, SoundColumn})
@@ -89,7 +92,7 @@ void ReadingArea::buildList()
         if (!current.isValid())
             return;
         for (int line = 0; line < 3; ++line)
-            setStripText(line, m_model->text(current.row(), line));
+            setStripText(line, m_model->text(current.row(), line), current.row());
     });
 }
 
@@ -175,6 +178,7 @@ void ReadingArea::buildStrip()
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_strip[i] = line;
     }
+    m_stripAccent = new AccentLabel(m_strip[FyColumn]);
 }
 
 QString ReadingArea::stripText(int line) const { return m_stripTexts.at(line); }
@@ -211,15 +215,21 @@ void ReadingArea::xiantext()
         return;
     m_model->restoreRow(index);
     for (int line = 0; line < 3; ++line)
-        setStripText(line, m_model->text(index, line)); // lines 0 to 2 show columns jp, fy, cn
+        setStripText(line, m_model->text(index, line), index); // lines 0 to 2 show columns jp, fy, cn
 }
 
-void ReadingArea::setStripText(int line, const QString &text)
+void ReadingArea::setStripText(int line, const QString &text, int row)
 {
     // As much as fits the line; the tool tip has more.
     m_stripTexts[line] = text;
     m_strip[line]->setText(fittedText(text, m_strip[line]->font(), m_strip[line]->width()));
     m_strip[line]->setToolTip(plainToolTip(text));
+    if (line == FyColumn) { // the reading with its accent, as the list shows it
+        const QModelIndex cell = m_model->index(row, FyColumn);
+        const QVariant type = cell.data(AccentTypeRole);
+        m_stripAccent->setReading(cell.data(AccentReadingRole).toString(),
+                                  type.isValid() ? std::optional<int>(type.toInt()) : std::nullopt);
+    }
 }
 
 int ReadingArea::rowCount() const

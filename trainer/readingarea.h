@@ -14,6 +14,7 @@ class QTreeView;
 
 namespace wf {
 
+class AccentLabel;
 class Effects;
 class Player;
 class SkinnedWidget;
@@ -72,7 +73,7 @@ private:
     void buildSetters();
     void buildStrip();
     void xiantext();
-    void setStripText(int line, const QString &text);
+    void setStripText(int line, const QString &text, int row = -1); // row: the list row it shows
     int currentRow() const; // 0-based, -1 without one
     void applySetter(bool repeat, ReadingLoop::Step step);
     void setterTyped(bool repeat);
@@ -88,6 +89,7 @@ private:
     QTreeView *m_list = nullptr;   // ListView1
     WordListModel *m_model = nullptr;
     std::array<QLabel *, 3> m_strip{};      // fayintext(0..2)
+    AccentLabel *m_stripAccent = nullptr;   // the reading's accent on fayintext1
     std::array<QString, 3> m_stripTexts;    // their texts, whole
     std::array<XpCheckBox *, 3> m_checks{}; // governing fayintext 0, 1, 2: richeck, fycheck, hancheck
     QLineEdit *m_cishuText = nullptr;

@@ -1,4 +1,5 @@
 #include "trainer/wordlistmodel.h"
+#include "ui/widgets/accentmarks.h"
 #include "ui/widgets/fittext.h"
 
 #include <QPainter>
@@ -122,6 +123,19 @@ QVariant WordListModel::data(const QModelIndex &index, int role) const
         return cappedText(text(index.row(), index.column()));
     if (role == Qt::DecorationRole && index.column() == JpColumn)
         return m_speaker;
+    // The reading carries its accent where the course keeps one (not while its column is blanked).
+    if (index.column() == FyColumn && (role == AccentReadingRole || role == AccentTypeRole || role == Qt::AccessibleTextRole)) {
+        const QString shown = text(index.row(), FyColumn);
+        const Word &w = word(index.row());
+        const std::optional<AccentNotation> notation = shown.isEmpty() ? std::nullopt : accentNotation(w.fy, w.accent);
+        if (!notation)
+            return role == Qt::AccessibleTextRole ? QVariant(shown) : QVariant();
+        if (role == AccentReadingRole)
+            return w.fy;
+        if (role == AccentTypeRole)
+            return notation->type;
+        return shown + QLatin1Char(' ') + notation->name;
+    }
     return {};
 }
 

@@ -243,7 +243,7 @@ QImage drawFace(const QString &form, const wf::SkinForm::Button &b, Face face)
             || n == QLatin1String("startbtn(1)");
         return tileFace(size, b.label, glyphs.value(n), exercise ? blueButton : play ? warmButton : tealButton, face);
     }
-    if (n == QLatin1String("helpbtn") || n == QLatin1String("Minimize"))
+    if (n == QLatin1String("helpbtn") || n == QLatin1String("Minimize") || n == QLatin1String("shezhibtn"))
         return symbolFace(size, b.label, titleButton, face, true);
     if (n == QLatin1String("exitbtn"))
         return symbolFace(size, b.label, exitButton, face, true);
@@ -602,6 +602,19 @@ QImage makerBackground(const wf::SkinForm &form)
     return img;
 }
 
+QImage settingsBackground(const wf::SkinForm &form)
+{
+    const QSize size = form.size();
+    QImage img = roundedWindow(size, 8, paper);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    text(p, QPointF(24, 14), QStringLiteral("设置"), serif(18, true), teal);
+    text(p, QPointF(26, 58), QStringLiteral("读音上的重音标记"), sans(11, true), navy);
+    card(p, QRectF(24, 80, 372, 72), Qt::white, line, 6);
+    fernSprig(p, QPointF(396, 40), 24, -20, QColor(0x5F, 0xA3, 0x9E, 110));
+    return img;
+}
+
 QImage drawBackground(const wf::SkinForm &form)
 {
     static const QHash<QString, std::function<QImage(const wf::SkinForm &)>> drawers = {
@@ -610,7 +623,7 @@ QImage drawBackground(const wf::SkinForm &form)
         {QStringLiteral("gamepic"), gameBackground},       {QStringLiteral("score"), scoreBackground},
         {QStringLiteral("kcxz"), courseBackground},        {QStringLiteral("strip"), stripBackground},
         {QStringLiteral("history"), historyBackground},   {QStringLiteral("maker"), makerBackground},
-        {QStringLiteral("reviewpic"), reviewBackground}};
+        {QStringLiteral("reviewpic"), reviewBackground},   {QStringLiteral("shezhi"), settingsBackground}};
     return drawers.contains(form.name()) ? drawers.value(form.name())(form) : canvas(form.size(), cream);
 }
 

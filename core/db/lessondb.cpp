@@ -301,6 +301,16 @@ bool LessonDb::runQuery(const QString &table, const QString &where, const QVaria
     return ok;
 }
 
+std::optional<bool> LessonDb::tableExists(const QString &table, QString *error)
+{
+    if (!isOpen()) {
+        fail(error, m_whyNotOpen.isEmpty() ? QStringLiteral("数据库没有打开：%1").arg(QDir::toNativeSeparators(m_path))
+                                           : m_whyNotOpen);
+        return std::nullopt;
+    }
+    return hasTable(table, error);
+}
+
 std::optional<bool> LessonDb::hasTable(const QString &table, QString *error)
 {
     bool found = false;

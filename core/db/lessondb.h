@@ -63,6 +63,9 @@ public:
     bool readRows(const QString &table, const std::vector<qint64> &ids, const QStringList &columns,
                   const std::function<void(qint64 id, const QString *values)> &row, QString *error = nullptr);
 
+    // Whether the database has this table; none (with *error) when it cannot tell.
+    std::optional<bool> tableExists(const QString &table, QString *error = nullptr);
+
     bool atEnd() const { return m_pos >= int(m_rows.size()); }
     void moveFirst();
     void moveNext();

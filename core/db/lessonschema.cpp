@@ -18,6 +18,9 @@ constexpr QLatin1String kPracticeColumns[] = {
     QLatin1String("nin"),   QLatin1String("shuru")};
 constexpr QLatin1String kCourseColumns[] = {QLatin1String("id"), QLatin1String("kecheng"), QLatin1String("kb"),
                                             QLatin1String("time")};
+constexpr QLatin1String kAccentColumns[] = {QLatin1String("id"), QLatin1String("jp"), QLatin1String("fy"),
+                                            QLatin1String("accent")};
+static_assert(std::size(kAccentColumns) == size_t(AccentColumn::Count));
 static_assert(std::size(kStudyColumns) == size_t(StudyColumn::Count));
 static_assert(std::size(kPracticeColumns) == size_t(PracticeColumn::Count));
 static_assert(std::size(kCourseColumns) == size_t(CourseColumn::Count));
@@ -36,6 +39,66 @@ QStringList listOf(const QLatin1String (&names)[N])
 QLatin1String columnName(StudyColumn column) { return kStudyColumns[at(column)]; }
 QLatin1String columnName(PracticeColumn column) { return kPracticeColumns[at(column)]; }
 QLatin1String columnName(CourseColumn column) { return kCourseColumns[at(column)]; }
+QLatin1String columnName(AccentColumn column) { return kAccentColumns[at(column)]; }
+
+const QStringList &accentColumns()
+{
+    static const QStringList list = listOf(kAccentColumns);
+    return list;
+}
+
+QStringList accentTableStatements()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 TEXT NOT NULL, %4 TEXT NOT NULL, %5 TEXT NOT NULL)")
+                .arg(lessontable::Accents, columnName(AccentColumn::Id), columnName(AccentColumn::Jp),
+                     columnName(AccentColumn::Fy), columnName(AccentColumn::Accent)),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_id ON %1 (%2)").arg(lessontable::Accents, columnName(AccentColumn::Id))};
+}
+
+namespace {
+QString accentKey(const QString &jp, const QString &fy) { return jp + QLatin1Char('\t') + fy; }
+} // namespace
+
+std::optional<int> SetAccents::of(const QString &jp, const QString &fy) const
+{
+    const auto found = m_types.constFind(accentKey(jp, fy));
+    return found == m_types.cend() ? std::nullopt : std::optional<int>(*found);
+}
+
+void SetAccents::set(const QString &jp, const QString &fy, int type)
+{
+    m_types.insert(accentKey(jp, fy), type);
+}
+
+bool readAccents(LessonDb &db, const QString &setId, SetAccents *accents, QString *error)
+{
+    *accents = {};
+    const std::optional<bool> present = db.tableExists(lessontable::Accents, error);
+    if (!present)
+        return false;
+    if (!*present)
+        return true;
+    std::vector<qint64> ids;
+    if (!db.readSetRowIds(lessontable::Accents, setId, &ids, error))
+        return false;
+    SetAccents read;
+    const QStringList columns{columnName(AccentColumn::Jp), columnName(AccentColumn::Fy), columnName(AccentColumn::Accent)};
+    // A type that is no small number (written by another tool) is no accent. The rows are read a few
+    // hundred at a time: a statement takes only so many parameters.
+    constexpr size_t Chunk = 500;
+    for (size_t at = 0; at < ids.size(); at += Chunk) {
+        const std::vector<qint64> chunk(ids.begin() + qsizetype(at), ids.begin() + qsizetype(std::min(ids.size(), at + Chunk)));
+        if (!db.readRows(lessontable::Accents, chunk, columns, [&](qint64, const QString *v) {
+                bool ok = false;
+                const int type = v[2].trimmed().toInt(&ok);
+                if (ok && type >= 0 && type < 100)
+                    read.set(v[0], v[1], type);
+            }, error))
+            return false;
+    }
+    *accents = std::move(read);
+    return true;
+}
 
 const QStringList &studyColumns()
 {

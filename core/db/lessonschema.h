@@ -5,6 +5,7 @@
 // The word database holds table study (a course's words and its texts' lines, each set under its
 // set id) and table kecheng (the courses of the two course lists); the practice database holds
 // table lianxi (the prepared multiple-choice questions, three sets per course).
+#include <QHash>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ namespace lessontable {
 constexpr QLatin1String Study("study");
 constexpr QLatin1String Practice("lianxi");
 constexpr QLatin1String Courses("kecheng");
+// The accents of the words (word database), beside study so that study keeps its columns.
+constexpr QLatin1String Accents("study_accent");
 } // namespace lessontable
 
 // The columns study and lianxi share: the set id, the row's number in its set, and the answer
@@ -39,18 +42,28 @@ enum class PracticeColumn : int { Id, Idd, Timu, A, B, C, D, Xuanxiang, Daan, St
 // The columns of table kecheng: the list ("1" or "2"), the course's name, its key and its number.
 enum class CourseColumn : int { Id, Kecheng, Kb, Time, Count };
 
+// The columns of table study_accent: the set id, the word and its reading as study holds them, and
+// the accent type of that reading ("0", "3"). A word without a row has no accent.
+enum class AccentColumn : int { Id, Jp, Fy, Accent, Count };
+
 QLatin1String columnName(StudyColumn column);
 QLatin1String columnName(PracticeColumn column);
 QLatin1String columnName(CourseColumn column);
+QLatin1String columnName(AccentColumn column);
 // Every column of the table, in the order of its enum.
 const QStringList &studyColumns();
 const QStringList &practiceColumns();
 const QStringList &courseColumns();
+const QStringList &accentColumns();
+// The statements that make table study_accent and its index where a tree lacks them (trees made
+// before accents were kept have no such table: their words have none until a course is saved).
+QStringList accentTableStatements();
 
 // The index of a column in a row read with the table's whole column list.
 constexpr int at(StudyColumn column) { return int(column); }
 constexpr int at(PracticeColumn column) { return int(column); }
 constexpr int at(CourseColumn column) { return int(column); }
+constexpr int at(AccentColumn column) { return int(column); }
 
 // The answer fields of a study or lianxi row, as they stand before any answer.
 inline QString notAnswered() { return QStringLiteral("您未做此题"); } // nin
@@ -99,6 +112,22 @@ struct CourseEntry
 // Every course of lists 1 and 2: list 1 first, each list in the order of its rows. False with
 // *error (and *courses left as it was) where table kecheng cannot be read.
 bool readCourses(LessonDb &db, std::vector<CourseEntry> *courses, QString *error);
+
+// The accent types of a set's words, by Japanese and reading.
+class SetAccents
+{
+public:
+    std::optional<int> of(const QString &jp, const QString &fy) const;
+    void set(const QString &jp, const QString &fy, int type);
+    bool isEmpty() const { return m_types.isEmpty(); }
+
+private:
+    QHash<QString, int> m_types; // by jp + tab + fy
+};
+
+// The accents table study_accent holds for the set; none, and no error, when the database has no
+// such table. False with *error where it cannot be read.
+bool readAccents(LessonDb &db, const QString &setId, SetAccents *accents, QString *error);
 
 // The keys (kb) of those courses, each key once (where it first stands), empty keys left out.
 bool readCourseKeys(LessonDb &db, QStringList *keys, QString *error);

@@ -12,7 +12,8 @@ const QStringList &wordColumns()
 {
     static const QStringList columns{columnName(StudyColumn::Jp),    columnName(StudyColumn::Fy),
                                      columnName(StudyColumn::Cn),    columnName(StudyColumn::Start),
-                                     columnName(StudyColumn::End),   columnName(StudyColumn::Sound)};
+                                     columnName(StudyColumn::End),   columnName(StudyColumn::Sound),
+                                     columnName(StudyColumn::Id)};
     return columns;
 }
 
@@ -33,6 +34,19 @@ void WordPages::openRows(LessonDb &db, std::vector<qint64> rowIds)
     m_pages.clear();
     m_pages.resize((m_ids.size() + PageSize - 1) / PageSize);
     m_pageFailures.assign(m_pages.size(), QString());
+    m_accents.clear();
+}
+
+std::optional<int> WordPages::accentOf(const QString &setId, const QString &jp, const QString &fy) const
+{
+    auto found = m_accents.find(setId);
+    if (found == m_accents.end()) {
+        // Accents that cannot be read leave the words without them; the words themselves still show.
+        SetAccents accents;
+        readAccents(*m_db, setId, &accents, nullptr);
+        found = m_accents.insert(setId, accents);
+    }
+    return found->of(jp, fy);
 }
 
 const Word &WordPages::at(int row, QString *error) const
@@ -47,7 +61,7 @@ const Word &WordPages::at(int row, QString *error) const
         const std::vector<qint64> ids(first, first + std::min<ptrdiff_t>(PageSize, m_ids.end() - first));
         std::unordered_map<qint64, Word> byId;
         const bool read = m_db->readRows(lessontable::Study, ids, wordColumns(), [&](qint64 id, const QString *v) {
-            byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+            byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5], accentOf(v[6], v[0], v[1])};
         }, &m_pageFailures[pageIndex]);
         if (read) {
             page.reserve(ids.size());

@@ -1,5 +1,7 @@
 #pragma once
+#include <QHash>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "core/db/lessonschema.h" // wordSetId
@@ -13,6 +15,7 @@ struct Word
 {
     QString jp, fy, cn;        // Japanese, kana reading (as stored, without brackets), Chinese
     QString start, end, sound; // its clip: marks in seconds and the recording's name
+    std::optional<int> accent; // the accent type of its reading, where the course keeps one
 };
 
 // A course's words for a list of any length: the set's row ids are read at once, the words a page
@@ -33,10 +36,13 @@ public:
     static constexpr int PageSize = 256;
 
 private:
+    std::optional<int> accentOf(const QString &setId, const QString &jp, const QString &fy) const;
+
     LessonDb *m_db = nullptr;
     std::vector<qint64> m_ids; // in the order of the set
     mutable std::vector<std::vector<Word>> m_pages; // empty until read
     mutable std::vector<QString> m_pageFailures;    // why a page could not be read
+    mutable QHash<QString, SetAccents> m_accents;   // of each set met, read with its first page
 };
 
 } // namespace wf

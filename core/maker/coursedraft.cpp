@@ -1,6 +1,7 @@
 #include "core/maker/coursedraft.h"
 
 #include "core/maker/readings.h"
+#include "core/accent/accenthelper.h"
 
 namespace wf {
 
@@ -22,6 +23,27 @@ bool proposeReadings(std::vector<DraftRow> *rows, const ReadingDictionary &dicti
             r.fy = dictionary.reading(r.jp);
             r.readingProposed = !r.fy.isEmpty();
         }
+    }
+    return true;
+}
+
+bool proposeAccents(std::vector<DraftRow> *rows, QString *error, const std::function<bool()> &cancelled)
+{
+    std::vector<AccentQuery> queries;
+    std::vector<DraftRow *> asked;
+    for (DraftRow &r : *rows)
+        if (!r.accent && !r.fy.isEmpty() && !r.jp.isEmpty()) {
+            queries.push_back({r.jp, r.fy});
+            asked.push_back(&r);
+        }
+    if (queries.empty())
+        return true;
+    std::vector<std::optional<int>> types;
+    if (!lookUpAccents(queries, &types, error, cancelled))
+        return false;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        asked[i]->accent = types[i];
+        asked[i]->accentProposed = types[i].has_value();
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/db/lessonschema.h"
@@ -15,6 +16,8 @@ struct DraftRow
     QString jp, fy, cn;            // Japanese, kana reading, Chinese meaning
     double start = -1, end = -1;   // the clip in seconds; -1 while unknown
     bool readingProposed = false;  // fy was filled in by the reading dictionary, not yet confirmed
+    std::optional<int> accent;     // the accent type of the reading fy; none when not known
+    bool accentProposed = false;   // the accent dictionary proposed it, not yet confirmed
     bool placeDoubtful = false;    // the clip found for it may not hold this word; cleared by moving a mark
 };
 
@@ -37,6 +40,10 @@ bool lacksReadings(const std::vector<DraftRow> &rows);
 // (checked before each row) said so; the rows done so far keep their readings.
 bool proposeReadings(std::vector<DraftRow> *rows, const ReadingDictionary &dictionary,
                      const std::function<bool()> &cancelled = {});
+// Proposes the accent of every row with a reading and no accent (marked as proposed), as the accent
+// dictionary gives it for that reading; rows it cannot tell stay without. False with *error when the
+// dictionary cannot be asked (the rows stay as they were); false without one when `cancelled` said so.
+bool proposeAccents(std::vector<DraftRow> *rows, QString *error, const std::function<bool()> &cancelled = {});
 // What a speech synthesizer says for each row: its reading where it has one (kana is read better
 // than kanji), else its Japanese.
 QStringList spokenTexts(const std::vector<DraftRow> &rows);

@@ -61,6 +61,18 @@ bool fillReadings(std::vector<DraftRow> *rows, const MakingProgress &progress, Q
     return proposeReadings(rows, dictionary, [&] { return progress.stopped(); });
 }
 
+// Accents the rows lack, proposed for their readings by the accent dictionary; false when cancelled.
+bool fillAccents(std::vector<DraftRow> *rows, const MakingProgress &progress, QStringList *notes)
+{
+    progress.report(0, QStringLiteral("正在推测重音"));
+    if (QString why; !proposeAccents(rows, &why, [&] { return progress.stopped(); })) {
+        if (progress.stopped())
+            return false;
+        *notes << QStringLiteral("重音没有推测（%1），请自己填写。").arg(why);
+    }
+    return true;
+}
+
 bool speak(const CourseRequest &request, const MakingProgress &progress, CourseResult *result)
 {
     progress.report(0, Speaking);
@@ -182,6 +194,8 @@ CourseResult makeCourseRows(const CourseRequest &request, const MakingProgress &
         if (!fillReadings(&result.rows, progress, &result.notes))
             return cancelledResult();
     }
+    if (!fillAccents(&result.rows, progress, &result.notes))
+        return cancelledResult();
 
     if (request.recording.isEmpty()) {
         if (cues) {

@@ -1,4 +1,5 @@
 #include "core/maker/coursewriter.h"
+#include "core/accent/notation.h"
 #include "core/base/datatree.h"
 #include "core/base/errors.h"
 #include "core/base/regularfile.h"
@@ -397,8 +398,13 @@ bool loadCourse(const DataTree &tree, const QString &key, CourseDraft *draft, QS
         rows.emplace_back(ok ? idd : std::numeric_limits<double>::infinity(), r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (auto &r : rows)
+    SetAccents accents;
+    if (!readAccents(db, wordSetId(key), &accents, error))
+        return false;
+    for (auto &r : rows) {
+        r.second.accent = accents.of(r.second.jp, r.second.fy);
         loaded.rows.push_back(std::move(r.second));
+    }
     *draft = std::move(loaded);
     return true;
 }
@@ -708,6 +714,21 @@ bool copyRecording(const QString &from, const QString &target, QString *error)
     return true;
 }
 
+// The accents of the course's words in table study_accent (made where the tree lacks it), in place
+// of those the course had.
+bool writeAccents(Connection &words, const QString &setId, const std::vector<DraftRow> &rows, QString *error)
+{
+    for (const QString &statement : accentTableStatements())
+        if (!words.exec(statement.toUtf8(), {}, error))
+            return false;
+    std::vector<QStringList> accents;
+    for (const DraftRow &r : rows)
+        if (r.accent)
+            accents.push_back({setId, plainLine(r.jp), plainLine(r.fy), accentText(r.accent)});
+    return words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Accents, columnName(AccentColumn::Id)), {setId}, error)
+           && words.insert(lessontable::Accents, accentColumns(), accents, error);
+}
+
 // Whether the tree has both databases and may be written.
 bool treeTakesCourses(const DataTree &tree, QString *error)
 {
@@ -883,7 +904,8 @@ bool writeWords(Connection &words, const CourseDraft &draft, bool exists, const 
                                 {draft.list, name, draft.key}, error)
                    : words.insert(lessontable::Courses, courseColumns(), {{draft.list, name, draft.key, number}}, error))
         && words.exec(sql("DELETE FROM %1 WHERE %2 = ?", lessontable::Study, lessoncolumn::SetId), {wordSetId(draft.key)}, error)
-        && words.insert(lessontable::Study, studyColumns(), studyRows, error);
+        && words.insert(lessontable::Study, studyColumns(), studyRows, error)
+        && writeAccents(words, wordSetId(draft.key), draft.rows, error);
 }
 
 bool writeCourse(const DataTree &tree, const CourseDraft &draft, QString *notice, QString *error)

@@ -45,7 +45,7 @@ bool readEntries(const QString &path, QList<Entry> *entries, QString *error)
         return false;
     for (const QStringList &r : rows) {
         const QString spoken = r.size() > 3 && !r[3].isEmpty() ? r[3] : r[1];
-        entries->append(Entry{r[0], r[1], r[2], spoken});
+        entries->append(Entry{r[0], r[1], r[2], spoken, r.value(4)});
     }
     return true;
 }

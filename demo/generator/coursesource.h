@@ -11,6 +11,7 @@ struct Entry
     QString fy;     // kana reading
     QString cn;     // Chinese meaning
     QString spoken; // what the speech synthesizer is given (the reading unless the source says otherwise)
+    QString accent; // the reading's accent type ("0", "3"), empty when the source gives none
     int start = 0;  // clip marks in whole seconds, set when the recording is made
     int end = 0;
 };

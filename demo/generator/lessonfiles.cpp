@@ -91,7 +91,7 @@ bool writeWordDatabase(const QString &path, const QList<Course> &courses, QStrin
 {
     const QStringList &study = wf::studyColumns();
     const QStringList &kecheng = wf::courseColumns();
-    QList<QStringList> studyRows, courseRows;
+    QList<QStringList> studyRows, courseRows, accentRows;
     for (const Course &c : courses) {
         courseRows << QStringList{c.list, c.name, c.key, c.time};
         const auto addSet = [&](const QString &setWord, const QList<Entry> &entries) {
@@ -104,6 +104,9 @@ bool writeWordDatabase(const QString &path, const QList<Course> &courses, QStrin
             }
         };
         addSet(wf::studySetWords()[0], c.words);
+        for (const Entry &e : c.words)
+            if (!e.accent.isEmpty())
+                accentRows << QStringList{wf::wordSetId(c.key), e.jp, e.fy, e.accent};
         addSet(wf::studySetWords()[1], c.text);
     }
     return writeDatabase(
@@ -113,7 +116,9 @@ bool writeWordDatabase(const QString &path, const QList<Course> &courses, QStrin
             return createTable(q, wf::lessontable::Study, study, err)
                 && exec(q, QStringLiteral("CREATE TABLE kecheng (id TEXT, kecheng TEXT, kb TEXT, time TEXT)"), err)
                 && insertRows(db, wf::lessontable::Study, study, studyRows, err)
-                && insertRows(db, wf::lessontable::Courses, kecheng, courseRows, err);
+                && insertRows(db, wf::lessontable::Courses, kecheng, courseRows, err)
+                && exec(q, wf::accentTableStatements().at(0), err) && exec(q, wf::accentTableStatements().at(1), err)
+                && insertRows(db, wf::lessontable::Accents, wf::accentColumns(), accentRows, err);
         },
         error);
 }

@@ -1,6 +1,10 @@
 // The pitch accent's kana rules: morae, the high/low pattern of a type, its names and digits, and
 // the combination of a compound's dictionary words.
 #include "core/accent/morae.h"
+#include "core/accent/notation.h"
+#include "core/base/settingsfile.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -86,6 +90,99 @@ private slots:
         QCOMPARE(wf::accentDigits(3), u"³"_qs);
         QCOMPARE(wf::accentDigits(12), u"¹²"_qs);
         QCOMPARE(wf::accentDigits(-1), QString());
+    }
+
+    // The notation as the windows draw it: each mora with "¯" when the line runs over it and "＼"
+    // after the nucleus; characters between morae in brackets.
+    void notation_data()
+    {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<std::optional<int>>("type");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("端 heiban: high from the second mora, no drop") << u"はし"_qs << std::optional<int>(0) << u"は し¯"_qs
+                                                                       << u"はし 平板型 0"_qs << u"はし⁰"_qs;
+        QTest::newRow("箸 atamadaka: the first high, drop after it") << u"はし"_qs << std::optional<int>(1) << u"は¯＼ し"_qs
+                                                                      << u"はし 頭高型 1"_qs << u"はし¹"_qs;
+        QTest::newRow("橋 odaka: drop after the last") << u"はし"_qs << std::optional<int>(2) << u"は し¯＼"_qs
+                                                       << u"はし 尾高型 2"_qs << u"はし²"_qs;
+        QTest::newRow("先生 nakadaka") << u"せんせい"_qs << std::optional<int>(3) << u"せ ん¯ せ¯＼ い"_qs
+                                       << u"せんせい 中高型 3"_qs << u"せんせい³"_qs;
+        QTest::newRow("small kana stay in their mora") << u"きょうしつ"_qs << std::optional<int>(0)
+                                                       << u"きょ う¯ し¯ つ¯"_qs << u"きょうしつ 平板型 0"_qs << u"きょうしつ⁰"_qs;
+        QTest::newRow("katakana with the long mark") << u"コーヒー"_qs << std::optional<int>(3) << u"コ ー¯ ヒ¯＼ ー"_qs
+                                                     << u"コーヒー 中高型 3"_qs << u"コーヒー³"_qs;
+        QTest::newRow("a dot between morae has no pitch") << u"ちゅう・ごく"_qs << std::optional<int>(1)
+                                                          << u"ちゅ¯＼ う [・] ご く"_qs << u"ちゅう・ごく 頭高型 1"_qs << u"ちゅう・ごく¹"_qs;
+        QTest::newRow("a type of two digits") << u"あいうえおかきくけこさし"_qs << std::optional<int>(12)
+                                              << u"あ い¯ う¯ え¯ お¯ か¯ き¯ く¯ け¯ こ¯ さ¯ し¯＼"_qs
+                                              << u"あいうえおかきくけこさし 尾高型 12"_qs << u"あいうえおかきくけこさし¹²"_qs;
+        QTest::newRow("no type") << u"はし"_qs << std::optional<int>() << QString() << QString() << QString();
+        QTest::newRow("a type beyond the morae") << u"はし"_qs << std::optional<int>(3) << QString() << QString() << QString();
+        QTest::newRow("a reading with kanji") << u"日本"_qs << std::optional<int>(2) << QString() << QString() << QString();
+        QTest::newRow("no reading") << QString() << std::optional<int>(0) << QString() << QString() << QString();
+    }
+    void notation()
+    {
+        QFETCH(QString, reading);
+        QFETCH(std::optional<int>, type);
+        QFETCH(QString, drawn);
+        QFETCH(QString, spoken);
+        QFETCH(QString, digits);
+        const std::optional<wf::AccentNotation> n = wf::accentNotation(reading, type);
+        QCOMPARE(n.has_value(), !drawn.isEmpty());
+        if (!n)
+            return;
+        QStringList pieces;
+        for (const wf::AccentSegment &s : n->segments)
+            pieces << (s.mora ? s.text + (s.high ? u"¯"_qs : QString()) + (s.dropAfter ? u"＼"_qs : QString())
+                              : u"["_qs + s.text + u"]"_qs);
+        QCOMPARE(pieces.join(u' '), drawn);
+        QCOMPARE(n->reading(), reading);
+        QCOMPARE(n->spoken(), spoken);
+        QCOMPARE(n->withDigits(), digits);
+    }
+
+    // The stored and typed forms of a type.
+    void accentTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<int>>("type");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("digit") << u"2"_qs << std::optional<int>(2) << true;
+        QTest::newRow("blanks around") << u" 0 "_qs << std::optional<int>(0) << true;
+        QTest::newRow("full-width") << u"３"_qs << std::optional<int>(3) << true;
+        QTest::newRow("superscript") << u"¹²"_qs << std::optional<int>(12) << true;
+        QTest::newRow("empty: none") << QString() << std::optional<int>() << true;
+        QTest::newRow("negative") << u"-1"_qs << std::optional<int>() << false;
+        QTest::newRow("a word") << u"高"_qs << std::optional<int>() << false;
+        QTest::newRow("three digits") << u"100"_qs << std::optional<int>() << false;
+    }
+    void accentTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<int>, type);
+        QFETCH(bool, ok);
+        bool read = !ok;
+        QCOMPARE(wf::accentFromText(text, &read), type);
+        QCOMPARE(read, ok);
+        if (ok)
+            QCOMPARE(wf::accentFromText(wf::accentText(type)), type);
+    }
+
+    // The style the settings file keeps; the line without a choice or for one it does not know.
+    void styleInTheSettings()
+    {
+        QTemporaryDir dir;
+        wf::SettingsFile settings(dir.filePath(u"system.ini"_qs));
+        QCOMPARE(wf::readAccentStyle(settings), wf::AccentStyle::Line);
+        QVERIFY(wf::writeAccentStyle(settings, wf::AccentStyle::Digits));
+        QCOMPARE(wf::readAccentStyle(settings), wf::AccentStyle::Digits);
+        QVERIFY(settings.write(u"accent"_qs, u"notation"_qs, u"curve"_qs));
+        QCOMPARE(wf::readAccentStyle(settings), wf::AccentStyle::Line);
+        QVERIFY(wf::writeAccentStyle(settings, wf::AccentStyle::Line));
+        QCOMPARE(settings.read(u"accent"_qs, u"notation"_qs, {}), u"line"_qs);
     }
 
     // Parts as the dictionary gives them: part of speech, type, morae, pronunciation, rule.

@@ -2,6 +2,7 @@
 // lists, and the sound names no course may take.
 #include "core/db/lessondb.h"
 #include "core/db/lessonschema.h"
+#include "core/db/wordset.h"
 #include "core/maker/coursewriter.h"
 #include "core/maker/questionsets.h"
 #include "core/media/effects.h"
@@ -145,6 +146,63 @@ private slots:
         std::vector<CourseEntry> courses(1);
         QVERIFY(!readCourses(db, &courses, &error));
         QCOMPARE(courses.size(), size_t(1));
+    }
+
+    // The accents beside a set's words: by Japanese and reading, only the set's own, a type that is
+    // no number left out; the word pages carry them. A tree made before accents were kept has no
+    // table: its words read as before, without accents.
+    void accentsBesideTheWords()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("words.sqlite"));
+        QString error;
+        QStringList make{QStringLiteral("CREATE TABLE study (id TEXT, idd TEXT, jp TEXT, fy TEXT, cn TEXT, start TEXT, end TEXT, sound TEXT)"),
+                         QStringLiteral("INSERT INTO study VALUES ('k1单词', '1', '橋', 'はし', '桥', '1', '2', 'k1'),"
+                                        "('k1单词', '2', '箸', 'はし', '筷子', '2', '3', 'k1'), ('k1单词', '3', '端', 'はし', '边', '3', '4', 'k1'),"
+                                        "('k2单词', '1', '橋', 'はし', '桥', '1', '2', 'k2')")};
+        QVERIFY2(execSql(path, make, {}, &error), qPrintable(error));
+        LessonDb db;
+        QVERIFY(db.open(path));
+        SetAccents accents;
+        accents.set(QStringLiteral("x"), QStringLiteral("y"), 1);
+        QVERIFY2(readAccents(db, wordSetId(QStringLiteral("k1")), &accents, &error), qPrintable(error));
+        QVERIFY(accents.isEmpty());
+        WordPages pages;
+        QVERIFY(pages.open(db, QStringLiteral("k1"), &error));
+        QCOMPARE(pages.at(0).jp, QStringLiteral("橋"));
+        QCOMPARE(pages.at(0).accent, std::optional<int>());
+
+        QStringList fill = accentTableStatements();
+        fill << QStringLiteral("INSERT INTO study_accent VALUES ('k1单词', '橋', 'はし', '2'), ('k1单词', '箸', 'はし', '1'),"
+                               "('k1单词', '端', 'はし', '高'), ('k2单词', '橋', 'はし', '0'), ('k1单词', '橋', 'はじ', '1')");
+        QVERIFY2(execSql(path, fill, {}, &error), qPrintable(error));
+        QVERIFY2(readAccents(db, wordSetId(QStringLiteral("k1")), &accents, &error), qPrintable(error));
+        QCOMPARE(accents.of(QStringLiteral("橋"), QStringLiteral("はし")), std::optional<int>(2));
+        QCOMPARE(accents.of(QStringLiteral("箸"), QStringLiteral("はし")), std::optional<int>(1));
+        QCOMPARE(accents.of(QStringLiteral("端"), QStringLiteral("はし")), std::optional<int>());
+        QCOMPARE(accents.of(QStringLiteral("橋"), QStringLiteral("はじ")), std::optional<int>(1));
+        QVERIFY(pages.open(db, QStringLiteral("k1"), &error));
+        QCOMPARE(pages.at(0).accent, std::optional<int>(2));
+        QCOMPARE(pages.at(1).accent, std::optional<int>(1));
+        QCOMPARE(pages.at(2).accent, std::optional<int>());
+        // Rows of two courses, each with its own course's accent.
+        std::vector<qint64> both;
+        QVERIFY(db.readSetRowIds(lessontable::Study, wordSetId(QStringLiteral("k2")), &both, &error));
+        std::vector<qint64> first;
+        QVERIFY(db.readSetRowIds(lessontable::Study, wordSetId(QStringLiteral("k1")), &first, &error));
+        both.push_back(first.front());
+        pages.openRows(db, both);
+        QCOMPARE(pages.at(0).accent, std::optional<int>(0));
+        QCOMPARE(pages.at(1).accent, std::optional<int>(2));
+
+        // A course of many words has them all.
+        QVERIFY2(execSql(path, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                                               "INSERT INTO study_accent SELECT 'k3单词', 'w' || i, 'あ', i % 2 FROM n")},
+                         {}, &error),
+                 qPrintable(error));
+        QVERIFY2(readAccents(db, wordSetId(QStringLiteral("k3")), &accents, &error), qPrintable(error));
+        QCOMPARE(accents.of(QStringLiteral("w1"), QStringLiteral("あ")), std::optional<int>(1));
+        QCOMPARE(accents.of(QStringLiteral("w1200"), QStringLiteral("あ")), std::optional<int>(0));
     }
 
     // The effects' sound files lie beside the recordings: their names are the ones a course may not

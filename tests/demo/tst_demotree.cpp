@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "core/accent/notation.h"
 #include "core/base/datatree.h"
 #include "core/base/settingsfile.h"
 #include "core/media/effects.h"
@@ -231,6 +232,7 @@ private slots:
         QTest::newRow("study") << "word" << "study"
                                << QStringList{"id", "idd", "jp", "fy", "cn", "timu", "daan", "start", "end", "sound", "nin", "shuru"} << true;
         QTest::newRow("kecheng") << "word" << "kecheng" << QStringList{"id", "kecheng", "kb", "time"} << false;
+        QTest::newRow("study_accent") << "word" << "study_accent" << QStringList{"id", "jp", "fy", "accent"} << false;
         QTest::newRow("lianxi") << "practice" << "lianxi"
                                 << QStringList{"id", "idd", "timu", "a", "b", "c", "d", "xuanxiang", "daan", "start", "end", "sound", "nin", "shuru"} << true;
     }
@@ -281,6 +283,25 @@ private slots:
                 QCOMPARE(w[QStringLiteral("shuru")], QStringLiteral("?"));
             }
         }
+    }
+
+    // The demo words carry their accents (a few compounds and phrases none): each names a word of its
+    // course with its reading, and its type fits the reading's morae.
+    void accents()
+    {
+        const QList<Row> accents = rows(QStringLiteral("word"),
+                                        QStringLiteral("SELECT a.jp, a.fy, a.accent FROM study_accent a JOIN study s "
+                                                       "ON s.id = a.id AND s.jp = a.jp AND s.fy = a.fy"));
+        QCOMPARE(accents.size(), rows(QStringLiteral("word"), QStringLiteral("SELECT * FROM study_accent")).size());
+        QVERIFY2(accents.size() >= 60, qPrintable(QString::number(accents.size())));
+        QHash<QString, QString> types;
+        for (const Row &a : accents) {
+            QVERIFY2(wf::accentNotation(a[QStringLiteral("fy")], a[QStringLiteral("accent")].toInt()), qPrintable(a[QStringLiteral("jp")]));
+            types.insert(a[QStringLiteral("jp")], a[QStringLiteral("accent")]);
+        }
+        QCOMPARE(types.value(QStringLiteral("先生")), QStringLiteral("3"));
+        QCOMPARE(types.value(QStringLiteral("箸"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(types.value(QStringLiteral("図書館")), QStringLiteral("2"));
     }
 
     // Every clip of both databases: its recording exists, its marks are whole seconds inside it.

@@ -14,7 +14,9 @@
 #include "trainer/mirror.h"
 #include "trainer/practicepanel.h"
 #include "trainer/resultswindow.h"
+#include "trainer/settingswindow.h"
 #include "trainer/startscreen.h"
+#include "ui/widgets/accentmarks.h"
 #include "startup/programstart.h"
 #include "startup/trainerlock.h"
 
@@ -352,6 +354,7 @@ void DesktopTest::focusReturnsToTheOpener_data()
     QTest::newRow("results") << QStringLiteral("results");
     QTest::newRow("course dialog") << QStringLiteral("course");
     QTest::newRow("course maker") << QStringLiteral("maker");
+    QTest::newRow("settings") << QStringLiteral("settings");
 }
 
 // Closed with Esc, a window gives the keyboard back to the window that opened it, never to the
@@ -384,6 +387,16 @@ void DesktopTest::focusReturnsToTheOpener()
         QTRY_VERIFY(main.maker() && main.maker()->isVisible());
         opened = main.maker();
         QTRY_COMPARE(session->transientFor(xid(opened)), xid(&main));
+    } else if (window == QLatin1String("settings")) {
+        // Ctrl+, opens it owned by the main window, with the keyboard on its choice: Down chooses the digits.
+        QVERIFY(session->xdotool({"key", "ctrl+comma"}));
+        QTRY_VERIFY(main.settingsWindow() && main.settingsWindow()->isVisible());
+        opened = main.settingsWindow();
+        QTRY_COMPARE(session->transientFor(xid(opened)), xid(&main));
+        QTRY_COMPARE(QApplication::activeWindow(), opened);
+        QVERIFY(session->xdotool({"key", "Down"}));
+        QTRY_COMPARE(AccentDisplay::instance().style(), AccentStyle::Digits);
+        AccentDisplay::instance().setStyle(AccentStyle::Line);
     } else {
         main.xuanxiang(MainWindow::Option::CourseChoice);
         for (QWidget *w : QApplication::topLevelWidgets()) {

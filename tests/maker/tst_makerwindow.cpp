@@ -4,6 +4,7 @@
 // a bad file is said, saving writes a course the course dialog then lists, a failed save keeps the
 // draft, and closing with unsaved changes asks.
 #include "support/shot.h"
+#include "support/sqlfile.h"
 #include "support/wavfile.h"
 #include "support/windowrig.h"
 #include "course/coursedialog.h"
@@ -17,6 +18,8 @@
 #include "maker/makerloader.h"
 #include "maker/makerwindow.h"
 #include "maker/waveformview.h"
+#include "core/accent/accenthelper.h"
+#include "ui/widgets/accentmarks.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -405,6 +408,110 @@ private slots:
         m_maker->document().undoStack().undo();
         QCOMPARE(m_maker->document().rows()[1].fy, QStringLiteral("いぬ"));
         QVERIFY(m_maker->document().rows()[1].readingProposed);
+    }
+
+    // A word list's accents come from the accent dictionary for the readings it gives: proposed (orange)
+    // until confirmed or typed over, none for a word the dictionary does not know whole; the
+    // learner's corrections are one undo step each, an accent the reading cannot carry is refused
+    // and said, a typed reading drops a proposed accent and has its own proposed; saved, the database holds them and the
+    // course opens with them again.
+    void accentsProposedCorrectedAndKept()
+    {
+        if (accentHelperPath().isEmpty())
+            QSKIP("the accent helper is not built beside the tests");
+        const QString wav = m_files.filePath(QStringLiteral("tones.wav"));
+        QVERIFY(writeTonesWav(wav));
+        const QString words = m_files.filePath(QStringLiteral("words.txt"));
+        {
+            QFile f(words);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("橋\tはし\t桥\n先生\tせんせい\t老师\nＸＹＺ語\tえっくすわいぜっとご\t?\n");
+        }
+        m_maker->document().markSaved();
+        m_maker->openFiles(wav, words);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 60000);
+        const DraftDocument &doc = m_maker->document();
+        QCOMPARE(doc.rowCount(), 3);
+        if (doc.rows()[0].accent != std::optional<int>(2))
+            QSKIP(qPrintable(QStringLiteral("the accent dictionary is not installed: ") + m_maker->note()));
+        QVERIFY(doc.rows()[0].accentProposed);
+        QCOMPARE(doc.rows()[1].accent, std::optional<int>(3));
+        QCOMPARE(doc.rows()[2].accent, std::optional<int>()); // not known whole: none rather than a guess
+        QVERIFY(!doc.rows()[2].accentProposed);
+
+        QAbstractItemModel *model = m_maker->table()->model();
+        const QModelIndex accent0 = model->index(0, DraftDocument::Accent), reading0 = model->index(0, DraftDocument::Reading);
+        QCOMPARE(model->headerData(DraftDocument::Accent, Qt::Horizontal).toString(), QStringLiteral("重音"));
+        QCOMPARE(accent0.data().toString(), QStringLiteral("2 尾高型"));
+        QCOMPARE(accent0.data(Qt::EditRole).toString(), QStringLiteral("2"));
+        QCOMPARE(accent0.data(Qt::ForegroundRole).value<QColor>(), DraftTableModel::proposedColour());
+        QCOMPARE(reading0.data(AccentTypeRole).toInt(), 2);
+        QCOMPARE(reading0.data(Qt::AccessibleTextRole).toString(), QStringLiteral("はし 尾高型 2"));
+        QCOMPARE(model->index(2, DraftDocument::Accent).data(Qt::AccessibleTextRole).toString(), QStringLiteral("没有重音"));
+        QVERIFY(!model->index(2, DraftDocument::Reading).data(AccentTypeRole).isValid());
+
+        // Ctrl+Enter confirms the row's proposals.
+        m_maker->selectRow(0);
+        m_maker->table()->setFocus();
+        press(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!doc.rows()[0].accentProposed);
+        QVERIFY(!accent0.data(Qt::ForegroundRole).isValid());
+        const int steps = m_maker->document().undoStack().count();
+
+        // Typed into the accent cell: a type the reading carries; one it cannot carry is refused.
+        auto typeAccent = [&](int row, const QString &text) {
+            m_maker->table()->setCurrentIndex(model->index(row, DraftDocument::Accent));
+            press(Qt::Key_F2);
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        };
+        typeAccent(1, QStringLiteral("5"));
+        QCOMPARE(doc.rows()[1].accent, std::optional<int>(3));
+        QVERIFY2(m_maker->note().contains(QStringLiteral("0 到 4")), qPrintable(m_maker->note()));
+        typeAccent(1, QStringLiteral("０"));
+        QCOMPARE(doc.rows()[1].accent, std::optional<int>(0));
+        QVERIFY(!doc.rows()[1].accentProposed);
+        typeAccent(2, QStringLiteral("1"));
+        QCOMPARE(doc.rows()[2].accent, std::optional<int>(1));
+        QCOMPARE(m_maker->document().undoStack().count(), steps + 2);
+        m_maker->document().undoStack().undo();
+        QCOMPARE(doc.rows()[2].accent, std::optional<int>());
+        m_maker->document().undoStack().redo();
+
+        // A reading typed over drops the accent proposed for the old one; a confirmed one it can carry stays.
+        m_maker->document().setText(0, DraftDocument::Reading, QStringLiteral("はじ"));
+        QCOMPARE(doc.rows()[0].accent, std::optional<int>(2));
+        m_maker->document().setText(0, DraftDocument::Reading, QStringLiteral("は"));
+        QCOMPARE(doc.rows()[0].accent, std::optional<int>());
+        // A reading typed into a row without an accent has it proposed again, in the background.
+        m_maker->document().setText(0, DraftDocument::Reading, QStringLiteral("はし"));
+        QTRY_COMPARE_WITH_TIMEOUT(doc.rows()[0].accent, std::optional<int>(2), 20000);
+        QVERIFY(doc.rows()[0].accentProposed);
+        m_maker->document().setAccent(0, 2);
+
+        // Saved: the database holds each word's accent beside its row; opened again, the rows have them.
+        m_maker->part<QLineEdit>("mingcheng")->setText(QStringLiteral("重音"));
+        QTest::keyClick(m_maker->part<QLineEdit>("mingcheng"), Qt::Key_Return);
+        const QString key = m_maker->document().draft().key;
+        m_maker->table()->setFocus();
+        press(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
+        QVERIFY2(m_maker->note().contains(QStringLiteral("已保存")), qPrintable(m_maker->note()));
+        const DataTree tree = m_rig->tree.tree();
+        QCOMPARE(queryColumn(tree.wordDatabase(), QStringLiteral("SELECT jp || ' ' || fy || ' ' || accent FROM study_accent WHERE id = ? ORDER BY rowid"),
+                             {key + QStringLiteral("单词")}),
+                 (QStringList{QStringLiteral("橋 はし 2"), QStringLiteral("先生 せんせい 0"), QStringLiteral("ＸＹＺ語 えっくすわいぜっとご 1")}));
+        CourseDraft back;
+        QString error;
+        QVERIFY2(loadCourse(tree, key, &back, &error), qPrintable(error));
+        QCOMPARE(back.rows[1].accent, std::optional<int>(0));
+        QVERIFY(m_maker->openCourse(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 20000);
+        QCOMPARE(doc.rows()[0].accent, std::optional<int>(2));
+        QVERIFY(!doc.rows()[0].accentProposed);
     }
 
     // A word list that does not fit its recording (three words, eight spoken stretches): the rows

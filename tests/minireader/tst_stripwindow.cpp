@@ -12,6 +12,10 @@
 #include "ui/menu/cmenu.h"
 #include "ui/widgets/fittext.h"
 #include "ui/widgets/fonts.h"
+#include "ui/widgets/accentmarks.h"
+#include "core/accent/notation.h"
+#include "core/accent/morae.h"
+#include "core/db/lessonschema.h"
 #include "support/demotree.h"
 #include "support/sqlfile.h"
 
@@ -74,6 +78,7 @@ private slots:
     void cleanup();
 
     void startsReadingTheFirstWordOfTheStoredCourse();
+    void readingLineCarriesTheAccent();
     void nextWordFollowsThePause_data();
     void nextWordFollowsThePause();
     void repeatCountReadsEachWordThatOften();
@@ -188,6 +193,37 @@ int StripWindowTest::opensSince(int callIndex) const
     for (int i = callIndex; i < m_player->calls.size(); ++i)
         n += m_player->calls[i].startsWith(QLatin1String("open "));
     return n;
+}
+
+// The reading line carries the word's accent: drawn within the strip's line, said by its name; the
+// style is the settings file's, followed when the trainer's settings change it; a line that says a
+// problem carries none.
+void StripWindowTest::readingLineCarriesTheAccent()
+{
+    // The demo's first word, 私, is flat; its second, あなた, falls after the second mora.
+    SettingsFile settings(m_tree.settingsFile());
+    QVERIFY(writeAccentStyle(settings, AccentStyle::Digits));
+    StripWindow &w = makeWindow();
+    QCOMPARE(AccentDisplay::instance().style(), AccentStyle::Digits);
+    auto *line = w.part<QLabel>("textline(1)");
+    QCOMPARE(line->text(), QStringLiteral("[%1]").arg(m_words[0].fy));
+    const QString name = accentTypeName(0, int(splitMorae(m_words[0].fy).size()));
+    QVERIFY(name.startsWith(QStringLiteral("平板型")));
+    QCOMPARE(line->accessibleName(), line->text() + QLatin1Char(' ') + name);
+    const QImage digits = line->grab().toImage();
+    QVERIFY(writeAccentStyle(settings, AccentStyle::Line));
+    QTRY_COMPARE(AccentDisplay::instance().style(), AccentStyle::Line);
+    QVERIFY(line->grab().toImage() != digits);
+
+    w.stopReading();
+    sendKey(&w, QEvent::KeyPress, Qt::Key_Down, false);
+    sendKey(&w, QEvent::KeyRelease, Qt::Key_Down, false);
+    QCOMPARE(w.lineText(1), QStringLiteral("[%1]").arg(m_words[1].fy));
+    QCOMPARE(line->accessibleName(), line->text() + QStringLiteral(" 中高型 2"));
+
+    // A line that says a problem carries no accent.
+    w.readDueWords(); // no reviews: the strip says there is nothing due
+    QCOMPARE(line->accessibleName(), QString());
 }
 
 void StripWindowTest::startsReadingTheFirstWordOfTheStoredCourse()

@@ -1,6 +1,7 @@
 // The shared command line, through the real wordfern program: --help, --version, a bad option,
 // --import on trees with Access files, --make-course, --due on trees with a review log; and the
 // message for a data folder that is not a tree.
+#include "core/accent/accenthelper.h"
 #include "core/base/datatree.h"
 #include "core/db/lessondb.h"
 #include "core/import/legacyimport.h"
@@ -227,6 +228,12 @@ private slots:
         QCOMPARE(db.fieldAt(0, QStringLiteral("start")), rows[0][1]);
         QCOMPARE(*demo.tree().recording(QStringLiteral("MyLesson1")), demo.tree().path(QStringLiteral("music/MyLesson1.wav")));
         QCOMPARE(queryValue(demo.tree().practiceDatabase(), QStringLiteral("SELECT count(*) FROM lianxi WHERE sound = 'MyLesson1'")).toInt(), 12);
+        // The accents of the readings, where the accent dictionary knows them (山 やま 2, 海 うみ 1).
+        if (accentHelperPath().isEmpty() || r.err.contains(QStringLiteral("重音没有推测")))
+            return; // without the helper or its dictionary stderr says so and the course has none
+        QCOMPARE(queryColumn(demo.tree().wordDatabase(),
+                             QStringLiteral("SELECT jp || ' ' || accent FROM study_accent WHERE id = 'MyLesson1单词' AND jp IN ('山', '海') ORDER BY jp")),
+                 (QStringList{QStringLiteral("山 2"), QStringLiteral("海 1")}));
     }
 
     // A list that does not fit its recording (three words against eight spoken stretches): the

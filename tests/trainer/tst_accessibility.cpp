@@ -1,5 +1,6 @@
 // What a screen reader learns from the real windows: the self-drawn controls' name, role, state and
 // action, and the rows of the word list and the results list.
+#include "trainer/wordlistmodel.h"
 #include "support/windowrig.h"
 #include "course/coursedialog.h"
 #include "trainer/exercises.h"
@@ -169,8 +170,12 @@ void TestAccessibility::listsReportTheirRows()
         for (int column = 0; column < a->tableInterface()->columnCount(); ++column) {
             QAccessibleInterface *cell = a->tableInterface()->cellAt(row, column);
             QVERIFY(cell);
+            // The reading says its accent after it: 私 is flat, あの人 falls after its second mora.
+            const QString accent = column != WordListModel::FyColumn ? QString()
+                                   : row == 0                       ? QStringLiteral(" 平板型 0")
+                                                                    : QStringLiteral(" 中高型 2");
             QCOMPARE(cell->text(QAccessible::Name),
-                     list->model()->index(row, column).data(Qt::DisplayRole).toString());
+                     list->model()->index(row, column).data(Qt::DisplayRole).toString() + accent);
         }
     }
 

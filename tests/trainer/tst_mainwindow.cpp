@@ -5,6 +5,8 @@
 #include "trainer/dictationpanel.h"
 #include "trainer/duelabel.h"
 #include "trainer/reviewpanel.h"
+#include "trainer/settingswindow.h"
+#include <QRadioButton>
 #include "core/daily/dailyreview.h"
 #include "core/base/settingsfile.h"
 #include "ui/skin/clicklabel.h"
@@ -23,6 +25,8 @@
 #include "trainer/historywindow.h"
 #include "trainer/forecastplot.h"
 #include "ui/widgets/xpcheckbox.h"
+#include "ui/widgets/accentmarks.h"
+#include "core/db/lessonschema.h"
 
 #include <QCheckBox>
 #include <functional>
@@ -47,6 +51,8 @@ private slots:
     void init();
     void cleanup();
     void startsOnTheDefaultCourse();
+    void accentsShownWithTheReading();
+    void settingsChooseTheAccentNotation();
     void exerciseWindowsAreBuiltWhenFirstOpened();
     void recallModesBlankAndRestore_data();
     void recallModesBlankAndRestore();
@@ -117,6 +123,114 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     m_rig.reset();
+}
+
+// A course's accents kept beside its words (the demo's): the word list's reading cell carries the accent (for the
+// delegate and the screen reader), the strip's reading line says its type, the dictation's reading
+// too; a word without one, and a blanked reading, carry none; the digit style is drawn otherwise.
+void TestMainWindow::accentsShownWithTheReading()
+{
+    const DataTree tree = m_rig->tree.tree();
+    // The demo course's own accents (私 0, 先生 3), one made a type beyond the morae (none then).
+    QString error;
+    QVERIFY2(execSql(tree.wordDatabase(), {QStringLiteral("UPDATE study_accent SET accent = '9' WHERE jp = 'あなた'")}, {}, &error),
+             qPrintable(error));
+    MainWindow *main = m_rig->main.get();
+    main->csmainbtn();
+    QTreeView *list = main->part<QTreeView>("ListView1");
+    QAbstractItemModel *model = list->model();
+    const QModelIndex watashi = model->index(0, WordListModel::FyColumn), anata = model->index(1, WordListModel::FyColumn);
+    QCOMPARE(watashi.data(AccentReadingRole).toString(), QStringLiteral("わたし"));
+    QCOMPARE(watashi.data(AccentTypeRole).toInt(), 0);
+    QCOMPARE(watashi.data(Qt::AccessibleTextRole).toString(), QStringLiteral("【わたし】 平板型 0"));
+    QVERIFY(!anata.data(AccentTypeRole).isValid());
+    QCOMPARE(anata.data(Qt::AccessibleTextRole).toString(), QStringLiteral("【あなた】"));
+    QVERIFY(qobject_cast<AccentDelegate *>(list->itemDelegateForColumn(WordListModel::FyColumn)));
+
+    auto *strip = main->part<QLabel>("fayintext1");
+    QCOMPARE(strip->text(), QStringLiteral("【わたし】"));
+    QCOMPARE(strip->accessibleName(), QStringLiteral("【わたし】 平板型 0"));
+    // Drawn: the line over the high morae changes the picture, the digits change it otherwise.
+    const QImage line = strip->grab().toImage();
+    AccentDisplay::instance().setStyle(AccentStyle::Digits);
+    const QImage digits = strip->grab().toImage();
+    AccentDisplay::instance().setStyle(AccentStyle::Line);
+    QVERIFY(line != digits);
+    QCOMPARE(strip->grab().toImage(), line);
+
+    const int sensei = [&] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, WordListModel::JpColumn).data().toString() == QStringLiteral("先生"))
+                return r;
+        return -1;
+    }();
+    QVERIFY(sensei > 0);
+    list->setCurrentIndex(model->index(sensei, 0));
+    QCOMPARE(strip->accessibleName(), QStringLiteral("【せんせい】 中高型 3"));
+    list->setCurrentIndex(model->index(1, 0));
+    QCOMPARE(strip->accessibleName(), QString()); // the label's own text is what is said
+    QCOMPARE(strip->grab().toImage().isNull(), false);
+
+    // The reading recall blanks the reading: no accent either.
+    main->mianbtn(MainWindow::Mode::RecallReading);
+    QVERIFY(!model->index(0, WordListModel::FyColumn).data(AccentTypeRole).isValid());
+    main->mianbtn(MainWindow::Mode::Browse);
+
+    // The dictation's reading of the first word.
+    main->mianbtn(MainWindow::Mode::Dictation);
+    DictationPanel *dictation = main->exercises()->dictationView();
+    QVERIFY(dictation);
+    auto *reading = dictation->part<QLabel>("duyinlabel");
+    QTRY_COMPARE(reading->text(), QStringLiteral("わたし"));
+    QCOMPARE(reading->accessibleName(), QStringLiteral("わたし 平板型 0"));
+}
+
+// The settings window, from the keyboard: Ctrl+, opens it above the main window on the style in use;
+// Space chooses the digits, which the settings file keeps and the word list draws; Esc closes
+// it; the title band's ≡ opens it too.
+void TestMainWindow::settingsChooseTheAccentNotation()
+{
+    MainWindow *main = m_rig->main.get();
+    const auto restore = qScopeGuard([] { AccentDisplay::instance().setStyle(AccentStyle::Line); });
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = main->settingsWindow();
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->isVisible());
+    QCOMPARE(settings->windowTitle(), QStringLiteral("设置"));
+    QVERIFY2(settings->skinProblem().isEmpty(), qPrintable(settings->skinProblem()));
+    auto *line = settings->part<QRadioButton>("zhongyin(0)");
+    auto *digits = settings->part<QRadioButton>("zhongyin(1)");
+    QVERIFY(line->isChecked());
+    QCOMPARE(settings->focusWidget(), line); // the keyboard on the style in use
+    QCOMPARE(settings->part<QWidget>("yangli(0)")->accessibleName(), QStringLiteral("せんせい 中高型 3"));
+    // Every control inside the window, none over another.
+    const QList<QWidget *> parts{line, digits, settings->part<QWidget>("yangli(0)"), settings->part<QWidget>("yangli(1)"),
+                                 settings->part<QWidget>("guanbibtn")};
+    for (QWidget *a : parts) {
+        QVERIFY2(settings->rect().contains(a->geometry()), qPrintable(a->objectName()));
+        for (QWidget *b : parts)
+            QVERIFY2(a == b || !a->geometry().intersects(b->geometry()), qPrintable(a->objectName() + b->objectName()));
+    }
+
+    QTest::keyClick(digits, Qt::Key_Space);
+    QVERIFY(digits->isChecked());
+    QCOMPARE(AccentDisplay::instance().style(), AccentStyle::Digits);
+    QCOMPARE(readAccentStyle(SettingsFile(m_rig->tree.tree().settingsFile())), AccentStyle::Digits);
+    QVERIFY2(settings->note().contains(QStringLiteral("已保存")), qPrintable(settings->note()));
+
+    QTest::keyClick(settings, Qt::Key_Escape);
+    QTRY_VERIFY(!settings->isVisible());
+
+    // Opened again by its button: the digits chosen; the line chosen with the mouse.
+    click(main->part<ButtonEx>("shezhibtn"));
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(digits->isChecked());
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(8, line->height() / 2));
+    QCOMPARE(AccentDisplay::instance().style(), AccentStyle::Line);
+    QCOMPARE(readAccentStyle(SettingsFile(m_rig->tree.tree().settingsFile())), AccentStyle::Line);
+    settings->close();
 }
 
 void TestMainWindow::startsOnTheDefaultCourse()

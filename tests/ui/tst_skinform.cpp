@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(form.background().size(), QSize(1024, 768));
         QWidget window;
         const auto buttons = form.placeButtons(&window);
-        QCOMPARE(buttons.size(), 20);
+        QCOMPARE(buttons.size(), 21);
         wf::ButtonEx *browse = buttons.value(QStringLiteral("mianbtn(0)"));
         QVERIFY(browse);
         QCOMPARE(browse->caption(), QStringLiteral("逐词浏览"));
@@ -329,7 +329,7 @@ private slots:
         const std::pair<const char *, int> forms[] = {{"startfrm", 2}, {"main", 21}, {"ceshipic", 17},
                                                       {"tingxiepic", 18}, {"gamepic", 16}, {"score", 11},
                                                       {"history", 11}, {"kcxz", 6}, {"strip", 5},
-                                                      {"maker", 8}, {"reviewpic", 7}};
+                                                      {"maker", 8}, {"reviewpic", 7}, {"shezhi", 5}};
         for (const auto &[name, count] : forms)
             QTest::newRow(name) << QString::fromLatin1(name) << count;
     }
