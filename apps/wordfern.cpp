@@ -1,6 +1,7 @@
 #include "core/base/datatree.h"
 #include "core/media/mpveffects.h"
 #include "core/media/mpvhandle.h"
+#include "core/media/mpvlibrary.h"
 #include "core/media/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/readingarea.h"
@@ -26,6 +27,10 @@ void benchPlay(wf::MainWindow &main, wf::MpvPlayer &player)
     const int play = qEnvironmentVariableIntValue("WORDFERN_BENCH_PLAY");
     if (play < 1)
         return;
+    // WORDFERN_BENCH_PRELOAD=1: the sound library opened as soon as the window is shown, as a
+    // learner's first mouse move opens it (for the time to the first sound with it open already).
+    if (qEnvironmentVariableIntValue("WORDFERN_BENCH_PRELOAD") == 1)
+        QTimer::singleShot(0, &main, [] { wf::MpvLibrary::preload(); });
     auto asked = std::make_shared<QElapsedTimer>();
     QObject::connect(&player, &wf::MpvPlayer::clipStarted, &main, [asked, play] {
         if (!asked->isValid())
