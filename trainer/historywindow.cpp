@@ -139,6 +139,7 @@ void HistoryWindow::buildReviewViews()
     m_tuningProgress->setAccessibleName(QStringLiteral("优化进度"));
     m_tuningProgress->hide();
     m_youhuabtn = button(QStringLiteral("youhuabtn"));
+    m_youhuabtn->hide(); // until the review log is read and holds enough reviews
     m_quxiaobtn = button(QStringLiteral("quxiaobtn"));
     m_quxiaobtn->hide();
     m_tuning = new ParameterTuning(m_tree, this);

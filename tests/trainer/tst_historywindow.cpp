@@ -691,6 +691,7 @@ private slots:
         QVERIFY(view->loading());
         QVERIFY(view->part<QProgressBar>("loadProgress")->isVisible());
         QVERIFY(!view->part<ButtonEx>("daochubtn")->isEnabled());
+        shot(view, QStringLiteral("history-reading"));
         QVERIFY(historyRead(view));
         QVERIFY(!view->part<QProgressBar>("loadProgress")->isVisible());
         QVERIFY(view->part<ButtonEx>("daochubtn")->isEnabled());
