@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     if (QString error; !answers.resumeJournal(&error))
         QTextStream(stderr) << error << Qt::endl;
 
-    // No sound handle starts before the first window is painted (loadSoundAfterShown releases them):
+    // No sound handle starts before the first window is painted (startSoundAfterShown releases them):
     // a sound asked for while the window is made waits for it.
     wf::MpvHandle::holdStarts();
     wf::MpvPlayer player;
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     strip.show();
     strip.raise();
     strip.activateWindow();
-    wf::loadSoundAfterShown(&strip);
+    wf::startSoundAfterShown(&strip, wf::SoundLibrary::AfterShown);
     wf::endOnTerminationSignals([&strip] { strip.close(); });
     return app.exec();
 }

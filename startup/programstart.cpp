@@ -53,23 +53,60 @@ void onTerminationSignal(int signal)
     errno = saved;
 }
 
-// Starts opening the sound library once the watched window has been shown and painted.
-class SoundLoader : public QObject
+// Starts opening the sound library at the learner's first mouse move, click, wheel turn or key
+// press in any window of the program (watching the whole application until then).
+class FirstUseWatcher : public QObject
 {
 public:
     using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            MpvLibrary::preload();
+            qApp->removeEventFilter(this);
+            deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Releases the held sound handles once the watched window has been shown and painted, and opens
+// the sound library then or at the first use.
+class SoundStarter : public QObject
+{
+public:
+    SoundStarter(QWidget *window, SoundLibrary when)
+        : QObject(window)
+        , m_when(when)
+    {
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Expose || event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, [] {
-                MpvLibrary::preload();
+            const SoundLibrary when = m_when;
+            QTimer::singleShot(0, [when] {
+                if (when == SoundLibrary::AfterShown)
+                    MpvLibrary::preload();
+                else
+                    qApp->installEventFilter(new FirstUseWatcher(qApp));
                 MpvHandle::releaseStarts();
             });
             deleteLater();
         }
         return false;
     }
+
+private:
+    SoundLibrary m_when;
 };
 
 } // namespace
@@ -97,9 +134,9 @@ void endOnTerminationSignals(std::function<void()> close)
     sigaction(SIGINT, &action, nullptr);
 }
 
-void loadSoundAfterShown(QWidget *window)
+void startSoundAfterShown(QWidget *window, SoundLibrary when)
 {
-    window->installEventFilter(new SoundLoader(window));
+    window->installEventFilter(new SoundStarter(window, when));
 }
 
 std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, const QString &displayName,

@@ -33,9 +33,15 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
 // normally. A second signal while that runs ends the process at once.
 void endOnTerminationSignals(std::function<void()> close);
 
-// Opens the sound library in the background once `window` is first shown (it is needed only for
-// the first sound, and opening it costs more than starting the window), and then starts the sound
-// handles held since MpvHandle::holdStarts().
-void loadSoundAfterShown(QWidget *window);
+// When a program opens the sound library (libmpv with its hundreds of libraries, some 40 MiB resident).
+enum class SoundLibrary {
+    AfterShown, // once the first window is painted: the mini reader reads aloud at once
+    WhenUsed,   // at the first sound, or once the learner moves the mouse, clicks or types in a window
+                // of the program (a sound usually follows): a trainer left alone never holds it
+};
+
+// Starts the sound handles held since MpvHandle::holdStarts() once `window` is first painted (a
+// handle opens the library when it starts), and opens the library as `when` says.
+void startSoundAfterShown(QWidget *window, SoundLibrary when);
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "trainer/historywindow.h"
 #include "trainer/forecastplot.h"
 #include "trainer/scoreplot.h"
+#include "core/history/historyreading.h"
 #include "core/base/settingsfile.h"
 #include "core/daily/parametertuning.h"
 #include "core/review/optimizer.h"
@@ -46,15 +47,24 @@ QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &h
 
 HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree)
     : SkinWindow(QStringLiteral("history"), nullptr, Qt::Tool)
+    , m_tree(std::move(tree))
     , m_store(store)
     , m_play(std::move(play))
-    , m_tree(std::move(tree))
 {
     setWindowTitle(QStringLiteral("历史记录"));
     setRoundedOutline();
 
     m_courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
+    buildRunViews();
+    buildReviewViews();
+    // The course's runs and misses are read on a worker: a history of 100,000 runs takes a while.
+    m_reading = new HistoryReading(m_store.path(), this);
+    connect(m_reading, &HistoryReading::read, this, &HistoryWindow::fill);
+    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn});
+}
 
+void HistoryWindow::buildRunViews()
+{
     m_plot = new ScorePlot(this);
     m_plot->setObjectName(QStringLiteral("plot"));
     placeControl(m_plot);
@@ -62,6 +72,14 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     m_emptyNote->setAlignment(Qt::AlignCenter);
     m_emptyNote->setWordWrap(true);
     m_emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
+    m_loadProgress = new QProgressBar(this);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    placeControl(m_loadProgress);
+    m_loadProgress->setRange(0, 0); // busy until the course's history is read
+    m_loadProgress->setTextVisible(false);
+    m_loadProgress->setAccessibleName(QStringLiteral("正在读取历史记录"));
+    m_loadProgress->setToolTip(QStringLiteral("正在读取历史记录……"));
+    m_loadProgress->hide();
 
     m_runList = table(this, QStringLiteral("runList"),
                     {QStringLiteral("时间"), QStringLiteral("练习"), QStringLiteral("题数"), QStringLiteral("正确"),
@@ -96,7 +114,10 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     connect(m_daochubtn, &ButtonEx::Click, this, &HistoryWindow::exportAsked);
     m_guanbibtn = button(QStringLiteral("guanbibtn"));
     connect(m_guanbibtn, &ButtonEx::Click, this, &QWidget::close);
+}
 
+void HistoryWindow::buildReviewViews()
+{
     m_forecast = new ForecastPlot(this);
     m_forecast->setObjectName(QStringLiteral("forecast"));
     placeControl(m_forecast);
@@ -117,6 +138,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     m_tuningProgress->setAccessibleName(QStringLiteral("优化进度"));
     m_tuningProgress->hide();
     m_youhuabtn = button(QStringLiteral("youhuabtn"));
+    m_youhuabtn->hide(); // until the review log is read and holds enough reviews
     m_quxiaobtn = button(QStringLiteral("quxiaobtn"));
     m_quxiaobtn->hide();
     m_tuning = new ParameterTuning(m_tree, this);
@@ -139,7 +161,6 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
             [this](ParameterTuning::Outcome outcome, double before, double after, const QString &problem) {
                 tuningFinished(int(outcome), before, after, problem);
             });
-    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn});
 }
 
 void HistoryWindow::showReviews()
@@ -212,22 +233,50 @@ void HistoryWindow::tuningFinished(int outcome, double before, double after, con
 
 void HistoryWindow::showCourse(const QString &courseKey, const QString &courseName, QWidget *owner)
 {
+    if (courseKey != m_shownKey) { // nothing of another course stays while this one is read
+        m_shownKey.clear();
+        m_runs.clear();
+        m_missed.clear();
+        m_plot->setRuns({});
+        m_plot->hide();
+        m_emptyNote->hide();
+        m_runList->clear();
+        m_missedList->clear();
+    }
     m_courseKey = courseKey;
     m_courseLabel->setText(courseName.isEmpty() ? courseKey : QStringLiteral("%1（%2）").arg(courseName, courseKey));
-    QString error;
-    const std::optional<QList<HistoryRun>> runs = m_store.runs(courseKey, 0, &error);
-    const std::optional<QList<MissedWord>> missed =
-        runs ? m_store.mostMissed(courseKey, MissedWords, &error) : std::nullopt;
-    m_runs = runs.value_or(QList<HistoryRun>());
-    m_missed = missed.value_or(QList<MissedWord>());
-    if (!missed)
-        emit problem(error);
+    m_daochubtn->setEnabled(false); // until the runs to export are read
+    m_exportNote->hide(); // a note on another course's export does not apply
+    m_loadProgress->show();
+    m_reading->start(courseKey, MissedWords);
+
+    m_opener = owner;
+    if (owner) {
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        winId();
+        if (QWindow *w = windowHandle())
+            w->setTransientParent(owner->window()->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void HistoryWindow::fill(const CourseHistory &history)
+{
+    if (history.courseKey != m_courseKey)
+        return;
+    m_loadProgress->hide();
+    m_shownKey = history.courseKey;
+    m_runs = history.runs;
+    m_missed = history.missed;
+    if (!history.problem.isEmpty())
+        emit problem(history.problem);
 
     m_plot->setRuns(m_runs);
     m_plot->setVisible(!m_runs.isEmpty());
     m_emptyNote->setVisible(m_runs.isEmpty());
     m_daochubtn->setEnabled(!m_runs.isEmpty());
-    m_exportNote->hide(); // a note on another course's export does not apply
 
     m_runList->clear();
     QList<QTreeWidgetItem *> rows;
@@ -251,19 +300,18 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
         rows << item;
     }
     m_missedList->addTopLevelItems(rows);
+    // Laid out now, with their scroll bars, as they are painted next (they are on screen already).
+    m_runList->doItemsLayout();
+    m_missedList->doItemsLayout();
 
+    // After the lists: the review log is read through a connection that may also bring the
+    // history's tables up to date, which must not come before the lists are read as they are.
     showReviews();
+}
 
-    m_opener = owner;
-    if (owner) {
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        winId();
-        if (QWindow *w = windowHandle())
-            w->setTransientParent(owner->window()->windowHandle());
-    }
-    show();
-    raise();
-    activateWindow();
+bool HistoryWindow::loading() const
+{
+    return m_reading->running();
 }
 
 bool HistoryWindow::exportCsv(const QString &path, QString *error)

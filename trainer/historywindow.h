@@ -14,6 +14,8 @@ namespace wf {
 
 class ButtonEx;
 class ForecastPlot;
+class HistoryReading;
+struct CourseHistory;
 class ParameterTuning;
 class ScorePlot;
 
@@ -33,8 +35,10 @@ public:
     using ClipPlayer = std::function<void(const MissedWord &)>;
     HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree = DataTree());
 
-    // Reads the course's history and shows the window above `owner`.
+    // Shows the window above `owner` at once and reads the course's history on a worker (a bar
+    // shows it is being read); the plot, the lists and the reviews are filled once it is read.
     void showCourse(const QString &courseKey, const QString &courseName, QWidget *owner);
+    bool loading() const; // the course's history is being read
     // Writes every run of the shown course (the table shows the latest TableRuns); false with *error
     // when the file cannot be written.
     bool exportCsv(const QString &path, QString *error);
@@ -57,6 +61,9 @@ protected:
     void hideEvent(QHideEvent *event) override; // the keyboard goes back to the window that opened it
 
 private:
+    void buildRunViews();
+    void buildReviewViews();
+    void fill(const CourseHistory &history);
     void exportAsked();
     void showExportNote(const QString &text, bool failed);
     void tuningFinished(int outcome, double before, double after, const QString &problem);
@@ -77,11 +84,14 @@ private:
     QProgressBar *m_tuningProgress;
     QLabel *m_tuningNote;
     ParameterTuning *m_tuning = nullptr;
+    QProgressBar *m_loadProgress;
+    HistoryReading *m_reading;
     DataTree m_tree;
 
     HistoryStore &m_store;
     ClipPlayer m_play;
     QString m_courseKey;
+    QString m_shownKey; // the course the lists show, once read
     QList<HistoryRun> m_runs; // every run of the course, newest first
     QList<MissedWord> m_missed;
     QPointer<QWidget> m_opener; // the window it was shown above

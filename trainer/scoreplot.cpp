@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
 
 namespace wf {
 namespace {
@@ -12,6 +15,39 @@ const QColor SeriesColours[] = {QColor(0x2F, 0x74, 0x78), QColor(0xD0, 0x7A, 0x2
                                 QColor(0xA0, 0x30, 0x28), QColor(0x6A, 0x8E, 0x3A), QColor(0x7A, 0x4E, 0x9A),
                                 QColor(0x24, 0x41, 0x5A)};
 const QColor Grid(0xE2, 0xE8, 0xE6), Axis(0x9A, 0xAE, 0xB4), Ink(0x24, 0x41, 0x5A);
+
+// A series with more runs than the plot has pixel columns (thousands of runs) is drawn as what
+// can be told apart on the screen: within each pixel column the line keeps its first, lowest,
+// highest and last point, in their order (the line between them covers the same pixels), and a dot
+// is drawn once for each pixel it lands on. Fewer runs are drawn point by point.
+void thinOut(std::vector<QPointF> *line, std::vector<QPointF> *dots)
+{
+    std::vector<QPointF> kept;
+    for (size_t from = 0; from < line->size();) {
+        const long column = std::lround((*line)[from].x());
+        size_t to = from;
+        size_t low = from, high = from;
+        while (to < line->size() && std::lround((*line)[to].x()) == column) {
+            if ((*line)[to].y() > (*line)[low].y())
+                low = to;
+            if ((*line)[to].y() < (*line)[high].y())
+                high = to;
+            ++to;
+        }
+        std::vector<size_t> picks{from, std::min(low, high), std::max(low, high), to - 1};
+        picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+        for (size_t k : picks)
+            kept.push_back((*line)[k]);
+        from = to;
+    }
+    line->swap(kept);
+    std::set<std::pair<long, long>> seen;
+    std::vector<QPointF> distinct;
+    for (const QPointF &pt : *dots)
+        if (seen.insert({std::lround(pt.x()), std::lround(pt.y())}).second)
+            distinct.push_back(pt);
+    dots->swap(distinct);
+}
 
 } // namespace
 
@@ -139,21 +175,27 @@ void ScorePlot::paintEvent(QPaintEvent *)
     for (int i = 0; i < m_series.size(); ++i) {
         const Series &s = m_series[i];
         const QColor colour = SeriesColours[i % std::size(SeriesColours)];
+        std::vector<QPointF> line, dots;
+        line.reserve(size_t(s.points.size()));
+        for (const auto &[t, score] : s.points)
+            line.emplace_back(xOf(t), area.bottom() - area.height() * score / 100.0);
+        dots = line;
+        if (line.size() > size_t(area.width()))
+            thinOut(&line, &dots);
         QPainterPath path;
-        for (int k = 0; k < s.points.size(); ++k) {
-            const QPointF pt(xOf(s.points[k].first), area.bottom() - area.height() * s.points[k].second / 100.0);
+        for (size_t k = 0; k < line.size(); ++k) {
             if (k == 0)
-                path.moveTo(pt);
+                path.moveTo(line[k]);
             else
-                path.lineTo(pt);
+                path.lineTo(line[k]);
         }
         p.setPen(QPen(colour, 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
         p.setPen(QPen(Qt::white, 1));
         p.setBrush(colour);
-        for (const auto &pt : s.points)
-            p.drawEllipse(QPointF(xOf(pt.first), area.bottom() - area.height() * pt.second / 100.0), 3.5, 3.5);
+        for (const QPointF &pt : dots)
+            p.drawEllipse(pt, 3.5, 3.5);
 
         const double ly = area.top() + 4 + i * (fm.height() + 6);
         const double lx = width() - legendWidth + 8;

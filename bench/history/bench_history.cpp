@@ -4,7 +4,7 @@
 // thread's share of one answer's review write while another process holds the history's lock
 // (median and worst of 50; the whole write waits in the queue until the lock goes), and a journal
 // near its cap (100,000 answers): checking it at the start, applying it, and the memory the process
-// grows by meanwhile; then opening the view (and one paint) on a course of 1,000 / 10,000 / 100,000
+// grows by meanwhile; then opening the view (shown, and filled and painted once) on a course of 1,000 / 10,000 / 100,000
 // runs of 20 answers over 2,000 words (`bench_history --quick` stops at 10,000), with a review for
 // every answer in the review log (the first opening rebuilds the memory of every word; later ones
 // read it from the cache). Prints figures.
@@ -64,6 +64,24 @@ HistoryRun makeRun(int n)
     return r;
 }
 
+
+// Opens the view on the course and paints it: ms until it is shown (the interface thread free
+// again, the course being read on the worker), and until it shows the course's runs, painted.
+std::pair<double, double> openView(HistoryWindow &view)
+{
+    QElapsedTimer t;
+    t.start();
+    view.showCourse(QStringLiteral("dext1"), QStringLiteral("新标日初级 第1课"), nullptr);
+    view.repaint();
+    const double shown = t.nsecsElapsed() / 1e6;
+    while (view.loading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(); // the filling itself, queued from the worker
+    view.repaint(); // the plot and the tables painted once
+    const double filled = t.nsecsElapsed() / 1e6;
+    view.hide();
+    return {shown, filled};
+}
 
 } // namespace
 
@@ -135,16 +153,14 @@ int main(int argc, char **argv)
         }
         std::printf("(made %d runs in %.0f ms)\n", kRuns, fill.nsecsElapsed() / 1e6);
         HistoryWindow view(store, {});
-        std::vector<double> ms;
+        std::vector<double> ms, filledMs;
         for (int n = 0; n < 10; ++n) {
-            QElapsedTimer t;
-            t.start();
-            view.showCourse(QStringLiteral("dext1"), QStringLiteral("新标日初级 第1课"), nullptr);
-            view.repaint(); // the plot and the tables painted once
-            ms.push_back(t.nsecsElapsed() / 1e6);
-            view.hide();
+            const auto [shown, filled] = openView(view);
+            ms.push_back(shown);
+            filledMs.push_back(filled);
         }
-        std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms)\n", kRuns, median(ms), ms.front());
+        std::printf("open the history view on %d runs: shown in median %.1f ms (first %.1f ms), filled in median %.1f ms\n",
+                    kRuns, median(ms), ms.front(), median(filledMs));
     }
     // A review written while another program holds BEGIN IMMEDIATE on the history.
     {
@@ -310,14 +326,11 @@ int main(int argc, char **argv)
             std::printf("(%d runs of %d answers over %d words: made in %.0f ms)\n", runs, kScaleAnswers, kScaleWords,
                         fill.nsecsElapsed() / 1e6);
             HistoryWindow view(store, {}, tree);
-            std::vector<double> ms;
+            std::vector<double> ms, filledMs;
             for (int n = 0; n < 5; ++n) {
-                QElapsedTimer t;
-                t.start();
-                view.showCourse(QStringLiteral("dext1"), QStringLiteral("新标日初级 第1课"), nullptr);
-                view.repaint();
-                ms.push_back(t.nsecsElapsed() / 1e6);
-                view.hide();
+                const auto [shown, filled] = openView(view);
+                ms.push_back(shown);
+                filledMs.push_back(filled);
             }
             std::vector<double> runsMs, missedMs;
             for (int n = 0; n < 5; ++n) {
@@ -344,10 +357,11 @@ int main(int argc, char **argv)
                 log.size(nullptr, 1000); // as the window asks: are there enough to fit?
                 sizeMs.push_back(t.nsecsElapsed() / 1e6);
             }
-            std::printf("open the history view on %d runs: median %.1f ms (first %.1f ms); of it reading the runs %.1f ms, "
-                        "the most missed %.1f ms; the review log's memory %.1f ms, recent recall %.1f ms, counting up to 1,000 reviews %.1f ms\n",
-                        runs, median(ms), ms.front(), median(runsMs), median(missedMs), median(memoryMs), median(recallMs),
-                        median(sizeMs));
+            std::printf("open the history view on %d runs: shown in median %.1f ms (first %.1f ms), filled in median %.1f ms "
+                        "(first %.1f ms); reading the runs %.1f ms, the most missed %.1f ms (both on the worker); the review "
+                        "log's memory %.1f ms, recent recall %.1f ms, counting up to 1,000 reviews %.1f ms\n",
+                        runs, median(ms), ms.front(), median(filledMs), filledMs.front(), median(runsMs), median(missedMs),
+                        median(memoryMs), median(recallMs), median(sizeMs));
             std::fflush(stdout);
         }
     }

@@ -9,8 +9,10 @@
 // first word is 2,000,000 characters long. The baseline is this program
 // itself showing a plain window with a 5,000-row list. Each round runs every case once, so that
 // the machine's load falls on all of them alike; medians are printed. Resident memory is read at
-// "ready" (before any sound in wordfern) and once more 1 s later (the sound library is opened in
-// the background after the first window). Runs offscreen with silent audio unless
+// "ready" (before any sound in wordfern) and once more 1 s later (the trainer opens the sound
+// library at its first sound, the mini reader once its strip is shown). Last, the time from asking
+// for the trainer's first sound 2 s after its window to the sound, with the sound library opened
+// by that request and opened before it. Runs offscreen with silent audio unless
 // QT_QPA_PLATFORM / WORDFERN_AO say else.
 #include <QApplication>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 namespace {
@@ -162,6 +165,36 @@ Figure measure(const QString &program, const QStringList &arguments)
     return f;
 }
 
+// Starts `wordfern --main` asking for its first word's sound `afterMs` after the window is shown
+// (with the sound library opened at once when `preload`, as a learner's first mouse move opens it);
+// ms from asking to sounding, as the program prints it, or -1.
+double firstSound(const QString &program, const QStringList &arguments, int afterMs, bool preload)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WORDFERN_BENCH_PLAY"), QString::number(afterMs));
+    if (preload)
+        env.insert(QStringLiteral("WORDFERN_BENCH_PRELOAD"), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("WORDFERN_AO")))
+        env.insert(QStringLiteral("WORDFERN_AO"), QStringLiteral("null"));
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    QByteArray out;
+    double ms = -1;
+    while (p.waitForReadyRead(30000)) {
+        out += p.readAllStandardOutput();
+        if (const qsizetype at = out.indexOf("played "); at >= 0 && out.indexOf('\n', at) > at) {
+            ms = out.mid(at + 7, out.indexOf('\n', at) - at - 7).toDouble();
+            break;
+        }
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    return ms;
+}
+
 // The median of each figure on its own.
 Figure median(const QList<Figure> &runs)
 {
@@ -235,9 +268,13 @@ int main(int argc, char *argv[])
     };
     enum { Demo, Big, Start, Strip, HugeMain, HugeStrip, Baseline };
     QList<QList<Figure>> figures(cases.size());
+    std::vector<double> soundCold, soundOpen;
+    const QStringList demoMain{QStringLiteral("--main"), QStringLiteral("--data"), demo.path()};
     for (int i = 0; i < runs; ++i) {
         for (int c = 0; c < cases.size(); ++c)
             figures[c] << measure(cases[c].program, cases[c].arguments);
+        soundCold.push_back(firstSound(wordfern, demoMain, 2000, false));
+        soundOpen.push_back(firstSound(wordfern, demoMain, 2000, true));
     }
     QList<Figure> results;
     std::printf("%-44s %9s %9s %11s   (medians of %d interleaved runs)\n", "case", "start ms", "RSS MiB",
@@ -254,5 +291,12 @@ int main(int argc, char *argv[])
                 ratio(HugeMain, Demo), ratio(HugeStrip, Strip));
     std::printf("50,000 words / demo course: start %.2f (must be <= 1.3), memory %+.1f MiB (must be <= +30)\n",
                 ratio(Big, Demo), (results[Big].kb - results[Demo].kb) / 1024.0);
+    auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1.0 : v[v.size() / 2];
+    };
+    std::printf("first sound of wordfern --main, asked 2 s after the window, ms from asking to sounding: %.1f with the "
+                "sound library opened by that request, %.1f with it opened before (as a mouse move opens it)\n",
+                middle(soundCold), middle(soundOpen));
     return 0;
 }

@@ -161,8 +161,9 @@ bool captureRun(const ScoredSet &set, int right, int wrong, HistoryRun *run, QSt
     return true;
 }
 
-HistoryStore::HistoryStore(QString path, int busyTimeoutMs)
+HistoryStore::HistoryStore(QString path, int busyTimeoutMs, Access access)
     : m_file(std::move(path), busyTimeoutMs)
+    , m_access(access)
 {
 }
 
@@ -171,7 +172,8 @@ HistoryStore::~HistoryStore() = default;
 bool HistoryStore::open(QString *error)
 {
     QSqlError problem;
-    return m_file.open(&problem) || fail(error, historyFailure(path(), sqlReason(problem)));
+    const bool opened = m_access == Access::Read ? m_file.openToRead(&problem) : m_file.open(&problem);
+    return opened || fail(error, historyFailure(path(), sqlReason(problem)));
 }
 
 bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs, const QString &once)
@@ -180,6 +182,7 @@ bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs, 
         run->id = 0;
         return true;
     }
+    Q_ASSERT(m_access == Access::ReadWrite);
     return m_file.write([&](QSqlError *problem) { return write(run, problem, once); }, error, setAsideAs);
 }
 
@@ -319,7 +322,7 @@ std::optional<QList<MissedWord>> HistoryStore::mostMissed(const QString &courseK
     QSqlQuery q;
     if (!open(error))
         return std::nullopt;
-    if (m_file.isPrepared()) {
+    if (m_file.isPrepared() || m_file.hasMissedTally()) {
         // The tally the file keeps of every word's misses (historyfile.cpp): a row per word; none
         // without the answers it was kept from.
         if (!select(&q,

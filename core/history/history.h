@@ -67,7 +67,10 @@ class HistoryStore
 {
 public:
     // `busyTimeoutMs`: how long a write waits for another program's lock before it fails.
-    explicit HistoryStore(QString path, int busyTimeoutMs = 5000);
+    // `Access::Read`: a store that only reads an existing file, making and changing nothing (the
+    // history window's worker, beside the connection that writes); it stores no run.
+    enum class Access { ReadWrite, Read };
+    explicit HistoryStore(QString path, int busyTimeoutMs = 5000, Access access = Access::ReadWrite);
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
@@ -98,6 +101,7 @@ private:
     bool select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error);
 
     HistoryFile m_file;
+    Access m_access;
 };
 
 // A run as the write queue and its journal keep it, and back: nullopt with *why when the fields

@@ -148,7 +148,7 @@ QSqlDatabase HistoryFile::database() const
 
 void HistoryFile::close()
 {
-    m_open = m_prepared = false;
+    m_open = m_prepared = m_tallied = false;
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -198,6 +198,26 @@ bool HistoryFile::openForReading(QSqlError *problem)
         if (connect(mode, problem)) {
             QSqlQuery q(database());
             if (run(q, QStringLiteral("SELECT count(*) FROM sqlite_master"), problem)) {
+                m_open = true;
+                return true;
+            }
+        }
+        close();
+    }
+    return false;
+}
+
+bool HistoryFile::openToRead(QSqlError *problem)
+{
+    if (m_open)
+        return true;
+    for (SqliteOpenMode mode : {SqliteOpenMode::ReadOnly, SqliteOpenMode::Immutable}) {
+        if (connect(mode, problem)) {
+            QSqlQuery q(database());
+            if (run(q, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'missed_words'"),
+                    problem)
+                && q.next()) {
+                m_tallied = q.value(0).toInt() > 0;
                 m_open = true;
                 return true;
             }

@@ -42,7 +42,12 @@ public:
     // tables may be missing and the earlier answers not taken in. False with *problem when the
     // file cannot be read.
     bool openForReading(QSqlError *problem);
+    // Opens an existing file to read only, making and changing nothing (a worker reading beside
+    // the connection that writes): isPrepared() is false, hasMissedTally() says whether the file
+    // keeps its tally of misses. False with *problem when the file cannot be read.
+    bool openToRead(QSqlError *problem);
     bool isPrepared() const { return m_prepared; }
+    bool hasMissedTally() const { return m_tallied; }
     QSqlDatabase database() const;
     void close();
 
@@ -76,6 +81,7 @@ private:
     QString m_carriedNote;
     bool m_open = false;
     bool m_prepared = false;
+    bool m_tallied = false;
 };
 
 // Why the history file failed, for a window: "练习历史 <file> 无法保存或读取：<reason>".

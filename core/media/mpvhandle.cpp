@@ -74,6 +74,11 @@ MpvHandle::MpvHandle(QObject *context, const MpvOptions &audio,
     option("audio-display", "no");
     option("sub-auto", "no");
     option("cover-art-auto", "no");
+    // Clips are read from the recording as they play: no cache of the whole file (libmpv would
+    // read a recording on a network share wholly into memory), a small read-ahead, no back buffer.
+    option("cache", "no");
+    option("demuxer-max-bytes", "2MiB");
+    option("demuxer-max-back-bytes", "0");
     option("idle", "yes");
     option("audio-fallback-to-null", "yes");
     option("ao", audio.audioOutput.isEmpty() ? MpvOptions::defaultAudioOutputs() : audio.audioOutput.toUtf8());

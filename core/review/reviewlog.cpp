@@ -508,15 +508,34 @@ std::optional<RecallShare> ReviewLog::recentRecall(qint64 now, int count, const 
     if (sql->isEmpty())
         return share;
     // Counted where the reviews are. A review counts when its word was reviewed before it (in time
-    // order, then as stored): a word's first answer is no recall of it.
-    Statement rows(m_file.database(),
-                   QStringLiteral("WITH v(course, word, at, rating, n) AS (") + *sql +
-                       QStringLiteral(") SELECT count(*), ifnull(sum(rating <> %1), 0) FROM v r WHERE at >= ? AND at <= ? "
-                                      "AND EXISTS (SELECT 1 FROM v e WHERE e.course = r.course AND e.word = r.word "
-                                      "AND (e.at < r.at OR (e.at = r.at AND e.n < r.n)))")
-                           .arg(int(Rating::Again)));
-    rows.bind(1, days.startOf(days.dayOf(now) - count + 1));
-    rows.bind(2, now);
+    // order, then as stored): a word's first answer is no recall of it. In a log of this program's
+    // own the recent reviews are found by their time and each one's earlier review by its word,
+    // both indexed (a log of 2,000,000 reviews is not read whole); a history read as it is, with
+    // its earlier answers, is counted from the reviews it gives.
+    auto valid = [](const QString &alias) {
+        return QString::fromLatin1(ValidRows)
+            .replace(QLatin1String("reviewed_at"), alias + QLatin1String(".reviewed_at"))
+            .replace(QLatin1String("rating"), alias + QLatin1String(".rating"));
+    };
+    const QString counted = m_file.isPrepared()
+        // (The recent ones' times are bounded by the window alone, within the valid years: a second
+        // range on the same column would make SQLite search the index over all the years.)
+        ? QStringLiteral("SELECT count(*), ifnull(sum(r.rating <> %1), 0) FROM reviews r WHERE r.reviewed_at >= ? "
+                         "AND r.reviewed_at <= ? AND typeof(r.reviewed_at) = 'integer' AND r.rating BETWEEN 1 AND 4 "
+                         "AND EXISTS (SELECT 1 FROM reviews e WHERE e.course = r.course "
+                         "AND e.word = r.word AND e.reviewed_at <= r.reviewed_at "
+                         "AND (e.reviewed_at < r.reviewed_at OR e.rowid < r.rowid) AND %2)")
+              .arg(int(Rating::Again))
+              .arg(valid(QStringLiteral("e")))
+        : QStringLiteral("WITH v(course, word, at, rating, n) AS (") + *sql +
+              QStringLiteral(") SELECT count(*), ifnull(sum(rating <> %1), 0) FROM v r WHERE at >= ? AND at <= ? "
+                             "AND EXISTS (SELECT 1 FROM v e WHERE e.course = r.course AND e.word = r.word "
+                             "AND (e.at < r.at OR (e.at = r.at AND e.n < r.n)))")
+                  .arg(int(Rating::Again));
+    Statement rows(m_file.database(), counted);
+    constexpr qint64 LastValidSecond = 253402300799; // as ValidRows
+    rows.bind(1, std::clamp(days.startOf(days.dayOf(now) - count + 1), qint64(0), LastValidSecond));
+    rows.bind(2, std::clamp(now, qint64(0), LastValidSecond));
     if (!rows.next() || !rows.ok()) {
         fail(error, historyFailure(path(), rows.error()));
         return std::nullopt;

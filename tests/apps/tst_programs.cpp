@@ -54,6 +54,21 @@ struct ProgramRun
         return out.contains("ready");
     }
     QByteArray said() { return out + process.readAllStandardOutput() + process.readAllStandardError(); }
+    // Waits up to a minute for the program to print `text` (after what it has printed already).
+    bool waitFor(const QByteArray &text)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!out.contains(text) && process.state() == QProcess::Running && !deadline.hasExpired()) {
+            process.waitForReadyRead(500);
+            out += process.readAllStandardOutput();
+        }
+        return out.contains(text);
+    }
+    bool maps(const char *library)
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    }
     // Sends `signal` and waits up to waitMs for the program to end by itself; kills it when it does not.
     bool endBy(int signal, int waitMs)
     {
@@ -148,6 +163,40 @@ private slots:
             QVERIFY2(!mapped.contains(library), library);
     }
 
+    // The trainer opens the sound library (libmpv, some 40 MiB resident) at its first sound, not
+    // with its first window: a trainer left alone has none of it mapped; one that reads a word has.
+    void soundLibraryWaitsForTheFirstSound_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("reads"); // reads a word 3 s after its window is shown
+        QTest::newRow("main window") << QStringList{"--main"} << true;
+        QTest::newRow("start screen") << QStringList{} << false;
+    }
+    void soundLibraryWaitsForTheFirstSound()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, reads);
+        ProgramRun run;
+        if (reads)
+            qputenv("WORDFERN_BENCH_PLAY", "3000");
+        const bool ready = run.startUntilReady(QStringLiteral("wordfern"), arguments, QStringLiteral("WORDFERN_BENCH_READY"),
+                                               QStringLiteral("null"));
+        qunsetenv("WORDFERN_BENCH_PLAY");
+        QTest::qWait(1000); // the window has been painted and left alone
+        const bool before = run.maps("libmpv");
+        const bool played = reads && run.waitFor("played");
+        const bool after = run.maps("libmpv");
+        run.process.kill();
+        run.process.waitForFinished();
+        QVERIFY2(ready, run.said().constData());
+        QVERIFY(run.out.contains("ready"));
+        QVERIFY2(!before, "libmpv mapped before any sound");
+        if (reads) {
+            QVERIFY2(played, run.said().constData());
+            QVERIFY(after);
+        }
+    }
+
     // A FIFO where the settings, the practice database or a recording should be (a reader opening
     // it would wait for a writer for good): the program still comes up, says what is wrong where it
     // says it for a missing file, and ends on SIGTERM with status 0.
@@ -222,12 +271,19 @@ private slots:
         QFETCH(QString, readyVariable);
         QFETCH(int, signal);
         ProgramRun run;
-        if (!run.startUntilReady(program, arguments, readyVariable, QString())) {
+        // The trainer opens the sound library at its first sound: it reads a word at once here, so
+        // that the signal comes with libmpv running in both programs.
+        const bool trainer = program == QLatin1String("wordfern");
+        if (trainer)
+            qputenv("WORDFERN_BENCH_PLAY", "1");
+        const bool ready = run.startUntilReady(program, arguments, readyVariable, QString());
+        qunsetenv("WORDFERN_BENCH_PLAY");
+        if (!ready || (trainer && !run.waitFor("played"))) {
             run.process.kill();
             run.process.waitForFinished();
             QFAIL(run.said().constData());
         }
-        QTest::qWait(500); // the sound library is opened once the window is shown
+        QTest::qWait(500); // the mini reader's sound library is opened once the window is shown
         const bool ended = run.endBy(signal, 3000);
         QVERIFY2(ended, run.said().constData());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);

@@ -1,12 +1,14 @@
 // The history of handed-in runs: storing a run with its answers in one transaction, the runs and
 // the most missed questions of a course, the CSV table, and reading a handed-in set back.
 #include "core/history/history.h"
+#include "core/history/historyreading.h"
 #include "support/sqlfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,62 @@ private slots:
         QCOMPARE(missed[0].word, QStringLiteral("猫の答え"));
         QCOMPARE(missed[0].sound, QStringLiteral("dext1"));
         QCOMPARE(store.mostMissed(QStringLiteral("dext1"), 2, &error).value().size(), 2);
+    }
+
+    // The history window's reading, on a worker with a connection that only reads: the runs and
+    // the ranking the store gives; a history not made yet is not made by reading it; a file whose
+    // answers are gone says so and is left as it is (the table is not made again); of courses asked
+    // for one after another while one is read, only the last is reported.
+    void readingOnAWorkerChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        HistoryReading reading(file);
+        QSignalSpy read(&reading, &HistoryReading::read);
+        reading.start(QStringLiteral("dext1"), 20);
+        QVERIFY(read.wait(10000));
+        const CourseHistory none = read.takeFirst().at(0).value<CourseHistory>();
+        QVERIFY(none.runs.isEmpty() && none.missed.isEmpty() && none.problem.isEmpty());
+        QVERIFY(!QFileInfo::exists(file));
+
+        {
+            HistoryStore store(file);
+            QList<HistoryRun> runs{makeRun("dext1", 0, 8, HistoryRun::Kind::Choice, 0, {"猫=错误", "犬=错误", "鳥=正确"}),
+                                   makeRun("dext1", 1, 8, HistoryRun::Kind::Game, 1, {"猫=错误", "鳥=正确"}),
+                                   makeRun("dext2", 1, 9, HistoryRun::Kind::Dictation, -1, {"魚=错误"})};
+            QString error;
+            for (HistoryRun &r : runs)
+                QVERIFY2(store.append(&r, &error), qPrintable(error));
+            reading.start(QStringLiteral("dext2"), 20);
+            reading.start(QStringLiteral("nothing"), 20);
+            reading.start(QStringLiteral("dext1"), 20);
+            QVERIFY(read.wait(10000));
+            QTest::qWait(100); // nothing else comes
+            QCOMPARE(read.size(), 1);
+            const CourseHistory dext1 = read.takeFirst().at(0).value<CourseHistory>();
+            QCOMPARE(dext1.courseKey, QStringLiteral("dext1"));
+            QVERIFY2(dext1.problem.isEmpty(), qPrintable(dext1.problem));
+            const QList<HistoryRun> stored = store.runs(QStringLiteral("dext1"), 0, &error).value();
+            QCOMPARE(dext1.runs.size(), stored.size());
+            for (int i = 0; i < stored.size(); ++i)
+                QCOMPARE((QList<qint64>{dext1.runs[i].id, dext1.runs[i].score}), (QList<qint64>{stored[i].id, stored[i].score}));
+            auto ranking = [](const QList<MissedWord> &words) {
+                QStringList out;
+                for (const MissedWord &m : words)
+                    out << QStringLiteral("%1:%2:%3").arg(m.word, m.meaning).arg(m.count);
+                return out;
+            };
+            QCOMPARE(dext1.missed.size(), 3);
+            QCOMPARE(ranking(dext1.missed), ranking(store.mostMissed(QStringLiteral("dext1"), 20, &error).value()));
+        }
+        QVERIFY(execSql(file, {QStringLiteral("DROP TABLE answers")}));
+        reading.start(QStringLiteral("dext1"), 20);
+        QVERIFY(read.wait(10000));
+        const CourseHistory gone = read.takeFirst().at(0).value<CourseHistory>();
+        QVERIFY2(gone.problem.contains(QStringLiteral("answers")), qPrintable(gone.problem));
+        QVERIFY(gone.missed.isEmpty());
+        QCOMPARE(gone.runs.size(), 2); // the runs are still there to show
+        QCOMPARE(queryValue(file, "SELECT count(*) FROM sqlite_master WHERE name = 'answers'").toInt(), 0);
     }
 
     // A word is counted once per miss whichever exercise asked it: the prompt of a listening

@@ -312,6 +312,11 @@ private slots:
             << QList<Review>{review("c", "a", Day0, Rating::Good), review("c", "a", now - 29 * SecondsPerDay - 9 * 3600, Rating::Good),
                              review("c", "a", now - 29 * SecondsPerDay - 9 * 3600 - 1, Rating::Again)}
             << 1 << 1;
+        // Two reviews of a word in one second: the one stored first is its first.
+        QTest::newRow("two reviews in one second")
+            << QList<Review>{review("c", "a", now - 60, Rating::Good), review("c", "a", now - 60, Rating::Again),
+                             review("c", "b", now - 30, Rating::Again), review("c", "b", now - 30, Rating::Good)}
+            << 2 << 1;
         QTest::newRow("a review after now") << QList<Review>{review("c", "a", Day0, Rating::Good), review("c", "a", now + 1, Rating::Good)}
                                             << 0 << 0;
     }

@@ -35,6 +35,12 @@ using namespace wf::testing;
 
 namespace {
 
+// The history window reads the course on a worker: waits until what it shows has been read.
+bool historyRead(HistoryWindow *view)
+{
+    return view && QTest::qWaitFor([view] { return !view->loading(); }, 10000);
+}
+
 // Answers the first `answers` questions of the multiple-choice mode with the first option, then
 // hands in.
 void handIn(TrainerRig &rig, int answers)
@@ -153,6 +159,7 @@ private slots:
 
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         if (results->part<QLabel>("zctslabel")->text().toInt() > 0)
             QVERIFY(bounded(view->part<QTreeWidget>("missedList"), 3));
@@ -170,6 +177,7 @@ private slots:
 
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 1);
         QTreeWidgetItem *row = view->part<QTreeWidget>("runList")->topLevelItem(0);
@@ -209,6 +217,7 @@ private slots:
         rig.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(rig.main.get()));
         QTest::keyClick(rig.main.get(), Qt::Key_H, Qt::ControlModifier);
+        QVERIFY(historyRead(rig.main->exercises()->historyWindow()));
         QVERIFY(view->isVisible());
         QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 1);
     }
@@ -219,6 +228,7 @@ private slots:
         QVERIFY(rig.tree.ok);
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view->isVisible());
         QVERIFY(view->part<QLabel>("emptyNote")->isVisible());
         QVERIFY(!view->part<ScorePlot>("plot")->isVisible());
@@ -244,6 +254,7 @@ private slots:
         ResultsWindow *results = rig.main->exercises()->results();
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         QLabel *note = view->part<QLabel>("exportNote");
         QVERIFY(!note->isVisible());
@@ -286,6 +297,7 @@ private slots:
         // Shown again, the window has no note on an earlier export.
         view->close();
         click(results->part<ButtonEx>("lishibtn"));
+        QVERIFY(historyRead(rig.main->exercises()->historyWindow()));
         QVERIFY(view->isVisible());
         QVERIFY(!note->isVisible());
         view->close();
@@ -300,6 +312,7 @@ private slots:
         handIn(rig, 1);
         click(rig.main->exercises()->results()->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         QStringList texts;
         QTimer::singleShot(0, view, [&texts] {
@@ -520,6 +533,7 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QTreeWidget *list = view->part<QTreeWidget>("missedList");
         QCOMPARE(list->topLevelItemCount(), HistoryWindow::MissedWords);
         const QStringList header{list->headerItem()->text(0), list->headerItem()->text(1), list->headerItem()->text(2)};
@@ -552,6 +566,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(rig.tree.tree().historyDatabase()));
         click(results->part<ButtonEx>("lishibtn"));
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 0);
         QVERIFY(!view->part<ScorePlot>("plot")->isVisible());
@@ -577,11 +592,13 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 1);
 
         QString error;
         QVERIFY2(execSql(file, {QStringLiteral("DROP TABLE answers")}, {}, &error), qPrintable(error));
         rig.main->exercises()->openHistory();
+        QVERIFY(historyRead(rig.main->exercises()->historyWindow()));
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 0);
         QVERIFY2(rig.main->tip().contains(QStringLiteral("answers")), qPrintable(rig.main->tip()));
     }
@@ -621,6 +638,7 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view && view->isVisible());
         const QStringList labels = view->part<ScorePlot>("plot")->axisLabels();
         QVERIFY2(labels.size() >= 2, qPrintable(labels.join(QLatin1Char(' '))));
@@ -667,6 +685,16 @@ private slots:
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        // The window is there at once, the bar saying the history is being read; the plot and the
+        // lists come once it is read on the worker.
+        QVERIFY(view->isVisible());
+        QVERIFY(view->loading());
+        QVERIFY(view->part<QProgressBar>("loadProgress")->isVisible());
+        QVERIFY(!view->part<ButtonEx>("daochubtn")->isEnabled());
+        shot(view, QStringLiteral("history-reading"));
+        QVERIFY(historyRead(view));
+        QVERIFY(!view->part<QProgressBar>("loadProgress")->isVisible());
+        QVERIFY(view->part<ButtonEx>("daochubtn")->isEnabled());
         QCOMPARE(view->part<QTreeWidget>("runList")->topLevelItemCount(), 56);
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), 8);
         QCOMPARE(view->part<ScorePlot>("plot")->seriesTitles().size(), 7); // three directions of each choice kind and the dictation
@@ -701,6 +729,7 @@ private slots:
                               {"dext1", "あれ", lastYear, 3}, {"dext1", "あれ", now - 10 * 86400, 4}}));
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         const QList<int> forecast = view->part<ForecastPlot>("forecast")->counts();
         QCOMPARE(forecast.size(), 30);
         QCOMPARE(forecast[0], 3); // これ, ここ and どれ are overdue
@@ -788,6 +817,7 @@ private slots:
         QVERIFY(writeReviews(rig.tree.tree().historyDatabase(), reviews));
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
+        QVERIFY(historyRead(view));
         QVERIFY(view->part<ButtonEx>("youhuabtn")->isVisible());
         QTRY_VERIFY(!rig.main->dueLabel()->counting());
         QSignalSpy kept(view, &HistoryWindow::parametersChanged);

@@ -1480,6 +1480,8 @@ void TestMainWindow::titleBandFollowsRetentionAndTheForecast()
 
     QTRY_VERIFY(!main->dueLabel()->counting());
     main->exercises()->openHistory();
+    // The window reads the course's history on a worker, and the reviews after it.
+    QVERIFY(QTest::qWaitFor([main] { return !main->exercises()->historyWindow()->loading(); }, 10000));
     const QList<int> forecast = main->exercises()->historyWindow()->part<ForecastPlot>("forecast")->counts();
     QCOMPARE(main->dueLabel()->due(), forecast[0]);
     QCOMPARE(main->dueLabel()->tomorrow(), forecast[1]);
