@@ -22,6 +22,8 @@ struct MakerEntry;
 class Mirror;
 class Player;
 class ReadingArea;
+class ShadowingPanel;
+class XpCheckBox;
 class TipLine;
 
 // The trainer's main window (`main`): nine mode buttons, the reading area (word list, reading
@@ -71,6 +73,8 @@ public:
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
     ReadingArea &readingArea() const { return *m_reading; }
+    ShadowingPanel *shadowing() const { return m_shadowing; } // once 跟读录音 was first ticked
+    XpCheckBox *shadowCheck() const { return m_shadowCheck; }
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
     CourseDialog *courseDialog() const { return m_courseDialog.get(); }
@@ -95,7 +99,8 @@ private:
     void buildControls();
     void buildPressedLooks();
     void buildKeys();
-    void chainTabOrder(QWidget *newPanel); // newPanel: one being built now
+    void chainTabOrder(QWidget *newPanel);
+    void buildShadowing(); // newPanel: one being built now
     bool listMode() const; // the word list is the mode's content (browse and the three recall modes)
     void loadWords(); // start-up steps 10 to 12
     void listenToReview(const std::vector<qint64> &rowIds); // the list holds the review's words
@@ -118,6 +123,8 @@ private:
     Effects m_effects;
     TrainerData m_data;
     ReadingArea *m_reading = nullptr;
+    ShadowingPanel *m_shadowing = nullptr; // 跟读录音
+    XpCheckBox *m_shadowCheck = nullptr;
     std::unique_ptr<Exercises> m_exercises;
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
     std::unique_ptr<Mirror> m_mirror;
