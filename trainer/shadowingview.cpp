@@ -27,6 +27,22 @@ std::pair<int, int> voicedSpan(const std::vector<float> &tone)
     return {first, last};
 }
 
+// The frames worth showing of a model: its sound with 100 ms around it, the whole clip when silent.
+std::pair<std::size_t, std::size_t> shownFrames(const ShadowTrack &model)
+{
+    constexpr float heard = 0.03f;
+    constexpr std::size_t around = 10;
+    std::size_t first = model.size(), last = 0;
+    for (std::size_t i = 0; i < model.size(); ++i)
+        if (model.level[i] >= heard) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    if (first >= last)
+        return {0, model.size()};
+    return {first > around ? first - around : 0, std::min(model.size(), last + around)};
+}
+
 } // namespace
 
 ShadowingView::ShadowingView(QWidget *parent)
@@ -102,18 +118,18 @@ void ShadowingView::paintLane(QPainter &p, const QRectF &lane, const QString &ca
     p.setPen(skincolour::laneText);
     p.drawText(QRectF(lane.left() + 2, lane.top(), CaptionWidth - 4, lane.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
     const QRectF area = lane.adjusted(CaptionWidth, 3, -4, -3);
-    const std::size_t frames = m_model.size();
+    const auto [begin, end] = shownFrames(m_model);
     if (attempt && m_level >= 0) { // recording: the input's level as a bar
         const QRectF bar(area.left(), area.center().y() - 4, area.width() * std::clamp(double(m_level), 0.0, 1.0), 8);
         p.fillRect(bar, skincolour::attemptContour);
         p.drawText(area, Qt::AlignRight | Qt::AlignTop, QStringLiteral("录音中…"));
         return;
     }
-    if (frames == 0 || track.size() == 0)
+    if (end <= begin || track.size() == 0)
         return;
     ContourScale scale;
-    scale.x0 = area.left();
-    scale.dx = area.width() / double(frames);
+    scale.dx = area.width() / double(end - begin);
+    scale.x0 = area.left() - double(begin) * scale.dx;
     fitContourRange(&scale, {&m_model.tone, &m_attempt.tone});
     paintLevels(p, area, scale, track.level, skincolour::waveform);
     if (attempt)
