@@ -1,4 +1,5 @@
 #include "trainer/historywindow.h"
+#include "trainer/shadowinghistory.h"
 #include "trainer/forecastplot.h"
 #include "trainer/scoreplot.h"
 #include "core/base/settingsfile.h"
@@ -140,7 +141,15 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
             [this](ParameterTuning::Outcome outcome, double before, double after, const QString &problem) {
                 tuningFinished(int(outcome), before, after, problem);
             });
-    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn});
+    m_shadowing = new ShadowingHistory(m_tree, this);
+    placeControl(m_shadowing);
+    m_shadowing->hide();
+    m_gendubtn = button(QStringLiteral("gendubtn"));
+    connect(m_gendubtn, &ButtonEx::Click, this, [this] {
+        m_shadowing->setVisible(!m_shadowing->isVisible());
+        m_gendubtn->raise();
+    });
+    setTabChain({m_youhuabtn, m_quxiaobtn, m_gendubtn, m_daochubtn, m_guanbibtn});
 }
 
 void HistoryWindow::showReviews()
@@ -223,6 +232,9 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_missed = missed.value_or(QList<MissedWord>());
     if (!missed)
         emit problem(error);
+
+    if (QString shadowingError; !m_shadowing->showCourse(courseKey, &shadowingError))
+        emit problem(shadowingError);
 
     m_plot->setRuns(m_runs);
     m_plot->setVisible(!m_runs.isEmpty());

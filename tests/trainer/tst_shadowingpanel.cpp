@@ -8,6 +8,8 @@
 #include "core/maker/audiodecoder.h"
 #include "core/media/clip.h"
 #include "support/windowrig.h"
+#include "trainer/historywindow.h"
+#include "trainer/shadowinghistory.h"
 #include "trainer/shadowingpanel.h"
 #include "trainer/shadowingview.h"
 #include "trainer/wordlistmodel.h"
@@ -147,6 +149,25 @@ private slots:
         const ShadowingAttempt kept = attempts.attempts(main().courseKey(), word, nullptr)->first();
         QCOMPARE(kept.figure, panel->figure());
         QCOMPARE(m_rig->tree.tree().path(QStringLiteral("data/shadowing/")) + kept.recording, panel->lastAttemptFile());
+
+        // The history window shows the word's attempts in place of the missed words.
+        QTest::keyClick(main().windowHandle(), Qt::Key_H, Qt::ControlModifier);
+        HistoryWindow *history = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *h = qobject_cast<HistoryWindow *>(w); h && h->isVisible())
+                history = h;
+        QVERIFY(history);
+        QVERIFY(!history->shadowing()->isVisible());
+        click(history->findChild<ButtonEx *>(QStringLiteral("gendubtn")));
+        QVERIFY(history->shadowing()->isVisible());
+        QTreeWidget *words = history->shadowing()->wordList();
+        QCOMPARE(words->topLevelItemCount(), 1);
+        QCOMPARE(words->topLevelItem(0)->text(0), word);
+        QCOMPARE(words->topLevelItem(0)->text(1), QStringLiteral("1"));
+        QCOMPARE(words->topLevelItem(0)->text(2), QString::number(*panel->figure()));
+        QCOMPARE(history->shadowing()->selectedAttempts().size(), 1);
+        shot(history, QStringLiteral("history-shadowing"));
+        history->close();
 
         // Unticked: the list has its height again and the reading no longer holds.
         click(main().shadowCheck());
