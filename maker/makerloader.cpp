@@ -1,4 +1,5 @@
 #include "maker/makerloader.h"
+#include "core/pitch/pitchtracker.h"
 #include "core/maker/audiodecoder.h"
 #include "core/maker/readings.h"
 #include "core/maker/wordaligner.h"
@@ -61,6 +62,10 @@ void MakerLoader::start(const LoadRequest &request)
             request, *cancelled,
             [post](double f, const QString &stage) { post([f, stage](MakerLoader *l) { emit l->progress(f, stage); }); },
             [post](std::vector<Peak> peaks) { post([peaks](MakerLoader *l) { emit l->peaksArrived(peaks); }); });
+        if (result.ok && !*cancelled) {
+            post([](MakerLoader *l) { emit l->progress(1, QStringLiteral("正在分析音调")); });
+            result.contour = semitoneContour(result.pcm);
+        }
         post([result, cancelled](MakerLoader *l) {
             if (l->m_cancelled == cancelled) {
                 l->m_thread = nullptr;

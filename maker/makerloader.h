@@ -35,6 +35,7 @@ struct LoadResult
     QString recording; // the recording the rows' marks refer to
     std::vector<DraftRow> rows;
     Pcm pcm;
+    std::vector<float> contour; // the recording's pitch (semitoneContour), drawn over the waveform
 };
 
 // Loads on a worker thread: reads the words (readings the file lacks are proposed by the reading

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wf {
 
@@ -141,6 +142,16 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
     correctOctaveJumps(track.hz);
     removeShortIslands(track.hz);
     return track;
+}
+
+std::vector<float> semitoneContour(const Pcm &pcm)
+{
+    const PitchTrack track = trackPitch(pcm);
+    std::vector<float> out(track.hz.size(), std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (track.hz[i] > 0)
+            out[i] = float(semitones(track.hz[i]));
+    return out;
 }
 
 } // namespace wf

@@ -406,6 +406,30 @@ private slots:
         QVERIFY(m_maker->document().rows()[1].readingProposed);
     }
 
+    // The recording's pitch is drawn over its waveform, voiced parts only: a 440 Hz tone is a level
+    // line over the tone and nothing over the silence.
+    void pitchIsDrawnOverTheWaveform()
+    {
+        const QString wav = m_files.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(writeWav(wav, 4, {{1.0, 3.0}}, Rate));
+        m_maker->openFiles(wav, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 60000);
+        WaveformView *wave = m_maker->waveform();
+        QVERIFY(wave->hasContour());
+        const QImage shot = wave->grab().toImage();
+        auto contourIn = [&](double from, double to) {
+            for (int x = wave->xOf(from); x < wave->xOf(to); ++x)
+                for (int y = wave->waveRect().top(); y < wave->waveRect().bottom(); ++y)
+                    if (shot.pixelColor(x, y) == skincolour::modelContour)
+                        return true;
+            return false;
+        };
+        QVERIFY(contourIn(1.5, 2.5));
+        QVERIFY(!contourIn(0.1, 0.8));
+        m_maker->waveform()->clearPeaks();
+        QVERIFY(!wave->hasContour());
+    }
+
     // A word list that does not fit its recording (three words, eight spoken stretches): the rows
     // whose place is doubtful are shaded and named in the note, and placing a mark clears the doubt.
     void doubtfulRowsAreShownAndNamed()
