@@ -197,10 +197,7 @@ void ShadowingPanel::analysed(quint64 request, const ShadowingAnalysis &analysis
     m_view->setAttempt(analysis.attempt, analysis.falls);
     m_figure = analysis.figure;
     m_figureLabel->setText(m_figure ? QString::number(*m_figure) : QStringLiteral("—"));
-    QString note = m_figure ? analysis.fallText() : analysis.problem;
-    if (note.isEmpty())
-        note = QStringLiteral("音调和示范很接近。按 P 回放，按 R 重录。");
-    showNote(note);
+    showNote(analysis.verdict());
     m_figureLabel->repaint();
     m_view->repaint();
     m_figureMs = m_sinceRecorded.elapsed();

@@ -185,6 +185,20 @@ QString ShadowingAnalysis::fallText() const
     return QStringLiteral("你的音调在 %1下降了，示范在这里没有下降。").arg(where.join(QStringLiteral("、")));
 }
 
+QString ShadowingAnalysis::verdict() const
+{
+    if (!figure)
+        return problem.isEmpty() ? QStringLiteral("没有可比较的声音。") : problem + QStringLiteral("。");
+    const QString falling = fallText();
+    if (!falling.isEmpty())
+        return falling;
+    if (*figure >= 80)
+        return QStringLiteral("音调和示范很接近。按 P 回放，按 R 重录。");
+    if (*figure >= 50)
+        return QStringLiteral("音调的高低大体跟上了示范。按 P 回放，对照示范再录一次（R）。");
+    return QStringLiteral("音调的高低和示范差得较多。先听示范，再按 R 重录。");
+}
+
 QJsonObject analysisToJson(const ShadowingAnalysis &analysis)
 {
     QJsonObject o{{QStringLiteral("model"), trackToJson(analysis.model)}};

@@ -63,6 +63,8 @@ struct ShadowingAnalysis
 
     // The note under the figure: where the learner's pitch falls and the model's does not.
     QString fallText() const;
+    // What the figure says, with the falls when there are any, or why there is no figure.
+    QString verdict() const;
 };
 QJsonObject analysisToJson(const ShadowingAnalysis &analysis);
 std::optional<ShadowingAnalysis> analysisFromJson(const QJsonObject &object, QString *why);

@@ -138,6 +138,32 @@ private slots:
         QCOMPARE(a.fallText(), u"你的音调在 0.42 秒处、1.20 秒处下降了，示范在这里没有下降。"_qs);
     }
 
+    void verdict_data()
+    {
+        QTest::addColumn<int>("figure"); // -1: none
+        QTest::addColumn<bool>("falls");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("close") << 92 << false << u"音调和示范很接近"_qs;
+        QTest::newRow("roughly") << 60 << false << u"音调的高低大体跟上了示范"_qs;
+        QTest::newRow("far") << 20 << false << u"音调的高低和示范差得较多"_qs;
+        QTest::newRow("a fall says where") << 92 << true << u"你的音调在 0.10 秒处下降了"_qs;
+        QTest::newRow("nothing heard") << -1 << false << u"录音里没有听到声音"_qs;
+    }
+    void verdict()
+    {
+        QFETCH(int, figure);
+        QFETCH(bool, falls);
+        QFETCH(QString, starts);
+        ShadowingAnalysis a;
+        if (figure >= 0)
+            a.figure = figure;
+        else
+            a.problem = u"录音里没有听到声音"_qs;
+        if (falls)
+            a.falls = {{10, 3}};
+        QVERIFY2(a.verdict().startsWith(starts), qPrintable(a.verdict()));
+    }
+
     void recordingLength_data()
     {
         QTest::addColumn<double>("clip");
