@@ -141,15 +141,8 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
             [this](ParameterTuning::Outcome outcome, double before, double after, const QString &problem) {
                 tuningFinished(int(outcome), before, after, problem);
             });
-    m_shadowing = new ShadowingHistory(m_tree, this);
-    placeControl(m_shadowing);
-    m_shadowing->hide();
-    m_gendubtn = button(QStringLiteral("gendubtn"));
-    connect(m_gendubtn, &ButtonEx::Click, this, [this] {
-        m_shadowing->setVisible(!m_shadowing->isVisible());
-        m_gendubtn->raise();
-    });
-    setTabChain({m_youhuabtn, m_quxiaobtn, m_gendubtn, m_daochubtn, m_guanbibtn});
+    m_shadowing = ShadowingHistory::placeIn(*this, m_tree, &m_gendubtn);
+    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn, m_gendubtn, m_shadowing->wordList()});
 }
 
 void HistoryWindow::showReviews()

@@ -1,6 +1,8 @@
 #include "trainer/shadowinghistory.h"
 
 #include "ui/skin/skincolours.h"
+#include "ui/skin/skinnedwidget.h"
+#include "ui/widgets/buttonex.h"
 
 #include <QDateTime>
 #include <QHeaderView>
@@ -99,6 +101,20 @@ ShadowingHistory::ShadowingHistory(DataTree tree, QWidget *parent)
     layout->addWidget(m_plot, 2);
     connect(m_words, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *item) { selectWord(item ? m_words->indexOfTopLevelItem(item) : -1); });
+}
+
+ShadowingHistory *ShadowingHistory::placeIn(SkinnedWidget &window, const DataTree &tree, ButtonEx **toggle)
+{
+    auto *part = new ShadowingHistory(tree, &window);
+    window.placeControl(part);
+    part->hide();
+    ButtonEx *button = window.button(QStringLiteral("gendubtn"));
+    QObject::connect(button, &ButtonEx::Click, part, [part, button] {
+        part->setVisible(!part->isVisible());
+        button->raise();
+    });
+    *toggle = button;
+    return part;
 }
 
 bool ShadowingHistory::showCourse(const QString &courseKey, QString *error)

@@ -10,6 +10,9 @@ class QTreeWidget;
 
 namespace wf {
 
+class ButtonEx;
+class SkinnedWidget;
+
 // The history window's part for shadowing (跟读录音): the words of the course said after their
 // model, with how often, the latest and the best figure, and the figures of the selected word's
 // attempts over time as a small plot.
@@ -18,6 +21,9 @@ class ShadowingHistory : public QWidget
     Q_OBJECT
 public:
     explicit ShadowingHistory(DataTree tree, QWidget *parent = nullptr);
+    // Made in `window` at its place `shadowingHistory`, hidden, with the window's button `gendubtn`
+    // (*toggle) showing and hiding it over what lies there.
+    static ShadowingHistory *placeIn(SkinnedWidget &window, const DataTree &tree, ButtonEx **toggle);
 
     // Reads the course's attempts; false with *error when the history cannot be read.
     bool showCourse(const QString &courseKey, QString *error);
