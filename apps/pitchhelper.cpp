@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -91,8 +92,26 @@ int pitch(const QStringList &args)
     return 0;
 }
 
+// The analysis with the accent of the request's word, when it asks and the dictionary knows it.
+wf::ShadowingAnalysis withAccent(wf::ShadowingAnalysis analysis, const QJsonObject &request,
+                                 std::unique_ptr<wf::AccentDictionary> *dictionary)
+{
+    const QString word = request.value(QStringLiteral("word")).toString();
+    if (word.isEmpty())
+        return analysis;
+    if (!*dictionary)
+        *dictionary = std::make_unique<wf::AccentDictionary>();
+    if (!(*dictionary)->available())
+        return analysis;
+    const wf::WordAccent accent = (*dictionary)->lookup(word, request.value(QStringLiteral("reading")).toString());
+    analysis.accentType = accent.type;
+    analysis.accentReading = accent.reading;
+    return analysis;
+}
+
 // The trainer's shadowing: each request is a JSON object on a line, {"id": N, "model": FILE,
-// "from": S, "to": S} and optionally "attempt": FILE; each answer one line, the analysis
+// "from": S, "to": S} and optionally "attempt": FILE, and "word" with its "reading" for the word's
+// accent (the dictionary is opened with the first such request); each answer one line, the analysis
 // (core/shadowing) with the request's id, or {"id": N, "error": TEXT}. The last recording decoded
 // is kept, so the clips of one lesson recording are cut from it without decoding it again.
 int serve()
@@ -103,6 +122,7 @@ int serve()
     QTextStream out(stdout);
     QString keptPath;
     wf::Pcm kept;
+    std::unique_ptr<wf::AccentDictionary> dictionary;
     while (!in.atEnd()) {
         const QByteArray line = in.readLine().trimmed();
         if (line.isEmpty())
@@ -131,7 +151,8 @@ int serve()
             if (clip.seconds() > wf::longestClip || attempt.seconds() > wf::longestClip)
                 error = QStringLiteral("录音超过 %1 秒，无法比较").arg(wf::longestClip);
             else
-                answer = wf::analysisToJson(wf::analyseShadowing(clip, attemptFile.isEmpty() ? nullptr : &attempt));
+                answer = wf::analysisToJson(withAccent(wf::analyseShadowing(clip, attemptFile.isEmpty() ? nullptr : &attempt),
+                                                       request, &dictionary));
         }
         if (!error.isEmpty())
             answer.insert(QStringLiteral("error"), error);

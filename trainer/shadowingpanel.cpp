@@ -126,7 +126,9 @@ void ShadowingPanel::startTake(bool holdsReading)
     }
     Take take;
     take.word = words.untouched(row, WordListModel::JpColumn);
-    take.reading = words.untouched(row, WordListModel::FyColumn);
+    take.reading = words.untouched(row, WordListModel::FyColumn); // shown in brackets: 【わたし】
+    if (take.reading.startsWith(QStringLiteral("【")) && take.reading.endsWith(QStringLiteral("】")))
+        take.reading = take.reading.mid(1, take.reading.size() - 2);
     take.recording = m_tree.recording(words.untouched(row, WordListModel::SoundColumn)).value_or(QString());
     take.from = markSeconds(words.untouched(row, WordListModel::StartColumn));
     take.to = markSeconds(words.untouched(row, WordListModel::EndColumn));
@@ -140,8 +142,9 @@ void ShadowingPanel::startTake(bool holdsReading)
     m_take = take;
     if (!sameClip || !m_view->hasModel()) {
         m_view->clear();
-        m_view->setAccent(take.reading, std::nullopt); // the accent type, once the word list carries it
-        m_modelRequest = m_analyser.analyse(take.recording, take.from, take.to);
+        m_view->setAccent(take.reading, std::nullopt);
+        // The accent dictionary's proposal for the word, with the model's contour.
+        m_modelRequest = m_analyser.analyse(take.recording, take.from, take.to, {}, take.word, take.reading);
     }
     m_view->setRecordingLevel(0);
     m_figure.reset();
@@ -189,6 +192,8 @@ void ShadowingPanel::analysed(quint64 request, const ShadowingAnalysis &analysis
 {
     if (request == m_modelRequest) {
         m_view->setModel(analysis.model);
+        if (analysis.accentType)
+            m_view->setAccent(analysis.accentReading, analysis.accentType);
         return;
     }
     if (request != m_attemptRequest)

@@ -61,7 +61,8 @@ bool PitchAnalyser::ensureRunning(QString *error)
     return true;
 }
 
-quint64 PitchAnalyser::analyse(const QString &recording, double from, double to, const QString &attempt)
+quint64 PitchAnalyser::analyse(const QString &recording, double from, double to, const QString &attempt,
+                               const QString &word, const QString &reading)
 {
     const quint64 id = m_next++;
     QString error;
@@ -76,6 +77,10 @@ quint64 PitchAnalyser::analyse(const QString &recording, double from, double to,
                         {QStringLiteral("to"), to}};
     if (!attempt.isEmpty())
         request.insert(QStringLiteral("attempt"), attempt);
+    if (!word.isEmpty()) {
+        request.insert(QStringLiteral("word"), word);
+        request.insert(QStringLiteral("reading"), reading);
+    }
     m_waiting.push_back(id);
     m_process->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     return id;

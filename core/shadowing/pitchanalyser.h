@@ -25,8 +25,10 @@ public:
     ~PitchAnalyser() override;
 
     // The model clip (seconds `from` to `to` of `recording`) drawn; with `attempt`, the attempt
-    // compared with it. Returns the request's number, which analysed() or failed() carries.
-    quint64 analyse(const QString &recording, double from, double to, const QString &attempt = {});
+    // compared with it; with `word` (and its reading, if known), the word's accent as the accent
+    // dictionary proposes it. Returns the request's number, which analysed() or failed() carries.
+    quint64 analyse(const QString &recording, double from, double to, const QString &attempt = {},
+                    const QString &word = {}, const QString &reading = {});
 
 signals:
     void analysed(quint64 request, const wf::ShadowingAnalysis &analysis);

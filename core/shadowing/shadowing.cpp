@@ -212,6 +212,10 @@ QJsonObject analysisToJson(const ShadowingAnalysis &analysis)
     o.insert(QStringLiteral("falls"), falls);
     if (!analysis.problem.isEmpty())
         o.insert(QStringLiteral("problem"), analysis.problem);
+    if (analysis.accentType) {
+        o.insert(QStringLiteral("accent"), *analysis.accentType);
+        o.insert(QStringLiteral("reading"), analysis.accentReading);
+    }
     return o;
 }
 
@@ -247,6 +251,10 @@ std::optional<ShadowingAnalysis> analysisFromJson(const QJsonObject &o, QString 
             a.falls.push_back({frame, v[QStringLiteral("drop")].toDouble()});
     }
     a.problem = o.value(QStringLiteral("problem")).toString();
+    if (const QJsonValue accent = o.value(QStringLiteral("accent")); accent.isDouble() && accent.toInt(-1) >= 0) {
+        a.accentType = accent.toInt();
+        a.accentReading = o.value(QStringLiteral("reading")).toString();
+    }
     return a;
 }
 

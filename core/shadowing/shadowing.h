@@ -60,6 +60,10 @@ struct ShadowingAnalysis
     std::optional<int> figure;   // empty without an attempt, or without voiced speech in either
     std::vector<FallNote> falls;
     QString problem;             // why there is no figure, for the learner
+    // The word's accent as the accent dictionary proposes it (asked with the model): its type and
+    // the reading in hiragana; none when the dictionary cannot tell.
+    std::optional<int> accentType;
+    QString accentReading;
 
     // The note under the figure: where the learner's pitch falls and the model's does not.
     QString fallText() const;

@@ -188,6 +188,8 @@ private slots:
         a.attempt = {{U, 0.f, -2.f}, {0.f, 0.25f, 0.75f}};
         a.figure = 73;
         a.falls = {{1, 2.5}};
+        a.accentType = 2;
+        a.accentReading = u"はし"_qs;
         QString why;
         const std::optional<ShadowingAnalysis> back = analysisFromJson(analysisToJson(a), &why);
         QVERIFY2(back, qPrintable(why));
@@ -197,6 +199,8 @@ private slots:
         QCOMPARE(back->attempt.tone[2], -2.f);
         QCOMPARE(back->falls.size(), std::size_t(1));
         QCOMPARE(back->fallText(), a.fallText());
+        QCOMPARE(back->accentType, std::optional<int>(2));
+        QCOMPARE(back->accentReading, u"はし"_qs);
 
         // The model alone (before an attempt), and what the helper cannot have meant.
         ShadowingAnalysis modelOnly;

@@ -129,6 +129,10 @@ private slots:
                  qPrintable(panel->figureText() + QLatin1Char(' ') + panel->note()));
         QCOMPARE(panel->figureText(), QString::number(*panel->figure()));
         QVERIFY(panel->view()->hasModel() && panel->view()->hasAttempt());
+        // The accent dictionary's steps for 私 わたし (平板型 0) over the model.
+        QVERIFY(panel->view()->showsAccentSteps());
+        QVERIFY2(panel->view()->accessibleDescription().contains(QStringLiteral("わ低た高し高")),
+                 qPrintable(panel->view()->accessibleDescription()));
         QVERIFY(!panel->note().isEmpty());
         QVERIFY(QFile::exists(panel->lastAttemptFile()));
         QVERIFY(panel->lastAttemptFile().startsWith(m_rig->tree.tree().path(QStringLiteral("data/shadowing/"))));
