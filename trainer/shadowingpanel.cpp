@@ -42,10 +42,8 @@ ShadowingPanel::ShadowingPanel(ReadingArea &area, Player &player, const DataTree
     hide();
 }
 
-ShadowingPanel::~ShadowingPanel()
-{
-    m_area.loop().setHoldAfterClip(false);
-}
+// The reading area may be gone already when the main window ends; the recorder waits for its take.
+ShadowingPanel::~ShadowingPanel() = default;
 
 void ShadowingPanel::buildControls()
 {
