@@ -204,23 +204,30 @@ void ShadowingPanel::analysed(quint64 request, const ShadowingAnalysis &analysis
     m_figureLabel->repaint();
     m_view->repaint();
     m_figureMs = m_sinceRecorded.elapsed();
-    if (m_answers) {
-        QString error;
-        if (!m_answers->enqueueHistory(shadowingWrite({m_courseKey(), m_take.word, m_attemptAt, m_figure, m_attemptName}), &error))
-            emit problem(QStringLiteral("跟读成绩无法记入练习历史：%1").arg(error));
-    }
+    keepInHistory();
     emit figureShown();
+}
+
+void ShadowingPanel::keepInHistory()
+{
+    if (!m_answers)
+        return;
+    QString error;
+    if (!m_answers->enqueueHistory(shadowingWrite({m_courseKey(), m_take.word, m_attemptAt, m_figure, m_attemptName}), &error))
+        emit problem(QStringLiteral("跟读成绩无法记入练习历史：%1").arg(error));
 }
 
 void ShadowingPanel::analysisFailed(quint64 request, const QString &message)
 {
     if (request != m_attemptRequest && request != m_modelRequest)
         return;
-    if (request == m_attemptRequest) {
+    showNote(message);
+    if (request == m_attemptRequest) { // the attempt is kept all the same, without a figure
+        m_figure.reset();
         m_figureLabel->setText(QStringLiteral("—"));
+        keepInHistory();
         emit figureShown();
     }
-    showNote(message);
 }
 
 void ShadowingPanel::recordAgain()

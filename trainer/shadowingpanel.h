@@ -42,6 +42,7 @@ public:
     void setKeysEnabled(bool enabled);
     // The voice comes from `input` from now on (tests; the desktop's default input otherwise).
     void setVoiceInput(std::unique_ptr<VoiceInput> input);
+    PitchAnalyser &analyser() { return m_analyser; }
 
     QList<QWidget *> tabControls() const;
     void recordAgain(); // R: the current word's attempt again, now
@@ -74,6 +75,7 @@ private:
     void analysed(quint64 request, const ShadowingAnalysis &analysis);
     void analysisFailed(quint64 request, const QString &message);
     void showNote(const QString &text);
+    void keepInHistory(); // the last attempt, through the write queue
 
     ReadingArea &m_area;
     Player &m_player;

@@ -37,6 +37,20 @@ PitchAnalyser::~PitchAnalyser()
     }
 }
 
+void PitchAnalyser::setProgram(const QString &program)
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(1000);
+        delete m_process;
+        m_process = nullptr;
+    }
+    for (const quint64 id : std::exchange(m_waiting, {}))
+        emit failed(id, QStringLiteral("音调分析程序已更换，这次没有相似度。"));
+    m_program = program;
+}
+
 bool PitchAnalyser::ensureRunning(QString *error)
 {
     if (m_process && m_process->state() != QProcess::NotRunning)

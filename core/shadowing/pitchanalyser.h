@@ -27,6 +27,9 @@ public:
     // The model clip (seconds `from` to `to` of `recording`) drawn; with `attempt`, the attempt
     // compared with it; with `word` (and its reading, if known), the word's accent as the accent
     // dictionary proposes it. Returns the request's number, which analysed() or failed() carries.
+    // Another helper program from the next request on (a running helper is ended).
+    void setProgram(const QString &program);
+
     quint64 analyse(const QString &recording, double from, double to, const QString &attempt = {},
                     const QString &word = {}, const QString &reading = {});
 

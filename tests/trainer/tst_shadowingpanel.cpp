@@ -229,6 +229,27 @@ private slots:
         QVERIFY(!QDir(m_rig->tree.tree().path(QStringLiteral("data/shadowing"))).exists());
     }
 
+    // Without the pitch helper the attempt is kept all the same, in the tree and in the history,
+    // without a figure, and the note says why.
+    void withoutThePitchHelperTheAttemptIsKept()
+    {
+        ShadowingPanel *panel = tickShadowing();
+        panel->setVoiceInput(voiceOf(0));
+        panel->analyser().setProgram(m_rig->tree.tree().path(QStringLiteral("no-such-helper")));
+        QSignalSpy shown(panel, &ShadowingPanel::figureShown);
+        QTest::keyClick(main().windowHandle(), Qt::Key_R);
+        QVERIFY(shown.wait(20000));
+        QVERIFY(!panel->figure());
+        QCOMPARE(panel->figureText(), QStringLiteral("—"));
+        QVERIFY2(panel->note().contains(QStringLiteral("音调分析程序")), qPrintable(panel->note()));
+        QVERIFY(QFile::exists(panel->lastAttemptFile()));
+        const QString word = main().readingArea().words().untouched(0, WordListModel::JpColumn);
+        ShadowingAttempts attempts(m_rig->tree.tree().historyDatabase());
+        QTRY_COMPARE_WITH_TIMEOUT(attempts.attempts(main().courseKey(), word, nullptr).value_or(QList<ShadowingAttempt>{}).size(), 1,
+                                  10000);
+        QCOMPARE(attempts.attempts(main().courseKey(), word, nullptr)->first().figure, std::nullopt);
+    }
+
     void namedForAScreenReader()
     {
         ShadowingPanel *panel = tickShadowing();
