@@ -1,4 +1,5 @@
 #include "maker/makerloader.h"
+#include "core/pitch/pitchtracker.h"
 
 namespace wf {
 
@@ -14,9 +15,14 @@ void MakerLoader::start(const CourseRequest &request)
 {
     m_worker.stop();
     m_worker.start([this, request](WorkerTask &task) {
-        return loadWith(request, [&task] { return task.cancelled(); },
-                    [&task](double f, const QString &stage) { task.progress(f, stage); },
-                    [this, &task](std::vector<Peak> peaks) { task.post([this, peaks] { emit peaksArrived(peaks); }); });
+        CourseResult result = loadWith(request, [&task] { return task.cancelled(); },
+                                       [&task](double f, const QString &stage) { task.progress(f, stage); },
+                                       [this, &task](std::vector<Peak> peaks) { task.post([this, peaks] { emit peaksArrived(peaks); }); });
+        if (result.ok && result.pcm && !task.cancelled()) {
+            task.progress(1, QStringLiteral("正在分析音调"));
+            result.contour = semitoneContour(*result.pcm);
+        }
+        return result;
     }, [this](const CourseResult &result) { emit finished(result); });
 }
 

@@ -542,6 +542,7 @@ void MakerWindow::loadFinished(const CourseResult &result)
     }
     draft.rows = result.rows;
     m_pcm = result.pcm;
+    m_wave->setContour(result.contour);
     m_doc.reset(draft, m_pcm ? m_pcm->seconds() : 0);
     m_wave->zoomToWhole();
     QString text = existing ? QStringLiteral("已打开课程“%1”：%2 行。").arg(draft.name).arg(draft.rows.size())

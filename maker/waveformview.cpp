@@ -1,4 +1,8 @@
 #include "maker/waveformview.h"
+#include "ui/skin/skincolours.h"
+#include "ui/widgets/pitchcontour.h"
+#include "core/accent/morae.h"
+#include "core/pitch/accentdictionary.h"
 #include "maker/draftdocument.h"
 #include "core/maker/draftedits.h"
 
@@ -67,6 +71,7 @@ int WaveformView::xOf(double seconds) const
 void WaveformView::clearPeaks()
 {
     m_peaks.clear();
+    m_contour.clear();
     m_spp = 0;
     m_left = 0;
     m_cursor = -1;
@@ -88,7 +93,29 @@ void WaveformView::setSelectedRow(int row)
     m_selected = row;
     if (row >= 0 && row < m_doc.rowCount() && m_doc.rows()[size_t(row)].start >= 0)
         showTime(m_doc.rows()[size_t(row)].start);
+    lookUpAccent();
     update();
+}
+
+// The accent dictionary's steps for the selected row's word, opened when first needed.
+void WaveformView::lookUpAccent()
+{
+    m_accentMorae.clear();
+    m_accentHigh.clear();
+    if (m_contour.empty() || m_selected < 0 || m_selected >= m_doc.rowCount())
+        return;
+    static const std::unique_ptr<AccentDictionary> dictionary = std::make_unique<AccentDictionary>();
+    const DraftRow &row = m_doc.rows()[size_t(m_selected)];
+    if (!dictionary->available() || row.jp.isEmpty())
+        return;
+    const WordAccent accent = dictionary->lookup(row.jp, row.fy);
+    const QStringList morae = splitMorae(accent.reading);
+    if (!accent.type || morae.isEmpty())
+        return;
+    if (const std::optional<AccentPattern> pattern = accentPattern(*accent.type, int(morae.size()))) {
+        m_accentMorae = morae;
+        m_accentHigh = pattern->high;
+    }
 }
 
 void WaveformView::zoomBy(double factor, double aroundSeconds)
@@ -187,6 +214,7 @@ void WaveformView::paintEvent(QPaintEvent *)
     p.fillRect(area, Qt::white);
     paintClips(p, area);
     paintWave(p, area);
+    paintPitch(p, area);
     paintMarks(p, area);
     paintCursorAndNotes(p, area);
 }
@@ -231,6 +259,56 @@ void WaveformView::paintWave(QPainter &p, const QRect &area) const
     }
     p.setPen(QColor(0xB9, 0xCB, 0xD2));
     p.drawLine(QPointF(0, mid), QPointF(area.width(), mid));
+}
+
+void WaveformView::setContour(std::vector<float> contour)
+{
+    m_contour = std::move(contour);
+    lookUpAccent();
+    // The range of the voice: its 2nd to 98th percentile, with room above and below.
+    std::vector<float> voiced;
+    for (const float t : m_contour)
+        if (!std::isnan(t))
+            voiced.push_back(t);
+    if (!voiced.empty()) {
+        std::sort(voiced.begin(), voiced.end());
+        m_contourLow = voiced[voiced.size() * 2 / 100] - 2;
+        m_contourHigh = voiced[voiced.size() * 98 / 100] + 2;
+    }
+    update();
+}
+
+// The pitch over the wave, in semitones, voiced parts only; thinned to about two frames a pixel
+// when the view is zoomed out.
+void WaveformView::paintPitch(QPainter &p, const QRect &area) const
+{
+    if (m_contour.empty() || m_contourHigh <= m_contourLow)
+        return;
+    const double spp = m_spp > 0 ? m_spp : coarsestSecondsPerPixel();
+    const std::size_t every = std::max<std::size_t>(1, std::size_t(spp / 0.010 / 2));
+    std::vector<float> shown;
+    shown.reserve(m_contour.size() / every + 1);
+    for (std::size_t i = 0; i < m_contour.size(); i += every)
+        shown.push_back(m_contour[i]);
+    ContourScale scale;
+    scale.dx = 0.010 * double(every) / spp;
+    scale.x0 = area.left() - m_left / spp;
+    scale.low = m_contourLow;
+    scale.high = m_contourHigh;
+    paintContour(p, QRectF(area).adjusted(0, 6, 0, -6), scale, shown, skincolour::modelContour, 1.6);
+    if (m_accentHigh.empty() || m_selected < 0 || m_selected >= m_doc.rowCount())
+        return;
+    // The selected row's steps over the voiced part of its clip.
+    const DraftRow &row = m_doc.rows()[size_t(m_selected)];
+    int first = -1, last = -1;
+    for (int i = std::max(0, int(row.start / 0.010)); i < std::min(int(m_contour.size()), int(row.end / 0.010)); ++i)
+        if (!std::isnan(m_contour[std::size_t(i)])) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    if (first >= 0)
+        paintAccentSteps(p, QRectF(area).adjusted(0, 4, 0, -area.height() / 2), xOf(first * 0.010), xOf((last + 1) * 0.010),
+                         m_accentMorae, m_accentHigh, skincolour::accentSteps);
 }
 
 // The marks: a line with a small flag at the top, the row's number beside its start.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -26,7 +27,13 @@ public:
 
     WaveformView(DraftDocument &doc, QWidget *parent = nullptr);
 
-    void clearPeaks();
+    void clearPeaks(); // the contour too
+    // The recording's pitch (semitones every 10 ms, NaN where unvoiced), drawn over the waveform.
+    void setContour(std::vector<float> contour);
+    bool hasContour() const { return !m_contour.empty(); }
+    // Whether the selected row's accent steps are drawn over its clip (the accent dictionary knows
+    // its word with its reading).
+    bool showsAccentSteps() const { return !m_accentHigh.empty(); }
     void appendPeaks(const std::vector<Peak> &peaks);
     int peakCount() const { return int(m_peaks.size()); }
 
@@ -59,6 +66,7 @@ private:
     // The steps of a paint, back to front.
     void paintClips(QPainter &p, const QRect &area) const;
     void paintWave(QPainter &p, const QRect &area) const;
+    void paintPitch(QPainter &p, const QRect &area) const;
     void paintMarks(QPainter &p, const QRect &area) const;
     void paintCursorAndNotes(QPainter &p, const QRect &area) const;
     double totalSeconds() const;
@@ -73,6 +81,11 @@ private:
     QScrollBar *m_scroll;
     int m_selected = -1;
     double m_cursor = -1;
+    std::vector<float> m_contour;
+    double m_contourLow = 0, m_contourHigh = 0; // semitones at the bottom and the top
+    QStringList m_accentMorae;      // the selected row's morae and their high and low steps
+    std::vector<bool> m_accentHigh;
+    void lookUpAccent();
     double m_spp = 0;  // seconds a pixel; 0: the whole recording
     double m_left = 0; // the time at the left edge
     int m_dragRow = -1;

@@ -1,5 +1,6 @@
 #include "startup/speechmodes.h"
 #include "core/base/errors.h"
+#include "core/shadowing/pitchanalyser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,12 +11,7 @@ namespace wf {
 
 QString pitchHelper()
 {
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {here + QStringLiteral("/wordfern-pitch"), here + QStringLiteral("/../libexec/wordfern/wordfern-pitch")}) {
-        if (QFileInfo(candidate).isExecutable())
-            return QFileInfo(candidate).canonicalFilePath();
-    }
-    return {};
+    return pitchHelperProgram();
 }
 
 int runPitchHelper(const QStringList &arguments)

@@ -1,4 +1,5 @@
 #include "trainer/historywindow.h"
+#include "trainer/shadowinghistory.h"
 #include "trainer/forecastplot.h"
 #include "trainer/scoreplot.h"
 #include "core/history/historyreading.h"
@@ -60,7 +61,6 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     // The course's runs and misses are read on a worker: a history of 100,000 runs takes a while.
     m_reading = new HistoryReading(m_store.path(), this);
     connect(m_reading, &HistoryReading::read, this, &HistoryWindow::fill);
-    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn});
 }
 
 void HistoryWindow::buildRunViews()
@@ -161,6 +161,8 @@ void HistoryWindow::buildReviewViews()
             [this](ParameterTuning::Outcome outcome, double before, double after, const QString &problem) {
                 tuningFinished(int(outcome), before, after, problem);
             });
+    m_shadowing = ShadowingHistory::placeIn(*this, m_tree, &m_gendubtn);
+    setTabChain({m_youhuabtn, m_quxiaobtn, m_daochubtn, m_guanbibtn, m_gendubtn, m_shadowing->wordList()});
 }
 
 void HistoryWindow::showReviews()
@@ -272,6 +274,9 @@ void HistoryWindow::fill(const CourseHistory &history)
     m_missed = history.missed;
     if (!history.problem.isEmpty())
         emit problem(history.problem);
+
+    if (QString shadowingError; !m_shadowing->showCourse(history.courseKey, &shadowingError))
+        emit problem(shadowingError);
 
     m_plot->setRuns(m_runs);
     m_plot->setVisible(!m_runs.isEmpty());

@@ -18,6 +18,7 @@ class HistoryReading;
 struct CourseHistory;
 class ParameterTuning;
 class ScorePlot;
+class ShadowingHistory;
 
 // The learner's progress in one course: the score of every handed-in run over time (one line per
 // kind of exercise), the latest runs as a table, and the 20 words answered wrong most often; a
@@ -46,6 +47,7 @@ public:
     // Reads the review log again for the forecast and the share of right answers.
     void showReviews();
     ParameterTuning *tuning() const { return m_tuning; }
+    ShadowingHistory *shadowing() const { return m_shadowing; }
 
     static constexpr int ForecastDays = 30;
     static constexpr int TableRuns = 100;  // runs in the table; the plot shows them all
@@ -86,6 +88,8 @@ private:
     ParameterTuning *m_tuning = nullptr;
     QProgressBar *m_loadProgress;
     HistoryReading *m_reading;
+    ShadowingHistory *m_shadowing; // in the place of the missed words, by gendubtn
+    ButtonEx *m_gendubtn;
     DataTree m_tree;
 
     HistoryStore &m_store;

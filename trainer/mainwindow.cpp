@@ -17,6 +17,8 @@
 #include "trainer/reviewpanel.h"
 #include "trainer/readingarea.h"
 #include "trainer/settingswindow.h"
+#include "trainer/shadowingpanel.h"
+#include "ui/widgets/xpcheckbox.h"
 #include "trainer/tipline.h"
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
@@ -146,6 +148,8 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     connect(&m_data.answers(), &AnswerWriter::waitingChanged, m_tip, &TipLine::showAnswersWaiting);
     problems << m_data.open(this);
 
+    buildShadowing();
+
     TrainerContext ctx;
     ctx.tree = tree;
     ctx.words = &m_data.words();
@@ -233,6 +237,31 @@ void MainWindow::buildControls()
     connect(m_due, &DueLabel::problem, this, &MainWindow::showTip);
 }
 
+void MainWindow::buildShadowing()
+{
+    // 跟读录音: the learner says each word after it in follow-reading; its panel, built when first
+    // ticked, shows under the list.
+    m_shadowCheck = new XpCheckBox(this);
+    m_shadowCheck->setObjectName(QStringLiteral("shadowcheck"));
+    m_shadowCheck->setCaption(QStringLiteral("跟读录音"));
+    if (const XpCheckBox *like = findChild<XpCheckBox *>(QStringLiteral("richeck")))
+        m_shadowCheck->setFont(like->font());
+    m_shadowCheck->setToolTip(QStringLiteral("全文跟读时，每个单词读完后录下你的跟读，与示范比较音调（R 重录，P 回放）"));
+    placeControl(m_shadowCheck);
+    m_shadowCheck->setValue(0);
+    // The click comes before the value turns: a box that reads 1 is being unticked.
+    connect(m_shadowCheck, &XpChoice::Click, this, [this] {
+        if (!m_shadowing) {
+            m_shadowing = new ShadowingPanel(*m_reading, m_player, m_tree, &m_data.answers(), [this] { return m_courseKey; },
+                                             this);
+            connect(m_shadowing, &ShadowingPanel::problem, this, &MainWindow::showTip);
+            chainTabOrder(nullptr);
+        }
+        m_shadowing->setOn(m_shadowCheck->value() != 1);
+        m_shadowing->setKeysEnabled(listMode());
+    });
+}
+
 void MainWindow::buildPressedLooks()
 {
     // The pressed looks of the two reading-mode buttons.
@@ -282,6 +311,9 @@ void MainWindow::chainTabOrder(QWidget *newPanel)
     for (const Option option : Options)
         chain << control(optionButton(option));
     chain << m_reading->tabChain();
+    chain << m_shadowCheck;
+    if (m_shadowing)
+        chain << m_shadowing->tabControls();
     QList<QWidget *> panels = m_exercises->builtPanels();
     if (newPanel && !panels.contains(newPanel))
         panels << newPanel;
@@ -419,6 +451,8 @@ void MainWindow::showMode(Mode mode)
     setTitle(modeTitle(mode));
     m_mode = mode;
     const ModeEntry &entry = modeEntry(mode);
+    if (m_shadowing)
+        m_shadowing->setKeysEnabled(listMode());
     QWidget *panel = nullptr;
     switch (entry.kind) {
     case ModeKind::WordList:

@@ -23,6 +23,8 @@ class Mirror;
 class Player;
 class ReadingArea;
 class SettingsWindow;
+class ShadowingPanel;
+class XpCheckBox;
 class TipLine;
 
 // The trainer's main window (`main`): ten mode buttons (modes 0 to 9), the reading area (word list, reading
@@ -73,6 +75,8 @@ public:
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
     ReadingArea &readingArea() const { return *m_reading; }
+    ShadowingPanel *shadowing() const { return m_shadowing; } // once 跟读录音 was first ticked
+    XpCheckBox *shadowCheck() const { return m_shadowCheck; }
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
     CourseDialog *courseDialog() const { return m_courseDialog.get(); }
@@ -98,7 +102,8 @@ private:
     void buildControls();
     void buildPressedLooks();
     void buildKeys();
-    void chainTabOrder(QWidget *newPanel); // newPanel: one being built now
+    void chainTabOrder(QWidget *newPanel);
+    void buildShadowing(); // newPanel: one being built now
     bool listMode() const; // the word list is the mode's content (browse and the three recall modes)
     void loadWords(); // start-up steps 10 to 12
     void listenToReview(const std::vector<qint64> &rowIds); // the list holds the review's words
@@ -121,6 +126,8 @@ private:
     Effects m_effects;
     TrainerData m_data;
     ReadingArea *m_reading = nullptr;
+    ShadowingPanel *m_shadowing = nullptr; // 跟读录音
+    XpCheckBox *m_shadowCheck = nullptr;
     std::unique_ptr<Exercises> m_exercises;
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
     std::unique_ptr<Mirror> m_mirror;

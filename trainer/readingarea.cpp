@@ -255,6 +255,25 @@ void ReadingArea::showRow(int n)
     xiantext();
 }
 
+void ReadingArea::showUnderList(QWidget *panel, bool shown)
+{
+    if (panel->parentWidget() != m_listPanel)
+        panel->setParent(m_listPanel);
+    m_host.placeControl(m_list); // the list's whole place
+    if (shown) {
+        m_host.placeControl(panel); // inside the list's panel, at the bottom
+        QRect list = m_list->geometry();
+        list.setBottom(std::max(list.top() + 40, panel->geometry().top() - 6));
+        m_list->setGeometry(list);
+        panel->show();
+        panel->raise();
+    } else {
+        panel->hide();
+    }
+    if (const QModelIndex current = m_list->currentIndex(); current.isValid())
+        m_list->scrollTo(current);
+}
+
 void ReadingArea::focusList()
 {
     if (m_list->isEnabled() && m_list->isVisible())

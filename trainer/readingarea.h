@@ -52,6 +52,11 @@ public:
     ReadingLoop &loop() { return *m_loop; }
     // The setters' numbers (plays of each word, pause), in the loop and in their boxes.
     void setSetters(int cishu, int miao);
+    // The selected row, 0-based; -1 without one.
+    int currentRow() const;
+    // Shows `panel` in the list's panel under a shortened list (shadowing's), or hides it and gives
+    // the list its whole height again.
+    void showUnderList(QWidget *panel, bool shown);
     QTimer *pollTimer() const { return m_timers->pollTimer(); }   // `wmptime`
     QTimer *pauseTimer() const { return m_timers->pauseTimer(); } // `jishitime`
 

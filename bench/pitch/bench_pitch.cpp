@@ -4,14 +4,28 @@
 //   dialogues, the others single words): over all of them the agreement with Praat's
 //   To Pitch with its default settings (frames of the same voicing, median error in semitones on
 //   frames both call voiced), and how often a word in another voice (3 semitones up or down,
-//   10 % slower, made with sox) scores higher against its model than the other words do.
+//   10 % slower, made with sox) scores higher against its model than the other words do. Then
+//   follow-reading with 跟读录音 in the trainer (offscreen, on a copy of the demo tree): the time
+//   from the end of each recording of the learner to its figure on screen (the pitch helper's
+//   analysis included), the first take (the helper started and the lesson decoded) and the rest.
 #include "benchfigures.h"
 #include "core/maker/audiodecoder.h"
 #include "core/pitch/pitchtracker.h"
 #include "core/pitch/similarity.h"
 #include "speechrecording.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <thread>
+#include "core/capture/voiceinput.h"
+#include "core/media/clip.h"
+#include "support/demotree.h"
+#include "support/fakeplayer.h"
+#include "support/recordingeffects.h"
+#include "trainer/mainwindow.h"
+#include "trainer/readingarea.h"
+#include "trainer/shadowingpanel.h"
+#include "trainer/wordlistmodel.h"
+#include "ui/widgets/xpcheckbox.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -82,11 +96,80 @@ bool praatPitch(const QString &script, const QString &file, std::vector<std::pai
     return !out->empty();
 }
 
+// A learner who takes the whole recording time to say the clip back (the clip itself).
+class SpeakingVoice : public wf::VoiceInput
+{
+public:
+    std::vector<qint16> said;
+    bool record(double seconds, int, std::vector<qint16> *out, const std::atomic<bool> &cancelled,
+                const std::function<void(float)> &level, QString *) override
+    {
+        out->assign(std::size_t(seconds * 16000), 0);
+        std::copy_n(said.begin(), std::min(out->size(), said.size()), out->begin());
+        for (double t = 0; t < seconds && !cancelled; t += 0.05) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            level(0.3f);
+        }
+        return true;
+    }
+};
+
+// Follow-reading with shadowing through the main window: `takes` recordings of the first words.
+void figureOnScreen(int takes)
+{
+    wf::testing::DemoTree tree;
+    wf::FakePlayer player;
+    wf::RecordingEffectOutput sounds;
+    if (!tree.ok) {
+        std::printf("figure on screen: the demo tree is missing\n");
+        return;
+    }
+    wf::MainWindow main(tree.tree(), player, &sounds);
+    main.show();
+    main.shadowCheck()->click();
+    wf::ShadowingPanel *panel = main.shadowing();
+    wf::ReadingLoop &loop = main.readingArea().loop();
+    std::vector<double> later;
+    double first = -1;
+    loop.startReading();
+    for (int take = 0; take < takes && loop.curword() <= main.readingArea().words().rowCount(); ++take) {
+        // The learner says the clip of the word being read back.
+        const wf::WordListModel &words = main.readingArea().words();
+        const int row = loop.curword() - 1;
+        const Pcm clip = decode(*tree.tree().recording(words.untouched(row, wf::WordListModel::SoundColumn)));
+        auto voice = std::make_unique<SpeakingVoice>();
+        const double from = wf::markSeconds(words.untouched(row, wf::WordListModel::StartColumn));
+        const double to = wf::markSeconds(words.untouched(row, wf::WordListModel::EndColumn));
+        for (std::size_t i = std::size_t(from * 16000); i < std::min(clip.samples.size(), std::size_t(to * 16000)); ++i)
+            voice->said.push_back(qint16(std::lround(clip.samples[i] * 32767)));
+        panel->setVoiceInput(std::move(voice));
+        bool shown = false;
+        QMetaObject::Connection c = QObject::connect(panel, &wf::ShadowingPanel::figureShown, [&] { shown = true; });
+        player.moveToEndMark();
+        loop.pollTick(); // the clip ends: the reading holds and the recording starts
+        QElapsedTimer guard;
+        guard.start();
+        while (!shown && guard.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QObject::disconnect(c);
+        if (!panel->figure())
+            std::printf("take %d: no figure (%s)\n", take + 1, qPrintable(panel->note()));
+        (take == 0 ? first : later.emplace_back()) = double(panel->lastFigureMs());
+        while (loop.pauseOn()) // the pause, then the next word
+            loop.pauseTick();
+    }
+    std::printf("end of a recording to its figure on screen: first take %.0f ms (the helper starts, the lesson is "
+                "decoded while the learner speaks), then median %.0f ms, slowest %.0f ms of %d\n",
+                first, wf::bench::median(later), *std::max_element(later.begin(), later.end()), int(later.size()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString folder = app.arguments().value(1);
     QStringList files, everything; // the single words; with the dialogues
     if (!folder.isEmpty()) {
@@ -128,6 +211,7 @@ int main(int argc, char *argv[])
         }
         std::printf("similarity figure of two 1-second words, decoding included: %.1f ms (median of 5)\n", wf::bench::median(ms));
     }
+    figureOnScreen(8);
     if (files.isEmpty())
         return 0;
 

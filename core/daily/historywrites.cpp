@@ -12,6 +12,7 @@ namespace {
 const QString ReviewKind = QStringLiteral("review");
 const QString RunKind = QStringLiteral("run");
 const QString TakeBackKind = QStringLiteral("review-taken-back");
+const QString ShadowingKind = QStringLiteral("shadowing");
 
 // A try that meets a lock gives way at once: the queue tries again shortly.
 constexpr int WorkerBusyTimeoutMs = 100;
@@ -72,6 +73,13 @@ public:
             stored = m_store->append(&*run, reason, &setAside, write.once);
             failure = m_store->lastFailure();
             carried = m_store->file().carriedNote();
+        } else if (write.kind == ShadowingKind) {
+            const std::optional<ShadowingAttempt> attempt = attemptFromJson(write.data, reason);
+            if (!attempt)
+                return WriteOutcome::Failed;
+            stored = m_attempts->append(*attempt, reason, &setAside, write.once);
+            failure = m_attempts->lastFailure();
+            carried = m_attempts->file().carriedNote();
         } else {
             *reason = QStringLiteral("写入“%1”无法识别").arg(write.kind);
             return WriteOutcome::Failed;
@@ -99,13 +107,16 @@ private:
     {
         m_log.reset();
         m_store.reset();
+        m_attempts.reset();
         m_log = std::make_unique<MemoryView>(m_path, WorkerBusyTimeoutMs);
         m_store = std::make_unique<HistoryStore>(m_path, WorkerBusyTimeoutMs);
+        m_attempts = std::make_unique<ShadowingAttempts>(m_path, WorkerBusyTimeoutMs);
     }
 
     QString m_path;
     std::unique_ptr<MemoryView> m_log;
     std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<ShadowingAttempts> m_attempts;
 };
 
 } // namespace
@@ -130,6 +141,11 @@ HistoryWrite reviewTakeBackWrite(const Review &review)
     return write;
 }
 
+HistoryWrite shadowingWrite(const ShadowingAttempt &attempt)
+{
+    return {ShadowingKind, attemptToJson(attempt)};
+}
+
 QByteArray writesAsCsv(const QList<WriteItem> &writes)
 {
     QString text = csvLine({QStringLiteral("类型"), QStringLiteral("课程或文件"), QStringLiteral("单词或记录"),
@@ -150,6 +166,12 @@ QByteArray writesAsCsv(const QList<WriteItem> &writes)
                 text += csvLine({h.kind == ReviewKind ? QStringLiteral("复习") : QStringLiteral("撤销复习"), r->course, r->word,
                                  QDateTime::fromSecsSinceEpoch(r->reviewedAt, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                  QStringLiteral("评分 %1").arg(int(r->rating))});
+        } else if (h.kind == ShadowingKind) {
+            if (const std::optional<ShadowingAttempt> a = attemptFromJson(h.data, nullptr))
+                text += csvLine({QStringLiteral("跟读录音"), a->course, a->word,
+                                 QDateTime::fromSecsSinceEpoch(a->attemptedAt, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                 (a->figure ? QStringLiteral("相似度 %1").arg(*a->figure) : QStringLiteral("无相似度"))
+                                     + QStringLiteral("；录音 ") + a->recording});
         } else if (h.kind == RunKind) {
             if (const std::optional<HistoryRun> run = runFromJson(h.data, nullptr)) {
                 const QString at = run->finished.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -174,6 +196,8 @@ HistoryWriteKinds historyWriteKinds(const QString &historyPath)
             return reviewFromJson(write.data, why).has_value();
         if (write.kind == RunKind)
             return runFromJson(write.data, why).has_value();
+        if (write.kind == ShadowingKind)
+            return attemptFromJson(write.data, why).has_value();
         return fail(why, QStringLiteral("写入“%1”无法识别").arg(write.kind));
     };
     kinds.makeApplier = [historyPath]() -> std::unique_ptr<HistoryWriteApplier> {

@@ -3,6 +3,7 @@
 
 #include "core/db/answerwriter.h"
 #include "core/history/history.h"
+#include "core/history/shadowingattempts.h"
 #include "core/review/reviewlog.h"
 
 namespace wf {
@@ -12,6 +13,8 @@ namespace wf {
 // queue these kinds, so that either applies a journal the other left.
 HistoryWrite reviewWrite(const Review &review);
 HistoryWrite runWrite(const HistoryRun &run);
+// A shadowing attempt's figure and recording.
+HistoryWrite shadowingWrite(const ShadowingAttempt &attempt);
 // Takes back a review written before it (its answer was taken back).
 HistoryWrite reviewTakeBackWrite(const Review &review);
 

@@ -115,6 +115,7 @@ void ReadingLoop::clickRow(int row)
 {
     if (!m_list || row < 1 || row > m_list->rowCount())
         return;
+    dropHold();
     m_player.stop();
     m_curword = row;
     showRow(row);
@@ -125,6 +126,7 @@ void ReadingLoop::clickRow(int row)
 
 void ReadingLoop::halt()
 {
+    dropHold();
     m_gendu = false;
     setPause(false);
     m_player.stop();
@@ -183,8 +185,36 @@ void ReadingLoop::pollTick()
 {
     if (m_poll.tick()) {
         emit pollTimerChanged(false);
-        setPause(true);
+        if (m_holdAfterClip && m_gendu) {
+            m_holding = true;
+            emit clipHeld();
+        } else {
+            setPause(true);
+        }
     }
+}
+
+void ReadingLoop::setHoldAfterClip(bool on)
+{
+    m_holdAfterClip = on;
+    if (!on)
+        resumeAfterHold();
+}
+
+void ReadingLoop::resumeAfterHold()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    setPause(true);
+}
+
+void ReadingLoop::dropHold()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    emit holdDropped();
 }
 
 void ReadingLoop::pauseTick()

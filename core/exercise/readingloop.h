@@ -116,6 +116,16 @@ public:
     // A new list was loaded: halts, makes row 1 current and shows it (when there is one).
     void restart();
 
+    // Shadowing (跟读录音): while on, a clip of continuous follow-reading that ends holds the
+    // reading there (no pause runs) and clipHeld() says so, for the learner to say the clip after
+    // it; resumeAfterHold() then goes on with the pause as after any play. A command that stops
+    // the reading (stop, halt, restart, startReading) or a click on a row ends a hold, saying
+    // holdDropped(); switching shadowing off during a hold goes on as resumeAfterHold() does.
+    void setHoldAfterClip(bool on);
+    bool holdAfterClip() const { return m_holdAfterClip; }
+    bool holding() const { return m_holding; }
+    void resumeAfterHold();
+
     // Timer ticks.
     void pollTick();  // `wmptime`
     void pauseTick(); // `jishitime`
@@ -125,6 +135,8 @@ signals:
     void pauseTimerChanged(bool on); // on: (re)start the pause timer with PausePeriodMs
     void problem(const QString &message); // the loop's clip could not be played; the reading goes on
     void listEnded(); // continuous follow-reading read the last row: the reading rests there
+    void clipHeld();     // a clip ended and the reading holds for shadowing (curword, clipstart, clipend)
+    void holdDropped();  // the hold ended without resumeAfterHold()
 
 private:
     void showRow(int row);
@@ -134,6 +146,7 @@ private:
     void setPause(bool on);
     void stopPoll();
     void effect(Effect effect);
+    void dropHold();
 
     Player &m_player;
     DataTree m_tree;
@@ -152,6 +165,8 @@ private:
     double m_clipend = 0;
     bool m_pauseOn = false;
     bool m_failureReported = false;
+    bool m_holdAfterClip = false;
+    bool m_holding = false;
 };
 
 // Runs a reading loop on two QTimers, switched as the loop asks.

@@ -68,6 +68,7 @@ struct CourseResult
     std::shared_ptr<const Pcm> pcm; // the recording decoded at AnalysisRate; null when not decoded
     QString engine;     // the speech synthesizer that spoke the words; empty when none did
     std::optional<WordPlacement> placement; // when the words were found in the recording
+    std::vector<float> contour; // the recording's pitch in semitones, where the maker window asks for it
 
     // Rows whose place in the recording may not hold their word (the list and the recording do not fit).
     bool doubtful() const { return placement && !rows.empty() && !placement->fits(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wf {
 
@@ -32,37 +33,62 @@ std::size_t analysisWindow(int rate, double floorHz)
     return n;
 }
 
-} // namespace
-
-double semitones(double hz) { return hz > 0 ? 12.0 * std::log2(hz / 100.0) : 0.0; }
-
-PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
+// One-frame octave jumps: a frame an octave off both voiced neighbours takes their octave.
+void correctOctaveJumps(std::vector<float> &hz)
 {
-    PitchTrack track;
-    if (pcm.rate <= 0 || pcm.rate % 100 != 0 || pcm.samples.empty())
-        return track;
+    for (std::size_t i = 1; i + 1 < hz.size(); ++i) {
+        const float a = hz[i - 1], b = hz[i], c = hz[i + 1];
+        if (a <= 0 || b <= 0 || c <= 0)
+            continue;
+        const double ratio = b / std::sqrt(double(a) * c);
+        if (ratio > 1.7 && ratio < 2.3)
+            hz[i] = b / 2;
+        else if (ratio > 0.43 && ratio < 0.59)
+            hz[i] = b * 2;
+    }
+}
+
+// Short voiced islands are clicks or breath.
+void removeShortIslands(std::vector<float> &hz)
+{
+    for (std::size_t i = 0; i < hz.size();) {
+        if (hz[i] <= 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < hz.size() && hz[end] > 0)
+            ++end;
+        if (end - i < std::size_t(shortestVoiced))
+            std::fill(hz.begin() + long(i), hz.begin() + long(end), 0.f);
+        i = end;
+    }
+}
+
+// The peak over the central part of the window of the frame centred on sample `centre`.
+float localPeak(const Pcm &pcm, long long centre, long long hop)
+{
+    const long long total = (long long)pcm.samples.size();
+    float local = 0.f;
+    for (long long at = std::max(0LL, centre - hop * 2); at < std::min(total, centre + hop * 2); ++at)
+        local = std::max(local, std::fabs(pcm.samples[std::size_t(at)]));
+    return local;
+}
+
+// aubio's tracker over frames first .. first + frames - 1 of `pcm`, into track->hz.
+void runTracker(const Pcm &pcm, const PitchSettings &settings, std::size_t first, PitchTrack *track)
+{
     const std::size_t hop = std::size_t(std::lround(pcm.rate * PitchTrack::step));
     const std::size_t buf = analysisWindow(pcm.rate, settings.floorHz);
-    const std::size_t total = pcm.samples.size();
-    std::size_t first = settings.from > 0 ? std::size_t(std::lround(settings.from / PitchTrack::step)) : 0;
-    std::size_t last = total / hop; // the last frame centred inside the recording
-    if (settings.to >= 0)
-        last = std::min(last, std::size_t(std::floor(settings.to / PitchTrack::step + 1e-9)));
-    if (first > last)
-        return track;
-    track.start = double(first) * PitchTrack::step;
-    const std::size_t frames = last - first + 1;
-    track.hz.assign(frames, 0.f);
-
+    const long long total = (long long)pcm.samples.size(), frames = (long long)track->hz.size();
     aubio_pitch_t *tracker = new_aubio_pitch(method, uint_t(buf), uint_t(hop), uint_t(pcm.rate));
     if (!tracker)
-        return track;
+        return;
     aubio_pitch_set_unit(tracker, "Hz");
     aubio_pitch_set_silence(tracker, -120);
     aubio_pitch_set_tolerance(tracker, yinTolerance);
     fvec_t *in = new_fvec(uint_t(hop));
     fvec_t *out = new_fvec(1);
-
     // aubio keeps the last `buf` samples and analyses them after each hop: after the k-th call
     // (from 0) it has been fed (k + 1) * hop samples and its window centres on fed sample
     // (k + 1) * hop - buf / 2. Feeding from sample `offset` on makes call k's window centre on
@@ -73,58 +99,59 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
     for (const float s : pcm.samples)
         peak = std::max(peak, std::fabs(s));
     const float silence = float(silenceShare) * peak;
-
-    const long long calls = (long long)frames + shift;
-    for (long long k = 0; k < calls; ++k) {
+    for (long long k = 0; k < frames + shift; ++k) {
         const long long begin = offset + k * (long long)hop;
         for (std::size_t j = 0; j < hop; ++j) {
             const long long at = begin + (long long)j;
-            in->data[j] = at >= 0 && at < (long long)total ? pcm.samples[std::size_t(at)] : 0.f;
+            in->data[j] = at >= 0 && at < total ? pcm.samples[std::size_t(at)] : 0.f;
         }
         aubio_pitch_do(tracker, in, out);
         const long long frame = k - shift;
-        if (frame < 0 || frame >= (long long)frames)
+        if (frame < 0 || frame >= frames)
             continue;
-        // The frame's own level: the peak over the central part of its window.
-        const long long centre = (long long)((first + std::size_t(frame)) * hop);
-        float local = 0.f;
-        for (long long at = std::max(0LL, centre - (long long)hop * 2); at < std::min((long long)total, centre + (long long)hop * 2); ++at)
-            local = std::max(local, std::fabs(pcm.samples[std::size_t(at)]));
+        const float local = localPeak(pcm, (long long)((first + std::size_t(frame)) * hop), (long long)hop);
         const float f0 = out->data[0];
         const float conf = aubio_pitch_get_confidence(tracker);
         if (local >= silence && conf >= voicingThreshold && f0 >= settings.floorHz && f0 <= settings.ceilingHz)
-            track.hz[std::size_t(frame)] = f0;
+            track->hz[std::size_t(frame)] = f0;
     }
     del_fvec(in);
     del_fvec(out);
     del_aubio_pitch(tracker);
+}
 
-    // One-frame octave jumps: a frame an octave off both voiced neighbours takes their octave.
-    for (std::size_t i = 1; i + 1 < frames; ++i) {
-        const float a = track.hz[i - 1], b = track.hz[i], c = track.hz[i + 1];
-        if (a <= 0 || b <= 0 || c <= 0)
-            continue;
-        const double around = std::sqrt(double(a) * c);
-        const double ratio = b / around;
-        if (ratio > 1.7 && ratio < 2.3)
-            track.hz[i] = b / 2;
-        else if (ratio > 0.43 && ratio < 0.59)
-            track.hz[i] = b * 2;
-    }
-    // Short voiced islands are clicks or breath.
-    for (std::size_t i = 0; i < frames;) {
-        if (track.hz[i] <= 0) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < frames && track.hz[end] > 0)
-            ++end;
-        if (end - i < std::size_t(shortestVoiced))
-            std::fill(track.hz.begin() + long(i), track.hz.begin() + long(end), 0.f);
-        i = end;
-    }
+} // namespace
+
+double semitones(double hz) { return hz > 0 ? 12.0 * std::log2(hz / 100.0) : 0.0; }
+
+PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings)
+{
+    PitchTrack track;
+    if (pcm.rate <= 0 || pcm.rate % 100 != 0 || pcm.samples.empty())
+        return track;
+    const std::size_t hop = std::size_t(std::lround(pcm.rate * PitchTrack::step));
+    std::size_t first = settings.from > 0 ? std::size_t(std::lround(settings.from / PitchTrack::step)) : 0;
+    std::size_t last = pcm.samples.size() / hop; // the last frame centred inside the recording
+    if (settings.to >= 0)
+        last = std::min(last, std::size_t(std::floor(settings.to / PitchTrack::step + 1e-9)));
+    if (first > last)
+        return track;
+    track.start = double(first) * PitchTrack::step;
+    track.hz.assign(last - first + 1, 0.f);
+    runTracker(pcm, settings, first, &track);
+    correctOctaveJumps(track.hz);
+    removeShortIslands(track.hz);
     return track;
+}
+
+std::vector<float> semitoneContour(const Pcm &pcm)
+{
+    const PitchTrack track = trackPitch(pcm);
+    std::vector<float> out(track.hz.size(), std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (track.hz[i] > 0)
+            out[i] = float(semitones(track.hz[i]));
+    return out;
 }
 
 } // namespace wf

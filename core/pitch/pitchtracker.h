@@ -29,4 +29,8 @@ PitchTrack trackPitch(const Pcm &pcm, const PitchSettings &settings = {});
 // Semitones of `hz` above 100 Hz (the unit contours are compared in).
 double semitones(double hz);
 
+// The contour drawn over a recording's waveform: semitones above 100 Hz every 10 ms from the
+// recording's start, NaN where unvoiced.
+std::vector<float> semitoneContour(const Pcm &pcm);
+
 } // namespace wf

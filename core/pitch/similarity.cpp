@@ -15,26 +15,24 @@ namespace {
 
 constexpr int cepstra = 13;      // the first (the level) is dropped
 constexpr double speechDb = 35;  // frames this far below the loudest are not speech
-constexpr double fullOff = 3.0;  // semitones off that score 0
 
 struct Frames
 {
-    std::vector<std::vector<float>> mfcc; // per frame, cepstra 1..12
-    std::vector<double> tone;             // semitones from the median, NaN where unvoiced
+    std::vector<std::vector<float>> mfcc; // per speech frame, cepstra 1..12 less their mean
+    std::vector<float> tone;              // per speech frame: semitones from the median, NaN where unvoiced
+    std::size_t first = 0;                // the recording's frame of the first speech frame
+    ShadowTrack track;                    // every frame of the recording, as drawn
     bool anyVoiced = false;
 };
 
-// Frames every 10 ms over the speech of `pcm` (at 16 kHz).
-Frames describe(const Pcm &pcm)
+// 12 mel cepstra and the energy of every 10 ms frame of `pcm`.
+void cepstraOf(const Pcm &pcm, std::size_t n, std::vector<std::vector<float>> *all, std::vector<double> *energy,
+               std::vector<float> *peak)
 {
-    Frames out;
-    const PitchTrack track = trackPitch(pcm);
-    const std::size_t n = track.hz.size();
-    if (n == 0)
-        return out;
     const std::size_t hop = std::size_t(pcm.rate / 100), window = std::size_t(pcm.rate / 40), fftSize = 512;
-    std::vector<double> energy(n, 0);
-    std::vector<std::vector<float>> all(n);
+    energy->assign(n, 0);
+    peak->assign(n, 0.f);
+    all->resize(n);
     fvec_t *frame = new_fvec(uint_t(fftSize));
     cvec_t *spectrum = new_cvec(uint_t(fftSize));
     fvec_t *coefs = new_fvec(cepstra);
@@ -44,23 +42,45 @@ Frames describe(const Pcm &pcm)
         fvec_zeros(frame);
         const long long centre = (long long)(i * hop);
         double e = 0;
+        float p = 0;
         for (std::size_t j = 0; j < window; ++j) {
             const long long at = centre - (long long)(window / 2) + (long long)j;
             const float s = at >= 0 && at < (long long)pcm.samples.size() ? pcm.samples[std::size_t(at)] : 0.f;
             const double w = 0.54 - 0.46 * std::cos(2 * std::numbers::pi * double(j) / double(window - 1));
             frame->data[j] = float(s * w);
             e += double(s) * s;
+            p = std::max(p, std::fabs(s));
         }
-        energy[i] = e;
+        (*energy)[i] = e;
+        (*peak)[i] = p;
         aubio_fft_do(fft, frame, spectrum);
         aubio_mfcc_do(mfcc, spectrum, coefs);
-        all[i].assign(coefs->data + 1, coefs->data + cepstra);
+        (*all)[i].assign(coefs->data + 1, coefs->data + cepstra);
     }
     del_aubio_mfcc(mfcc);
     del_aubio_fft(fft);
     del_fvec(coefs);
     del_cvec(spectrum);
     del_fvec(frame);
+}
+
+// Frames every 10 ms over the speech of `pcm` (at 16 kHz).
+Frames describe(const Pcm &pcm)
+{
+    Frames out;
+    const PitchTrack pitch = trackPitch(pcm);
+    const std::size_t n = pitch.hz.size();
+    if (n == 0)
+        return out;
+    std::vector<std::vector<float>> all;
+    std::vector<double> energy;
+    std::vector<float> peak;
+    cepstraOf(pcm, n, &all, &energy, &peak);
+    const float loudestPeak = *std::max_element(peak.begin(), peak.end());
+    out.track.level.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out.track.level[i] = loudestPeak > 0 ? peak[i] / loudestPeak : 0.f;
+    out.track.tone.assign(n, std::numeric_limits<float>::quiet_NaN());
 
     const double loudest = *std::max_element(energy.begin(), energy.end());
     if (loudest <= 0)
@@ -73,12 +93,15 @@ Frames describe(const Pcm &pcm)
         --last;
     std::vector<double> voiced;
     for (std::size_t i = first; i < last; ++i)
-        if (track.hz[i] > 0)
-            voiced.push_back(semitones(track.hz[i]));
+        if (pitch.hz[i] > 0)
+            voiced.push_back(semitones(pitch.hz[i]));
     if (voiced.empty())
         return out;
     std::nth_element(voiced.begin(), voiced.begin() + long(voiced.size() / 2), voiced.end());
     const double median = voiced[voiced.size() / 2];
+    for (std::size_t i = 0; i < n; ++i)
+        if (pitch.hz[i] > 0)
+            out.track.tone[i] = float(semitones(pitch.hz[i]) - median);
     std::vector<float> mean(cepstra - 1, 0.f);
     for (std::size_t i = first; i < last; ++i)
         for (int c = 0; c < cepstra - 1; ++c)
@@ -88,18 +111,11 @@ Frames describe(const Pcm &pcm)
         for (int c = 0; c < cepstra - 1; ++c)
             v[std::size_t(c)] -= mean[std::size_t(c)];
         out.mfcc.push_back(std::move(v));
-        out.tone.push_back(track.hz[i] > 0 ? semitones(track.hz[i]) - median : std::numeric_limits<double>::quiet_NaN());
+        out.tone.push_back(out.track.tone[i]);
     }
+    out.first = first;
     out.anyVoiced = true;
     return out;
-}
-
-double distance(const std::vector<float> &a, const std::vector<float> &b)
-{
-    double d = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        d += double(a[i] - b[i]) * double(a[i] - b[i]);
-    return std::sqrt(d);
 }
 
 } // namespace
@@ -111,55 +127,33 @@ std::optional<int> pitchSimilarity(const Pcm &model, const Pcm &attempt)
     const Frames m = describe(model), a = describe(attempt);
     if (!m.anyVoiced || !a.anyVoiced)
         return std::nullopt;
-    const std::size_t rows = m.mfcc.size(), cols = a.mfcc.size();
-    // Cumulative cost, steps right, down and diagonal.
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> cost(rows * cols, inf);
-    auto at = [&](std::size_t i, std::size_t j) -> double & { return cost[i * cols + j]; };
-    for (std::size_t i = 0; i < rows; ++i) {
-        for (std::size_t j = 0; j < cols; ++j) {
-            const double d = distance(m.mfcc[i], a.mfcc[j]);
-            double best = (i == 0 && j == 0) ? 0 : inf;
-            if (i > 0)
-                best = std::min(best, at(i - 1, j));
-            if (j > 0)
-                best = std::min(best, at(i, j - 1));
-            if (i > 0 && j > 0)
-                best = std::min(best, at(i - 1, j - 1));
-            at(i, j) = best + d;
-        }
+    return toneSimilarity(m.tone, a.tone, warpPath(m.mfcc, a.mfcc));
+}
+
+ShadowingAnalysis analyseShadowing(const Pcm &model, const Pcm *attempt)
+{
+    ShadowingAnalysis out;
+    const Frames m = describe(model);
+    out.model = m.track;
+    if (!attempt)
+        return out;
+    const Frames a = describe(*attempt);
+    if (!m.anyVoiced || !a.anyVoiced) {
+        out.problem = !a.anyVoiced ? QStringLiteral("录音里没有听到声音") : QStringLiteral("示范录音里没有可比较的声音");
+        out.attempt = {std::vector<float>(out.model.size(), std::numeric_limits<float>::quiet_NaN()),
+                       std::vector<float>(out.model.size(), 0.f)};
+        return out;
     }
-    // Back along the cheapest path: for each model frame, the attempt frames it is matched with.
-    double score = 0;
-    int counted = 0;
-    std::size_t i = rows - 1, j = cols - 1;
-    while (true) {
-        if (!std::isnan(m.tone[i])) {
-            ++counted;
-            if (!std::isnan(a.tone[j]))
-                score += std::max(0.0, 1.0 - std::fabs(m.tone[i] - a.tone[j]) / fullOff);
-        }
-        if (i == 0 && j == 0)
-            break;
-        if (i == 0)
-            --j;
-        else if (j == 0)
-            --i;
-        else {
-            const double diag = at(i - 1, j - 1), up = at(i - 1, j), left = at(i, j - 1);
-            if (diag <= up && diag <= left) {
-                --i;
-                --j;
-            } else if (up <= left) {
-                --i;
-            } else {
-                --j;
-            }
-        }
+    WarpPath path = warpPath(m.mfcc, a.mfcc);
+    out.figure = toneSimilarity(m.tone, a.tone, path);
+    // From the speech frames to the whole recordings' frames.
+    for (auto &[i, j] : path) {
+        i += int(m.first);
+        j += int(a.first);
     }
-    if (counted == 0)
-        return std::nullopt;
-    return int(std::lround(100.0 * score / counted));
+    out.attempt = alignToModel(a.track, path, out.model.size());
+    out.falls = unexpectedFalls(out.model.tone, out.attempt.tone);
+    return out;
 }
 
 std::optional<int> pitchSimilarity(const QString &model, const QString &attempt, QString *error)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/maker/pcm.h"
+#include "core/shadowing/shadowing.h"
 
 namespace wf {
 
@@ -22,5 +23,9 @@ std::optional<int> pitchSimilarity(const Pcm &model, const Pcm &attempt);
 
 // The same for two recordings on disk (decoded at 16 kHz); *error says why when empty.
 std::optional<int> pitchSimilarity(const QString &model, const QString &attempt, QString *error);
+
+// The model drawn, and with an attempt the attempt aligned to it with the same figure, and the
+// notes of the attempt's falls the model does not make (core/shadowing). Both at 16 kHz.
+ShadowingAnalysis analyseShadowing(const Pcm &model, const Pcm *attempt);
 
 } // namespace wf

@@ -98,6 +98,7 @@ private slots:
     void timersFollowTheLoop();
     void stepsStayInsideTheListWhileStopped_data();
     void stepsStayInsideTheListWhileStopped();
+    void shadowingHoldsAfterEveryClip();
 };
 
 void TestReadingLoop::followReadingReadsEveryRowInTurn_data()
@@ -413,3 +414,48 @@ void TestReadingLoop::stepsStayInsideTheListWhileStopped()
 
 QTEST_GUILESS_MAIN(TestReadingLoop)
 #include "tst_readingloop.moc"
+
+// With shadowing on, every clip of follow-reading holds the reading until the learner has spoken;
+// the pause follows then. A stop or a click ends a hold; switching shadowing off goes on reading.
+void TestReadingLoop::shadowingHoldsAfterEveryClip()
+{
+    Rig rig(2);
+    rig.loop.setCishu(2);
+    rig.loop.setHoldAfterClip(true);
+    QSignalSpy held(&rig.loop, &ReadingLoop::clipHeld);
+    QSignalSpy dropped(&rig.loop, &ReadingLoop::holdDropped);
+    rig.loop.startReading();
+    QString trace = rig.run();
+    for (int hold = 0; hold < 4; ++hold) {
+        QVERIFY(rig.loop.holding());
+        QVERIFY(!rig.loop.pauseOn() && !rig.loop.pollOn()); // nothing runs while the learner speaks
+        trace += QStringLiteral(" | ");
+        rig.loop.resumeAfterHold();
+        trace += rig.run();
+    }
+    QCOMPARE(trace, QStringLiteral("w1 | . . w1 | . . w2 | . . w2 | . ."));
+    QCOMPARE(held.count(), 4);
+    QCOMPARE(dropped.count(), 0);
+    rig.loop.resumeAfterHold(); // no hold: nothing happens
+    QVERIFY(!rig.loop.pauseOn());
+
+    // A listening click holds nothing; a stop during a hold drops it.
+    rig.loop.clickRow(1);
+    rig.run();
+    QCOMPARE(held.count(), 4);
+    rig.loop.startReading();
+    rig.run();
+    QVERIFY(rig.loop.holding());
+    rig.loop.stop();
+    QVERIFY(!rig.loop.holding() && !rig.loop.pauseOn());
+    QCOMPARE(dropped.count(), 1);
+
+    // Switched off during a hold: the pause runs and the reading goes on without holding.
+    rig.opened();
+    rig.loop.startReading();
+    rig.run();
+    QVERIFY(rig.loop.holding());
+    rig.loop.setHoldAfterClip(false);
+    QVERIFY(rig.loop.pauseOn());
+    QCOMPARE(rig.run(), QStringLiteral(". . w1 . . w2 . . w2 . ."));
+}

@@ -514,6 +514,51 @@ private slots:
         QVERIFY(!doc.rows()[0].accentProposed);
     }
 
+    // The recording's pitch is drawn over its waveform, voiced parts only: a 440 Hz tone is a level
+    // line over the tone and nothing over the silence.
+    void pitchIsDrawnOverTheWaveform()
+    {
+        const QString wav = m_files.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(writeWav(wav, 4, {{1.0, 3.0}}, Rate));
+        m_maker->openFiles(wav, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 60000);
+        WaveformView *wave = m_maker->waveform();
+        QVERIFY(wave->hasContour());
+        const QImage drawn = wave->grab().toImage();
+        auto contourIn = [&](double from, double to) {
+            for (int x = wave->xOf(from); x < wave->xOf(to); ++x)
+                for (int y = wave->waveRect().top(); y < wave->waveRect().bottom(); ++y)
+                    if (drawn.pixelColor(x, y) == skincolour::modelContour)
+                        return true;
+            return false;
+        };
+        QVERIFY(contourIn(1.5, 2.5));
+        QVERIFY(!contourIn(0.1, 0.8));
+        m_maker->waveform()->clearPeaks();
+        QVERIFY(!wave->hasContour());
+
+        // A word the accent dictionary knows gets its expected steps over its clip when selected.
+        const QString words = m_files.filePath(QStringLiteral("bridge.tsv"));
+        QFile f(words);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("橋\tはし\t桥\n");
+        f.close();
+        m_maker->document().markSaved();
+        m_maker->openFiles(wav, words);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_maker->busy(), 60000);
+        QCOMPARE(m_maker->document().rowCount(), 1);
+        wave->setSelectedRow(-1);
+        wave->setSelectedRow(0);
+        QVERIFY(wave->showsAccentSteps());
+        const QImage stepped = wave->grab().toImage();
+        bool steps = false;
+        for (int x = wave->xOf(1.0); x < wave->xOf(3.0) && !steps; ++x)
+            for (int y = wave->waveRect().top(); y < wave->waveRect().center().y() && !steps; ++y)
+                steps = stepped.pixelColor(x, y) == skincolour::accentSteps;
+        QVERIFY(steps);
+        wf::testing::shot(m_maker.data(), QStringLiteral("maker-pitch"));
+    }
+
     // A word list that does not fit its recording (three words, eight spoken stretches): the rows
     // whose place is doubtful are shaded and named in the note, and placing a mark clears the doubt.
     void doubtfulRowsAreShownAndNamed()

@@ -206,7 +206,7 @@ void TestAccessibility::tabGoesRoundEveryWindow_data()
     QTest::newRow("start screen") << "startfrm" << QStringList{"startbtn(0)", "startbtn(1)", "exitbtn"};
     QTest::newRow("course dialog") << "kcxz" << QStringList{"btn(0)", "btn(1)", "btn(2)", "List1", "List2", "btn(3)"};
     QTest::newRow("results") << "score" << QStringList{"ListView1", "cuocheck", "lishibtn", "guanbibtn"};
-    QTest::newRow("history") << "history" << QStringList{"guanbibtn", "runList", "missedList"};
+    QTest::newRow("history") << "history" << QStringList{"guanbibtn", "gendubtn", "runList", "missedList"};
 }
 
 void TestAccessibility::tabGoesRoundEveryWindow()

@@ -17,4 +17,15 @@ inline const QColor gameBoard(Qt::black);
 // Under the course maker's rows whose place in the recording is doubtful.
 inline const QColor doubtfulRow(0xFF, 0xE2, 0xB8);
 
+// Pitch contours over waveforms (follow-reading's shadowing and the course maker): the model's
+// contour, the learner's, the waveform under them, the accent's expected steps and the mark of a
+// fall the model does not make.
+inline const QColor waveform(0xA9, 0xC4, 0xC6);
+inline const QColor modelContour(0x1F, 0x5F, 0x8B);
+inline const QColor attemptContour(0xD0, 0x6A, 0x1E);
+inline const QColor accentSteps(0x6A, 0x8E, 0x3A);
+inline const QColor fallMark(0xC0, 0x20, 0x20);
+inline const QColor laneCard(0xFA, 0xFB, 0xF6);
+inline const QColor laneText(0x5A, 0x70, 0x80);
+
 } // namespace wf::skincolour
