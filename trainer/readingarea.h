@@ -79,7 +79,6 @@ private:
     void buildStrip();
     void xiantext();
     void setStripText(int line, const QString &text, int row = -1); // row: the list row it shows
-    int currentRow() const; // 0-based, -1 without one
     void applySetter(bool repeat, ReadingLoop::Step step);
     void setterTyped(bool repeat);
     void setterLeft(bool repeat);

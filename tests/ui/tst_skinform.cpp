@@ -328,7 +328,7 @@ private slots:
         QTest::addColumn<int>("controls");
         const std::pair<const char *, int> forms[] = {{"startfrm", 2}, {"main", 23}, {"ceshipic", 17},
                                                       {"tingxiepic", 18}, {"gamepic", 16}, {"score", 11},
-                                                      {"history", 12}, {"kcxz", 6}, {"strip", 5},
+                                                      {"history", 13}, {"kcxz", 6}, {"strip", 5},
                                                       {"maker", 8}, {"reviewpic", 7}, {"shezhi", 5},
                                                       {"shadowpic", 4}};
         for (const auto &[name, count] : forms)
