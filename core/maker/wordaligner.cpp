@@ -36,6 +36,10 @@ constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs noth
 constexpr double kUnlikeCap = 20;       // ... and one past floor and cap no more
 constexpr double kUnlikeWeight = 0.25;  // cost per unit of warp distance
 constexpr double kRepeatUnlike = 4;     // a stretch this much more unlike a word's model is not a reading of it
+constexpr double kEntryShare = 0.8;     // a pause inside an entry is at most this share of the one parting it from the next
+constexpr double kPhrasePause = 0.35;   // of the pause between entries: shorter pauses lie inside a phrase
+constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a word is a sentence, not a part of one
+constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -315,6 +319,7 @@ struct Fit
 {
     double cost, pace;
     std::vector<SpeechStretch> groups, all;
+    double level;
 };
 
 // The chosen reading: its alignment, the stretches it aligns to and every stretch at its level.
@@ -322,6 +327,8 @@ struct Choice
 {
     Alignment best;
     std::vector<SpeechStretch> chosen, chosenAll;
+    double level = 0;
+    std::vector<SpeechStretch> spans; // each word's entry (start -1: none)
 };
 
 // The groupings of one level's stretches: the stretches themselves, and the stretches joined across
@@ -375,11 +382,12 @@ Choice fitLengths(const StretchDetector &detector, const std::vector<double> &mo
                     pace = refined;
                 }
             }
-            fits->push_back({a.cost, pace, groups, stretches});
+            fits->push_back({a.cost, pace, groups, stretches, level});
             if (a.cost < c.best.cost) {
                 c.best = std::move(a);
                 c.chosen = groups;
                 c.chosenAll = stretches;
+                c.level = level;
             }
         }
     }
@@ -480,6 +488,7 @@ void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, Wor
             c->best = std::move(a);
             c->chosen = fit.groups;
             c->chosenAll = fit.all;
+            c->level = fit.level;
         }
     }
     if (c->best.cost == kInf)
@@ -519,6 +528,192 @@ void takeFirstReadings(Choice *c, WordHearing &hearing)
     }
 }
 
+// Each word's stretches as one (start -1 for a word without any).
+std::vector<SpeechStretch> spansOf(const Choice &c)
+{
+    std::vector<SpeechStretch> spans;
+    for (const AlignedWord &w : c.best.words) {
+        SpeechStretch span = w.first >= 0 ? c.chosen[std::size_t(w.first)] : SpeechStretch{-1, -1};
+        for (int j = w.first + 1; w.first >= 0 && j <= w.last; ++j) {
+            span.end = c.chosen[std::size_t(j)].end;
+            span.peakDb = std::max(span.peakDb, c.chosen[std::size_t(j)].peakDb);
+        }
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+// The stretches of the most sensitive level below `chosenLevel` none of which reaches into two
+// words; `fallback` when every one does.
+std::vector<SpeechStretch> finestApart(const StretchDetector &detector, double chosenLevel, const std::vector<SpeechStretch> &spans,
+                                       const std::vector<SpeechStretch> &fallback)
+{
+    for (double level : StretchDetector::levels()) {
+        if (level >= chosenLevel)
+            break;
+        std::vector<SpeechStretch> at = detector.at(level);
+        bool apart = true;
+        for (std::size_t j = 0, w = 0; apart && j < at.size(); ++j) {
+            while (w < spans.size() && (spans[w].start < 0 || spans[w].end <= at[j].start))
+                ++w;
+            std::size_t k = w + 1;
+            while (k < spans.size() && spans[k].start < 0)
+                ++k;
+            apart = w >= spans.size() || k >= spans.size() || spans[k].start >= at[j].end;
+        }
+        if (apart)
+            return at;
+    }
+    return fallback;
+}
+
+// The speech left out between two entries (either may be missing: the recording's edge), and which
+// of it joins either.
+class EntryGap
+{
+public:
+    EntryGap(SpeechStretch *left, SpeechStretch *right, std::vector<SpeechStretch> pieces)
+        : m_left(left), m_right(right), m_pieces(std::move(pieces)), m_count(int(m_pieces.size()))
+    {
+    }
+
+    // What stays out: pieces `repeat` says are a second reading, and runs of pieces with pauses
+    // shorter than `phrasePause` that last longer than `phraseLength` (a sentence, a title).
+    template<typename Repeat> void keepOut(const Repeat &repeat, double phrasePause, double phraseLength)
+    {
+        m_out.assign(std::size_t(m_count), false);
+        for (int j = 0; j < m_count; ++j)
+            m_out[std::size_t(j)] = repeat(m_pieces[std::size_t(j)]);
+        for (int a = 0; a < m_count;) {
+            int b = a + 1;
+            while (b < m_count && gap(b) < phrasePause)
+                ++b;
+            if (m_pieces[std::size_t(b - 1)].end - m_pieces[std::size_t(a)].start > phraseLength)
+                std::fill(m_out.begin() + a, m_out.begin() + b, true);
+            a = b;
+        }
+    }
+
+    // The pieces on either side of the longest pause join their word, when every pause they bridge
+    // is at most kEntryShare of it and of `entryPause`, and none is much softer than the word.
+    void join(double entryPause)
+    {
+        int leftEnd = 0, rightBegin = m_count; // up to the first piece that stays out
+        while (leftEnd < m_count && !m_out[std::size_t(leftEnd)])
+            ++leftEnd;
+        while (rightBegin > 0 && !m_out[std::size_t(rightBegin - 1)])
+            --rightBegin;
+        int leftTo = 0; // pieces 0..leftTo-1 joined to the left word
+        if (m_left && leftEnd > 0) {
+            const int cut = longestBefore(0, leftEnd);
+            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && loudAs(0, cut, *m_left)) {
+                m_left->end = m_pieces[std::size_t(cut - 1)].end;
+                leftTo = cut;
+            }
+        }
+        if (m_right && rightBegin < m_count) {
+            const int cut = std::max(leftTo, longestBefore(rightBegin, m_count));
+            if (cut < m_count && widest(cut + 1, m_count) <= kEntryShare * std::min(gap(cut), entryPause)
+                && loudAs(cut, m_count, *m_right))
+                m_right->start = m_pieces[std::size_t(cut)].start;
+        }
+    }
+
+private:
+    // The pause before piece j (0..count); the edges of the recording are the longest of all.
+    double gap(int j) const
+    {
+        if (j == 0)
+            return m_left ? m_pieces[0].start - m_left->end : kInf;
+        if (j == m_count)
+            return m_right ? m_right->start - m_pieces[std::size_t(m_count - 1)].end : kInf;
+        return m_pieces[std::size_t(j)].start - m_pieces[std::size_t(j - 1)].end;
+    }
+    int longestBefore(int a, int b) const // of the pauses before a..b
+    {
+        int cut = a;
+        for (int j = a; j <= b; ++j)
+            if (gap(j) > gap(cut))
+                cut = j;
+        return cut;
+    }
+    double widest(int a, int b) const
+    {
+        double most = 0;
+        for (int j = a; j <= b; ++j)
+            most = std::max(most, gap(j));
+        return most;
+    }
+    bool loudAs(int a, int b, const SpeechStretch &word) const
+    {
+        for (int j = a; j < b; ++j)
+            if (m_pieces[std::size_t(j)].peakDb < word.peakDb - kPartBelowWord)
+                return false;
+        return true;
+    }
+
+    SpeechStretch *m_left, *m_right;
+    std::vector<SpeechStretch> m_pieces;
+    int m_count;
+    std::vector<bool> m_out;
+};
+
+// The parts of one entry: a word said in two forms, or with a variant or a cut-off syllable beside
+// it, is one entry of the list, so short speech left out beside a word, nearer to it than to
+// anything else, belongs to its clip. The parts are looked for among the stretches of the most
+// sensitive level that still keeps the words apart. Between two words the entries part at the
+// longest pause; a part joins a word only when every pause it bridges is clearly shorter than that
+// one and than the pause between entries, and when it is about as loud as the word. A second
+// reading (of the word's outline) and a sentence or title (speech much longer than a word) stay
+// out, and nothing beyond them joins.
+void takeWholeEntries(const StretchDetector &detector, Choice *c)
+{
+    std::vector<SpeechStretch> &spans = c->spans;
+    spans = spansOf(*c);
+    const std::vector<SpeechStretch> fine = finestApart(detector, c->level, spans, c->chosenAll);
+    std::vector<std::vector<SpeechStretch>> own(spans.size()); // each word at both levels
+    std::vector<double> gaps, lengths;
+    for (std::size_t i = 0, previous = spans.size(); i < spans.size(); ++i) {
+        if (spans[i].start < 0)
+            continue;
+        for (const SpeechStretch &f : fine)
+            if (f.end > spans[i].start && f.start < spans[i].end)
+                own[i].push_back(f);
+        own[i].push_back(spans[i]);
+        lengths.push_back(spans[i].seconds());
+        if (previous < spans.size())
+            gaps.push_back(spans[i].start - spans[previous].end);
+        previous = i;
+    }
+    if (gaps.empty())
+        return;
+    const double entryPause = median(gaps), wordLength = median(lengths);
+    std::size_t next = 0; // the first fine stretch not yet passed
+    for (std::size_t i = 0; i <= spans.size(); ++i) {
+        SpeechStretch *left = i > 0 ? &spans[i - 1] : nullptr, *right = i < spans.size() ? &spans[i] : nullptr;
+        if ((left && left->start < 0) || (right && right->start < 0))
+            continue; // beside a word without a stretch nothing is known of where the entries lie
+        while (next < fine.size() && left && fine[next].end <= left->end)
+            ++next;
+        // Much softer than both words is no part and parts nothing: a breath, noise, the pause itself.
+        const double softest = std::min(left ? left->peakDb : kInf, right ? right->peakDb : kInf) - kPartBelowWord;
+        std::vector<SpeechStretch> pieces;
+        for (; next < fine.size() && (!right || fine[next].end <= right->start); ++next)
+            if ((!left || fine[next].start >= left->end) && fine[next].peakDb >= softest)
+                pieces.push_back(fine[next]);
+        if (pieces.empty())
+            continue;
+        EntryGap between(left, right, std::move(pieces));
+        const auto repeat = [&](const SpeechStretch &piece) {
+            const auto like = [&](const SpeechStretch &o) { return piece.sameAs(o); };
+            return (left && std::any_of(own[i - 1].begin(), own[i - 1].end(), like))
+                   || (right && std::any_of(own[i].begin(), own[i].end(), like));
+        };
+        between.keepOut(repeat, kPhrasePause * entryPause, kPhraseLength * wordLength);
+        between.join(entryPause);
+    }
+}
+
 // The clips of the chosen reading; a word without a stretch gets the pause between its neighbours.
 // Words beside an unexplained stretch are doubtful: the list may lack a word there, or hold one too
 // many. A stretch just after a word and of its length is taken for a second reading of it.
@@ -529,14 +724,18 @@ WordPlacement marksOf(const Choice &c, double seconds, const SpeechOptions &opti
     WordPlacement placed;
     placed.stretches = int(chosen.size());
     std::vector<SpeechStretch> taken;
-    for (const AlignedWord &w : words)
-        if (w.first >= 0)
-            taken.push_back({chosen[std::size_t(w.first)].start, chosen[std::size_t(w.last)].end});
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].first >= 0)
+            taken.push_back(i < c.spans.size() ? c.spans[i]
+                                               : SpeechStretch{chosen[std::size_t(words[i].first)].start, chosen[std::size_t(words[i].last)].end});
     const std::vector<Mark> clips = clipsAround(taken, c.chosenAll, seconds, options.leadSeconds, options.trailSeconds);
-    std::vector<bool> used(chosen.size(), false);
+    std::vector<bool> used(chosen.size(), false); // taken by a word, or inside its entry
     for (const AlignedWord &w : words)
         for (int j = w.first; j >= 0 && j <= w.last; ++j)
             used[std::size_t(j)] = true;
+    for (const SpeechStretch &t : taken)
+        for (std::size_t j = 0; j < chosen.size(); ++j)
+            used[j] = used[j] || (chosen[j].start >= t.start - 1e-9 && chosen[j].end <= t.end + 1e-9);
     std::vector<double> takenLengths;
     for (const SpeechStretch &t : taken)
         takenLengths.push_back(t.seconds());
@@ -608,6 +807,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return placed;
     }
     takeFirstReadings(&c, hearing);
+    takeWholeEntries(detector, &c);
     return marksOf(c, seconds, options);
 }
 
