@@ -127,6 +127,48 @@ double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words
     return peaks[std::min(peaks.size() - 1, std::max<std::size_t>(1, words) / 2)];
 }
 
+// Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and as
+// loud as the stretch before it).
+std::vector<double> leaveOutCosts(const std::vector<SpeechStretch> &stretches, double loud)
+{
+    std::vector<double> leaveOut(stretches.size());
+    for (std::size_t j = 0; j < stretches.size(); ++j) {
+        const bool repeat = j > 0 && stretches[j].sameAs(stretches[j - 1]);
+        leaveOut[j] = repeat ? kRepeatSkipCost : skipCost(stretches[j], loud);
+    }
+    return leaveOut;
+}
+
+// The cells of the alignment's table that are worked out: row i (words placed) holds the columns
+// (stretches used) within kBand of where i words would end if every word took as many.
+class Band
+{
+public:
+    Band(int words, int stretches) : m_lo(std::size_t(words + 1)), m_hi(std::size_t(words + 1)), m_offset(std::size_t(words + 2), 0)
+    {
+        for (int i = 0; i <= words; ++i) {
+            const int centre = int(std::lround(double(i) * stretches / std::max(1, words)));
+            m_lo[std::size_t(i)] = std::max(0, centre - kBand);
+            m_hi[std::size_t(i)] = std::min(stretches, centre + kBand);
+            m_offset[std::size_t(i + 1)] = m_offset[std::size_t(i)] + std::size_t(m_hi[std::size_t(i)] - m_lo[std::size_t(i)] + 1);
+        }
+    }
+    int lo(int i) const { return m_lo[std::size_t(i)]; }
+    int hi(int i) const { return m_hi[std::size_t(i)]; }
+    std::size_t size() const { return m_offset.back(); }
+    // The cell of (i, j), -1 outside the band.
+    std::ptrdiff_t at(int i, int j) const
+    {
+        if (j < lo(i) || j > hi(i))
+            return -1;
+        return std::ptrdiff_t(m_offset[std::size_t(i)] + std::size_t(j - lo(i)));
+    }
+
+private:
+    std::vector<int> m_lo, m_hi;
+    std::vector<std::size_t> m_offset;
+};
+
 } // namespace
 
 bool WordPlacement::fits() const
@@ -166,14 +208,7 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     result.words.resize(std::size_t(n));
     if (n == 0)
         return result;
-    // Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and
-    // as loud as the stretch before it).
-    std::vector<double> leaveOut(static_cast<std::size_t>(count));
-    for (int j = 0; j < count; ++j) {
-        const SpeechStretch &s = stretches[std::size_t(j)];
-        const bool repeat = j > 0 && s.sameAs(stretches[std::size_t(j - 1)]);
-        leaveOut[std::size_t(j)] = repeat ? kRepeatSkipCost : skipCost(s, loud);
-    }
+    const std::vector<double> leaveOut = leaveOutCosts(stretches, loud);
     // What a word's length does not decide of taking the k stretches that end before j: their
     // length (ln), and the cost of their softness and of the pauses they bridge.
     std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
@@ -183,26 +218,13 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
             spanLog[at] = std::log(std::max(1e-3, stretches[std::size_t(j - 1)].end - stretches[std::size_t(j - k)].start));
             spanCost[at] = takeCost(stretches, j - k, j - 1, 1.0, loud, pause) - square(spanLog[at] / kLengthSpread);
         }
-    // Row i (words placed) holds the columns lo[i]..hi[i] (stretches used).
-    std::vector<int> lo(std::size_t(n + 1)), hi(std::size_t(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        const int centre = int(std::lround(double(i) * count / n));
-        lo[std::size_t(i)] = std::max(0, centre - kBand);
-        hi[std::size_t(i)] = std::min(count, centre + kBand);
-    }
-    std::vector<std::size_t> offset(std::size_t(n + 2), 0);
-    for (int i = 0; i <= n; ++i)
-        offset[std::size_t(i + 1)] = offset[std::size_t(i)] + std::size_t(hi[std::size_t(i)] - lo[std::size_t(i)] + 1);
-    std::vector<double> cost(offset.back(), kInf);
-    std::vector<unsigned char> step(offset.back(), None);
-    auto at = [&](int i, int j) -> std::ptrdiff_t {
-        if (j < lo[std::size_t(i)] || j > hi[std::size_t(i)])
-            return -1;
-        return std::ptrdiff_t(offset[std::size_t(i)] + std::size_t(j - lo[std::size_t(i)]));
-    };
+    const Band band(n, count);
+    std::vector<double> cost(band.size(), kInf);
+    std::vector<unsigned char> step(band.size(), None);
+    const auto at = [&band](int i, int j) { return band.at(i, j); };
     for (int i = 0; i <= n; ++i) {
         const double expectedLog = i > 0 ? std::log(secondsPerMora * (morae[std::size_t(i - 1)] + 1)) : 0;
-        for (int j = lo[std::size_t(i)]; j <= hi[std::size_t(i)]; ++j) {
+        for (int j = band.lo(i); j <= band.hi(i); ++j) {
             const std::ptrdiff_t here = at(i, j);
             double best = (i == 0 && j == 0) ? 0 : kInf;
             unsigned char how = None;
