@@ -382,14 +382,23 @@ std::vector<std::vector<SpeechStretch>> groupingsOf(const std::vector<SpeechStre
     return groupings;
 }
 
+// The stretches at each detection level, lowest first.
+struct LevelStretches
+{
+    double level;
+    std::vector<SpeechStretch> stretches;
+};
+using Levels = std::vector<LevelStretches>;
+
 // The level, grouping and pace that fit the list best by the words' lengths; every fit tried goes
-// into `fits`.
-Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits)
+// into `fits`, every level's stretches into `levels`.
+Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits, Levels *levels)
 {
     Choice c;
     c.best.cost = kInf;
     for (double level : StretchDetector::levels()) {
-        const std::vector<SpeechStretch> stretches = detector.at(level);
+        levels->push_back({level, detector.at(level)});
+        const std::vector<SpeechStretch> &stretches = levels->back().stretches;
         if (stretches.empty())
             continue;
         for (const std::vector<SpeechStretch> &groups : groupingsOf(stretches, int(morae.size()))) {
@@ -567,13 +576,12 @@ std::vector<SpeechStretch> spansOf(const Choice &c)
 
 // The stretches of the most sensitive level below `chosenLevel` none of which reaches into two
 // words; `fallback` when every one does.
-std::vector<SpeechStretch> finestApart(const StretchDetector &detector, double chosenLevel, const std::vector<SpeechStretch> &spans,
+std::vector<SpeechStretch> finestApart(const Levels &levels, double chosenLevel, const std::vector<SpeechStretch> &spans,
                                        const std::vector<SpeechStretch> &fallback)
 {
-    for (double level : StretchDetector::levels()) {
+    for (const auto &[level, at] : levels) {
         if (level >= chosenLevel)
             break;
-        std::vector<SpeechStretch> at = detector.at(level);
         bool apart = true;
         for (std::size_t j = 0, w = 0; apart && j < at.size(); ++j) {
             while (w < spans.size() && (spans[w].start < 0 || spans[w].end <= at[j].start))
@@ -688,19 +696,20 @@ private:
 // one and than the pause between entries, and when it is about as loud as the word. A second
 // reading (of the word's outline) and a sentence or title (speech much longer than a word) stay
 // out, and nothing beyond them joins.
-void takeWholeEntries(const StretchDetector &detector, Choice *c)
+void takeWholeEntries(const Levels &levels, Choice *c)
 {
     std::vector<SpeechStretch> &spans = c->spans;
     spans = spansOf(*c);
-    const std::vector<SpeechStretch> fine = finestApart(detector, c->level, spans, c->chosenAll);
+    const std::vector<SpeechStretch> fine = finestApart(levels, c->level, spans, c->chosenAll);
     std::vector<std::vector<SpeechStretch>> own(spans.size()); // each word at both levels
     std::vector<double> gaps, lengths;
-    for (std::size_t i = 0, previous = spans.size(); i < spans.size(); ++i) {
+    for (std::size_t i = 0, previous = spans.size(), f = 0; i < spans.size(); ++i) {
         if (spans[i].start < 0)
             continue;
-        for (const SpeechStretch &f : fine)
-            if (f.end > spans[i].start && f.start < spans[i].end)
-                own[i].push_back(f);
+        while (f < fine.size() && fine[f].end <= spans[i].start)
+            ++f;
+        for (std::size_t g = f; g < fine.size() && fine[g].start < spans[i].end; ++g)
+            own[i].push_back(fine[g]);
         own[i].push_back(spans[i]);
         lengths.push_back(spans[i].seconds());
         if (previous < spans.size())
@@ -755,9 +764,12 @@ WordPlacement marksOf(const Choice &c, double seconds, const SpeechOptions &opti
     for (const AlignedWord &w : words)
         for (int j = w.first; j >= 0 && j <= w.last; ++j)
             used[std::size_t(j)] = true;
-    for (const SpeechStretch &t : taken)
-        for (std::size_t j = 0; j < chosen.size(); ++j)
-            used[j] = used[j] || (chosen[j].start >= t.start - 1e-9 && chosen[j].end <= t.end + 1e-9);
+    for (std::size_t t = 0, j = 0; t < taken.size(); ++t) {
+        while (j < chosen.size() && chosen[j].start < taken[t].start - 1e-9)
+            ++j;
+        for (; j < chosen.size() && chosen[j].end <= taken[t].end + 1e-9; ++j)
+            used[j] = true;
+    }
     std::vector<double> takenLengths;
     for (const SpeechStretch &t : taken)
         takenLengths.push_back(t.seconds());
@@ -819,7 +831,8 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     if (detector.silent() || seconds <= 0)
         return spreadEvenly(seconds, n);
     std::vector<Fit> fits;
-    Choice c = fitLengths(detector, morae, &fits);
+    Levels levels;
+    Choice c = fitLengths(detector, morae, &fits, &levels);
     WordHearing hearing(pcm, models, morae.size());
     if (hearing.any() && !fits.empty())
         refitByHearing(std::move(fits), morae, hearing, &c);
@@ -829,7 +842,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return placed;
     }
     takeFirstReadings(&c, hearing);
-    takeWholeEntries(detector, &c);
+    takeWholeEntries(levels, &c);
     return marksOf(c, seconds, options);
 }
 
