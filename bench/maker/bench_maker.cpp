@@ -12,6 +12,7 @@
 //       the onset and its end after the word's end, in ms
 // Usage: bench_maker [MINUTES]   (the accuracy recordings are 10 minutes long)
 //        bench_maker --measure FILE WORDS   (one run of (a), as the child process)
+//        bench_maker --make FILE   (makes the 60-minute recording of (a) at FILE and prints its word count)
 #include "core/maker/audiodecoder.h"
 #include "core/maker/wordaligner.h"
 #include "speechrecording.h"
@@ -197,9 +198,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--measure")
         return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
-    const double minutes = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 60;
     QTemporaryDir dir;
     WordVoice voice;
+    if (argc >= 3 && QByteArray(argv[1]) == "--make") { // the recording of (a) kept, for timing runs from outside
+        Recording r;
+        if (!makeRecording(voice, dir, 60, -35, 2, &r) || !QFile::rename(r.mp3, QString::fromLocal8Bit(argv[2])))
+            return 1;
+        std::printf("%zu words\n", r.mix.truth.size());
+        return 0;
+    }
+    const double minutes = argc > 1 ? std::max(0.5, QString::fromLocal8Bit(argv[1]).toDouble()) : 60;
     {
         Recording r;
         if (!makeRecording(voice, dir, minutes, -35, 2, &r))

@@ -18,7 +18,8 @@
 // "clean" is the maker's clips with the words' readings spoken as models, "unheard" without them.
 // For looking closer: BENCH_WARP=1 lists how unlike each model sounds to its word and the next; BENCH_VERBOSE=1 lists the unclean clips and doubtful rows (BENCH_BEFORE=1 also
 // the former finder's), BENCH_LEVELS=1 how each detection level fits and how many words some one to
-// three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), and
+// three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), BENCH_ONLY=NAME
+// runs one case, BENCH_DRAW=N draws other words, BENCH_SAMPLES=1 lists each sample's silences, and
 // BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
 #include "core/maker/audiodecoder.h"
 #include "core/maker/speechfinder.h"
@@ -347,9 +348,28 @@ int cleanClips(const std::vector<Mark> &clips, const Case &c, QStringList *fault
         for (std::size_t j = 0; ok && j < others.size(); ++j)
             ok = clip.end <= others[j].start || clip.start >= others[j].end;
         clean += ok;
-        if (!ok)
-            *faults << QStringLiteral("%1: %2-%3 for %4-%5").arg(i + 1).arg(clip.start, 0, 'f', 2).arg(clip.end, 0, 'f', 2)
-                           .arg(w.start, 0, 'f', 2).arg(w.end, 0, 'f', 2);
+        if (ok)
+            continue;
+        // Why: what of the word it misses, what it adds, what other speech it touches.
+        QStringList why;
+        if (clip.end <= w.start || clip.start >= w.end)
+            why << QStringLiteral("elsewhere");
+        else {
+            if (clip.start > w.start + kTolerance)
+                why << QStringLiteral("misses %1 s before").arg(clip.start - w.start, 0, 'f', 2);
+            if (clip.end < w.end - kTolerance)
+                why << QStringLiteral("misses %1 s after").arg(w.end - clip.end, 0, 'f', 2);
+        }
+        if (clip.start < w.start - kMaxExtra || clip.end > w.end + kMaxExtra)
+            why << QStringLiteral("too wide");
+        for (std::size_t j = 0; j < c.words.size(); ++j)
+            if (j != i && clip.end > c.words[j].start && clip.start < c.words[j].end)
+                why << QStringLiteral("touches word %1").arg(j + 1);
+        for (const Mark &o : others)
+            if (clip.end > o.start && clip.start < o.end)
+                why << QStringLiteral("touches other speech");
+        *faults << QStringLiteral("%1: %2-%3 for %4-%5 (%6)").arg(i + 1).arg(clip.start, 0, 'f', 2).arg(clip.end, 0, 'f', 2)
+                       .arg(w.start, 0, 'f', 2).arg(w.end, 0, 'f', 2).arg(why.join(QStringLiteral(", ")));
     }
     return clean;
 }
@@ -428,8 +448,9 @@ void report(const Case &c, const Pcm &pcm, bool verbose)
     const long doubtful = std::count(placed.doubtful.begin(), placed.doubtful.end(), true);
     std::printf("%-14s %6zu %8d %8d %8d %8ld %8zu %8zu %8.1f\n", qPrintable(c.name), c.words.size(), clean, cleanPlain, was, doubtful,
                 free.marks.size(), findSpeech(pcm, 0).size(), pcm.seconds());
-    if (verbose && !faults.isEmpty())
-        std::printf("    %s\n", qPrintable(faults.join(QStringLiteral("; "))));
+    if (verbose)
+        for (const QString &f : faults)
+            std::printf("    %s\n", qPrintable(f));
     if (verbose && !before.isEmpty() && qEnvironmentVariableIsSet("BENCH_BEFORE"))
         std::printf("    before: %s\n", qPrintable(before.join(QStringLiteral("; "))));
     if (verbose) {
@@ -478,6 +499,23 @@ int main(int argc, char **argv)
                 std::printf("%.2f %.0f%s\n", i * 0.02, levels[i], i * 0.02 >= s.start && i * 0.02 < s.end ? " *" : "");
             return 0;
         }
+        if (qEnvironmentVariableIsSet("BENCH_SAMPLES")) { // each sample's silences and its pauses inside
+            const std::vector<double> levels = frameDb(s.pcm, kRate / 100);
+            const double peak = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+            QStringList gaps;
+            int quiet = 0;
+            for (int f = int(s.start * 100); f < int(s.end * 100) && f < int(levels.size()); ++f) {
+                if (levels[std::size_t(f)] < peak - 35) {
+                    ++quiet;
+                    continue;
+                }
+                if (quiet >= 20)
+                    gaps << QString::number(quiet * 0.01, 'f', 2);
+                quiet = 0;
+            }
+            std::printf("SAMPLE %-22s lead %.2f own %.2f tail %.2f gaps %s\n", qPrintable(s.name), s.start, s.end - s.start,
+                        s.pcm.seconds() - s.end, qPrintable(gaps.join(QLatin1Char(' '))));
+        }
         s.morae = romajiMorae(QString(m.captured(2)).remove(QLatin1Char('_')));
         s.kana = romajiKana(m.captured(2));
         all.push_back(std::move(s));
@@ -507,10 +545,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "too few samples in %s\n", argv[1]);
         return 1;
     }
-    // 30 words of a lesson, the same ones for every run.
+    // 30 words of a lesson, the same ones for every run; BENCH_DRAW=N draws others (for checking a
+    // change on words it was not tried on).
+    const unsigned draw = qEnvironmentVariableIntValue("BENCH_DRAW");
     auto thirty = [&](int n, unsigned seed) {
         std::vector<const Sample *> words = lesson[n];
-        std::shuffle(words.begin(), words.end(), std::mt19937(seed));
+        std::shuffle(words.begin(), words.end(), std::mt19937(seed + draw));
         words.resize(std::min<std::size_t>(30, words.size()));
         return words;
     };
@@ -569,7 +609,10 @@ int main(int argc, char **argv)
 
     std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "unheard", "before", "doubtful", "found",
                 "before", "seconds");
+    const QString only = qEnvironmentVariable("BENCH_ONLY"); // one case alone
     for (Case &c : cases) {
+        if (!only.isEmpty() && c.name != only)
+            continue;
         join(&c);
         if (c.music && !addMusic(&c, scratch, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -36,6 +36,10 @@ constexpr double kUnlikeFloor = 30;     // a warp distance up to this costs noth
 constexpr double kUnlikeCap = 20;       // ... and one past floor and cap no more
 constexpr double kUnlikeWeight = 0.25;  // cost per unit of warp distance
 constexpr double kRepeatUnlike = 4;     // a stretch this much more unlike a word's model is not a reading of it
+constexpr double kEntryShare = 0.8;     // a pause inside an entry is at most this share of the one parting it from the next
+constexpr double kPhrasePause = 0.35;   // of the pause between entries: shorter pauses lie inside a phrase
+constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a word is a sentence, not a part of one
+constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -123,6 +127,48 @@ double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words
     return peaks[std::min(peaks.size() - 1, std::max<std::size_t>(1, words) / 2)];
 }
 
+// Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and as
+// loud as the stretch before it).
+std::vector<double> leaveOutCosts(const std::vector<SpeechStretch> &stretches, double loud)
+{
+    std::vector<double> leaveOut(stretches.size());
+    for (std::size_t j = 0; j < stretches.size(); ++j) {
+        const bool repeat = j > 0 && stretches[j].sameAs(stretches[j - 1]);
+        leaveOut[j] = repeat ? kRepeatSkipCost : skipCost(stretches[j], loud);
+    }
+    return leaveOut;
+}
+
+// The cells of the alignment's table that are worked out: row i (words placed) holds the columns
+// (stretches used) within kBand of where i words would end if every word took as many.
+class Band
+{
+public:
+    Band(int words, int stretches) : m_lo(std::size_t(words + 1)), m_hi(std::size_t(words + 1)), m_offset(std::size_t(words + 2), 0)
+    {
+        for (int i = 0; i <= words; ++i) {
+            const int centre = int(std::lround(double(i) * stretches / std::max(1, words)));
+            m_lo[std::size_t(i)] = std::max(0, centre - kBand);
+            m_hi[std::size_t(i)] = std::min(stretches, centre + kBand);
+            m_offset[std::size_t(i + 1)] = m_offset[std::size_t(i)] + std::size_t(m_hi[std::size_t(i)] - m_lo[std::size_t(i)] + 1);
+        }
+    }
+    int lo(int i) const { return m_lo[std::size_t(i)]; }
+    int hi(int i) const { return m_hi[std::size_t(i)]; }
+    std::size_t size() const { return m_offset.back(); }
+    // The cell of (i, j), -1 outside the band.
+    std::ptrdiff_t at(int i, int j) const
+    {
+        if (j < lo(i) || j > hi(i))
+            return -1;
+        return std::ptrdiff_t(m_offset[std::size_t(i)] + std::size_t(j - lo(i)));
+    }
+
+private:
+    std::vector<int> m_lo, m_hi;
+    std::vector<std::size_t> m_offset;
+};
+
 } // namespace
 
 bool WordPlacement::fits() const
@@ -162,14 +208,7 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     result.words.resize(std::size_t(n));
     if (n == 0)
         return result;
-    // Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and
-    // as loud as the stretch before it).
-    std::vector<double> leaveOut(static_cast<std::size_t>(count));
-    for (int j = 0; j < count; ++j) {
-        const SpeechStretch &s = stretches[std::size_t(j)];
-        const bool repeat = j > 0 && s.sameAs(stretches[std::size_t(j - 1)]);
-        leaveOut[std::size_t(j)] = repeat ? kRepeatSkipCost : skipCost(s, loud);
-    }
+    const std::vector<double> leaveOut = leaveOutCosts(stretches, loud);
     // What a word's length does not decide of taking the k stretches that end before j: their
     // length (ln), and the cost of their softness and of the pauses they bridge.
     std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
@@ -179,26 +218,13 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
             spanLog[at] = std::log(std::max(1e-3, stretches[std::size_t(j - 1)].end - stretches[std::size_t(j - k)].start));
             spanCost[at] = takeCost(stretches, j - k, j - 1, 1.0, loud, pause) - square(spanLog[at] / kLengthSpread);
         }
-    // Row i (words placed) holds the columns lo[i]..hi[i] (stretches used).
-    std::vector<int> lo(std::size_t(n + 1)), hi(std::size_t(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        const int centre = int(std::lround(double(i) * count / n));
-        lo[std::size_t(i)] = std::max(0, centre - kBand);
-        hi[std::size_t(i)] = std::min(count, centre + kBand);
-    }
-    std::vector<std::size_t> offset(std::size_t(n + 2), 0);
-    for (int i = 0; i <= n; ++i)
-        offset[std::size_t(i + 1)] = offset[std::size_t(i)] + std::size_t(hi[std::size_t(i)] - lo[std::size_t(i)] + 1);
-    std::vector<double> cost(offset.back(), kInf);
-    std::vector<unsigned char> step(offset.back(), None);
-    auto at = [&](int i, int j) -> std::ptrdiff_t {
-        if (j < lo[std::size_t(i)] || j > hi[std::size_t(i)])
-            return -1;
-        return std::ptrdiff_t(offset[std::size_t(i)] + std::size_t(j - lo[std::size_t(i)]));
-    };
+    const Band band(n, count);
+    std::vector<double> cost(band.size(), kInf);
+    std::vector<unsigned char> step(band.size(), None);
+    const auto at = [&band](int i, int j) { return band.at(i, j); };
     for (int i = 0; i <= n; ++i) {
         const double expectedLog = i > 0 ? std::log(secondsPerMora * (morae[std::size_t(i - 1)] + 1)) : 0;
-        for (int j = lo[std::size_t(i)]; j <= hi[std::size_t(i)]; ++j) {
+        for (int j = band.lo(i); j <= band.hi(i); ++j) {
             const std::ptrdiff_t here = at(i, j);
             double best = (i == 0 && j == 0) ? 0 : kInf;
             unsigned char how = None;
@@ -315,6 +341,7 @@ struct Fit
 {
     double cost, pace;
     std::vector<SpeechStretch> groups, all;
+    double level;
 };
 
 // The chosen reading: its alignment, the stretches it aligns to and every stretch at its level.
@@ -322,6 +349,8 @@ struct Choice
 {
     Alignment best;
     std::vector<SpeechStretch> chosen, chosenAll;
+    double level = 0;
+    std::vector<SpeechStretch> spans; // each word's entry (start -1: none)
 };
 
 // The groupings of one level's stretches: the stretches themselves, and the stretches joined across
@@ -353,14 +382,23 @@ std::vector<std::vector<SpeechStretch>> groupingsOf(const std::vector<SpeechStre
     return groupings;
 }
 
+// The stretches at each detection level, lowest first.
+struct LevelStretches
+{
+    double level;
+    std::vector<SpeechStretch> stretches;
+};
+using Levels = std::vector<LevelStretches>;
+
 // The level, grouping and pace that fit the list best by the words' lengths; every fit tried goes
-// into `fits`.
-Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits)
+// into `fits`, every level's stretches into `levels`.
+Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits, Levels *levels)
 {
     Choice c;
     c.best.cost = kInf;
     for (double level : StretchDetector::levels()) {
-        const std::vector<SpeechStretch> stretches = detector.at(level);
+        levels->push_back({level, detector.at(level)});
+        const std::vector<SpeechStretch> &stretches = levels->back().stretches;
         if (stretches.empty())
             continue;
         for (const std::vector<SpeechStretch> &groups : groupingsOf(stretches, int(morae.size()))) {
@@ -375,11 +413,12 @@ Choice fitLengths(const StretchDetector &detector, const std::vector<double> &mo
                     pace = refined;
                 }
             }
-            fits->push_back({a.cost, pace, groups, stretches});
+            fits->push_back({a.cost, pace, groups, stretches, level});
             if (a.cost < c.best.cost) {
                 c.best = std::move(a);
                 c.chosen = groups;
                 c.chosenAll = stretches;
+                c.level = level;
             }
         }
     }
@@ -480,6 +519,7 @@ void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, Wor
             c->best = std::move(a);
             c->chosen = fit.groups;
             c->chosenAll = fit.all;
+            c->level = fit.level;
         }
     }
     if (c->best.cost == kInf)
@@ -519,6 +559,192 @@ void takeFirstReadings(Choice *c, WordHearing &hearing)
     }
 }
 
+// Each word's stretches as one (start -1 for a word without any).
+std::vector<SpeechStretch> spansOf(const Choice &c)
+{
+    std::vector<SpeechStretch> spans;
+    for (const AlignedWord &w : c.best.words) {
+        SpeechStretch span = w.first >= 0 ? c.chosen[std::size_t(w.first)] : SpeechStretch{-1, -1};
+        for (int j = w.first + 1; w.first >= 0 && j <= w.last; ++j) {
+            span.end = c.chosen[std::size_t(j)].end;
+            span.peakDb = std::max(span.peakDb, c.chosen[std::size_t(j)].peakDb);
+        }
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+// The stretches of the most sensitive level below `chosenLevel` none of which reaches into two
+// words; `fallback` when every one does.
+std::vector<SpeechStretch> finestApart(const Levels &levels, double chosenLevel, const std::vector<SpeechStretch> &spans,
+                                       const std::vector<SpeechStretch> &fallback)
+{
+    for (const auto &[level, at] : levels) {
+        if (level >= chosenLevel)
+            break;
+        bool apart = true;
+        for (std::size_t j = 0, w = 0; apart && j < at.size(); ++j) {
+            while (w < spans.size() && (spans[w].start < 0 || spans[w].end <= at[j].start))
+                ++w;
+            std::size_t k = w + 1;
+            while (k < spans.size() && spans[k].start < 0)
+                ++k;
+            apart = w >= spans.size() || k >= spans.size() || spans[k].start >= at[j].end;
+        }
+        if (apart)
+            return at;
+    }
+    return fallback;
+}
+
+// The speech left out between two entries (either may be missing: the recording's edge), and which
+// of it joins either.
+class EntryGap
+{
+public:
+    EntryGap(SpeechStretch *left, SpeechStretch *right, std::vector<SpeechStretch> pieces)
+        : m_left(left), m_right(right), m_pieces(std::move(pieces)), m_count(int(m_pieces.size()))
+    {
+    }
+
+    // What stays out: pieces `repeat` says are a second reading, and runs of pieces with pauses
+    // shorter than `phrasePause` that last longer than `phraseLength` (a sentence, a title).
+    template<typename Repeat> void keepOut(const Repeat &repeat, double phrasePause, double phraseLength)
+    {
+        m_out.assign(std::size_t(m_count), false);
+        for (int j = 0; j < m_count; ++j)
+            m_out[std::size_t(j)] = repeat(m_pieces[std::size_t(j)]);
+        for (int a = 0; a < m_count;) {
+            int b = a + 1;
+            while (b < m_count && gap(b) < phrasePause)
+                ++b;
+            if (m_pieces[std::size_t(b - 1)].end - m_pieces[std::size_t(a)].start > phraseLength)
+                std::fill(m_out.begin() + a, m_out.begin() + b, true);
+            a = b;
+        }
+    }
+
+    // The pieces on either side of the longest pause join their word, when every pause they bridge
+    // is at most kEntryShare of it and of `entryPause`, and none is much softer than the word.
+    void join(double entryPause)
+    {
+        int leftEnd = 0, rightBegin = m_count; // up to the first piece that stays out
+        while (leftEnd < m_count && !m_out[std::size_t(leftEnd)])
+            ++leftEnd;
+        while (rightBegin > 0 && !m_out[std::size_t(rightBegin - 1)])
+            --rightBegin;
+        int leftTo = 0; // pieces 0..leftTo-1 joined to the left word
+        if (m_left && leftEnd > 0) {
+            const int cut = longestBefore(0, leftEnd);
+            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && loudAs(0, cut, *m_left)) {
+                m_left->end = m_pieces[std::size_t(cut - 1)].end;
+                leftTo = cut;
+            }
+        }
+        if (m_right && rightBegin < m_count) {
+            const int cut = std::max(leftTo, longestBefore(rightBegin, m_count));
+            if (cut < m_count && widest(cut + 1, m_count) <= kEntryShare * std::min(gap(cut), entryPause)
+                && loudAs(cut, m_count, *m_right))
+                m_right->start = m_pieces[std::size_t(cut)].start;
+        }
+    }
+
+private:
+    // The pause before piece j (0..count); the edges of the recording are the longest of all.
+    double gap(int j) const
+    {
+        if (j == 0)
+            return m_left ? m_pieces[0].start - m_left->end : kInf;
+        if (j == m_count)
+            return m_right ? m_right->start - m_pieces[std::size_t(m_count - 1)].end : kInf;
+        return m_pieces[std::size_t(j)].start - m_pieces[std::size_t(j - 1)].end;
+    }
+    int longestBefore(int a, int b) const // of the pauses before a..b
+    {
+        int cut = a;
+        for (int j = a; j <= b; ++j)
+            if (gap(j) > gap(cut))
+                cut = j;
+        return cut;
+    }
+    double widest(int a, int b) const
+    {
+        double most = 0;
+        for (int j = a; j <= b; ++j)
+            most = std::max(most, gap(j));
+        return most;
+    }
+    bool loudAs(int a, int b, const SpeechStretch &word) const
+    {
+        for (int j = a; j < b; ++j)
+            if (m_pieces[std::size_t(j)].peakDb < word.peakDb - kPartBelowWord)
+                return false;
+        return true;
+    }
+
+    SpeechStretch *m_left, *m_right;
+    std::vector<SpeechStretch> m_pieces;
+    int m_count;
+    std::vector<bool> m_out;
+};
+
+// The parts of one entry: a word said in two forms, or with a variant or a cut-off syllable beside
+// it, is one entry of the list, so short speech left out beside a word, nearer to it than to
+// anything else, belongs to its clip. The parts are looked for among the stretches of the most
+// sensitive level that still keeps the words apart. Between two words the entries part at the
+// longest pause; a part joins a word only when every pause it bridges is clearly shorter than that
+// one and than the pause between entries, and when it is about as loud as the word. A second
+// reading (of the word's outline) and a sentence or title (speech much longer than a word) stay
+// out, and nothing beyond them joins.
+void takeWholeEntries(const Levels &levels, Choice *c)
+{
+    std::vector<SpeechStretch> &spans = c->spans;
+    spans = spansOf(*c);
+    const std::vector<SpeechStretch> fine = finestApart(levels, c->level, spans, c->chosenAll);
+    std::vector<std::vector<SpeechStretch>> own(spans.size()); // each word at both levels
+    std::vector<double> gaps, lengths;
+    for (std::size_t i = 0, previous = spans.size(), f = 0; i < spans.size(); ++i) {
+        if (spans[i].start < 0)
+            continue;
+        while (f < fine.size() && fine[f].end <= spans[i].start)
+            ++f;
+        for (std::size_t g = f; g < fine.size() && fine[g].start < spans[i].end; ++g)
+            own[i].push_back(fine[g]);
+        own[i].push_back(spans[i]);
+        lengths.push_back(spans[i].seconds());
+        if (previous < spans.size())
+            gaps.push_back(spans[i].start - spans[previous].end);
+        previous = i;
+    }
+    if (gaps.empty())
+        return;
+    const double entryPause = median(gaps), wordLength = median(lengths);
+    std::size_t next = 0; // the first fine stretch not yet passed
+    for (std::size_t i = 0; i <= spans.size(); ++i) {
+        SpeechStretch *left = i > 0 ? &spans[i - 1] : nullptr, *right = i < spans.size() ? &spans[i] : nullptr;
+        if ((left && left->start < 0) || (right && right->start < 0))
+            continue; // beside a word without a stretch nothing is known of where the entries lie
+        while (next < fine.size() && left && fine[next].end <= left->end)
+            ++next;
+        // Much softer than both words is no part and parts nothing: a breath, noise, the pause itself.
+        const double softest = std::min(left ? left->peakDb : kInf, right ? right->peakDb : kInf) - kPartBelowWord;
+        std::vector<SpeechStretch> pieces;
+        for (; next < fine.size() && (!right || fine[next].end <= right->start); ++next)
+            if ((!left || fine[next].start >= left->end) && fine[next].peakDb >= softest)
+                pieces.push_back(fine[next]);
+        if (pieces.empty())
+            continue;
+        EntryGap between(left, right, std::move(pieces));
+        const auto repeat = [&](const SpeechStretch &piece) {
+            const auto like = [&](const SpeechStretch &o) { return piece.sameAs(o); };
+            return (left && std::any_of(own[i - 1].begin(), own[i - 1].end(), like))
+                   || (right && std::any_of(own[i].begin(), own[i].end(), like));
+        };
+        between.keepOut(repeat, kPhrasePause * entryPause, kPhraseLength * wordLength);
+        between.join(entryPause);
+    }
+}
+
 // The clips of the chosen reading; a word without a stretch gets the pause between its neighbours.
 // Words beside an unexplained stretch are doubtful: the list may lack a word there, or hold one too
 // many. A stretch just after a word and of its length is taken for a second reading of it.
@@ -529,14 +755,21 @@ WordPlacement marksOf(const Choice &c, double seconds, const SpeechOptions &opti
     WordPlacement placed;
     placed.stretches = int(chosen.size());
     std::vector<SpeechStretch> taken;
-    for (const AlignedWord &w : words)
-        if (w.first >= 0)
-            taken.push_back({chosen[std::size_t(w.first)].start, chosen[std::size_t(w.last)].end});
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].first >= 0)
+            taken.push_back(i < c.spans.size() ? c.spans[i]
+                                               : SpeechStretch{chosen[std::size_t(words[i].first)].start, chosen[std::size_t(words[i].last)].end});
     const std::vector<Mark> clips = clipsAround(taken, c.chosenAll, seconds, options.leadSeconds, options.trailSeconds);
-    std::vector<bool> used(chosen.size(), false);
+    std::vector<bool> used(chosen.size(), false); // taken by a word, or inside its entry
     for (const AlignedWord &w : words)
         for (int j = w.first; j >= 0 && j <= w.last; ++j)
             used[std::size_t(j)] = true;
+    for (std::size_t t = 0, j = 0; t < taken.size(); ++t) {
+        while (j < chosen.size() && chosen[j].start < taken[t].start - 1e-9)
+            ++j;
+        for (; j < chosen.size() && chosen[j].end <= taken[t].end + 1e-9; ++j)
+            used[j] = true;
+    }
     std::vector<double> takenLengths;
     for (const SpeechStretch &t : taken)
         takenLengths.push_back(t.seconds());
@@ -598,7 +831,8 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     if (detector.silent() || seconds <= 0)
         return spreadEvenly(seconds, n);
     std::vector<Fit> fits;
-    Choice c = fitLengths(detector, morae, &fits);
+    Levels levels;
+    Choice c = fitLengths(detector, morae, &fits, &levels);
     WordHearing hearing(pcm, models, morae.size());
     if (hearing.any() && !fits.empty())
         refitByHearing(std::move(fits), morae, hearing, &c);
@@ -608,6 +842,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
         return placed;
     }
     takeFirstReadings(&c, hearing);
+    takeWholeEntries(levels, &c);
     return marksOf(c, seconds, options);
 }
 

@@ -1,6 +1,6 @@
 // Placing a word list in a recording that holds more than the list: the alignment of the list to
 // stretches of speech (tables of stretches), and the whole placement on words spoken by eSpeak NG
-// with a click, a second reading or a sentence between them.
+// with a click, a second reading or a sentence between them, or with entries of more than one part.
 #include "core/maker/wordaligner.h"
 #include "speechrecording.h"
 
@@ -52,6 +52,8 @@ private slots:
     void spokenModelsAndHowUnlikeTheySound();
     void wordsTellByTheirSound_data();
     void wordsTellByTheirSound();
+    void wholeEntriesInOneClip_data();
+    void wholeEntriesInOneClip();
 
 private:
     WordVoice m_voice;
@@ -287,6 +289,90 @@ void WordAlignerTest::wordsTellByTheirSound()
         const ClipJudgement j = judgeClip(clip, words[i], i > 0 ? &words[i - 1] : nullptr, i + 1 < words.size() ? &words[i + 1] : nullptr);
         QVERIFY2(j.whole && j.clean, qPrintable(QStringLiteral("%1: %2-%3 for %4-%5").arg(listed[qsizetype(i)]).arg(clip.start)
                                                     .arg(clip.end).arg(words[i].start).arg(words[i].end)));
+    }
+}
+
+// Entries of a list read aloud, "/" between them (1.1 s apart): "~" marks a part of an entry that is
+// not the listed word (a second form, a variant, 0.3 s from the word), "+" speech of its own that is
+// in no entry. Each clip holds its whole entry and nothing of the others.
+void WordAlignerTest::wholeEntriesInOneClip_data()
+{
+    QTest::addColumn<QString>("said");
+    // Placed so by the words' lengths alone, with their spoken models, or both.
+    QTest::addColumn<QString>("by");
+    QTest::newRow("a second form after a word") << QStringLiteral("さくら ~はなみ / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
+    QTest::newRow("a variant before a word") << QStringLiteral("さくら / すし / ~ふつう でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
+    QTest::newRow("two words with second forms side by side")
+        << QStringLiteral("さくら / すし ~にぎり / ~ちかてつ でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
+    QTest::newRow("a word not in the list, as far from both neighbours")
+        << QStringLiteral("さくら / すし / +みどり / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("models");
+    // (With the models the plain second reading sounds likest: that one reading is the clip then.)
+    QTest::newRow("a second reading of a word with a second form")
+        << QStringLiteral("さくら ~はなみ / +さくら / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("lengths");
+}
+
+void WordAlignerTest::wholeEntriesInOneClip()
+{
+    QFETCH(QString, said);
+    QFETCH(QString, by);
+    QStringList spoken, listed;
+    std::vector<int> entryOf; // each spoken piece's entry, -1 for speech in none
+    std::vector<double> pauses;
+    int entry = -1;
+    bool newEntry = true;
+    for (const QString &token : said.split(QLatin1Char(' '))) {
+        if (token == QLatin1String("/")) {
+            newEntry = true;
+            pauses.back() = 1.1;
+            continue;
+        }
+        QString piece = token;
+        const bool part = piece.startsWith(QLatin1Char('~')), other = piece.startsWith(QLatin1Char('+'));
+        if (part || other)
+            piece.remove(0, 1);
+        if (newEntry && !other)
+            ++entry;
+        newEntry = false;
+        entryOf.push_back(other ? -1 : entry);
+        if (!part && !other)
+            listed << piece;
+        spoken << piece;
+        pauses.push_back(0.3);
+    }
+    pauses.pop_back();
+    SpeechMix mix;
+    QString error;
+    QVERIFY2(mixSpeech(m_voice, spoken, pauses, 0.6, -50, 9, &mix, &error), qPrintable(error));
+    std::vector<Mark> entries(std::size_t(entry + 1), Mark{-1, -1}), others;
+    for (std::size_t i = 0; i < entryOf.size(); ++i) {
+        if (entryOf[i] < 0) {
+            others.push_back(mix.truth[i]);
+            continue;
+        }
+        Mark &e = entries[std::size_t(entryOf[i])];
+        e.start = e.start < 0 ? mix.truth[i].start : e.start;
+        e.end = mix.truth[i].end;
+    }
+    std::vector<double> morae;
+    for (const QString &w : listed)
+        morae.push_back(moraCount(w));
+    std::vector<SpokenModel> models;
+    QVERIFY2(speakModels(listed, mix.pcm.rate, &models, &error), qPrintable(error));
+    for (const bool heard : {false, true}) {
+        if (by != QLatin1String("both") && by != QLatin1String(heard ? "models" : "lengths"))
+            continue;
+        const WordPlacement placed = placeWords(mix.pcm, morae, {}, heard ? models : std::vector<SpokenModel>{});
+        QCOMPARE(placed.marks.size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Mark &clip = placed.marks[i];
+            const QString where = QStringLiteral("%1%2: %3-%4 for %5-%6").arg(listed[qsizetype(i)], heard ? QStringLiteral(" (heard)") : QString())
+                                      .arg(clip.start).arg(clip.end).arg(entries[i].start).arg(entries[i].end);
+            const ClipJudgement j = judgeClip(clip, entries[i], i > 0 ? &entries[i - 1] : nullptr,
+                                              i + 1 < entries.size() ? &entries[i + 1] : nullptr);
+            QVERIFY2(j.whole && j.clean, qPrintable(where));
+            for (const Mark &o : others)
+                QVERIFY2(clip.end <= o.start || clip.start >= o.end, qPrintable(where + QStringLiteral(" holds speech of its own")));
+        }
     }
 }
 
