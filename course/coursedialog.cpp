@@ -26,12 +26,12 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     setObjectName(QStringLiteral("kcxz"));
     setRoundedOutline();
 
-    m_label1 = label(QStringLiteral("Label1"), cjkFont(QStringLiteral("宋体"), 10.5), {}, QStringLiteral("第一课"));
-    m_label2 = label(QStringLiteral("Label2"), font(), {}, QStringLiteral("1"));
+    m_label1 = label(QStringLiteral("Label1"), QStringLiteral("第一课"));
+    m_label2 = label(QStringLiteral("Label2"), QStringLiteral("1"));
     m_label2->hide();
-    m_label3 = label(QStringLiteral("Label3"), font());
+    m_label3 = label(QStringLiteral("Label3"));
     m_label3->hide();
-    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
+    m_note = label(QStringLiteral("note"));
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     ImportDialog progress(this);
@@ -61,7 +61,6 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
     list->setObjectName(QStringLiteral("List") + listId);
     placeControl(list);
     list->setRootIsDecorated(false);
-    list->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("中文"), QStringLiteral("中文")});
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->header()->setStretchLastSection(false);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QColor>
 
 namespace wf {
 
@@ -22,10 +23,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     static QString secondsText(double seconds); // "1.250"; empty for an unknown mark
-    static QColor proposedColour();
+    // The colour of a reading the dictionary proposed, until it is confirmed.
+    void setProposedColour(const QColor &ink) { m_proposed = ink; }
+    QColor proposedColour() const { return m_proposed; }
 
 private:
     DraftDocument &m_doc;
+    QColor m_proposed;
 };
 
 } // namespace wf

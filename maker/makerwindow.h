@@ -19,6 +19,7 @@ namespace wf {
 
 class ButtonEx;
 class DraftTableModel;
+class NoteLine;
 class Player;
 class WaveformView;
 class cMenu;
@@ -114,7 +115,7 @@ private:
     QLineEdit *m_key;
     QRadioButton *m_list1;
     QRadioButton *m_list2;
-    QLabel *m_note;
+    NoteLine *m_note;
     QProgressBar *m_progress;
     QHash<QString, ButtonEx *> m_buttons;
 };

@@ -10,7 +10,6 @@
 #include "course/coursedialog.h"
 #include "minireader/readermenu.h"
 #include "ui/menu/cmenu.h"
-#include "ui/widgets/fonts.h"
 #include "ui/desktop/importdialog.h"
 
 #include <QApplication>
@@ -44,21 +43,18 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     setWindowTitle(QStringLiteral("Pebbledrill"));
     setFocusPolicy(Qt::StrongFocus);
 
-    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("textline(%1)").arg(i));
         placeControl(label);
-        label->setFont(font);
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents); // the strip decides what a press does
         m_lines[i] = label;
         setLineColour(i, Qt::black);
     }
 
-    m_status = label(QStringLiteral("status"), cjkFont(QStringLiteral("宋体"), 9), QColor(0xa0, 0, 0));
+    m_status = label(QStringLiteral("status"));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_textArea = skin().place(QStringLiteral("mainlabel"));
 

@@ -50,6 +50,8 @@ public:
     void clearAnswer(); // empties the input line
 
 private:
+    void buildChecks();  // the option boxes and the captions of the lower row
+    void followInput();  // the input line follows the dictation: cleared, restored, focused
     void refreshOwn() override;
 
     QCheckBox *m_tingxiecheck1; // show the expected word after a wrong answer

@@ -10,7 +10,7 @@
 #include "ui/desktop/windowhints.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
-#include "ui/widgets/fonts.h"
+#include "ui/skin/noteline.h"
 #include "ui/widgets/plaintext.h"
 
 #include <QDateTime>
@@ -36,7 +36,6 @@ QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &h
     t->setUniformRowHeights(true);
     t->setAllColumnsShowFocus(true);
     t->setFrameShape(QFrame::NoFrame);
-    t->setFont(cjkFont(QStringLiteral("宋体"), 9));
     t->setHeaderLabels(headers);
     t->header()->setStretchLastSection(false);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,12 +53,13 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     setWindowTitle(QStringLiteral("历史记录"));
     setRoundedOutline();
 
-    m_courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
+    m_courseLabel = label(QStringLiteral("courseLabel"));
 
     m_plot = new ScorePlot(this);
     m_plot->setObjectName(QStringLiteral("plot"));
     placeControl(m_plot);
-    m_emptyNote = label(QStringLiteral("emptyNote"), cjkFont(QStringLiteral("宋体"), 12));
+    m_plot->setLook(look(m_plot->objectName()));
+    m_emptyNote = label(QStringLiteral("emptyNote"));
     m_emptyNote->setAlignment(Qt::AlignCenter);
     m_emptyNote->setWordWrap(true);
     m_emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
@@ -87,7 +87,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
             m_play(m_missed[row]);
     });
 
-    m_exportNote = label(QStringLiteral("exportNote"), cjkFont(QStringLiteral("宋体"), 9));
+    m_exportNote = noteLine(QStringLiteral("exportNote"));
     m_exportNote->setWordWrap(true);
     m_exportNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_exportNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
@@ -101,14 +101,14 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     m_forecast = new ForecastPlot(this);
     m_forecast->setObjectName(QStringLiteral("forecast"));
     placeControl(m_forecast);
-    const QFont text = cjkFont(QStringLiteral("宋体"), 10.5);
-    m_forecastNote = label(QStringLiteral("forecastNote"), text);
+    m_forecast->setLook(look(m_forecast->objectName()));
+    m_forecastNote = label(QStringLiteral("forecastNote"));
     m_forecastNote->setAlignment(Qt::AlignCenter);
     m_forecastNote->setWordWrap(true);
-    m_recallText = label(QStringLiteral("recallText"), text);
+    m_recallText = label(QStringLiteral("recallText"));
     m_recallText->setWordWrap(true);
     m_recallText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_tuningNote = label(QStringLiteral("tuningNote"), cjkFont(QStringLiteral("宋体"), 9));
+    m_tuningNote = label(QStringLiteral("tuningNote"));
     m_tuningNote->setWordWrap(true);
     m_tuningNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_tuningProgress = new QProgressBar(this);
@@ -292,12 +292,7 @@ void HistoryWindow::exportAsked()
 
 void HistoryWindow::showExportNote(const QString &text, bool failed)
 {
-    m_exportNote->setText(text);
-    m_exportNote->setToolTip(plainToolTip(text));
-    // Red for a failure, the window's dark blue for news.
-    QPalette pal = m_exportNote->palette();
-    pal.setColor(QPalette::WindowText, failed ? QColor(192, 0, 0) : QColor(0x24, 0x41, 0x5A));
-    m_exportNote->setPalette(pal);
+    m_exportNote->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
     m_exportNote->show();
 }
 

@@ -20,7 +20,6 @@
 #include "trainer/trainercontext.h"
 #include "trainer/wordlistmodel.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 
 #include "core/base/atomicfile.h"
 #include "core/daily/historywrites.h"
@@ -166,10 +165,9 @@ void MainWindow::buildControls()
     connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
     connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
 
-    m_title = label(QStringLiteral("tsbiaotilabel"), cjkFont(QStringLiteral("仿宋_GB2312"), 18, true), {},
-                    modeTitle(Mode::Browse));
-    m_course = label(QStringLiteral("kechenmingcheng"), cjkFont(QStringLiteral("宋体"), 14.25));
-    m_due = new DueLabel(m_tree, label(QStringLiteral("duelabel"), cjkFont(QStringLiteral("黑体"), 10, true), Qt::white));
+    m_title = label(QStringLiteral("tsbiaotilabel"), modeTitle(Mode::Browse));
+    m_course = label(QStringLiteral("kechenmingcheng"));
+    m_due = new DueLabel(m_tree, label(QStringLiteral("duelabel")));
     m_due->setTomorrowShown(true); // the title band has room for tomorrow's count
     connect(m_due, &DueLabel::problem, this, &MainWindow::showTip);
 }

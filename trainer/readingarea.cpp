@@ -3,7 +3,6 @@
 #include "trainer/wordlistmodel.h"
 #include "ui/skin/skinnedwidget.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
 #include "ui/widgets/xpcheckbox.h"
 
@@ -67,12 +66,12 @@ void ReadingArea::buildList()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_host.placeControl(m_list);
+    m_model->setSpeakerColour(m_host.look(m_list->objectName()).colour(QStringLiteral("SpeakerColor")));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setToolTip(QStringLiteral("单击朗读"));
-    m_list->setFont(cjkFont(QStringLiteral("宋体"), 12));
     m_list->header()->setStretchLastSection(false);
     const int third = m_list->width() / 3;
     m_list->setColumnWidth(JpColumn, third);
@@ -102,7 +101,6 @@ void ReadingArea::buildChecks()
         auto *box = new XpCheckBox(&m_host);
         box->setObjectName(QString::fromUtf8(c.name));
         box->setCaption(QString::fromUtf8(c.caption));
-        box->setFont(cjkFont(QStringLiteral("宋体"), 9));
         m_host.placeControl(box);
         box->setValue(1);
         const int line = c.line;
@@ -118,17 +116,14 @@ void ReadingArea::buildSetters()
     setters->setObjectName(QStringLiteral("controlframe0"));
     m_host.placeControl(setters);
     setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
-    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
     const char *const labels[] = {"朗读", "次", "间隔", "秒"};
     for (int i = 0; i < 4; ++i)
-        m_host.label(QStringLiteral("controllabel(%1)").arg(i), small, {}, QString::fromUtf8(labels[i]), setters);
+        m_host.label(QStringLiteral("controllabel(%1)").arg(i), QString::fromUtf8(labels[i]), setters);
     // The boxes leave room for the +/- buttons, which sit centred on the row.
     auto makeBox = [&](const char *name) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));
         m_host.placeControl(box);
-        box->setFont(small);
-        box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
         box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
@@ -169,9 +164,8 @@ void ReadingArea::buildStrip()
     m_host.placeControl(strip);
     strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
     // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
-    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
     for (int i = 0; i < 3; ++i) {
-        QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), font, {}, initialStripText(i), strip);
+        QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), initialStripText(i), strip);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_strip[i] = line;
     }

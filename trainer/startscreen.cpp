@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include "trainer/duelabel.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,11 +45,10 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
     exit->setAccessibleName(QStringLiteral("关闭"));
     connect(exit, &ButtonEx::Click, this, &QWidget::close);
     setTabChain({button(QStringLiteral("startbtn(0)")), button(QStringLiteral("startbtn(1)")), exit});
-    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
+    m_note = label(QStringLiteral("note"));
     m_note->setWordWrap(true);
     m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_due = new DueLabel(tree, label(QStringLiteral("duelabel"), cjkFont(QStringLiteral("黑体"), 11, true),
-                                     QColor(0x2F, 0x74, 0x78)));
+    m_due = new DueLabel(tree, label(QStringLiteral("duelabel")));
     connect(m_due, &DueLabel::problem, m_note, &QLabel::setText);
     // Enter or Space at once starts the trainer, as the first button is the focused one.
     button(QStringLiteral("startbtn(0)"))->setFocus();

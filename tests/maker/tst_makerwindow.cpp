@@ -382,7 +382,9 @@ private slots:
         m_maker->openDraft(draft, threeTones());
         QAbstractItemModel *model = m_maker->table()->model();
         const QModelIndex reading0 = model->index(0, DraftDocument::Reading);
-        QCOMPARE(reading0.data(Qt::ForegroundRole).value<QColor>(), DraftTableModel::proposedColour());
+        const QColor proposed = SkinForm::load(QStringLiteral("maker")).look(QStringLiteral("hanglie")).colour(QStringLiteral("ProposedColor"));
+        QVERIFY(proposed.isValid());
+        QCOMPARE(reading0.data(Qt::ForegroundRole).value<QColor>(), proposed);
         QVERIFY(!reading0.data(Qt::ToolTipRole).toString().isEmpty());
 
         m_maker->selectRow(0);

@@ -738,7 +738,10 @@ private slots:
     {
         QFETCH(QList<int>, counts);
         ForecastPlot plot;
-        plot.resize(SkinForm::load(QStringLiteral("history")).place(QStringLiteral("forecast")).size());
+        const SkinForm history = SkinForm::load(QStringLiteral("history"));
+        plot.resize(history.place(QStringLiteral("forecast")).size());
+        plot.setFont(history.look(QStringLiteral("forecast")).font()); // as its window gives it
+        plot.setLook(history.look(QStringLiteral("forecast")));
         plot.setCounts(counts);
         const QList<ForecastPlot::Number> numbers = plot.numbers();
         QList<int> days;
