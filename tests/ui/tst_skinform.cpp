@@ -193,6 +193,34 @@ private slots:
         QVERIFY(form.look(QStringLiteral("plot")).colours(QStringLiteral("RowColor")).isEmpty());
     }
 
+    // The bands the skin generator draws are described places: read, written again, and looked up
+    // in the built-in description when an edited skin lacks one; an unknown band is named.
+    void bandsArePlacesOfTheBackground()
+    {
+        const SkinForm form = SkinForm::fromText("[Form]\nName=ceshipic\n[Band optionband]\nLeft=1\nTop=2\nWidth=3\nHeight=4\n"
+                                                 "[Band broken]\nLeft=1\nTop=2\n", {});
+        QCOMPARE(form.band(QStringLiteral("OptionBand")), QRect(1, 2, 3, 4));
+        QVERIFY2(form.problem().contains(QLatin1String("band broken")), qPrintable(form.problem()));
+        QCOMPARE(SkinForm::fromText(form.toText(), {}).band(QStringLiteral("optionband")), QRect(1, 2, 3, 4));
+        const SkinForm builtIn = SkinForm::loadFile(QStringLiteral(":/wf/skin/ceshipic.skin"));
+        QVERIFY(!builtIn.band(QStringLiteral("countercard")).isEmpty());
+        QCOMPARE(form.band(QStringLiteral("countercard")), builtIn.band(QStringLiteral("countercard")));
+        QCOMPARE(form.band(QStringLiteral("nosuchband")), QRect());
+        QVERIFY2(form.problem().contains(QLatin1String("no band nosuchband")), qPrintable(form.problem()));
+        // Every band of the shipped skin lies inside its window.
+        for (const QString &name : QDir(QStringLiteral(":/wf/skin")).entryList({QStringLiteral("*.skin")})) {
+            const SkinForm shipped = SkinForm::loadFile(QStringLiteral(":/wf/skin/") + name);
+            const QString text = shipped.toText();
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                if (!line.startsWith(QLatin1String("[Band ")))
+                    continue;
+                const QString band = line.mid(6).chopped(1);
+                QVERIFY2(QRect(QPoint(0, 0), shipped.size()).contains(shipped.band(band)), qPrintable(name + " " + band));
+            }
+            QVERIFY2(shipped.problem().isEmpty(), qPrintable(shipped.problem()));
+        }
+    }
+
     // An older or edited skin: a key its entry gives wins, one it lacks comes from the built-in
     // description, and the skinned widget puts both on the control.
     void lookKeysMissingComeFromTheBuiltInDescription()

@@ -191,6 +191,13 @@ SkinForm SkinForm::fromText(const QString &text, const QString &pictureDir)
                 if (!isContainerKey(key))
                     b.properties.set(key, value);
             form.m_buttons.append(b);
+        } else if (kind.compare(QLatin1String("Band"), Qt::CaseInsensitive) == 0) {
+            if (const auto band = controlEntry(name, section); band && band->sized)
+                form.m_bands.append(*band);
+            else
+                form.m_problems << QStringLiteral("The skin description places the band %1 unreadably; it needs "
+                                                  "Left, Top, Width and Height as whole numbers.")
+                                       .arg(name);
         } else if (kind.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) {
             if (const auto control = controlEntry(name, section)) {
                 form.m_controls.append(*control);
@@ -337,6 +344,16 @@ SkinForm::Look SkinForm::look(const QString &name) const
     return look;
 }
 
+QRect SkinForm::band(const QString &name) const
+{
+    for (const QList<Control> *bands : {&m_bands, &builtIn().m_bands})
+        for (const Control &b : *bands)
+            if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+                return b.place;
+    report(QStringLiteral("The skin description of the window %1 has no band %2.").arg(m_name, name));
+    return {};
+}
+
 QImage SkinForm::loadImage(const QString &file) const
 {
     if (file.isEmpty())
@@ -460,6 +477,9 @@ QString SkinForm::toText(const QHash<QString, ButtonEx *> &live) const
         for (const auto &[key, value] : c.look.keys.entries())
             s << key << '=' << value << '\n';
     }
+    for (const Control &b : m_bands)
+        s << "\n[Band " << b.name << "]\nLeft=" << b.place.x() << "\nTop=" << b.place.y() << "\nWidth="
+          << b.place.width() << "\nHeight=" << b.place.height() << '\n';
     for (const Button &b : m_buttons) {
         const ButtonEx *button = live.value(b.name);
         const QRect g = button ? button->geometry() : b.geometry;

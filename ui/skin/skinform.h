@@ -29,6 +29,7 @@ class ButtonEx;
 //   [Control tishilabel]         Left= Top= Width= Height=
 //   [Control richeck]            Left= Top=      (a point: the control takes its own size)
 //   [Control note]               ... Font=宋体,10.5,bold  Color=#C00000  Align=left top
+//   [Band optionband]            Left= Top= Width= Height=   (a part of the background picture)
 //
 // Keys are matched without regard to case; "#" starts a comment line. Label is the caption shown
 // when the button's skin pictures are missing, so that the window stays usable. A control's place
@@ -96,6 +97,9 @@ public:
     // that either, a button is labelled with its name and a place is empty at 0,0.
     Button button(const QString &name) const;
     QRect place(const QString &name) const;
+    // The place of the band `name` of the background picture, which the skin generator draws; one
+    // the description lacks comes from the built-in description, as a place does.
+    QRect band(const QString &name) const;
     // The look of the control `name`: each key its entry lacks comes from the built-in description.
     Look look(const QString &name) const;
     QPoint placeAt(const QString &name) const { return place(name).topLeft(); }
@@ -127,6 +131,7 @@ private:
     QList<Picture> m_pictures;
     QList<Button> m_buttons;
     QList<Control> m_controls;
+    QList<Control> m_bands;
     QStringList m_unreadable; // controls whose place could not be read (reported when read)
     mutable QStringList m_problems;
 };
