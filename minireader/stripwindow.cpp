@@ -33,7 +33,8 @@ const QString EmptySetLine2 = QStringLiteral("右击这里选择其他课程");
 } // namespace
 
 StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("strip"), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : ProgramWindow(QStringLiteral("strip"), tree, ProgramSettings::ReaderSection, parent,
+                    Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::readerEffects(), effectOutput)
@@ -74,31 +75,22 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     m_loop.setList(this);
 
     // Where the learner left the strip, its setters as they were.
-    const ProgramSettings remembered = ProgramSettings::read(SettingsFile(m_tree.settingsFile()),
-                                                             QString::fromLatin1(ProgramSettings::ReaderSection));
-    placeOnScreen(remembered.position);
-    if (remembered.cishu)
-        m_loop.setCishu(*remembered.cishu);
-    if (remembered.miao)
-        m_loop.setMiao(*remembered.miao);
+    restorePlace(m_loop, [this](int cishu, int miao) {
+        m_loop.setCishu(cishu);
+        m_loop.setMiao(miao);
+    });
 
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
     openWordDatabase();
-    QString courseProblem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &courseProblem);
-    m_courseKey = course.key;
-    m_courseName = course.name;
-    m_loop.halt();
-    m_player->setAutoStart(false);
-    m_player->stop();
+    const QString courseProblem = holdStoredCourse();
+    resetPlayer(m_loop, *m_player);
     csmainbtn();
     if (!courseProblem.isEmpty())
         showNote(courseProblem);
     else if (!m_db.importDoubts().isEmpty())
         showNote(m_db.importDoubts());
     caidanjia();
-    m_player->setVolume(100);
     startReading();
     watchSettings();
 }
@@ -127,8 +119,7 @@ void StripWindow::settingsChanged()
     watchSettings();
     if (m_closing)
         return;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
-    m_courseChanged = course.key != m_courseKey || course.name != m_courseName;
+    m_courseChanged = changedStoredCourse().has_value();
     if (m_courseChanged && !m_loop.gendu())
         takeStoredCourse();
 }
@@ -136,35 +127,21 @@ void StripWindow::settingsChanged()
 void StripWindow::takeStoredCourse()
 {
     m_courseChanged = false;
-    QString problem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
-    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == m_courseName))
+    const std::optional<StoredCourse> course = changedStoredCourse();
+    if (!course)
         return;
     const bool reading = m_loop.gendu();
     m_takingCourse = true;
-    m_courseKey = course.key;
-    m_courseName = course.name;
+    holdCourse(course->key, course->name);
     csmainbtn();
     m_takingCourse = false;
     if (reading)
         startReading();
 }
 
-void StripWindow::rememberPlace()
-{
-    SettingsFile settings(m_tree.settingsFile());
-    if (!settings.isWritable())
-        return;
-    ProgramSettings remembered;
-    remembered.position = pos();
-    remembered.cishu = m_loop.cishu();
-    remembered.miao = m_loop.miao();
-    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::ReaderSection), &problem))
-        QTextStream(stderr) << problem << Qt::endl;
-}
-
 StripWindow::~StripWindow()
 {
+    dropCourseChooser();
     m_loop.setList(nullptr);
 }
 
@@ -190,12 +167,12 @@ void StripWindow::csmainbtn()
     m_effects.play(Effect::Clique);
     m_loop.halt();
     m_dueWords = false;
-    m_wordsetid = wf::wordSetId(m_courseKey);
+    m_wordsetid = wf::wordSetId(courseKey());
     m_selected = 0;
     QString readProblem;
     m_words = {};
     if (m_dbProblem.isEmpty())
-        m_words.open(m_db, m_courseKey, &readProblem);
+        m_words.open(m_db, courseKey(), &readProblem);
     if (m_words.count() == 0) {
         const QString problem = m_dbProblem.isEmpty() ? readProblem : m_dbProblem;
         if (problem.isEmpty()) {
@@ -340,19 +317,15 @@ void StripWindow::stopReading()
 void StripWindow::openCourseChooser()
 {
     m_loop.stop();
-    if (!m_chooser) {
-        auto dialog = std::make_unique<CourseDialog>(QStringLiteral("Pebbledrill－课程选择"), m_tree,
-                                        CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
-                                            m_courseKey = key;
-                                            m_courseName = name;
-                                            csmainbtn();
-                                        }));
-        // The strip stays above other windows; so must its chooser, or the strip would cover it.
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-        connect(dialog.get(), &CourseDialog::storeFailed, this, &StripWindow::showNote);
-        m_chooser = std::move(dialog);
-    }
-    m_chooser->showForCaller(m_courseKey, m_courseName);
+    // The strip stays above other windows; so must its chooser, or the strip would cover it.
+    showCourseChooser(QStringLiteral("Pebbledrill－课程选择"), m_effects,
+                      [](CourseDialog &chooser) { chooser.setWindowFlag(Qt::WindowStaysOnTopHint); });
+}
+
+void StripWindow::courseChosen(const QString &key, const QString &name)
+{
+    holdCourse(key, name);
+    csmainbtn();
 }
 
 void StripWindow::toggleLine(int line)
@@ -459,7 +432,7 @@ void StripWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    rememberPlace();
+    rememberPlace(m_loop);
     m_exittime.stop();
     m_loop.halt();
     m_menu.reset();

@@ -11,7 +11,7 @@
 #include "core/db/lessondb.h"
 #include "core/exercise/readingloop.h"
 #include "core/db/wordset.h"
-#include "ui/skin/skinwindow.h"
+#include "course/programwindow.h"
 
 class QFileSystemWatcher;
 class QLabel;
@@ -26,7 +26,7 @@ class Player;
 // It shows one word of the current course on three lines and reads the course's vocabulary aloud
 // word after word; a right press on the text opens its menu, a left press on the margins drags it,
 // Up and Down step through the words while reading is stopped.
-class StripWindow : public SkinWindow, private ReadingList
+class StripWindow : public ProgramWindow, private ReadingList
 {
     Q_OBJECT
 public:
@@ -55,15 +55,12 @@ public:
     cMenu *menu() const { return m_menu.get(); }
     QString status() const;        // what the status line says (a clip that cannot play), else empty
     QString lineText(int line) const { return m_lineTexts.at(line); } // before eliding
-    QString courseKey() const { return m_courseKey; }
-    QString courseName() const { return m_courseName; }
     QString wordSetId() const { return m_wordsetid; }
     int wordCount() const { return m_words.count(); }
     int selectedRow() const { return m_selected; } // 1-based; 0 for an empty set
     QTimer *pollTimer() { return m_timers->pollTimer(); }
     QTimer *pauseTimer() { return m_timers->pauseTimer(); }
     QTimer *exitTimer() { return &m_exittime; }
-    CourseDialog *courseChooser() const { return m_chooser.get(); }
 
 signals:
     void closed(); // the strip has closed: the program ends
@@ -96,7 +93,8 @@ private:
     void settingsChanged();
     void watchSettings();
     void takeStoredCourse();
-    void rememberPlace();
+    void courseChosen(const QString &key, const QString &name) override;
+    void say(const QString &problem) override { showNote(problem); }
 
     DataTree m_tree;
     Player *m_player;
@@ -106,7 +104,6 @@ private:
     ReadingTimers *m_timers; // owned by m_loop
     QTimer m_exittime;  // the end of the program, 500 ms after "退出"
     std::unique_ptr<cMenu> m_menu;
-    std::unique_ptr<CourseDialog> m_chooser; // a window of its own, made on its first showing
     bool m_closing = false;
 
     std::array<QLabel *, 3> m_lines{};
@@ -118,8 +115,6 @@ private:
     bool m_courseChanged = false; // the stored course differs; taken at the next word
     bool m_takingCourse = false;
 
-    QString m_courseKey;  // `kechenglabel`
-    QString m_courseName; // `kechenmingcheng`
     QString m_wordsetid;
     QString m_dbProblem;
     WordPages m_words;

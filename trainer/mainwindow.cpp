@@ -66,7 +66,7 @@ QString listenModeTip()
 } // namespace
 
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("main"), parent, Qt::Tool)
+    : ProgramWindow(QStringLiteral("main"), tree, ProgramSettings::TrainerSection, parent, Qt::Tool)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::trainerEffects(), effectOutput)
@@ -98,8 +98,8 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.player = &player;
     ctx.effects = &m_effects;
     ctx.mainWindow = this;
-    ctx.courseKey = [this] { return m_courseKey; };
-    ctx.courseName = [this] { return m_course->text(); };
+    ctx.courseKey = [this] { return courseKey(); };
+    ctx.courseName = [this] { return courseName(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
     m_exercises = std::make_unique<Exercises>(ctx, this, skin().place(QStringLiteral("content")));
@@ -116,33 +116,25 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     const SettingsFile settings(tree.settingsFile());
     if (m_data.readOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
-    QString courseProblem;
-    const StoredCourse course = StoredCourse::read(settings, &courseProblem);
-    m_courseKey = course.key;
-    m_course->setText(course.name);
+    const QString courseProblem = holdStoredCourse();
     if (!courseProblem.isEmpty())
         problems << courseProblem;
     loadWords();
 
     showPressed(Option::ListenMode);
-    m_reading->loop().halt();
-    player.setAutoStart(false);
-    player.stop();
-    player.setVolume(100);
+    resetPlayer(m_reading->loop(), player);
 
     if (!skinProblem().isEmpty())
         problems << skinProblem();
     if (!problems.isEmpty())
         showTip(problems.join(QLatin1Char(' ')));
     // Where the learner left the window, the setters as they were.
-    const ProgramSettings remembered = ProgramSettings::read(settings, QString::fromLatin1(ProgramSettings::TrainerSection));
-    placeOnScreen(remembered.position);
-    m_reading->setSetters(remembered.cishu.value_or(m_reading->loop().cishu()),
-                          remembered.miao.value_or(m_reading->loop().miao()));
+    restorePlace(m_reading->loop(), [this](int cishu, int miao) { m_reading->setSetters(cishu, miao); });
 }
 
 MainWindow::~MainWindow()
 {
+    dropCourseChooser();
     m_reading->loop().halt();
 }
 
@@ -264,7 +256,6 @@ ButtonEx *MainWindow::control(const QString &name) const
     return m_controls.value(name);
 }
 
-QString MainWindow::courseName() const { return m_course->text(); }
 QString MainWindow::title() const { return m_title->text(); }
 QString MainWindow::tip() const { return m_tip->text(); }
 
@@ -284,7 +275,7 @@ void MainWindow::loadWords()
     WordPages words;
     QString error;
     LessonDb &db = m_data.words();
-    const bool ok = db.isOpen() && words.open(db, m_courseKey, &error);
+    const bool ok = db.isOpen() && words.open(db, courseKey(), &error);
     if (m_reading->setWords(std::move(words)) > 0)
         return;
     if (!db.isOpen())
@@ -293,7 +284,7 @@ void MainWindow::loadWords()
         showTip(QStringLiteral("无法读取课程单词：%1").arg(error));
     else
         showTip(QStringLiteral("课程“%1”没有单词（课程代号 %2）。请点击『选择课程』换一个课程。")
-                    .arg(courseName(), m_courseKey));
+                    .arg(courseName(), courseKey()));
 }
 
 void MainWindow::showPressed(std::optional<Option> option)
@@ -419,7 +410,8 @@ void MainWindow::xuanxiang(Option option)
         loop.stop();
         showPressed(std::nullopt);
         showTip(courseChoiceTip());
-        openCourseDialog();
+        showCourseChooser(QStringLiteral("Wordfern－课程选择"), m_effects,
+                          [this](CourseDialog &chooser) { chooser.setMakeCourse([this] { openMaker(); }); });
         break;
     }
 }
@@ -440,18 +432,10 @@ QString MainWindow::courseChoiceTip()
     return QStringLiteral("提示：『选择课程』可选择%1进行学习；按 Ctrl+N 可制作自己的课程").arg(offered);
 }
 
-void MainWindow::openCourseDialog()
+void MainWindow::courseChosen(const QString &key, const QString &name)
 {
-    if (!m_courseDialog) {
-        m_courseDialog = std::make_unique<CourseDialog>(QStringLiteral("Wordfern－课程选择"), m_tree,
-                                          CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
-                                              setCourse(key, name);
-                                              csmainbtn();
-                                          }));
-        m_courseDialog->setMakeCourse([this] { openMaker(); });
-        connect(m_courseDialog.get(), &CourseDialog::storeFailed, this, &MainWindow::showTip);
-    }
-    m_courseDialog->showForCaller(m_courseKey, courseName());
+    holdCourse(key, name);
+    csmainbtn();
 }
 
 void MainWindow::openMaker()
@@ -469,8 +453,8 @@ void MainWindow::openMaker()
         m_makerEntry = maker;
         m_maker.reset(maker->createWindow(m_tree, m_player, [this](const QString &key, const QString &name) {
             // The course being learnt was corrected: its words come again.
-            if (key == m_courseKey) {
-                setCourse(key, name);
+            if (key == courseKey()) {
+                holdCourse(key, name);
                 csmainbtn();
             }
         }));
@@ -478,9 +462,9 @@ void MainWindow::openMaker()
     m_makerEntry->showFor(m_maker.get(), this);
 }
 
-void MainWindow::setCourse(const QString &key, const QString &name)
+void MainWindow::holdCourse(const QString &key, const QString &name)
 {
-    m_courseKey = key;
+    ProgramWindow::holdCourse(key, name);
     m_course->setText(name);
 }
 
@@ -543,25 +527,10 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::takeStoredCourse()
 {
-    QString problem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
-    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == courseName()))
-        return;
-    setCourse(course.key, course.name);
-    csmainbtn();
-}
-
-void MainWindow::rememberPlace()
-{
-    SettingsFile settings(m_tree.settingsFile());
-    if (!settings.isWritable())
-        return;
-    ProgramSettings remembered;
-    remembered.position = pos();
-    remembered.cishu = m_reading->loop().cishu();
-    remembered.miao = m_reading->loop().miao();
-    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::TrainerSection), &problem))
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (const std::optional<StoredCourse> course = changedStoredCourse()) {
+        holdCourse(course->key, course->name);
+        csmainbtn();
+    }
 }
 
 void MainWindow::sayLostWrites(const QString &problem)
@@ -636,12 +605,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_ending)
         return;
     m_ending = true;
-    rememberPlace();
+    rememberPlace(m_reading->loop());
     m_reading->loop().halt();
     m_mirror->timer1()->stop();
     m_mirror->hide();
-    if (m_courseDialog)
-        m_courseDialog->hide();
+    if (courseChooser())
+        courseChooser()->hide();
     if (m_maker)
         m_maker->hide();
     m_exercises->hidePanels();

@@ -8,7 +8,7 @@
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
 #include "trainer/trainerdata.h"
-#include "ui/skin/skinwindow.h"
+#include "course/programwindow.h"
 
 class QLabel;
 
@@ -27,7 +27,7 @@ class TipLine;
 // The trainer's main window (`main`): nine mode buttons, the reading area (word list, reading
 // strip and reading controls), the exercise panels, the title-bar substitutes. The player and the
 // effect output are lent by the caller (libmpv in the program, fakes in tests).
-class MainWindow : public SkinWindow
+class MainWindow : public ProgramWindow
 {
     Q_OBJECT
 public:
@@ -56,7 +56,6 @@ public:
     void mianbtn(Mode mode);
     void xuanxiang(Option option);
     void csmainbtn();           // reloads the word lists for the current course, then Mode::Browse
-    void setCourse(const QString &key, const QString &name); // kechenglabel, kechenmingcheng
     void helpbtn();
     void minimizeToTaskbar();   // `Minimize`
     void exitbtn();
@@ -66,14 +65,11 @@ public:
     // The course maker (Ctrl+N, or 制作课程 in the course dialog), owned by this window.
     void openMaker();
 
-    QString courseKey() const { return m_courseKey; } // kechenglabel
-    QString courseName() const;                       // kechenmingcheng
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
     ReadingArea &readingArea() const { return *m_reading; }
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
-    CourseDialog *courseDialog() const { return m_courseDialog.get(); }
     QWidget *maker() const { return m_maker.get(); } // the course maker window, once opened
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
@@ -102,10 +98,11 @@ private:
     void showTip(const QString &text);
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
-    void openCourseDialog();
     QString courseChoiceTip(); // counts the courses the course dialog offers
     void takeStoredCourse(); // the course stored by the other program, when it differs
-    void rememberPlace();
+    void holdCourse(const QString &key, const QString &name) override; // kechenglabel, kechenmingcheng
+    void courseChosen(const QString &key, const QString &name) override;
+    void say(const QString &problem) override { showTip(problem); }
     // Before a run with answers is dropped (closing the window, another mode): the learner hands it
     // in, leaves it or stays. `leaving` names what happens otherwise, on its button.
     enum class RunChoice { HandIn, Leave, Stay };
@@ -121,11 +118,9 @@ private:
     std::unique_ptr<Exercises> m_exercises;
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
     std::unique_ptr<Mirror> m_mirror;
-    std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
-    std::unique_ptr<QWidget> m_maker;              // likewise
+    std::unique_ptr<QWidget> m_maker;              // made on its first showing
     const MakerEntry *m_makerEntry = nullptr;      // the maker's functions, once opened
 
-    QString m_courseKey; // kechenglabel
     Mode m_mode = Mode::Browse;
 
     QHash<QString, ButtonEx *> m_controls;

@@ -63,7 +63,7 @@ void TestCourseDialog::cleanup()
 CourseDialog *TestCourseDialog::openDialog()
 {
     click(m_rig->main->part<ButtonEx>("xuanxiang(3)"));
-    CourseDialog *dialog = m_rig->main->courseDialog();
+    CourseDialog *dialog = m_rig->main->courseChooser();
     if (dialog) {
         if (!QTest::qWaitForWindowExposed(dialog))
             qWarning("the course dialog was not shown in time");

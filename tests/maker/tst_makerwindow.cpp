@@ -579,7 +579,7 @@ private slots:
     {
         m_maker->close();
         m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
-        CourseDialog *dialog = m_rig->main->courseDialog();
+        CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         auto *makeButton = dialog->part<ButtonEx>("btn(3)");
         QVERIFY(makeButton->isVisible());
@@ -660,7 +660,7 @@ private slots:
         // In the course dialog, list 2.
         m_maker->close();
         m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
-        CourseDialog *dialog = m_rig->main->courseDialog();
+        CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         QStringList names;
         auto *list2 = dialog->part<QTreeWidget>("List2");

@@ -214,7 +214,7 @@ void TestAccessibility::tabGoesRoundEveryWindow()
         w = startScreen();
     } else if (window == QLatin1String("kcxz")) {
         main.xuanxiang(MainWindow::Option::CourseChoice);
-        w = main.courseDialog();
+        w = main.courseChooser();
     } else if (window == QLatin1String("history")) {
         QTest::keyClick(&main, Qt::Key_H, Qt::ControlModifier);
         QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());

@@ -1025,7 +1025,7 @@ void TestMainWindow::everyWindowHasItsFormsSize()
         shown = main.exercises()->historyWindow();
     } else if (form == QLatin1String("kcxz")) {
         click(main.part<ButtonEx>("xuanxiang(3)"));
-        shown = main.courseDialog();
+        shown = main.courseChooser();
     } else if (form == QLatin1String("strip")) {
         own = std::make_unique<StripWindow>(m_rig->tree.tree(), &m_rig->player, &m_rig->sounds);
         shown = own.get();
