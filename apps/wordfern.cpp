@@ -7,11 +7,11 @@
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
 #include "startup/programstart.h"
+#include "startup/readyreports.h"
 #include "startup/trainerlock.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -43,26 +43,12 @@ int main(int argc, char *argv[])
         QObject::connect(main.get(), &wf::MainWindow::programEnding, &app, &QApplication::quit, Qt::QueuedConnection);
         main->show();
         wf::loadSoundAfterShown(main.get());
-        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
-            // For the start-up benchmark: once the shown window's events are handled, with its list filled.
-            QTimer::singleShot(0, main.get(), [&] {
-                std::printf("ready %d\n", main->readingArea().words().rowCount());
-                std::fflush(stdout);
-            });
-        }
-        // WORDFERN_BENCH_PLAY=1: start the follow reading at once and print "played" once the first
-        // clip sounds (for checking an installed package's sound).
-        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_PLAY") == 1) {
-            QObject::connect(&player, &wf::MpvPlayer::clipStarted, &app, [] {
-                static bool once = false;
-                if (!once) {
-                    once = true;
-                    std::printf("played\n");
-                    std::fflush(stdout);
-                }
-            });
+        wf::reportWhenIdle("WORDFERN_BENCH_READY", main.get(),
+                           [&] { return QStringLiteral("ready %1").arg(main->readingArea().words().rowCount()); });
+        // The follow reading at once, for checking an installed package's sound.
+        wf::reportFirstClip("WORDFERN_BENCH_PLAY", player, QStringLiteral("played"));
+        if (wf::reportAsked("WORDFERN_BENCH_PLAY"))
             QTimer::singleShot(0, main.get(), [&] { main->xuanxiang(wf::MainWindow::Option::FollowReading); });
-        }
     };
 
     std::unique_ptr<wf::StartScreen> start;
@@ -77,12 +63,7 @@ int main(int argc, char *argv[])
         }, Qt::QueuedConnection);
         start->show();
         wf::loadSoundAfterShown(start.get());
-        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
-            QTimer::singleShot(0, start.get(), [] {
-                std::printf("ready start screen\n");
-                std::fflush(stdout);
-            });
-        }
+        wf::reportWhenIdle("WORDFERN_BENCH_READY", start.get(), [] { return QStringLiteral("ready start screen"); });
     }
     QObject::connect(&trainerLock, &wf::TrainerLock::raiseRequested, &app, [&] { wf::bringForward({main.get(), start.get()}); });
     wf::endOnTerminationSignals([&] {
