@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
         // The follow reading at once, for checking an installed package's sound.
         wf::reportFirstClip("WORDFERN_BENCH_PLAY", player, QStringLiteral("played"));
         if (wf::reportAsked("WORDFERN_BENCH_PLAY"))
-            QTimer::singleShot(0, main.get(), [&] { main->xuanxiang(wf::MainWindow::Option::FollowReading); });
+            QTimer::singleShot(0, main.get(), [&] { main->chooseOption(wf::MainWindow::Option::FollowReading); });
     };
 
     std::unique_ptr<wf::StartScreen> start;

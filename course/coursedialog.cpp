@@ -146,7 +146,7 @@ CourseDialog::Caller CourseDialog::callerFor(QWidget *window, Effects &effects,
     Caller caller;
     caller.mainWindow = window;
     caller.effect = [&effects](Effect effect) { effects.play(effect); };
-    caller.csmainbtn = std::move(take);
+    caller.takeCourse = std::move(take);
     caller.endProgram = [window] { window->close(); };
     return caller;
 }
@@ -197,8 +197,8 @@ void CourseDialog::confirm()
     SettingsFile settings(m_tree.settingsFile());
     QString problem;
     const bool stored = storeCourse(settings, candidateKey(), candidateNumber(), candidateName(), &problem);
-    if (m_caller.csmainbtn)
-        m_caller.csmainbtn(candidateKey(), candidateName());
+    if (m_caller.takeCourse)
+        m_caller.takeCourse(candidateKey(), candidateName());
     leave();
     if (!stored)
         emit storeFailed(QStringLiteral("课程已切换，但无法保存到设置文件：%1").arg(problem));

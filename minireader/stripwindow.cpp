@@ -85,12 +85,12 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     openWordDatabase();
     const QString courseProblem = holdStoredCourse();
     resetPlayer(m_loop, *m_player);
-    csmainbtn();
+    reloadCourse();
     if (!courseProblem.isEmpty())
         showNote(courseProblem);
     else if (!m_db.importDoubts().isEmpty())
         showNote(m_db.importDoubts());
-    caidanjia();
+    buildMenu();
     startReading();
     watchSettings();
 }
@@ -133,7 +133,7 @@ void StripWindow::takeStoredCourse()
     const bool reading = m_loop.gendu();
     m_takingCourse = true;
     holdCourse(course->key, course->name);
-    csmainbtn();
+    reloadCourse();
     m_takingCourse = false;
     if (reading)
         startReading();
@@ -153,7 +153,7 @@ void StripWindow::openWordDatabase()
     progress.finish(m_db.importDoubts());
 }
 
-void StripWindow::caidanjia()
+void StripWindow::buildMenu()
 {
     m_menu = std::make_unique<cMenu>();
     buildReaderMenu(*m_menu, m_tree);
@@ -162,7 +162,7 @@ void StripWindow::caidanjia()
 
 // ---- the word set -------------------------------------------------------------------------
 
-void StripWindow::csmainbtn()
+void StripWindow::reloadCourse()
 {
     m_effects.play(Effect::Clique);
     m_loop.halt();
@@ -302,7 +302,7 @@ void StripWindow::readDueWords()
 void StripWindow::startReading()
 {
     if (m_dueWords) // back to the course, read from its first word
-        csmainbtn();
+        reloadCourse();
     if (m_words.count() == 0)
         return;
     m_loop.startReading();
@@ -325,7 +325,7 @@ void StripWindow::openCourseChooser()
 void StripWindow::courseChosen(const QString &key, const QString &name)
 {
     holdCourse(key, name);
-    csmainbtn();
+    reloadCourse();
 }
 
 void StripWindow::toggleLine(int line)
@@ -343,18 +343,18 @@ void StripWindow::menuCommand(int id)
     if (!m_menu || id < 0 || id >= m_menu->menuItems().size())
         return;
     switch (readerCommandForAlias(m_menu->menuItems().at(id).alias)) {
-    case ReaderMenuEntry::MenuPlay: startReading(); break;
-    case ReaderMenuEntry::MenuPause: stopReading(); break;
-    case ReaderMenuEntry::MenuDue: readDueWords(); break;
-    case ReaderMenuEntry::MenuNoJp: toggleLine(0); break;
-    case ReaderMenuEntry::MenuNoFy: toggleLine(1); break;
-    case ReaderMenuEntry::MenuNoCn: toggleLine(2); break;
-    case ReaderMenuEntry::MenuZjldcs: m_loop.cishubtn(ReadingLoop::Step::Up); break;
-    case ReaderMenuEntry::MenuJsldcs: m_loop.cishubtn(ReadingLoop::Step::Down); break;
-    case ReaderMenuEntry::MenuZjjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Up); break;
-    case ReaderMenuEntry::MenuJsjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Down); break;
-    case ReaderMenuEntry::MenuKcxz: openCourseChooser(); break;
-    case ReaderMenuEntry::MenuExit: beginExit(); break;
+    case ReaderMenuEntry::Play: startReading(); break;
+    case ReaderMenuEntry::Pause: stopReading(); break;
+    case ReaderMenuEntry::ReadDue: readDueWords(); break;
+    case ReaderMenuEntry::ToggleJapanese: toggleLine(0); break;
+    case ReaderMenuEntry::ToggleReading: toggleLine(1); break;
+    case ReaderMenuEntry::ToggleMeaning: toggleLine(2); break;
+    case ReaderMenuEntry::MorePlays: m_loop.stepCishu(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::FewerPlays: m_loop.stepCishu(ReadingLoop::Step::Down); break;
+    case ReaderMenuEntry::LongerPause: m_loop.stepMiao(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::ShorterPause: m_loop.stepMiao(ReadingLoop::Step::Down); break;
+    case ReaderMenuEntry::ChooseCourse: openCourseChooser(); break;
+    case ReaderMenuEntry::Exit: beginExit(); break;
     case ReaderMenuEntry::None: break;
     }
 }

@@ -37,7 +37,7 @@ public:
     ~StripWindow() override;
 
     // Operations of the strip, as the menu and the course chooser call them.
-    void csmainbtn();              // load the current course's vocabulary, show its first word; reading stopped
+    void reloadCourse();           // `csmainbtn`: load the current course's vocabulary, show its first word; reading stopped
     void startReading();           // `xuanxiang(1)`: read from the first word on, auto-follow on
     void stopReading();            // `xuanxiang(2)`
     void openCourseChooser();      // `xuanxiang(4)`
@@ -81,7 +81,7 @@ private:
 
     void popupMenu(const QPoint &at); // the menu at a screen point, with the current repeat and pause values
     void openWordDatabase();
-    void caidanjia();
+    void buildMenu(); // `caidanjia`
     void setLineText(int line, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
     // Says on the three lines that the words cannot be read, and why.
     void showReadProblem(const QString &problem);

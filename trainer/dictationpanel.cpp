@@ -81,7 +81,7 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     m_tingnextbtn = button(QStringLiteral("tingnextbtn"));
     m_lstartbtn = button(QStringLiteral("lstartbtn"));
     m_ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
-    connect(m_lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.langdu(); });
+    connect(m_lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.playWord(); });
     connect(m_tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
     connect(m_lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
     connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
@@ -139,7 +139,7 @@ void DictationPanel::followInput()
     auto *replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), this);
     connect(replayKey, &QShortcut::activated, this, [this] {
         if (m_dictation.view().soundEnabled) // as the play button, which the 读音 box switches off
-            m_dictation.langdu();
+            m_dictation.playWord();
     });
 }
 

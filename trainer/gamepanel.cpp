@@ -49,7 +49,7 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     m_gmsoundbtn = button(QStringLiteral("gmsoundbtn"));
     m_gamestartbtn = button(QStringLiteral("gamestartbtn"));
     m_gameendbtn = button(QStringLiteral("gameendbtn"));
-    connect(m_gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(m_gmsoundbtn, &ButtonEx::Click, this, [this] { m_engine.playQuestion(); });
     connect(m_gamestartbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(m_gameendbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
 

@@ -142,7 +142,7 @@ void MainWindow::buildControls()
 {
     for (int i = 0; i < ModeCount; ++i) {
         ButtonEx *b = button(QStringLiteral("mianbtn(%1)").arg(i));
-        connect(b, &ButtonEx::Click, this, [this, i] { mianbtn(static_cast<Mode>(i)); });
+        connect(b, &ButtonEx::Click, this, [this, i] { chooseMode(static_cast<Mode>(i)); });
         m_controls.insert(b->objectName(), b);
     }
     for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "helpbtn", "Minimize", "exitbtn",
@@ -152,10 +152,10 @@ void MainWindow::buildControls()
     }
     for (const Option option : {Option::FollowReading, Option::ListenMode, Option::CourseChoice})
         connect(control(QStringLiteral("xuanxiang(%1)").arg(static_cast<int>(option))), &ButtonEx::Click, this,
-                [this, option] { xuanxiang(option); });
-    connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::helpbtn);
+                [this, option] { chooseOption(option); });
+    connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::openHelp);
     connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
-    connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
+    connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitProgram);
 
     m_title = label(QStringLiteral("tsbiaotilabel"), modeTitle(Mode::Browse));
     m_course = label(QStringLiteral("kechenmingcheng"));
@@ -194,7 +194,7 @@ void MainWindow::buildKeys()
         const Mode mode = static_cast<Mode>(i);
         const QKeySequence keys = modeKeys(i);
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, mode] { mianbtn(mode); });
+        connect(shortcut, &QShortcut::activated, this, [this, mode] { chooseMode(mode); });
         control(QStringLiteral("mianbtn(%1)").arg(i))
             ->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
     }
@@ -304,7 +304,7 @@ void MainWindow::listenToReview(const std::vector<qint64> &rowIds)
     m_reading->setWords(std::move(words));
     m_reviewList = true;
     setTitle(QStringLiteral("今日复习"));
-    xuanxiang(Option::FollowReading); // reads them aloud one after another, each from its own recording
+    chooseOption(Option::FollowReading); // reads them aloud one after another, each from its own recording
 }
 
 MainWindow::RunChoice MainWindow::askAboutRun(const QString &leaving)
@@ -330,7 +330,7 @@ MainWindow::RunChoice MainWindow::askAboutRun(const QString &leaving)
     return ask.clickedButton() == leave ? RunChoice::Leave : RunChoice::Stay;
 }
 
-void MainWindow::mianbtn(Mode mode)
+void MainWindow::chooseMode(Mode mode)
 {
     // A run with answers is not dropped without asking.
     if (askAboutRun(QStringLiteral("不交卷，换到%1").arg(modeTitle(mode))) != RunChoice::Leave)
@@ -346,7 +346,7 @@ void MainWindow::showMode(Mode mode)
         loadWords();
     }
     m_reading->blankColumn(-1);
-    xuanxiang(Option::ListenMode);
+    chooseOption(Option::ListenMode);
 
     setTitle(modeTitle(mode));
     m_mode = mode;
@@ -388,7 +388,7 @@ void MainWindow::showMode(Mode mode)
     }
 }
 
-void MainWindow::xuanxiang(Option option)
+void MainWindow::chooseOption(Option option)
 {
     ReadingLoop &loop = m_reading->loop();
     switch (option) {
@@ -435,7 +435,7 @@ QString MainWindow::courseChoiceTip()
 void MainWindow::courseChosen(const QString &key, const QString &name)
 {
     holdCourse(key, name);
-    csmainbtn();
+    reloadCourse();
 }
 
 void MainWindow::openMaker()
@@ -455,7 +455,7 @@ void MainWindow::openMaker()
             // The course being learnt was corrected: its words come again.
             if (key == courseKey()) {
                 holdCourse(key, name);
-                csmainbtn();
+                reloadCourse();
             }
         }));
     }
@@ -468,14 +468,14 @@ void MainWindow::holdCourse(const QString &key, const QString &name)
     m_course->setText(name);
 }
 
-void MainWindow::csmainbtn()
+void MainWindow::reloadCourse()
 {
     loadWords();
     m_reading->loop().restart();
     showMode(Mode::Browse); // the course has changed already: nothing left to ask
 }
 
-void MainWindow::helpbtn()
+void MainWindow::openHelp()
 {
     openHelpFile(m_tree, this, [this](const QString &problem) { showTip(problem); });
 }
@@ -487,7 +487,7 @@ void MainWindow::minimizeToTaskbar()
     m_mirror->showMinimized();
 }
 
-void MainWindow::exitbtn()
+void MainWindow::exitProgram()
 {
     m_effects.play(Effect::Clique);
     if (askAboutRun(QStringLiteral("不交卷，退出")) != RunChoice::Leave)
@@ -529,7 +529,7 @@ void MainWindow::takeStoredCourse()
 {
     if (const std::optional<StoredCourse> course = changedStoredCourse()) {
         holdCourse(course->key, course->name);
-        csmainbtn();
+        reloadCourse();
     }
 }
 

@@ -24,7 +24,7 @@ class Player;
 class ReadingArea;
 class TipLine;
 
-// The trainer's main window (`main`): nine mode buttons, the reading area (word list, reading
+// The trainer's main window (`main`): ten mode buttons, the reading area (word list, reading
 // strip and reading controls), the exercise panels, the title-bar substitutes. The player and the
 // effect output are lent by the caller (libmpv in the program, fakes in tests).
 class MainWindow : public ProgramWindow
@@ -53,12 +53,12 @@ public:
     ~MainWindow() override;
 
     // Commands of the window, as its buttons give them.
-    void mianbtn(Mode mode);
-    void xuanxiang(Option option);
-    void csmainbtn();           // reloads the word lists for the current course, then Mode::Browse
-    void helpbtn();
-    void minimizeToTaskbar();   // `Minimize`
-    void exitbtn();
+    void chooseMode(Mode mode);       // `mianbtn`: asks first about a run with answers
+    void chooseOption(Option option); // `xuanxiang`: follow reading, listening, the course chooser
+    void reloadCourse();              // `csmainbtn`: the current course's words, then Mode::Browse
+    void openHelp();                  // `helpbtn`
+    void minimizeToTaskbar();         // `Minimize`
+    void exitProgram();               // `exitbtn`
     // Ends as closing does, but without questions (a termination signal: nobody may be there to
     // answer); a course maker's unsaved draft is dropped.
     void endWithoutQuestions();

@@ -60,7 +60,7 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     m_nextbtn = button(QStringLiteral("nextbtn"));
     m_startbtn = button(QStringLiteral("startbtn"));
     m_jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"));
-    connect(m_soundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(m_soundbtn, &ButtonEx::Click, this, [this] { m_engine.playQuestion(); });
     connect(m_nextbtn, &ButtonEx::Click, this, [this] { m_engine.next(); });
     connect(m_startbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(m_jiaojuanbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });

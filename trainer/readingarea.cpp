@@ -256,7 +256,7 @@ void ReadingArea::setSetters(int cishu, int miao)
 void ReadingArea::applySetter(bool repeat, ReadingLoop::Step step)
 {
     QLineEdit *box = repeat ? m_cishuText : m_miaoText;
-    const auto value = repeat ? m_loop->cishubtn(step, box->text()) : m_loop->miaoshubtn(step, box->text());
+    const auto value = repeat ? m_loop->stepCishu(step, box->text()) : m_loop->stepMiao(step, box->text());
     if (value)
         box->setText(QString::number(*value));
 }
@@ -325,7 +325,7 @@ bool ReadingArea::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             const bool repeat = watched == m_cishuText;
             const auto step = key == Qt::Key_Up ? ReadingLoop::Step::Up : ReadingLoop::Step::Down;
-            const auto value = repeat ? m_loop->cishubtn(step) : m_loop->miaoshubtn(step);
+            const auto value = repeat ? m_loop->stepCishu(step) : m_loop->stepMiao(step);
             static_cast<QLineEdit *>(watched)->setText(QString::number(value ? *value : repeat ? m_loop->cishu() : m_loop->miao()));
             return true;
         }

@@ -286,7 +286,7 @@ void TestCourseDialog::readerCaptionAndCallback()
     CourseDialog::Caller caller;
     caller.mainWindow = &strip;
     caller.effect = [&](Effect effect) { effects << int(effect); };
-    caller.csmainbtn = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
+    caller.takeCourse = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
     CourseDialog dialog(QStringLiteral("Pebbledrill－课程选择"), m_rig->tree.tree(), caller);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
     dialog.showForCaller();

@@ -578,7 +578,7 @@ private slots:
     void courseDialogOpensTheMaker()
     {
         m_maker->close();
-        m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
+        m_rig->main->chooseOption(MainWindow::Option::CourseChoice);
         CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         auto *makeButton = dialog->part<ButtonEx>("btn(3)");
@@ -659,7 +659,7 @@ private slots:
 
         // In the course dialog, list 2.
         m_maker->close();
-        m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
+        m_rig->main->chooseOption(MainWindow::Option::CourseChoice);
         CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         QStringList names;
