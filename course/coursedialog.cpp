@@ -32,7 +32,7 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     m_label3 = label(QStringLiteral("Label3"));
     m_label3->hide();
     m_note = label(QStringLiteral("note"));
-    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(look(m_note->objectName()).colour().name()));
 
     ImportDialog progress(this);
     if (QString error; !m_db.open(tree.wordDatabase(), progress.callback(), &error))

@@ -22,7 +22,8 @@ GamePanel::GamePanel(QuestionEngine &engine, LessonDb *practice, QWidget *parent
     m_gmtimutxt->setFrame(false);
     m_gmtimutxt->setFocusPolicy(Qt::NoFocus);
     placeControl(m_gmtimutxt);
-    m_gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: palette(base); border: none; padding: 0; }"));
+    m_gmtimutxt->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: palette(base); border: none; padding: 0; }")
+                                   .arg(look(m_gmtimutxt->objectName()).colour(QStringLiteral("BackColor")).name()));
 
     m_gmlxcheck = checkBox(QStringLiteral("gmlxcheck"), QStringLiteral("打乱顺序"), false);
     connect(m_gmlxcheck, &QCheckBox::clicked, this, [this](bool on) { m_engine.setShuffle(on); });
@@ -79,7 +80,7 @@ void GamePanel::buildTargets(LessonDb *practice)
         target->setContentsMargins(2, 5, 2, 0);
         target->setWordWrap(true);
         target->setAttribute(Qt::WA_TranslucentBackground);
-        target->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+        target->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(look(target->objectName()).colour().name()));
         connect(target, &ClickLabel::clicked, this, [this, i] { m_engine.shoot(i); });
         m_gmxuantext[size_t(i)] = target;
         practice->bind(target, QuestionEngine::optionField(i), [target](const QString &t) { target->setText(cappedText(t)); });

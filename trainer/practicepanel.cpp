@@ -25,7 +25,8 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     m_timutext->setFocusPolicy(Qt::NoFocus);
     placeControl(m_timutext);
     m_focusInk = look(m_timutext->objectName()).colour(QStringLiteral("FocusColor"));
-    m_timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
+    m_timutext->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: palette(base); border: none; }")
+                                  .arg(look(m_timutext->objectName()).colour(QStringLiteral("BackColor")).name()));
 
     for (int i = 0; i < 4; ++i) {
         label(QStringLiteral("xuanlabel(%1)").arg(i), QString(QChar(u'A' + i)) + QLatin1Char('.'));

@@ -20,6 +20,12 @@ namespace wf {
 
 namespace {
 
+// The colour a frame or box of the reading area is filled with, as its description gives it.
+QString backColour(const SkinnedWidget &host, const QWidget *control)
+{
+    return host.look(control->objectName()).colour(QStringLiteral("BackColor")).name();
+}
+
 // Columns of ListView1: the three texts, then the clip data out of view.
 using enum WordListModel::Column;
 
@@ -52,7 +58,7 @@ void ReadingArea::buildList()
     m_listPanel = new QFrame(&m_host);
     m_listPanel->setObjectName(QStringLiteral("Picture2"));
     m_host.placeControl(m_listPanel);
-    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
+    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: %1; }").arg(backColour(m_host, m_listPanel)));
     m_model = new WordListModel(this);
     // Said after the paint or the read that met it: the rows that could not be read stay empty.
     connect(m_model, &WordListModel::readFailed, this,
@@ -115,7 +121,7 @@ void ReadingArea::buildSetters()
     auto *setters = new QFrame(&m_host);
     setters->setObjectName(QStringLiteral("controlframe0"));
     m_host.placeControl(setters);
-    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
+    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: %1; }").arg(backColour(m_host, setters)));
     const char *const labels[] = {"朗读", "次", "间隔", "秒"};
     for (int i = 0; i < 4; ++i)
         m_host.label(QStringLiteral("controllabel(%1)").arg(i), QString::fromUtf8(labels[i]), setters);
@@ -126,7 +132,8 @@ void ReadingArea::buildSetters()
         m_host.placeControl(box);
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
-        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
+        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid %1; background: %2; }")
+                               .arg(m_host.look(box->objectName()).colour(QStringLiteral("BorderColor")).name(), backColour(m_host, box)));
         // Digits only; Up and Down step the number as the +/- buttons do.
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), box));
         box->installEventFilter(this);
@@ -162,7 +169,7 @@ void ReadingArea::buildStrip()
     auto *strip = new QFrame(&m_host);
     strip->setObjectName(QStringLiteral("fayinframe"));
     m_host.placeControl(strip);
-    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
+    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: %1; }").arg(backColour(m_host, strip)));
     // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
     for (int i = 0; i < 3; ++i) {
         QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), initialStripText(i), strip);

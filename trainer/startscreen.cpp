@@ -47,7 +47,7 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
     setTabChain({button(QStringLiteral("startbtn(0)")), button(QStringLiteral("startbtn(1)")), exit});
     m_note = label(QStringLiteral("note"));
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(look(m_note->objectName()).colour().name()));
     m_due = new DueLabel(tree, label(QStringLiteral("duelabel")));
     connect(m_due, &DueLabel::problem, m_note, &QLabel::setText);
     // Enter or Space at once starts the trainer, as the first button is the focused one.
