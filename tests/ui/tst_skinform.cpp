@@ -221,6 +221,34 @@ private slots:
         }
     }
 
+    // A control's BackColor is the colour of the picture behind it (a check box on a dark band
+    // draws a light caption, a frame fills its place with it): the built pictures agree.
+    void backColoursMatchTheBuiltPictures_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("control");
+        const std::pair<const char *, const char *> rows[] = {
+            {"ceshipic", "xuanzecheck1"}, {"ceshipic", "luancheck"},   {"tingxiepic", "tingxiecheck1"},
+            {"tingxiepic", "duyincheck"}, {"tingxiepic", "lxfycheck"}, {"gamepic", "gmlxcheck"},
+            {"main", "Picture2"},         {"main", "fayinframe"}};
+        for (const auto &[form, control] : rows)
+            QTest::addRow("%s %s", form, control) << QString::fromLatin1(form) << QString::fromLatin1(control);
+    }
+    void backColoursMatchTheBuiltPictures()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, control);
+        wf::setSkinDir(QStringLiteral(WF_BIN_DIR "/skin"));
+        const SkinForm skin = SkinForm::load(form);
+        const QImage picture = skin.background().toImage();
+        wf::setSkinDir({});
+        const QColor back = skin.look(control).colour(QStringLiteral("BackColor"));
+        QVERIFY(back.isValid());
+        const QRect place = skin.place(control);
+        const QPoint inside = place.topLeft() + QPoint(2, 2);
+        QCOMPARE(picture.pixelColor(inside).rgb(), back.rgb());
+    }
+
     // An older or edited skin: a key its entry gives wins, one it lacks comes from the built-in
     // description, and the skinned widget puts both on the control.
     void lookKeysMissingComeFromTheBuiltInDescription()
