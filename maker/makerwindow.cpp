@@ -246,6 +246,7 @@ QString MakerWindow::note() const
 void MakerWindow::say(const QString &text, bool failed)
 {
     m_note->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
+    m_note->setToolTip(plainToolTip(text));
 }
 
 bool MakerWindow::busy() const

@@ -293,6 +293,7 @@ void HistoryWindow::exportAsked()
 void HistoryWindow::showExportNote(const QString &text, bool failed)
 {
     m_exportNote->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
+    m_exportNote->setToolTip(plainToolTip(text));
     m_exportNote->show();
 }
 

@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(note->textFormat(), Qt::PlainText);
         note->say(QStringLiteral("<b>已保存</b>"), wf::NoteLine::Tone::News);
         QCOMPARE(note->palette().color(QPalette::WindowText), QColor(0x10, 0x20, 0x30));
-        QVERIFY(note->toolTip().contains(QLatin1String("&lt;b&gt;"))); // shown as written, never as markup
+        QCOMPARE(note->text(), QStringLiteral("<b>已保存</b>")); // shown as written, never as markup
         note->say(QStringLiteral("没有成功"), wf::NoteLine::Tone::Failure);
         QCOMPARE(note->palette().color(QPalette::WindowText), builtInLook.colour(QStringLiteral("FailColor")));
         QCOMPARE(note->tone(), wf::NoteLine::Tone::Failure);

@@ -15,7 +15,6 @@ void NoteLine::say(const QString &text, Tone tone)
 {
     m_tone = tone;
     setText(text);
-    setToolTip(plainToolTip(text));
     const QColor &ink = tone == Tone::Failure ? m_failure : m_news;
     if (ink.isValid()) {
         QPalette pal = palette();

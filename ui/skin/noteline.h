@@ -6,7 +6,6 @@ namespace wf {
 
 // A window's note line: a plain-text label that says news in one colour and failures in another,
 // both given by the window's skin description (`Color=` and `FailColor=` of its [Control] entry).
-// The tool tip holds the whole message, also when the line cuts it.
 class NoteLine : public QLabel
 {
     Q_OBJECT

@@ -62,8 +62,8 @@ void SkinnedWidget::partMissing(const QString &name) const
 
 void SkinnedWidget::placeControl(QWidget *control) const
 {
-    applyLook(control, m_skin.look(control->objectName()));
     control->setGeometry(m_skin.place(control->objectName()));
+    applyLook(control, m_skin.look(control->objectName()));
 }
 
 void SkinnedWidget::applyLook(QWidget *control, const SkinForm::Look &look)
