@@ -186,7 +186,7 @@ int ReadingArea::setWords(WordPages words)
     m_model->setWords(std::move(words));
     if (m_model->rowCount() > 0) {
         m_list->setCurrentIndex(m_model->index(0, JpColumn));
-        xiantext();
+        showSelectedWord();
     } else {
         for (int i = 0; i < 3; ++i)
             setStripText(i, initialStripText(i));
@@ -205,7 +205,7 @@ int ReadingArea::currentRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-void ReadingArea::xiantext()
+void ReadingArea::showSelectedWord()
 {
     const int index = currentRow();
     if (index < 0)
@@ -243,7 +243,7 @@ void ReadingArea::showRow(int n)
     const QModelIndex index = m_model->index(n - 1, JpColumn);
     m_list->setCurrentIndex(index);
     m_list->scrollTo(index);
-    xiantext();
+    showSelectedWord();
 }
 
 void ReadingArea::focusList()

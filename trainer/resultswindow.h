@@ -50,7 +50,7 @@ public:
     // Writes the run with its answers as CSV; the run then counts as kept. False with *error.
     bool saveRunCsv(const QString &path, QString *error);
 
-    int scorevalue() const { return m_scorevalue; }
+    int score() const { return m_scorevalue; } // `scorevalue`
     // The run is in the history, queued for it, or in a CSV file (always, without a history).
     bool runKept() const { return m_runKept; }
     // The run waits in the write queue.

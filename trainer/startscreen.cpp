@@ -38,8 +38,8 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
 {
     setObjectName(QStringLiteral("startfrm"));
     setWindowTitle(QStringLiteral("Wordfern"));
-    connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startbtn(0); });
-    connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
+    connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startChosen(0); });
+    connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startChosen(1); });
     // ✕ (and Esc) closes the screen, which ends the program.
     ButtonEx *exit = button(QStringLiteral("exitbtn"));
     exit->setAccessibleName(QStringLiteral("关闭"));
@@ -65,7 +65,7 @@ QString StartScreen::note() const
     return m_note->text();
 }
 
-void StartScreen::startbtn(int index)
+void StartScreen::startChosen(int index)
 {
     if (index == 0) {
         emit openMain();

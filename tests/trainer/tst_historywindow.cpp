@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(row->text(2), results->part<QLabel>("countlabel")->text());
         QCOMPARE(row->text(3), right);
         QCOMPARE(row->text(4), wrong);
-        QCOMPARE(row->text(6).toInt(), results->scorevalue());
+        QCOMPARE(row->text(6).toInt(), results->score());
         QVERIFY(view->part<ScorePlot>("plot")->isVisible());
         QCOMPARE(view->part<ScorePlot>("plot")->seriesTitles(), QStringList{QStringLiteral("看词义选单词")});
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), wrong.toInt());
