@@ -60,7 +60,6 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     placeControl(m_plot);
     m_plot->setLook(look(m_plot->objectName()));
     m_emptyNote = label(QStringLiteral("emptyNote"));
-    m_emptyNote->setAlignment(Qt::AlignCenter);
     m_emptyNote->setWordWrap(true);
     m_emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
 
@@ -89,7 +88,6 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
 
     m_exportNote = noteLine(QStringLiteral("exportNote"));
     m_exportNote->setWordWrap(true);
-    m_exportNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_exportNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
     m_exportNote->hide();
 
@@ -103,14 +101,11 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     placeControl(m_forecast);
     m_forecast->setLook(look(m_forecast->objectName()));
     m_forecastNote = label(QStringLiteral("forecastNote"));
-    m_forecastNote->setAlignment(Qt::AlignCenter);
     m_forecastNote->setWordWrap(true);
     m_recallText = label(QStringLiteral("recallText"));
     m_recallText->setWordWrap(true);
-    m_recallText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_tuningNote = label(QStringLiteral("tuningNote"));
     m_tuningNote->setWordWrap(true);
-    m_tuningNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_tuningProgress = new QProgressBar(this);
     m_tuningProgress->setObjectName(QStringLiteral("tuningProgress"));
     placeControl(m_tuningProgress);
