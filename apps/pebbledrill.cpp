@@ -6,6 +6,7 @@
 #include "core/media/mpvplayer.h"
 #include "minireader/stripwindow.h"
 #include "startup/programstart.h"
+#include "startup/readyreports.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -34,16 +35,7 @@ int main(int argc, char *argv[])
     wf::MpvHandle::holdStarts();
     wf::MpvPlayer player;
     wf::MpvEffectOutput effects;
-    // PEBBLEDRILL_BENCH_READY=1: print "ready" once the first clip sounds (for the start-up benchmark).
-    if (qEnvironmentVariableIntValue("PEBBLEDRILL_BENCH_READY") == 1) {
-        QObject::connect(&player, &wf::MpvPlayer::clipStarted, &app, [] {
-            static bool once = false;
-            if (!once) {
-                once = true;
-                QTextStream(stdout) << "ready" << Qt::endl;
-            }
-        });
-    }
+    wf::reportFirstClip("PEBBLEDRILL_BENCH_READY", player, QStringLiteral("ready"));
     wf::StripWindow strip(tree, &player, &effects);
     QObject::connect(&strip, &wf::StripWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     strip.show();

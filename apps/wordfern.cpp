@@ -1,54 +1,18 @@
 #include "core/base/datatree.h"
 #include "core/media/mpveffects.h"
 #include "core/media/mpvhandle.h"
-#include "core/media/mpvlibrary.h"
 #include "core/media/mpvplayer.h"
 #include "trainer/mainwindow.h"
 #include "trainer/readingarea.h"
 #include "trainer/startscreen.h"
 #include "trainer/wordlistmodel.h"
 #include "startup/programstart.h"
+#include "startup/readyreports.h"
 #include "startup/trainerlock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
-
-namespace {
-
-// WORDFERN_BENCH_PLAY=1: start the follow reading at once and print "played" once the first clip
-// sounds (for checking an installed package's sound). WORDFERN_BENCH_PLAY=MS (above 1): start it MS
-// after the window is shown, and print "played N" with N the milliseconds from asking to sounding
-// (for the time to the first sound).
-void benchPlay(wf::MainWindow &main, wf::MpvPlayer &player)
-{
-    const int play = qEnvironmentVariableIntValue("WORDFERN_BENCH_PLAY");
-    if (play < 1)
-        return;
-    // WORDFERN_BENCH_PRELOAD=1: the sound library opened as soon as the window is shown, as a
-    // learner's first mouse move opens it (for the time to the first sound with it open already).
-    if (qEnvironmentVariableIntValue("WORDFERN_BENCH_PRELOAD") == 1)
-        QTimer::singleShot(0, &main, [] { wf::MpvLibrary::preload(); });
-    auto asked = std::make_shared<QElapsedTimer>();
-    QObject::connect(&player, &wf::MpvPlayer::clipStarted, &main, [asked, play] {
-        if (!asked->isValid())
-            return;
-        if (play == 1)
-            std::printf("played\n");
-        else
-            std::printf("played %.1f\n", asked->nsecsElapsed() / 1e6);
-        std::fflush(stdout);
-        asked->invalidate();
-    });
-    QTimer::singleShot(play == 1 ? 0 : play, &main, [&main, asked] {
-        asked->start();
-        main.xuanxiang(wf::MainWindow::Option::FollowReading);
-    });
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -79,14 +43,11 @@ int main(int argc, char *argv[])
         QObject::connect(main.get(), &wf::MainWindow::programEnding, &app, &QApplication::quit, Qt::QueuedConnection);
         main->show();
         wf::startSoundAfterShown(main.get(), wf::SoundLibrary::WhenUsed);
-        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
-            // For the start-up benchmark: once the shown window's events are handled, with its list filled.
-            QTimer::singleShot(0, main.get(), [&] {
-                std::printf("ready %d\n", main->readingArea().words().rowCount());
-                std::fflush(stdout);
-            });
-        }
-        benchPlay(*main, player);
+        wf::reportWhenIdle("WORDFERN_BENCH_READY", main.get(),
+                           [&] { return QStringLiteral("ready %1").arg(main->readingArea().words().rowCount()); });
+        // The follow reading, for checking an installed package's sound and the time to the first sound.
+        wf::reportFirstSound("WORDFERN_BENCH_PLAY", main.get(), player,
+                             [&] { main->chooseOption(wf::MainWindow::Option::FollowReading); });
     };
 
     std::unique_ptr<wf::StartScreen> start;
@@ -101,12 +62,7 @@ int main(int argc, char *argv[])
         }, Qt::QueuedConnection);
         start->show();
         wf::startSoundAfterShown(start.get(), wf::SoundLibrary::WhenUsed);
-        if (qEnvironmentVariableIntValue("WORDFERN_BENCH_READY") == 1) {
-            QTimer::singleShot(0, start.get(), [] {
-                std::printf("ready start screen\n");
-                std::fflush(stdout);
-            });
-        }
+        wf::reportWhenIdle("WORDFERN_BENCH_READY", start.get(), [] { return QStringLiteral("ready start screen"); });
     }
     QObject::connect(&trainerLock, &wf::TrainerLock::raiseRequested, &app, [&] { wf::bringForward({main.get(), start.get()}); });
     wf::endOnTerminationSignals([&] {

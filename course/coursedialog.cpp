@@ -26,13 +26,13 @@ CourseDialog::CourseDialog(const QString &caption, const DataTree &tree, Caller 
     setObjectName(QStringLiteral("kcxz"));
     setRoundedOutline();
 
-    m_label1 = label(QStringLiteral("Label1"), cjkFont(QStringLiteral("宋体"), 10.5), {}, QStringLiteral("第一课"));
-    m_label2 = label(QStringLiteral("Label2"), font(), {}, QStringLiteral("1"));
+    m_label1 = label(QStringLiteral("Label1"), QStringLiteral("第一课"));
+    m_label2 = label(QStringLiteral("Label2"), QStringLiteral("1"));
     m_label2->hide();
-    m_label3 = label(QStringLiteral("Label3"), font());
+    m_label3 = label(QStringLiteral("Label3"));
     m_label3->hide();
-    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
-    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_note = label(QStringLiteral("note"));
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(look(m_note->objectName()).colour().name()));
 
     ImportDialog progress(this);
     if (QString error; !m_db.open(tree.wordDatabase(), progress.callback(), &error))
@@ -61,7 +61,6 @@ QTreeWidget *CourseDialog::makeList(const QString &listId)
     list->setObjectName(QStringLiteral("List") + listId);
     placeControl(list);
     list->setRootIsDecorated(false);
-    list->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     list->setHeaderLabels({QStringLiteral("日文"), QStringLiteral("中文"), QStringLiteral("中文")});
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->header()->setStretchLastSection(false);
@@ -147,7 +146,7 @@ CourseDialog::Caller CourseDialog::callerFor(QWidget *window, Effects &effects,
     Caller caller;
     caller.mainWindow = window;
     caller.effect = [&effects](Effect effect) { effects.play(effect); };
-    caller.csmainbtn = std::move(take);
+    caller.takeCourse = std::move(take);
     caller.endProgram = [window] { window->close(); };
     return caller;
 }
@@ -198,8 +197,8 @@ void CourseDialog::confirm()
     SettingsFile settings(m_tree.settingsFile());
     QString why;
     const bool stored = storeCourse(settings, candidateKey(), candidateNumber(), candidateName(), &why);
-    if (m_caller.csmainbtn)
-        m_caller.csmainbtn(candidateKey(), candidateName());
+    if (m_caller.takeCourse)
+        m_caller.takeCourse(candidateKey(), candidateName());
     leave();
     if (!stored)
         emit problem(QStringLiteral("课程已切换，但无法保存到设置文件：%1").arg(why));

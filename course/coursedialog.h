@@ -28,7 +28,7 @@ public:
         QWidget *mainWindow = nullptr;     // disabled while the dialog is shown
         std::function<void(Effect)> effect; // the program's effect routine (`mo`)
         // Puts the course key and name into the caller's holders and reloads its word list (`csmainbtn`).
-        std::function<void(const QString &key, const QString &name)> csmainbtn;
+        std::function<void(const QString &key, const QString &name)> takeCourse;
         std::function<void()> endProgram;  // the dialog was closed by the system, not hidden
         std::function<void()> makeCourse;  // opens the course maker; empty: the program has none
     };

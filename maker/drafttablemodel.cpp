@@ -38,11 +38,6 @@ QString DraftTableModel::secondsText(double seconds)
     return seconds < 0 ? QString() : QString::number(seconds, 'f', 3);
 }
 
-QColor DraftTableModel::proposedColour()
-{
-    return QColor(0xB0, 0x60, 0x10);
-}
-
 QVariant DraftTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_doc.rowCount())

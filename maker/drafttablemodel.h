@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QColor>
 
 namespace wf {
 
@@ -23,7 +24,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     static QString secondsText(double seconds); // "1.250"; empty for an unknown mark
-    static QColor proposedColour();
+    // The colour of a reading the dictionary proposed, until it is confirmed.
+    void setProposedColour(const QColor &ink) { m_proposed = ink; }
+    QColor proposedColour() const { return m_proposed; }
 
 signals:
     // An edit that was not taken, and why (an accent the reading cannot carry).
@@ -31,6 +34,7 @@ signals:
 
 private:
     DraftDocument &m_doc;
+    QColor m_proposed;
 };
 
 } // namespace wf

@@ -11,7 +11,7 @@
 #include "ui/widgets/accentmarks.h"
 #include "core/accent/accenthelper.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
+#include "ui/skin/noteline.h"
 #include "ui/widgets/plaintext.h"
 
 #include <QCloseEvent>
@@ -40,8 +40,6 @@ const char *const ButtonNames[] = {"luyinbtn", "cibiaobtn", "kechengbtn", "zhaoc
                                    "chaifenbtn", "hebingbtn", "charubtn", "shanchubtn", "chexiaobtn",
                                    "chongzuobtn", "baocunbtn", "guanbibtn", "quxiaobtn"};
 
-const QColor noteInk(0x24, 0x41, 0x5A);
-const QColor failInk(192, 0, 0);
 
 struct SaveOutcome
 {
@@ -111,12 +109,11 @@ void MakerWindow::buildControls()
 {
     buildFields();
     buildWaveAndTable();
-    m_note = label(QStringLiteral("tishi"), cjkFont(QStringLiteral("宋体"), 9));
+    m_note = noteLine(QStringLiteral("tishi"));
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("jindu"));
-    m_progress->setFont(cjkFont(QStringLiteral("宋体"), 9));
     m_progress->setRange(0, 100);
     placeControl(m_progress);
     m_progress->hide();
@@ -133,18 +130,15 @@ void MakerWindow::buildControls()
 // The course's name, key and list.
 void MakerWindow::buildFields()
 {
-    const QFont small = cjkFont(QStringLiteral("宋体"), 10.5);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("mingcheng"));
     m_name->setAccessibleName(QStringLiteral("课程名称"));
-    m_name->setFont(small);
     m_name->setMaxLength(60);
     placeControl(m_name);
     m_key = new QLineEdit(this);
     m_key->setObjectName(QStringLiteral("daihao"));
     m_key->setAccessibleName(QStringLiteral("课程代号"));
     m_key->setToolTip(QStringLiteral("课程代号：由名称自动生成，可以修改"));
-    m_key->setFont(small);
     m_key->setMaxLength(40);
     placeControl(m_key);
     connect(m_name, &QLineEdit::editingFinished, this, &MakerWindow::takeFields);
@@ -156,7 +150,6 @@ void MakerWindow::buildFields()
     m_list2 = new QRadioButton(QStringLiteral("课程（下）"), this);
     m_list2->setObjectName(QStringLiteral("liebiao(2)"));
     for (QRadioButton *r : {m_list1, m_list2}) {
-        r->setFont(small);
         r->setCursor(pointingHandCursor());
         placeControl(r);
         connect(r, &QRadioButton::clicked, this, &MakerWindow::takeFields);
@@ -169,6 +162,7 @@ void MakerWindow::buildWaveAndTable()
     m_wave = new WaveformView(m_doc, this);
     m_wave->setObjectName(QStringLiteral("boxing"));
     placeControl(m_wave);
+    m_wave->setLook(look(m_wave->objectName()));
     m_wave->installEventFilter(this);
     connect(m_wave, &WaveformView::rowClicked, this, [this](int row) { selectRow(row); });
     connect(m_wave, &WaveformView::markDragged, this,
@@ -178,8 +172,8 @@ void MakerWindow::buildWaveAndTable()
     m_table->setObjectName(QStringLiteral("hanglie"));
     m_table->setAccessibleName(QStringLiteral("单词行"));
     placeControl(m_table);
+    m_model->setProposedColour(look(m_table->objectName()).colour(QStringLiteral("ProposedColor")));
     m_table->setModel(m_model);
-    m_table->setFont(cjkFont(QStringLiteral("宋体"), 10.5));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setTabKeyNavigation(false);
@@ -323,11 +317,8 @@ QString MakerWindow::note() const
 
 void MakerWindow::say(const QString &text, bool failed)
 {
-    m_note->setText(text);
+    m_note->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
     m_note->setToolTip(plainToolTip(text));
-    QPalette pal = m_note->palette();
-    pal.setColor(QPalette::WindowText, failed ? failInk : noteInk);
-    m_note->setPalette(pal);
 }
 
 bool MakerWindow::busy() const

@@ -20,6 +20,7 @@ namespace wf {
 
 class ButtonEx;
 class DraftTableModel;
+class NoteLine;
 class Player;
 class WaveformView;
 class cMenu;
@@ -123,7 +124,7 @@ private:
     QLineEdit *m_key;
     QRadioButton *m_list1;
     QRadioButton *m_list2;
-    QLabel *m_note;
+    NoteLine *m_note;
     QProgressBar *m_progress;
     QHash<QString, ButtonEx *> m_buttons;
 };

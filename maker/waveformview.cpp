@@ -17,9 +17,6 @@
 namespace wf {
 namespace {
 
-const QColor waveInk(0x2F, 0x74, 0x78);
-const QColor startInk(0x2E, 0x8B, 0x57);
-const QColor endInk(0xC0, 0x50, 0x40);
 constexpr int ScrollHeight = 14;
 
 } // namespace
@@ -207,11 +204,25 @@ std::pair<int, bool> WaveformView::markAt(int x) const
     return {best, bestEnd};
 }
 
+void WaveformView::setLook(const SkinForm::Look &look)
+{
+    m_inks.text = look.colour();
+    m_inks.back = look.colour(QStringLiteral("BackColor"));
+    m_inks.wave = look.colour(QStringLiteral("WaveColor"));
+    m_inks.start = look.colour(QStringLiteral("StartColor"));
+    m_inks.end = look.colour(QStringLiteral("EndColor"));
+    m_inks.selected = look.colour(QStringLiteral("SelectedColor"));
+    m_inks.rows = look.colours(QStringLiteral("RowColor"));
+    m_inks.grid = look.colour(QStringLiteral("GridColor"));
+    m_inks.hint = look.colour(QStringLiteral("HintColor"));
+    update();
+}
+
 void WaveformView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRect area = waveRect();
-    p.fillRect(area, Qt::white);
+    p.fillRect(area, m_inks.back);
     paintClips(p, area);
     paintWave(p, area);
     paintPitch(p, area);
@@ -232,7 +243,7 @@ void WaveformView::paintClips(QPainter &p, const QRect &area) const
             continue;
         const bool selected = int(i) == m_selected;
         p.fillRect(QRect(QPoint(x0, area.top()), QPoint(x1, area.bottom())),
-                   selected ? QColor(0xFF, 0xE4, 0xB0) : (i % 2 ? QColor(0xE8, 0xF1, 0xF6) : QColor(0xEE, 0xF5, 0xEC)));
+                   selected || m_inks.rows.isEmpty() ? m_inks.selected : m_inks.rows[qsizetype(i) % m_inks.rows.size()]);
     }
 }
 
@@ -242,7 +253,7 @@ void WaveformView::paintWave(QPainter &p, const QRect &area) const
     const double spp = m_spp > 0 ? m_spp : coarsestSecondsPerPixel();
     const double mid = area.center().y() + 0.5;
     const double half = area.height() / 2.0 - 4;
-    p.setPen(waveInk);
+    p.setPen(m_inks.wave);
     const double binsPerPixel = spp * PeakBuilder::BinsPerSecond;
     for (int x = 0; x < area.width(); ++x) {
         const double t = m_left + x * spp;
@@ -257,7 +268,7 @@ void WaveformView::paintWave(QPainter &p, const QRect &area) const
         }
         p.drawLine(QPointF(x + 0.5, mid - hi * half), QPointF(x + 0.5, mid - lo * half));
     }
-    p.setPen(QColor(0xB9, 0xCB, 0xD2));
+    p.setPen(m_inks.grid);
     p.drawLine(QPointF(0, mid), QPointF(area.width(), mid));
 }
 
@@ -327,14 +338,14 @@ void WaveformView::paintMarks(QPainter &p, const QRect &area) const
             const int x = xOf(end ? r.end : r.start);
             if (x < -GrabPixels || x > width() + GrabPixels)
                 continue;
-            const QColor ink = end ? endInk : startInk;
+            const QColor ink = end ? m_inks.end : m_inks.start;
             p.setPen(QPen(ink, selected ? 2 : 1));
             p.drawLine(x, area.top(), x, area.bottom());
             const QPolygon flag({QPoint(x, area.top()), QPoint(end ? x - 7 : x + 7, area.top() + 4), QPoint(x, area.top() + 8)});
             p.setBrush(ink);
             p.drawPolygon(flag);
             if (!end) {
-                p.setPen(QColor(0x24, 0x41, 0x5A));
+                p.setPen(m_inks.text);
                 p.drawText(QPoint(x + 3, area.bottom() - 3), QString::number(i + 1));
             }
         }
@@ -345,16 +356,16 @@ void WaveformView::paintMarks(QPainter &p, const QRect &area) const
 void WaveformView::paintCursorAndNotes(QPainter &p, const QRect &area) const
 {
     if (m_cursor >= 0) {
-        p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 1, Qt::DashLine));
+        p.setPen(QPen(m_inks.text, 1, Qt::DashLine));
         const int x = xOf(m_cursor);
         p.drawLine(x, area.top(), x, area.bottom());
     }
     if (m_peaks.empty()) {
-        p.setPen(QColor(0x5A, 0x70, 0x80));
+        p.setPen(m_inks.hint);
         p.drawText(area, Qt::AlignCenter, QStringLiteral("打开录音后，这里显示它的波形"));
     }
     if (hasFocus()) {
-        p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 1, Qt::DotLine));
+        p.setPen(QPen(m_inks.text, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(area.adjusted(0, 0, -1, -1));
     }

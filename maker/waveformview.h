@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "maker/peaks.h"
+#include "ui/skin/skinform.h"
 
 class QScrollBar;
 
@@ -26,6 +27,10 @@ public:
     static constexpr int GrabPixels = 5; // how near a mark the pointer takes it
 
     WaveformView(DraftDocument &doc, QWidget *parent = nullptr);
+    // The colours its description gives: Color (numbers, cursor, focus), BackColor, WaveColor,
+    // StartColor and EndColor (the marks), SelectedColor, RowColor (the clips in turn), GridColor
+    // (the zero line) and HintColor (the note of an empty view).
+    void setLook(const SkinForm::Look &look);
 
     void clearPeaks(); // the contour too
     // The recording's pitch (semitones every 10 ms, NaN where unvoiced), drawn over the waveform.
@@ -91,6 +96,10 @@ private:
     int m_dragRow = -1;
     bool m_dragEnd = false;
     double m_dragTime = 0;
+    struct Inks {
+        QColor text, back, wave, start, end, selected, grid, hint;
+        QList<QColor> rows;
+    } m_inks;
 };
 
 } // namespace wf

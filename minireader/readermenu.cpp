@@ -11,22 +11,22 @@ namespace wf {
 using E = ReaderMenuEntry;
 
 const std::array<ReaderMenuEntry, 16> readerMenuEntries = {{
-    {"play", "自动跟读", MenuItemCheck, E::NoIcon, E::MenuPlay},
-    {"pause", "停止跟读", MenuItemCheck, E::NoIcon, E::MenuPause},
-    {"due", "复习到期", MenuItemNormal, E::NoIcon, E::MenuDue},
+    {"play", "自动跟读", MenuItemCheck, E::NoIcon, E::Play},
+    {"pause", "停止跟读", MenuItemCheck, E::NoIcon, E::Pause},
+    {"due", "复习到期", MenuItemNormal, E::NoIcon, E::ReadDue},
     {"sep1", "", MenuItemSeparator, E::NoIcon, E::None},
-    {"nojp", "不显示日语", MenuItemCheck, E::CheckIcon, E::MenuNoJp},
-    {"nofy", "不显示发音", MenuItemCheck, E::CheckIcon, E::MenuNoFy},
-    {"nocn", "不显示中文", MenuItemCheck, E::CheckIcon, E::MenuNoCn},
+    {"nojp", "不显示日语", MenuItemCheck, E::CheckIcon, E::ToggleJapanese},
+    {"nofy", "不显示发音", MenuItemCheck, E::CheckIcon, E::ToggleReading},
+    {"nocn", "不显示中文", MenuItemCheck, E::CheckIcon, E::ToggleMeaning},
     {"sep2", "", MenuItemSeparator, E::NoIcon, E::None},
-    {"zjldcs", "增加朗读次数", MenuItemNormal, E::NoIcon, E::MenuZjldcs},
-    {"jsldcs", "减少朗读次数", MenuItemNormal, E::NoIcon, E::MenuJsldcs},
-    {"zjjgsj", "增加朗读间隔时间", MenuItemNormal, E::NoIcon, E::MenuZjjgsj},
-    {"jsjgsj", "减少朗读间隔时间", MenuItemNormal, E::NoIcon, E::MenuJsjgsj},
+    {"zjldcs", "增加朗读次数", MenuItemNormal, E::NoIcon, E::MorePlays},
+    {"jsldcs", "减少朗读次数", MenuItemNormal, E::NoIcon, E::FewerPlays},
+    {"zjjgsj", "增加朗读间隔时间", MenuItemNormal, E::NoIcon, E::LongerPause},
+    {"jsjgsj", "减少朗读间隔时间", MenuItemNormal, E::NoIcon, E::ShorterPause},
     {"sep3", "", MenuItemSeparator, E::NoIcon, E::None},
-    {"kcxz", "课程选择", MenuItemNormal, E::NoIcon, E::MenuKcxz},
+    {"kcxz", "课程选择", MenuItemNormal, E::NoIcon, E::ChooseCourse},
     {"sep4", "", MenuItemSeparator, E::NoIcon, E::None},
-    {"exit", "退出(&X)", MenuItemNormal, E::ExitIcon, E::MenuExit},
+    {"exit", "退出(&X)", MenuItemNormal, E::ExitIcon, E::Exit},
 }};
 
 namespace {

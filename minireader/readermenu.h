@@ -12,19 +12,19 @@ struct ReaderMenuEntry
 {
     enum Icon { NoIcon, CheckIcon, ExitIcon };
     enum Command {
-        None,       // separators
-        MenuPlay,   // `menuplay`: start reading from the first word
-        MenuPause,  // `menupause`: stop reading
-        MenuDue,    // 复习到期: read the words due today in every course, most forgotten first
-        MenuNoJp,   // `menunojp`: hide / show the Japanese line
-        MenuNoFy,   // `menunofy`: hide / show the reading line
-        MenuNoCn,   // `menunocn`: hide / show the meaning line
-        MenuZjldcs, // `menuzjldcs`: one reading more (增加朗读次数)
-        MenuJsldcs, // `menujsldcs`: one reading less
-        MenuZjjgsj, // `menuzjjgsj`: a longer pause (增加间隔时间)
-        MenuJsjgsj, // `menujsjgsj`: a shorter pause
-        MenuKcxz,   // `menukcxz`: the course chooser (课程选择)
-        MenuExit,   // `menuexit`: end the program half a second later
+        None,          // separators
+        Play,          // `menuplay`: start reading from the first word
+        Pause,         // `menupause`: stop reading
+        ReadDue,       // 复习到期: read the words due today in every course, most forgotten first
+        ToggleJapanese, // `menunojp`: hide / show the Japanese line
+        ToggleReading, // `menunofy`: hide / show the reading line
+        ToggleMeaning, // `menunocn`: hide / show the meaning line
+        MorePlays,     // `menuzjldcs`: one reading more (增加朗读次数)
+        FewerPlays,    // `menujsldcs`: one reading less
+        LongerPause,   // `menuzjjgsj`: a longer pause (增加间隔时间)
+        ShorterPause,  // `menujsjgsj`: a shorter pause
+        ChooseCourse,  // `menukcxz`: the course chooser (课程选择)
+        Exit,          // `menuexit`: end the program half a second later
     };
     const char *alias;
     const char *caption; // UTF-8

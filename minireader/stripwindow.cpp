@@ -8,7 +8,6 @@
 #include "minireader/readermenu.h"
 #include "ui/menu/cmenu.h"
 #include "ui/widgets/accentmarks.h"
-#include "ui/widgets/fonts.h"
 #include "ui/desktop/importdialog.h"
 
 #include <QApplication>
@@ -32,7 +31,8 @@ const QString EmptySetLine2 = QStringLiteral("右击这里选择其他课程");
 } // namespace
 
 StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("strip"), parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : ProgramWindow(QStringLiteral("strip"), tree, ProgramSettings::ReaderSection, parent,
+                    Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::readerEffects(), effectOutput)
@@ -42,14 +42,11 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     setWindowTitle(QStringLiteral("Pebbledrill"));
     setFocusPolicy(Qt::StrongFocus);
 
-    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true);
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("textline(%1)").arg(i));
         placeControl(label);
-        label->setFont(font);
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents); // the strip decides what a press does
         m_lines[i] = label;
@@ -57,7 +54,7 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     }
     m_readingAccent = new AccentLabel(m_lines[1]);
 
-    m_status = label(QStringLiteral("status"), cjkFont(QStringLiteral("宋体"), 9), QColor(0xa0, 0, 0));
+    m_status = label(QStringLiteral("status"));
     m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_textArea = skin().place(QStringLiteral("mainlabel"));
 
@@ -77,32 +74,23 @@ StripWindow::StripWindow(const DataTree &tree, Player *player, EffectOutput *eff
     m_loop.setList(this);
 
     // Where the learner left the strip, its setters as they were.
-    const ProgramSettings remembered = ProgramSettings::read(SettingsFile(m_tree.settingsFile()),
-                                                             QString::fromLatin1(ProgramSettings::ReaderSection));
-    placeOnScreen(remembered.position);
-    if (remembered.cishu)
-        m_loop.setCishu(*remembered.cishu);
-    if (remembered.miao)
-        m_loop.setMiao(*remembered.miao);
+    restorePlace(m_loop, [this](int cishu, int miao) {
+        m_loop.setCishu(cishu);
+        m_loop.setMiao(miao);
+    });
 
     AccentDisplay::instance().setStyle(readAccentStyle(SettingsFile(m_tree.settingsFile())));
     // Start-up: effects on, the word source, settings, player, the course's words, the menu, reading.
     m_effects.setSoundOn(true);
     openWordDatabase();
-    QString courseProblem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &courseProblem);
-    m_courseKey = course.key;
-    m_courseName = course.name;
-    m_loop.halt();
-    m_player->setAutoStart(false);
-    m_player->stop();
-    csmainbtn();
+    const QString courseProblem = holdStoredCourse();
+    resetPlayer(m_loop, *m_player);
+    reloadCourse();
     if (!courseProblem.isEmpty())
         showNote(courseProblem);
     else if (!m_db.importDoubts().isEmpty())
         showNote(m_db.importDoubts());
-    caidanjia();
-    m_player->setVolume(100);
+    buildMenu();
     startReading();
     watchSettings();
 }
@@ -132,8 +120,7 @@ void StripWindow::settingsChanged()
     if (m_closing)
         return;
     AccentDisplay::instance().setStyle(readAccentStyle(SettingsFile(m_tree.settingsFile())));
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()));
-    m_courseChanged = course.key != m_courseKey || course.name != m_courseName;
+    m_courseChanged = changedStoredCourse().has_value();
     if (m_courseChanged && !m_loop.gendu())
         takeStoredCourse();
 }
@@ -141,35 +128,21 @@ void StripWindow::settingsChanged()
 void StripWindow::takeStoredCourse()
 {
     m_courseChanged = false;
-    QString problem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
-    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == m_courseName))
+    const std::optional<StoredCourse> course = changedStoredCourse();
+    if (!course)
         return;
     const bool reading = m_loop.gendu();
     m_takingCourse = true;
-    m_courseKey = course.key;
-    m_courseName = course.name;
-    csmainbtn();
+    holdCourse(course->key, course->name);
+    reloadCourse();
     m_takingCourse = false;
     if (reading)
         startReading();
 }
 
-void StripWindow::rememberPlace()
-{
-    SettingsFile settings(m_tree.settingsFile());
-    if (!settings.isWritable())
-        return;
-    ProgramSettings remembered;
-    remembered.position = pos();
-    remembered.cishu = m_loop.cishu();
-    remembered.miao = m_loop.miao();
-    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::ReaderSection), &problem))
-        QTextStream(stderr) << problem << Qt::endl;
-}
-
 StripWindow::~StripWindow()
 {
+    dropCourseChooser();
     m_loop.setList(nullptr);
 }
 
@@ -181,7 +154,7 @@ void StripWindow::openWordDatabase()
     progress.finish(m_db.importDoubts());
 }
 
-void StripWindow::caidanjia()
+void StripWindow::buildMenu()
 {
     m_menu = std::make_unique<cMenu>();
     buildReaderMenu(*m_menu, m_tree);
@@ -190,17 +163,17 @@ void StripWindow::caidanjia()
 
 // ---- the word set -------------------------------------------------------------------------
 
-void StripWindow::csmainbtn()
+void StripWindow::reloadCourse()
 {
     m_effects.play(Effect::Clique);
     m_loop.halt();
     m_dueWords = false;
-    m_wordsetid = wf::wordSetId(m_courseKey);
+    m_wordsetid = wf::wordSetId(courseKey());
     m_selected = 0;
     QString readProblem;
     m_words = {};
     if (m_dbProblem.isEmpty())
-        m_words.open(m_db, m_courseKey, &readProblem);
+        m_words.open(m_db, courseKey(), &readProblem);
     if (m_words.count() == 0) {
         const QString problem = m_dbProblem.isEmpty() ? readProblem : m_dbProblem;
         if (problem.isEmpty()) {
@@ -325,7 +298,7 @@ void StripWindow::readDueWords()
 void StripWindow::startReading()
 {
     if (m_dueWords) // back to the course, read from its first word
-        csmainbtn();
+        reloadCourse();
     if (m_words.count() == 0)
         return;
     m_loop.startReading();
@@ -340,19 +313,15 @@ void StripWindow::stopReading()
 void StripWindow::openCourseChooser()
 {
     m_loop.stop();
-    if (!m_chooser) {
-        auto dialog = std::make_unique<CourseDialog>(QStringLiteral("Pebbledrill－课程选择"), m_tree,
-                                        CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
-                                            m_courseKey = key;
-                                            m_courseName = name;
-                                            csmainbtn();
-                                        }));
-        // The strip stays above other windows; so must its chooser, or the strip would cover it.
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-        connect(dialog.get(), &CourseDialog::problem, this, &StripWindow::showNote);
-        m_chooser = std::move(dialog);
-    }
-    m_chooser->showForCaller(m_courseKey, m_courseName);
+    // The strip stays above other windows; so must its chooser, or the strip would cover it.
+    showCourseChooser(QStringLiteral("Pebbledrill－课程选择"), m_effects,
+                      [](CourseDialog &chooser) { chooser.setWindowFlag(Qt::WindowStaysOnTopHint); });
+}
+
+void StripWindow::courseChosen(const QString &key, const QString &name)
+{
+    holdCourse(key, name);
+    reloadCourse();
 }
 
 void StripWindow::toggleLine(int line)
@@ -370,18 +339,18 @@ void StripWindow::menuCommand(int id)
     if (!m_menu || id < 0 || id >= m_menu->menuItems().size())
         return;
     switch (readerCommandForAlias(m_menu->menuItems().at(id).alias)) {
-    case ReaderMenuEntry::MenuPlay: startReading(); break;
-    case ReaderMenuEntry::MenuPause: stopReading(); break;
-    case ReaderMenuEntry::MenuDue: readDueWords(); break;
-    case ReaderMenuEntry::MenuNoJp: toggleLine(0); break;
-    case ReaderMenuEntry::MenuNoFy: toggleLine(1); break;
-    case ReaderMenuEntry::MenuNoCn: toggleLine(2); break;
-    case ReaderMenuEntry::MenuZjldcs: m_loop.cishubtn(ReadingLoop::Step::Up); break;
-    case ReaderMenuEntry::MenuJsldcs: m_loop.cishubtn(ReadingLoop::Step::Down); break;
-    case ReaderMenuEntry::MenuZjjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Up); break;
-    case ReaderMenuEntry::MenuJsjgsj: m_loop.miaoshubtn(ReadingLoop::Step::Down); break;
-    case ReaderMenuEntry::MenuKcxz: openCourseChooser(); break;
-    case ReaderMenuEntry::MenuExit: beginExit(); break;
+    case ReaderMenuEntry::Play: startReading(); break;
+    case ReaderMenuEntry::Pause: stopReading(); break;
+    case ReaderMenuEntry::ReadDue: readDueWords(); break;
+    case ReaderMenuEntry::ToggleJapanese: toggleLine(0); break;
+    case ReaderMenuEntry::ToggleReading: toggleLine(1); break;
+    case ReaderMenuEntry::ToggleMeaning: toggleLine(2); break;
+    case ReaderMenuEntry::MorePlays: m_loop.stepCishu(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::FewerPlays: m_loop.stepCishu(ReadingLoop::Step::Down); break;
+    case ReaderMenuEntry::LongerPause: m_loop.stepMiao(ReadingLoop::Step::Up); break;
+    case ReaderMenuEntry::ShorterPause: m_loop.stepMiao(ReadingLoop::Step::Down); break;
+    case ReaderMenuEntry::ChooseCourse: openCourseChooser(); break;
+    case ReaderMenuEntry::Exit: beginExit(); break;
     case ReaderMenuEntry::None: break;
     }
 }
@@ -459,7 +428,7 @@ void StripWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    rememberPlace();
+    rememberPlace(m_loop);
     m_exittime.stop();
     m_loop.halt();
     m_menu.reset();

@@ -11,7 +11,7 @@
 #include "core/db/lessondb.h"
 #include "core/exercise/readingloop.h"
 #include "core/db/wordset.h"
-#include "ui/skin/skinwindow.h"
+#include "course/programwindow.h"
 
 class QFileSystemWatcher;
 class QLabel;
@@ -30,7 +30,7 @@ class Player;
 // It shows one word of the current course on three lines and reads the course's vocabulary aloud
 // word after word; a right press on the text opens its menu, a left press on the margins drags it,
 // Up and Down step through the words while reading is stopped.
-class StripWindow : public SkinWindow, private ReadingList
+class StripWindow : public ProgramWindow, private ReadingList
 {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
     ~StripWindow() override;
 
     // Operations of the strip, as the menu and the course chooser call them.
-    void csmainbtn();              // load the current course's vocabulary, show its first word; reading stopped
+    void reloadCourse();           // `csmainbtn`: load the current course's vocabulary, show its first word; reading stopped
     void startReading();           // `xuanxiang(1)`: read from the first word on, auto-follow on
     void stopReading();            // `xuanxiang(2)`
     void openCourseChooser();      // `xuanxiang(4)`
@@ -59,15 +59,12 @@ public:
     cMenu *menu() const { return m_menu.get(); }
     QString status() const;        // what the status line says (a clip that cannot play), else empty
     QString lineText(int line) const { return m_lineTexts.at(line); } // before eliding
-    QString courseKey() const { return m_courseKey; }
-    QString courseName() const { return m_courseName; }
     QString wordSetId() const { return m_wordsetid; }
     int wordCount() const { return m_words.count(); }
     int selectedRow() const { return m_selected; } // 1-based; 0 for an empty set
     QTimer *pollTimer() { return m_timers->pollTimer(); }
     QTimer *pauseTimer() { return m_timers->pauseTimer(); }
     QTimer *exitTimer() { return &m_exittime; }
-    CourseDialog *courseChooser() const { return m_chooser.get(); }
 
 signals:
     void closed(); // the strip has closed: the program ends
@@ -88,7 +85,7 @@ private:
 
     void popupMenu(const QPoint &at); // the menu at a screen point, with the current repeat and pause values
     void openWordDatabase();
-    void caidanjia();
+    void buildMenu(); // `caidanjia`
     void setLineText(int line, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
     // Says on the three lines that the words cannot be read, and why.
     void showReadProblem(const QString &problem);
@@ -100,7 +97,8 @@ private:
     void settingsChanged();
     void watchSettings();
     void takeStoredCourse();
-    void rememberPlace();
+    void courseChosen(const QString &key, const QString &name) override;
+    void say(const QString &problem) override { showNote(problem); }
 
     DataTree m_tree;
     Player *m_player;
@@ -110,7 +108,6 @@ private:
     ReadingTimers *m_timers; // owned by m_loop
     QTimer m_exittime;  // the end of the program, 500 ms after "退出"
     std::unique_ptr<cMenu> m_menu;
-    std::unique_ptr<CourseDialog> m_chooser; // a window of its own, made on its first showing
     bool m_closing = false;
 
     std::array<QLabel *, 3> m_lines{};
@@ -123,8 +120,6 @@ private:
     bool m_courseChanged = false; // the stored course differs; taken at the next word
     bool m_takingCourse = false;
 
-    QString m_courseKey;  // `kechenglabel`
-    QString m_courseName; // `kechenmingcheng`
     QString m_wordsetid;
     QString m_dbProblem;
     WordPages m_words;

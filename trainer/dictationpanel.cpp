@@ -10,8 +10,6 @@
 #include "core/db/lessondb.h"
 #include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
-#include "ui/skin/skincolours.h"
 
 namespace wf {
 
@@ -61,22 +59,55 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     : ExercisePanel(QStringLiteral("tingxiepic"), dictation, std::move(tree), std::move(report), parent)
     , m_dictation(dictation)
 {
-    const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
-    const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
-    const QFont song12b = cjkFont(QStringLiteral("宋体"), 12, true);
+    buildChecks();
+    m_cnlabel = label(QStringLiteral("cnlabel"));
+    m_duyinlabel = label(QStringLiteral("duyinlabel"));
+    label(QStringLiteral("shuruhint"), QStringLiteral("在下面输入框输入您所听到的日文，回车键确认"));
 
+    m_shurutext = new DictationInput(this);
+    m_shurutext->setObjectName(QStringLiteral("shurutext"));
+    placeControl(m_shurutext);
+    connect(m_shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
+    connect(m_shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });
+
+    m_jplabel = label(QStringLiteral("jplabel"));
+    m_duicuomag = label(QStringLiteral("duicuomag"));
+    m_duicuomag->setScaledContents(true);
+    m_llistlabel = label(QStringLiteral("llistlabel"));
+    m_lcountlabel = label(QStringLiteral("lcountlabel"));
+    m_note = label(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+
+    m_lsoundbtn = button(QStringLiteral("lsoundbtn"));
+    m_tingnextbtn = button(QStringLiteral("tingnextbtn"));
+    m_lstartbtn = button(QStringLiteral("lstartbtn"));
+    m_ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
+    connect(m_lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.playWord(); });
+    connect(m_tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
+    connect(m_lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
+    connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
+
+    words->bind(m_cnlabel, QStringLiteral("timu"), [this](const QString &t) { m_cnlabel->setText(cappedText(t)); });
+    bindReading(words);
+    words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
+    followInput();
+    setTabChain({m_shurutext, m_lstartbtn, m_lsoundbtn, m_tingnextbtn, m_ljiaojuanbtn, m_tingxiecheck1, m_tingxiecheck2,
+                 m_luancheck2, m_duyincheck, m_cncheck, m_lxfycheck});
+
+    m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
+    follow();
+}
+
+void DictationPanel::buildChecks()
+{
     // The captions of the first three options are part of the background picture.
-    const QColor upper = skincolour::optionBand;
-    const QColor lower = skincolour::lightCard;
-    auto box = [&](const char *name, bool ticked, const QColor &background) {
-        return checkBox(QString::fromUtf8(name), QString(), ticked, background, song105);
-    };
-    m_tingxiecheck1 = box("tingxiecheck1", true, upper);
-    m_tingxiecheck2 = box("tingxiecheck2", true, upper);
-    m_luancheck2 = box("luancheck2", false, upper);
-    m_duyincheck = box("duyincheck", true, lower);
-    m_cncheck = box("cncheck", true, lower);
-    m_lxfycheck = box("lxfycheck", true, lower);
+    auto box = [&](const char *name, bool ticked) { return checkBox(QString::fromUtf8(name), QString(), ticked); };
+    m_tingxiecheck1 = box("tingxiecheck1", true);
+    m_tingxiecheck2 = box("tingxiecheck2", true);
+    m_luancheck2 = box("luancheck2", false);
+    m_duyincheck = box("duyincheck", true);
+    m_cncheck = box("cncheck", true);
+    m_lxfycheck = box("lxfycheck", true);
     // The captions of the upper row are part of the panel's picture, those of the lower row labels
     // beside the boxes: a screen reader hears them as the boxes' names.
     m_tingxiecheck1->setAccessibleName(QStringLiteral("显示答案"));
@@ -85,49 +116,19 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     m_duyincheck->setAccessibleName(QStringLiteral("读音"));
     m_cncheck->setAccessibleName(QStringLiteral("中文"));
     m_lxfycheck->setAccessibleName(QStringLiteral("发音"));
-    const QFont hei12 = cjkFont(QStringLiteral("黑体"), 12);
     const char *const captions[] = {"读音", "中文", "发音"};
     for (int i = 0; i < 3; ++i)
-        label(QStringLiteral("checklabel(%1)").arg(i), hei12, {}, QString::fromUtf8(captions[i]));
+        label(QStringLiteral("checklabel(%1)").arg(i), QString::fromUtf8(captions[i]));
     connect(m_tingxiecheck1, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShowAnswer(on); });
     connect(m_tingxiecheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setAutoNext(on); });
     connect(m_luancheck2, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setShuffle(on); });
     connect(m_duyincheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setPlayButton(on); });
     connect(m_cncheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setMeaningShown(on); });
     connect(m_lxfycheck, &QCheckBox::clicked, this, [this](bool on) { m_dictation.setReadingShown(on); });
+}
 
-    m_cnlabel = label(QStringLiteral("cnlabel"), song12b, Qt::white);
-    m_duyinlabel = label(QStringLiteral("duyinlabel"), song12b, Qt::white);
-    label(QStringLiteral("shuruhint"), song105, {}, QStringLiteral("在下面输入框输入您所听到的日文，回车键确认"));
-
-    m_shurutext = new DictationInput(this);
-    m_shurutext->setObjectName(QStringLiteral("shurutext"));
-    placeControl(m_shurutext);
-    m_shurutext->setFont(song12);
-    connect(m_shurutext, &QLineEdit::textChanged, this, [this] { m_dictation.textChanged(); });
-    connect(m_shurutext, &DictationInput::confirmed, this, [this](const QString &t) { m_dictation.confirm(t); });
-
-    m_jplabel = label(QStringLiteral("jplabel"), song105, QColor(128, 64, 0));
-    m_duicuomag = label(QStringLiteral("duicuomag"), song105);
-    m_duicuomag->setScaledContents(true);
-    m_llistlabel = label(QStringLiteral("llistlabel"), song12);
-    m_lcountlabel = label(QStringLiteral("lcountlabel"), song12);
-    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
-    m_note->setWordWrap(true);
-
-    m_lsoundbtn = button(QStringLiteral("lsoundbtn"));
-    m_tingnextbtn = button(QStringLiteral("tingnextbtn"));
-    m_lstartbtn = button(QStringLiteral("lstartbtn"));
-    m_ljiaojuanbtn = button(QStringLiteral("ljiaojuanbtn"));
-    connect(m_lsoundbtn, &ButtonEx::Click, this, [this] { m_dictation.langdu(); });
-    connect(m_tingnextbtn, &ButtonEx::Click, this, [this] { m_dictation.next(); });
-    connect(m_lstartbtn, &ButtonEx::Click, this, [this] { m_dictation.start(); });
-    connect(m_ljiaojuanbtn, &ButtonEx::Click, this, [this] { m_dictation.submit(); });
-
-    words->bind(m_cnlabel, QStringLiteral("timu"), [this](const QString &t) { m_cnlabel->setText(cappedText(t)); });
-    bindReading(words);
-    words->bind(m_jplabel, QStringLiteral("daan"), [this](const QString &t) { m_jplabel->setText(cappedText(t)); });
-
+void DictationPanel::followInput()
+{
     connect(&m_dictation, &Dictation::clearInput, m_shurutext, [this] { m_shurutext->showText({}); });
     connect(&m_dictation, &Dictation::restoreInput, m_shurutext, &DictationInput::showText);
     connect(m_shurutext, &DictationInput::takeBackAsked, this, [this] { m_dictation.takeBack(); });
@@ -139,13 +140,8 @@ DictationPanel::DictationPanel(Dictation &dictation, LessonDb *words, DataTree t
     auto *replayKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space), this);
     connect(replayKey, &QShortcut::activated, this, [this] {
         if (m_dictation.view().soundEnabled) // as the play button, which the 读音 box switches off
-            m_dictation.langdu();
+            m_dictation.playWord();
     });
-    setTabChain({m_shurutext, m_lstartbtn, m_lsoundbtn, m_tingnextbtn, m_ljiaojuanbtn, m_tingxiecheck1, m_tingxiecheck2,
-                 m_luancheck2, m_duyincheck, m_cncheck, m_lxfycheck});
-
-    m_controls = {m_lstartbtn, m_ljiaojuanbtn, m_tingnextbtn, m_lsoundbtn, m_duicuomag, m_jplabel, m_llistlabel, m_lcountlabel, m_note, m_luancheck2};
-    follow();
 }
 
 void DictationPanel::bindReading(LessonDb *words)

@@ -52,6 +52,8 @@ public:
     void clearAnswer(); // empties the input line
 
 private:
+    void buildChecks();  // the option boxes and the captions of the lower row
+    void followInput();  // the input line follows the dictation: cleared, restored, focused
     void refreshOwn() override;
     void bindReading(LessonDb *words); // duyinlabel shows the current row's reading with its accent
     void showAccent(LessonDb &words, const QString &reading);

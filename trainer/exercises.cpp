@@ -301,7 +301,7 @@ void Exercises::enterPractice(Direction direction)
     m_engine->setDirection(direction);
     if (direction == Direction::SoundToWord)
         m_engine->enableSoundButtons(true, m_engine->view().gameSoundEnabled);
-    m_engine->xuanze();
+    m_engine->loadQuestions();
 }
 
 void Exercises::enterDictation()

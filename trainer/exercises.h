@@ -31,16 +31,17 @@ class QuestionEngine;
 class ResultsWindow;
 class ReviewPanel;
 
-// The exercises of the main window: the multiple-choice practice (`ceshipic`, modes 4 to 6), the
-// dictation (`tingxiepic`, mode 7), the target-shooting game (`gamepic`, mode 8) and the results
-// window (`score`). It owns the three panels (children of `host`, hidden, sized by their skin
+// The exercises of the main window: the multiple-choice practice (`ceshipic`, the modes ChooseWord,
+// ChooseMeaning and HearChooseWord), the dictation (`tingxiepic`, Dictation), the target-shooting
+// game (`gamepic`, Game), today's review (`reviewpic`, Review) and the results window (`score`).
+// It owns the four panels (children of `host`, hidden, sized by their skin
 // descriptions; placed on the main window's content panel), the results window, the question
 // engine, the dictation and the exercise timers `lxtime`, `txtime` and `playtime`. Each panel and
 // the results window is built when first asked for (opening a mode or a test), so that the main
 // window starts without them.
 //
-// The main window calls, for every mode button, hidePanels() first; then, for modes 4 to 8, sets the
-// title and calls enterPractice(direction), enterDictation() or enterGame().
+// The main window calls, for every mode button, hidePanels() first; then, for the exercise modes,
+// sets the title and calls enterPractice(direction), enterDictation(), enterGame() or enterReview().
 class Exercises : public QObject
 {
     Q_OBJECT
@@ -57,18 +58,18 @@ public:
     GamePanel *game();               // gamepic
     ReviewPanel *reviewView();       // reviewpic
 
-    // Hides the three panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
+    // Hides the four panels and disables `soundbtn` and `gmsoundbtn`. Also stops the exercise
     // timers, so that nothing of an exercise plays or advances behind another mode.
     void hidePanels();
-    // Modes 4 to 6: shows ceshipic in a direction (SoundToWord enables `soundbtn`), loads the set (`xuanze`).
+    // The choice modes: shows ceshipic in a direction (SoundToWord enables `soundbtn`), loads the set (`xuanze`).
     void enterPractice(Direction direction);
-    // Mode 7: shows tingxiepic and loads the word set of the current course.
+    // Dictation: shows tingxiepic and loads the word set of the current course.
     void enterDictation();
-    // Mode 8: shows gamepic and acts as a choice of the game type shown in `gamecom`, which sets
+    // Game: shows gamepic and acts as a choice of the game type shown in `gamecom`, which sets
     // the title to the type and loads its set.
     void enterGame();
 
-    // Mode 9, today's review: shows reviewpic with the words due now in every course.
+    // Review, today's review: shows reviewpic with the words due now in every course.
     void enterReview();
     DailyReview &dailyReview();
 

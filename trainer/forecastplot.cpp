@@ -1,14 +1,10 @@
 #include "trainer/forecastplot.h"
-#include "ui/widgets/fonts.h"
 
 #include <QPainter>
 #include <algorithm>
 
 namespace wf {
 namespace {
-
-const QColor Bar(0x2F, 0x74, 0x78), Today(0xD0, 0x7A, 0x22), Grid(0xE2, 0xE8, 0xE6), Axis(0x9A, 0xAE, 0xB4),
-    Ink(0x24, 0x41, 0x5A);
 
 // A step of the count scale that gives at most four lines.
 int scaleStep(int top)
@@ -19,17 +15,22 @@ int scaleStep(int top)
     return 10000;
 }
 
-QFont scaleFont()
-{
-    return cjkFont(QStringLiteral("宋体"), 9);
-}
-
 } // namespace
 
 ForecastPlot::ForecastPlot(QWidget *parent)
     : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("未来 30 天每天到期的单词数"));
+}
+
+void ForecastPlot::setLook(const SkinForm::Look &look)
+{
+    m_ink = look.colour();
+    m_grid = look.colour(QStringLiteral("GridColor"));
+    m_axis = look.colour(QStringLiteral("AxisColor"));
+    m_bar = look.colour(QStringLiteral("BarColor"));
+    m_today = look.colour(QStringLiteral("TodayColor"));
+    update();
 }
 
 void ForecastPlot::setCounts(const QList<int> &dueByDay)
@@ -50,7 +51,7 @@ ForecastPlot::Layout ForecastPlot::layout() const
 {
     Layout l;
     const int top = m_counts.isEmpty() ? 0 : *std::max_element(m_counts.begin(), m_counts.end());
-    const QFontMetrics fm(scaleFont());
+    const QFontMetrics fm(font());
     l.step = scaleStep(std::max(top, 1));
     l.scaleTop = std::max((top + l.step - 1) / l.step * l.step, 1);
     l.labelWidth = fm.horizontalAdvance(QString::number(l.scaleTop)) + 8;
@@ -67,16 +68,16 @@ QFont ForecastPlot::numberFont() const
     // The widest count fits the width of a day, down to a size that can still be read.
     const int top = m_counts.isEmpty() ? 0 : *std::max_element(m_counts.begin(), m_counts.end());
     const QString widest = QString::number(top);
-    const QFontMetrics scale(scaleFont());
+    const QFontMetrics scale(font());
     const double labelWidth = scale.horizontalAdvance(QString::number(top)) + 16;
     const double slot = m_counts.isEmpty() ? width() : (width() - labelWidth - 4) / m_counts.size();
-    QFont font = scaleFont();
+    QFont shrunk = font();
     for (double size = 9; size >= 6; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (QFontMetrics(font).horizontalAdvance(widest) <= slot)
+        shrunk.setPointSizeF(size);
+        if (QFontMetrics(shrunk).horizontalAdvance(widest) <= slot)
             break;
     }
-    return font;
+    return shrunk;
 }
 
 QList<ForecastPlot::Number> ForecastPlot::numbers() const
@@ -104,26 +105,24 @@ void ForecastPlot::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont small = scaleFont();
-    p.setFont(small);
-    const QFontMetrics fm(small);
+    const QFontMetrics fm(font());
     const Layout l = layout();
     const QRectF &area = l.area;
 
     for (int v = 0; v <= l.scaleTop; v += l.step) {
         const double y = area.bottom() - area.height() * v / l.scaleTop;
-        p.setPen(QPen(v == 0 ? Axis : Grid, 1));
+        p.setPen(QPen(v == 0 ? m_axis : m_grid, 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        p.setPen(Ink);
+        p.setPen(m_ink);
         p.drawText(QRectF(0, y - fm.height() / 2.0, l.labelWidth - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(v));
     }
     for (int day = 0; day < m_counts.size(); ++day) {
         const double h = area.height() * m_counts[day] / l.scaleTop;
         const QRectF bar(area.left() + l.slot * day + l.slot * 0.15, area.bottom() - h, l.slot * 0.7, h);
-        p.fillRect(bar, day == 0 ? Today : Bar);
+        p.fillRect(bar, day == 0 ? m_today : m_bar);
         if (day % 7 == 0) {
-            p.setPen(Ink);
+            p.setPen(m_ink);
             const QString mark = day == 0 ? QStringLiteral("今天") : QStringLiteral("%1天后").arg(day);
             const double w = fm.horizontalAdvance(mark);
             const double x = std::clamp(area.left() + l.slot * (day + 0.5) - w / 2, 0.0, width() - w);
@@ -131,7 +130,7 @@ void ForecastPlot::paintEvent(QPaintEvent *)
         }
     }
     p.setFont(numberFont());
-    p.setPen(Ink);
+    p.setPen(m_ink);
     for (const Number &n : numbers())
         p.drawText(n.place, Qt::AlignCenter, n.text);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/skin/skinform.h"
+
 namespace wf {
 
 // The words due on each of the coming days as bars, today first, each bar with its count above
@@ -15,6 +17,9 @@ class ForecastPlot : public QWidget
     Q_OBJECT
 public:
     explicit ForecastPlot(QWidget *parent = nullptr);
+    // The colours its description gives: Color (texts), GridColor, AxisColor, BarColor and
+    // TodayColor (today's bar). The font is the widget's.
+    void setLook(const SkinForm::Look &look);
 
     void setCounts(const QList<int> &dueByDay); // [0]: today (words overdue included)
     const QList<int> &counts() const { return m_counts; }
@@ -43,6 +48,7 @@ private:
     Layout layout() const;
 
     QList<int> m_counts;
+    QColor m_ink, m_grid, m_axis, m_bar, m_today;
 };
 
 } // namespace wf

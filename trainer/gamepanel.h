@@ -28,6 +28,7 @@ signals:
     void typeChosen(const QString &text); // a choice in gamecom
 
 private:
+    void buildTargets(LessonDb *practice); // the four targets and the plates that show the right answer
     RunView shownRun() const override; // with the game's own sound button and hit count
     void refreshOwn() override;
 

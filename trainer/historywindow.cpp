@@ -11,7 +11,7 @@
 #include "ui/desktop/windowhints.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
-#include "ui/widgets/fonts.h"
+#include "ui/skin/noteline.h"
 #include "ui/widgets/plaintext.h"
 
 #include <QDateTime>
@@ -37,7 +37,6 @@ QTreeWidget *table(SkinWindow *parent, const QString &name, const QStringList &h
     t->setUniformRowHeights(true);
     t->setAllColumnsShowFocus(true);
     t->setFrameShape(QFrame::NoFrame);
-    t->setFont(cjkFont(QStringLiteral("宋体"), 9));
     t->setHeaderLabels(headers);
     t->header()->setStretchLastSection(false);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,7 +54,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ClipPlayer play, DataTree tree
     setWindowTitle(QStringLiteral("历史记录"));
     setRoundedOutline();
 
-    m_courseLabel = label(QStringLiteral("courseLabel"), cjkFont(QStringLiteral("宋体"), 12));
+    m_courseLabel = label(QStringLiteral("courseLabel"));
     buildRunViews();
     buildReviewViews();
     // The course's runs and misses are read on a worker: a history of 100,000 runs takes a while.
@@ -68,8 +67,8 @@ void HistoryWindow::buildRunViews()
     m_plot = new ScorePlot(this);
     m_plot->setObjectName(QStringLiteral("plot"));
     placeControl(m_plot);
-    m_emptyNote = label(QStringLiteral("emptyNote"), cjkFont(QStringLiteral("宋体"), 12));
-    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_plot->setLook(look(m_plot->objectName()));
+    m_emptyNote = label(QStringLiteral("emptyNote"));
     m_emptyNote->setWordWrap(true);
     m_emptyNote->setText(QStringLiteral("这个课程还没有交卷记录。\n做完一次选择题、听写或游戏并交卷后，这里会画出每次的得分。"));
     m_loadProgress = new QProgressBar(this);
@@ -104,9 +103,8 @@ void HistoryWindow::buildRunViews()
             m_play(m_missed[row]);
     });
 
-    m_exportNote = label(QStringLiteral("exportNote"), cjkFont(QStringLiteral("宋体"), 9));
+    m_exportNote = noteLine(QStringLiteral("exportNote"));
     m_exportNote->setWordWrap(true);
-    m_exportNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_exportNote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
     m_exportNote->hide();
 
@@ -121,16 +119,13 @@ void HistoryWindow::buildReviewViews()
     m_forecast = new ForecastPlot(this);
     m_forecast->setObjectName(QStringLiteral("forecast"));
     placeControl(m_forecast);
-    const QFont text = cjkFont(QStringLiteral("宋体"), 10.5);
-    m_forecastNote = label(QStringLiteral("forecastNote"), text);
-    m_forecastNote->setAlignment(Qt::AlignCenter);
+    m_forecast->setLook(look(m_forecast->objectName()));
+    m_forecastNote = label(QStringLiteral("forecastNote"));
     m_forecastNote->setWordWrap(true);
-    m_recallText = label(QStringLiteral("recallText"), text);
+    m_recallText = label(QStringLiteral("recallText"));
     m_recallText->setWordWrap(true);
-    m_recallText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_tuningNote = label(QStringLiteral("tuningNote"), cjkFont(QStringLiteral("宋体"), 9));
+    m_tuningNote = label(QStringLiteral("tuningNote"));
     m_tuningNote->setWordWrap(true);
-    m_tuningNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_tuningProgress = new QProgressBar(this);
     m_tuningProgress->setObjectName(QStringLiteral("tuningProgress"));
     placeControl(m_tuningProgress);
@@ -344,12 +339,8 @@ void HistoryWindow::exportAsked()
 
 void HistoryWindow::showExportNote(const QString &text, bool failed)
 {
-    m_exportNote->setText(text);
+    m_exportNote->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
     m_exportNote->setToolTip(plainToolTip(text));
-    // Red for a failure, the window's dark blue for news.
-    QPalette pal = m_exportNote->palette();
-    pal.setColor(QPalette::WindowText, failed ? QColor(192, 0, 0) : QColor(0x24, 0x41, 0x5A));
-    m_exportNote->setPalette(pal);
     m_exportNote->show();
 }
 

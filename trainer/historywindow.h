@@ -75,7 +75,7 @@ private:
     QLabel *m_emptyNote;     // in place of the plot when the course has no runs
     QTreeWidget *m_runList;
     QTreeWidget *m_missedList;
-    QLabel *m_exportNote;    // where the last export went, or why it failed
+    NoteLine *m_exportNote;  // where the last export went, or why it failed
     ButtonEx *m_daochubtn;   // export
     ButtonEx *m_guanbibtn;   // close
     ForecastPlot *m_forecast;

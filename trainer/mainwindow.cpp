@@ -24,7 +24,6 @@
 #include "trainer/wordlistmodel.h"
 #include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 
 #include "core/base/atomicfile.h"
 #include "core/daily/historywrites.h"
@@ -124,7 +123,7 @@ QString listenModeTip()
 } // namespace
 
 MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effectOutput, QWidget *parent)
-    : SkinWindow(QStringLiteral("main"), parent, Qt::Tool)
+    : ProgramWindow(QStringLiteral("main"), tree, ProgramSettings::TrainerSection, parent, Qt::Tool)
     , m_tree(tree)
     , m_player(player)
     , m_effects(tree, Effects::trainerEffects(), effectOutput)
@@ -158,8 +157,8 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     ctx.player = &player;
     ctx.effects = &m_effects;
     ctx.mainWindow = this;
-    ctx.courseKey = [this] { return m_courseKey; };
-    ctx.courseName = [this] { return m_course->text(); };
+    ctx.courseKey = [this] { return courseKey(); };
+    ctx.courseName = [this] { return courseName(); };
     ctx.setTitle = [this](const QString &text) { setTitle(text); };
     ctx.showTip = [this](const QString &text) { showTip(text); };
     m_exercises = std::make_unique<Exercises>(ctx, this, skin().place(QStringLiteral("content")));
@@ -180,33 +179,25 @@ MainWindow::MainWindow(const DataTree &tree, Player &player, EffectOutput *effec
     AccentDisplay::instance().setStyle(readAccentStyle(settings));
     if (m_data.readOnly() || !settings.isWritable())
         problems << QStringLiteral("数据文件夹不能写入：答案和所选课程都不会保存。");
-    QString courseProblem;
-    const StoredCourse course = StoredCourse::read(settings, &courseProblem);
-    m_courseKey = course.key;
-    m_course->setText(course.name);
+    const QString courseProblem = holdStoredCourse();
     if (!courseProblem.isEmpty())
         problems << courseProblem;
     loadWords();
 
     showPressed(Option::ListenMode);
-    m_reading->loop().halt();
-    player.setAutoStart(false);
-    player.stop();
-    player.setVolume(100);
+    resetPlayer(m_reading->loop(), player);
 
     if (!skinProblem().isEmpty())
         problems << skinProblem();
     if (!problems.isEmpty())
         showTip(problems.join(QLatin1Char(' ')));
     // Where the learner left the window, the setters as they were.
-    const ProgramSettings remembered = ProgramSettings::read(settings, QString::fromLatin1(ProgramSettings::TrainerSection));
-    placeOnScreen(remembered.position);
-    m_reading->setSetters(remembered.cishu.value_or(m_reading->loop().cishu()),
-                          remembered.miao.value_or(m_reading->loop().miao()));
+    restorePlace(m_reading->loop(), [this](int cishu, int miao) { m_reading->setSetters(cishu, miao); });
 }
 
 MainWindow::~MainWindow()
 {
+    dropCourseChooser();
     m_reading->loop().halt();
 }
 
@@ -214,7 +205,7 @@ void MainWindow::buildControls()
 {
     for (const ModeEntry &entry : Modes) {
         ButtonEx *b = button(modeButton(entry.mode));
-        connect(b, &ButtonEx::Click, this, [this, mode = entry.mode] { mianbtn(mode); });
+        connect(b, &ButtonEx::Click, this, [this, mode = entry.mode] { chooseMode(mode); });
         m_controls.insert(b->objectName(), b);
     }
     for (const char *name : {"xuanxiang(3)", "xuanxiang(2)", "xuanxiang(1)", "shezhibtn", "helpbtn", "Minimize", "exitbtn",
@@ -223,16 +214,15 @@ void MainWindow::buildControls()
         m_controls.insert(b->objectName(), b);
     }
     for (const Option option : Options)
-        connect(control(optionButton(option)), &ButtonEx::Click, this, [this, option] { xuanxiang(option); });
+        connect(control(optionButton(option)), &ButtonEx::Click, this, [this, option] { chooseOption(option); });
     connect(control(QStringLiteral("shezhibtn")), &ButtonEx::Click, this, &MainWindow::openSettings);
-    connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::helpbtn);
+    connect(control(QStringLiteral("helpbtn")), &ButtonEx::Click, this, &MainWindow::openHelp);
     connect(control(QStringLiteral("Minimize")), &ButtonEx::Click, this, &MainWindow::minimizeToTaskbar);
-    connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitbtn);
+    connect(control(QStringLiteral("exitbtn")), &ButtonEx::Click, this, &MainWindow::exitProgram);
 
-    m_title = label(QStringLiteral("tsbiaotilabel"), cjkFont(QStringLiteral("仿宋_GB2312"), 18, true), {},
-                    modeTitle(Mode::Browse));
-    m_course = label(QStringLiteral("kechenmingcheng"), cjkFont(QStringLiteral("宋体"), 14.25));
-    m_due = new DueLabel(m_tree, label(QStringLiteral("duelabel"), cjkFont(QStringLiteral("黑体"), 10, true), Qt::white));
+    m_title = label(QStringLiteral("tsbiaotilabel"), modeTitle(Mode::Browse));
+    m_course = label(QStringLiteral("kechenmingcheng"));
+    m_due = new DueLabel(m_tree, label(QStringLiteral("duelabel")));
     m_due->setTomorrowShown(true); // the title band has room for tomorrow's count
     connect(m_due, &DueLabel::problem, this, &MainWindow::showTip);
 }
@@ -292,7 +282,7 @@ void MainWindow::buildKeys()
         const Mode mode = entry.mode;
         const QKeySequence keys = modeKeys(mode);
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, mode] { mianbtn(mode); });
+        connect(shortcut, &QShortcut::activated, this, [this, mode] { chooseMode(mode); });
         control(modeButton(mode))->setToolTip(QStringLiteral("%1（%2）").arg(modeTitle(mode), keys.toString(QKeySequence::NativeText)));
     }
     chainTabOrder(nullptr);
@@ -355,7 +345,6 @@ ButtonEx *MainWindow::control(const QString &name) const
     return m_controls.value(name);
 }
 
-QString MainWindow::courseName() const { return m_course->text(); }
 QString MainWindow::title() const { return m_title->text(); }
 QString MainWindow::tip() const { return m_tip->text(); }
 
@@ -375,7 +364,7 @@ void MainWindow::loadWords()
     WordPages words;
     QString error;
     LessonDb &db = m_data.words();
-    const bool ok = db.isOpen() && words.open(db, m_courseKey, &error);
+    const bool ok = db.isOpen() && words.open(db, courseKey(), &error);
     if (m_reading->setWords(std::move(words)) > 0)
         return;
     if (!db.isOpen())
@@ -384,7 +373,7 @@ void MainWindow::loadWords()
         showTip(QStringLiteral("无法读取课程单词：%1").arg(error));
     else
         showTip(QStringLiteral("课程“%1”没有单词（课程代号 %2）。请点击『选择课程』换一个课程。")
-                    .arg(courseName(), m_courseKey));
+                    .arg(courseName(), courseKey()));
 }
 
 void MainWindow::showPressed(std::optional<Option> option)
@@ -404,7 +393,7 @@ void MainWindow::listenToReview(const std::vector<qint64> &rowIds)
     m_reading->setWords(std::move(words));
     m_reviewList = true;
     setTitle(QStringLiteral("今日复习"));
-    xuanxiang(Option::FollowReading); // reads them aloud one after another, each from its own recording
+    chooseOption(Option::FollowReading); // reads them aloud one after another, each from its own recording
 }
 
 MainWindow::RunChoice MainWindow::askAboutRun(const QString &leaving)
@@ -430,7 +419,7 @@ MainWindow::RunChoice MainWindow::askAboutRun(const QString &leaving)
     return ask.clickedButton() == leave ? RunChoice::Leave : RunChoice::Stay;
 }
 
-void MainWindow::mianbtn(Mode mode)
+void MainWindow::chooseMode(Mode mode)
 {
     // A run with answers is not dropped without asking.
     if (askAboutRun(QStringLiteral("不交卷，换到%1").arg(modeTitle(mode))) != RunChoice::Leave)
@@ -446,7 +435,7 @@ void MainWindow::showMode(Mode mode)
         loadWords();
     }
     m_reading->blankColumn(-1);
-    xuanxiang(Option::ListenMode);
+    chooseOption(Option::ListenMode);
 
     setTitle(modeTitle(mode));
     m_mode = mode;
@@ -489,7 +478,7 @@ void MainWindow::showMode(Mode mode)
     }
 }
 
-void MainWindow::xuanxiang(Option option)
+void MainWindow::chooseOption(Option option)
 {
     ReadingLoop &loop = m_reading->loop();
     switch (option) {
@@ -511,7 +500,8 @@ void MainWindow::xuanxiang(Option option)
         loop.stop();
         showPressed(std::nullopt);
         showTip(courseChoiceTip());
-        openCourseDialog();
+        showCourseChooser(QStringLiteral("Wordfern－课程选择"), m_effects,
+                          [this](CourseDialog &chooser) { chooser.setMakeCourse([this] { openMaker(); }); });
         break;
     }
 }
@@ -532,18 +522,10 @@ QString MainWindow::courseChoiceTip()
     return QStringLiteral("提示：『选择课程』可选择%1进行学习；按 Ctrl+N 可制作自己的课程").arg(offered);
 }
 
-void MainWindow::openCourseDialog()
+void MainWindow::courseChosen(const QString &key, const QString &name)
 {
-    if (!m_courseDialog) {
-        m_courseDialog = std::make_unique<CourseDialog>(QStringLiteral("Wordfern－课程选择"), m_tree,
-                                          CourseDialog::callerFor(this, m_effects, [this](const QString &key, const QString &name) {
-                                              setCourse(key, name);
-                                              csmainbtn();
-                                          }));
-        m_courseDialog->setMakeCourse([this] { openMaker(); });
-        connect(m_courseDialog.get(), &CourseDialog::problem, this, &MainWindow::showTip);
-    }
-    m_courseDialog->showForCaller(m_courseKey, courseName());
+    holdCourse(key, name);
+    reloadCourse();
 }
 
 void MainWindow::openMaker()
@@ -561,22 +543,22 @@ void MainWindow::openMaker()
         m_makerEntry = maker;
         m_maker.reset(maker->createWindow(m_tree, m_player, [this](const QString &key, const QString &name) {
             // The course being learnt was corrected: its words come again.
-            if (key == m_courseKey) {
-                setCourse(key, name);
-                csmainbtn();
+            if (key == courseKey()) {
+                holdCourse(key, name);
+                reloadCourse();
             }
         }));
     }
     m_makerEntry->showFor(m_maker.get(), this);
 }
 
-void MainWindow::setCourse(const QString &key, const QString &name)
+void MainWindow::holdCourse(const QString &key, const QString &name)
 {
-    m_courseKey = key;
+    ProgramWindow::holdCourse(key, name);
     m_course->setText(name);
 }
 
-void MainWindow::csmainbtn()
+void MainWindow::reloadCourse()
 {
     loadWords();
     m_reading->loop().restart();
@@ -590,7 +572,7 @@ void MainWindow::openSettings()
     m_settingsWindow->showFor(this);
 }
 
-void MainWindow::helpbtn()
+void MainWindow::openHelp()
 {
     openHelpFile(m_tree, this, [this](const QString &problem) { showTip(problem); });
 }
@@ -602,7 +584,7 @@ void MainWindow::minimizeToTaskbar()
     m_mirror->showMinimized();
 }
 
-void MainWindow::exitbtn()
+void MainWindow::exitProgram()
 {
     m_effects.play(Effect::Clique);
     if (askAboutRun(QStringLiteral("不交卷，退出")) != RunChoice::Leave)
@@ -642,25 +624,10 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::takeStoredCourse()
 {
-    QString problem;
-    const StoredCourse course = StoredCourse::read(SettingsFile(m_tree.settingsFile()), &problem);
-    if (!problem.isEmpty() || (course.key == m_courseKey && course.name == courseName()))
-        return;
-    setCourse(course.key, course.name);
-    csmainbtn();
-}
-
-void MainWindow::rememberPlace()
-{
-    SettingsFile settings(m_tree.settingsFile());
-    if (!settings.isWritable())
-        return;
-    ProgramSettings remembered;
-    remembered.position = pos();
-    remembered.cishu = m_reading->loop().cishu();
-    remembered.miao = m_reading->loop().miao();
-    if (QString problem; !remembered.write(settings, QString::fromLatin1(ProgramSettings::TrainerSection), &problem))
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (const std::optional<StoredCourse> course = changedStoredCourse()) {
+        holdCourse(course->key, course->name);
+        reloadCourse();
+    }
 }
 
 void MainWindow::sayLostWrites(const QString &problem)
@@ -735,12 +702,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_ending)
         return;
     m_ending = true;
-    rememberPlace();
+    rememberPlace(m_reading->loop());
     m_reading->loop().halt();
     m_mirror->timer1()->stop();
     m_mirror->hide();
-    if (m_courseDialog)
-        m_courseDialog->hide();
+    if (courseChooser())
+        courseChooser()->hide();
     if (m_maker)
         m_maker->hide();
     m_exercises->hidePanels();

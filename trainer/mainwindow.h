@@ -8,7 +8,7 @@
 #include "core/base/datatree.h"
 #include "core/media/effects.h"
 #include "trainer/trainerdata.h"
-#include "ui/skin/skinwindow.h"
+#include "course/programwindow.h"
 
 class QLabel;
 
@@ -30,7 +30,7 @@ class TipLine;
 // The trainer's main window (`main`): ten mode buttons (modes 0 to 9), the reading area (word list, reading
 // strip and reading controls), the exercise panels, the title-bar substitutes. The player and the
 // effect output are lent by the caller (libmpv in the program, fakes in tests).
-class MainWindow : public SkinWindow
+class MainWindow : public ProgramWindow
 {
     Q_OBJECT
 public:
@@ -56,13 +56,12 @@ public:
     ~MainWindow() override;
 
     // Commands of the window, as its buttons give them.
-    void mianbtn(Mode mode);
-    void xuanxiang(Option option);
-    void csmainbtn();           // reloads the word lists for the current course, then Mode::Browse
-    void setCourse(const QString &key, const QString &name); // kechenglabel, kechenmingcheng
-    void helpbtn();
-    void minimizeToTaskbar();   // `Minimize`
-    void exitbtn();
+    void chooseMode(Mode mode);       // `mianbtn`: asks first about a run with answers
+    void chooseOption(Option option); // `xuanxiang`: follow reading, listening, the course chooser
+    void reloadCourse();              // `csmainbtn`: the current course's words, then Mode::Browse
+    void openHelp();                  // `helpbtn`
+    void minimizeToTaskbar();         // `Minimize`
+    void exitProgram();               // `exitbtn`
     // Ends as closing does, but without questions (a termination signal: nobody may be there to
     // answer); a course maker's unsaved draft is dropped.
     void endWithoutQuestions();
@@ -70,8 +69,6 @@ public:
     void openMaker();
     void openSettings(); // the settings window (≡ or Ctrl+,), above this window
 
-    QString courseKey() const { return m_courseKey; } // kechenglabel
-    QString courseName() const;                       // kechenmingcheng
     QString title() const;                            // tsbiaotilabel
     QString tip() const;                              // tishilabel
     ReadingArea &readingArea() const { return *m_reading; }
@@ -79,7 +76,6 @@ public:
     XpCheckBox *shadowCheck() const { return m_shadowCheck; }
     bool pressedLookShown(Option option) const;       // xuanxiang1(1) or xuanxiang1(2)
     Mirror *mirror() const { return m_mirror.get(); }
-    CourseDialog *courseDialog() const { return m_courseDialog.get(); }
     QWidget *maker() const { return m_maker.get(); } // the course maker window, once opened
     SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); } // once opened
     Exercises *exercises() const { return m_exercises.get(); }
@@ -110,10 +106,11 @@ private:
     void showTip(const QString &text);
     void setTitle(const QString &text);
     void showPressed(std::optional<Option> option); // nullopt: no reading-mode button pressed
-    void openCourseDialog();
     QString courseChoiceTip(); // counts the courses the course dialog offers
     void takeStoredCourse(); // the course stored by the other program, when it differs
-    void rememberPlace();
+    void holdCourse(const QString &key, const QString &name) override; // kechenglabel, kechenmingcheng
+    void courseChosen(const QString &key, const QString &name) override;
+    void say(const QString &problem) override { showTip(problem); }
     // Before a run with answers is dropped (closing the window, another mode): the learner hands it
     // in, leaves it or stays. `leaving` names what happens otherwise, on its button.
     enum class RunChoice { HandIn, Leave, Stay };
@@ -131,12 +128,10 @@ private:
     std::unique_ptr<Exercises> m_exercises;
     // Windows of their own (no Qt parent); declared last, so that they go before what they use.
     std::unique_ptr<Mirror> m_mirror;
-    std::unique_ptr<CourseDialog> m_courseDialog; // made on its first showing
-    std::unique_ptr<QWidget> m_maker;              // likewise
+    std::unique_ptr<QWidget> m_maker;              // made on its first showing
     std::unique_ptr<SettingsWindow> m_settingsWindow; // likewise
     const MakerEntry *m_makerEntry = nullptr;      // the maker's functions, once opened
 
-    QString m_courseKey; // kechenglabel
     Mode m_mode = Mode::Browse;
 
     QHash<QString, ButtonEx *> m_controls;

@@ -10,8 +10,6 @@
 #include "core/db/lessondb.h"
 #include "core/exercise/questionengine.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
-#include "ui/skin/skincolours.h"
 
 namespace wf {
 
@@ -20,42 +18,37 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     : ExercisePanel(QStringLiteral("ceshipic"), engine, std::move(tree), std::move(report), parent)
     , m_engine(engine)
 {
-    const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
-    const QFont song12 = cjkFont(QStringLiteral("宋体"), 12);
-
     m_timutext = new QLineEdit(this);
     m_timutext->setObjectName(QStringLiteral("timutext"));
     m_timutext->setReadOnly(true);
     m_timutext->setFrame(false);
     m_timutext->setFocusPolicy(Qt::NoFocus);
     placeControl(m_timutext);
-    m_timutext->setFont(cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
-    m_timutext->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(97,117,188); color: palette(base); border: none; }"));
+    m_focusInk = look(m_timutext->objectName()).colour(QStringLiteral("FocusColor"));
+    m_timutext->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: palette(base); border: none; }")
+                                  .arg(look(m_timutext->objectName()).colour(QStringLiteral("BackColor")).name()));
 
     for (int i = 0; i < 4; ++i) {
-        label(QStringLiteral("xuanlabel(%1)").arg(i), cjkFont(QStringLiteral("宋体"), 10.5, true), {},
-              QString(QChar(u'A' + i)) + QLatin1Char('.'));
+        label(QStringLiteral("xuanlabel(%1)").arg(i), QString(QChar(u'A' + i)) + QLatin1Char('.'));
         auto *option = new ClickLabel(this);
         option->setObjectName(QStringLiteral("xuantext(%1)").arg(i));
         placeControl(option);
-        option->setFont(song105);
         connect(option, &ClickLabel::clicked, this, [this, i] { m_engine.answer(i); });
         m_xuantext[size_t(i)] = option;
     }
 
-    m_zhengdalabel = label(QStringLiteral("zhengdalabel"), song12, QColor(192, 0, 0));
-    m_duicuomag1 = label(QStringLiteral("duicuomag1"), song12);
+    m_zhengdalabel = label(QStringLiteral("zhengdalabel"));
+    m_duicuomag1 = label(QStringLiteral("duicuomag1"));
     m_duicuomag1->setScaledContents(true);
-    m_lxlistlabel = label(QStringLiteral("lxlistlabel"), song12);
-    m_lxcountlabel = label(QStringLiteral("lxcountlabel"), song12);
-    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
+    m_lxlistlabel = label(QStringLiteral("lxlistlabel"));
+    m_lxcountlabel = label(QStringLiteral("lxcountlabel"));
+    m_note = label(QStringLiteral("note"));
     m_note->setWordWrap(true);
 
     // The captions of the three options are part of the background picture.
-    const QColor boxBack = skincolour::optionBand;
-    m_xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true, boxBack, song105);
-    m_xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true, boxBack, song105);
-    m_luancheck = checkBox(QStringLiteral("luancheck"), QString(), false, boxBack, song105);
+    m_xuanzecheck1 = checkBox(QStringLiteral("xuanzecheck1"), QString(), true);
+    m_xuanzecheck2 = checkBox(QStringLiteral("xuanzecheck2"), QString(), true);
+    m_luancheck = checkBox(QStringLiteral("luancheck"), QString(), false);
     // Their captions are part of the panel's picture: a screen reader hears them as names.
     m_xuanzecheck1->setAccessibleName(QStringLiteral("显示答案"));
     m_xuanzecheck2->setAccessibleName(QStringLiteral("自动下一题"));
@@ -68,7 +61,7 @@ PracticePanel::PracticePanel(QuestionEngine &engine, LessonDb *practice, DataTre
     m_nextbtn = button(QStringLiteral("nextbtn"));
     m_startbtn = button(QStringLiteral("startbtn"));
     m_jiaojuanbtn = button(QStringLiteral("jiaojuanbtn"));
-    connect(m_soundbtn, &ButtonEx::Click, this, [this] { m_engine.tingdu(); });
+    connect(m_soundbtn, &ButtonEx::Click, this, [this] { m_engine.playQuestion(); });
     connect(m_nextbtn, &ButtonEx::Click, this, [this] { m_engine.next(); });
     connect(m_startbtn, &ButtonEx::Click, this, [this] { m_engine.start(); });
     connect(m_jiaojuanbtn, &ButtonEx::Click, this, [this] { m_engine.submit(); });
@@ -113,7 +106,7 @@ void PracticePanel::paintEvent(QPaintEvent *event)
     if (!hasFocus())
         return;
     QPainter p(this);
-    p.setPen(QPen(QColor(0x24, 0x41, 0x5A), 2, Qt::DashLine));
+    p.setPen(QPen(m_focusInk, 2, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(m_timutext->geometry()).adjusted(-3, -3, 3, 3));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <QColor>
 
 #include "core/base/datatree.h"
 #include "trainer/exercisepanel.h"
@@ -51,6 +52,7 @@ private:
     ButtonEx *m_startbtn;
     ButtonEx *m_jiaojuanbtn;
 
+    QColor m_focusInk; // the mark round the prompt while the panel has the keyboard
     QuestionEngine &m_engine;
 };
 

@@ -4,7 +4,6 @@
 #include "ui/skin/skinnedwidget.h"
 #include "ui/widgets/accentmarks.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
 #include "ui/widgets/xpcheckbox.h"
 
@@ -21,6 +20,12 @@
 namespace wf {
 
 namespace {
+
+// The colour a frame or box of the reading area is filled with, as its description gives it.
+QString backColour(const SkinnedWidget &host, const QWidget *control)
+{
+    return host.look(control->objectName()).colour(QStringLiteral("BackColor")).name();
+}
 
 // Columns of ListView1: the three texts, then the clip data out of view.
 using enum WordListModel::Column;
@@ -54,7 +59,7 @@ void ReadingArea::buildList()
     m_listPanel = new QFrame(&m_host);
     m_listPanel->setObjectName(QStringLiteral("Picture2"));
     m_host.placeControl(m_listPanel);
-    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: #f3f4ec; }"));
+    m_listPanel->setStyleSheet(QStringLiteral("QFrame#Picture2 { background: %1; }").arg(backColour(m_host, m_listPanel)));
     m_model = new WordListModel(this);
     // Said after the paint or the read that met it: the rows that could not be read stay empty.
     connect(m_model, &WordListModel::problem, this,
@@ -68,12 +73,12 @@ void ReadingArea::buildList()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_host.placeControl(m_list);
+    m_model->setSpeakerColour(m_host.look(m_list->objectName()).colour(QStringLiteral("SpeakerColor")));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setToolTip(QStringLiteral("单击朗读"));
-    m_list->setFont(cjkFont(QStringLiteral("宋体"), 12));
     m_list->header()->setStretchLastSection(false);
     const int third = m_list->width() / 3;
     m_list->setColumnWidth(JpColumn, third);
@@ -105,7 +110,6 @@ void ReadingArea::buildChecks()
         auto *box = new XpCheckBox(&m_host);
         box->setObjectName(QString::fromUtf8(c.name));
         box->setCaption(QString::fromUtf8(c.caption));
-        box->setFont(cjkFont(QStringLiteral("宋体"), 9));
         m_host.placeControl(box);
         box->setValue(1);
         const int line = c.line;
@@ -120,21 +124,19 @@ void ReadingArea::buildSetters()
     auto *setters = new QFrame(&m_host);
     setters->setObjectName(QStringLiteral("controlframe0"));
     m_host.placeControl(setters);
-    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: #ececec; }"));
-    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
+    setters->setStyleSheet(QStringLiteral("QFrame#controlframe0 { background: %1; }").arg(backColour(m_host, setters)));
     const char *const labels[] = {"朗读", "次", "间隔", "秒"};
     for (int i = 0; i < 4; ++i)
-        m_host.label(QStringLiteral("controllabel(%1)").arg(i), small, {}, QString::fromUtf8(labels[i]), setters);
+        m_host.label(QStringLiteral("controllabel(%1)").arg(i), QString::fromUtf8(labels[i]), setters);
     // The boxes leave room for the +/- buttons, which sit centred on the row.
     auto makeBox = [&](const char *name) {
         auto *box = new QLineEdit(QStringLiteral("1"), setters);
         box->setObjectName(QString::fromUtf8(name));
         m_host.placeControl(box);
-        box->setFont(small);
-        box->setAlignment(Qt::AlignCenter);
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
-        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid #b8b8b8; background: white; }"));
+        box->setStyleSheet(QStringLiteral("QLineEdit { padding: 0; border: 1px solid %1; background: %2; }")
+                               .arg(m_host.look(box->objectName()).colour(QStringLiteral("BorderColor")).name(), backColour(m_host, box)));
         // Digits only; Up and Down step the number as the +/- buttons do.
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), box));
         box->installEventFilter(this);
@@ -170,11 +172,10 @@ void ReadingArea::buildStrip()
     auto *strip = new QFrame(&m_host);
     strip->setObjectName(QStringLiteral("fayinframe"));
     m_host.placeControl(strip);
-    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: #9bcbdf; }"));
+    strip->setStyleSheet(QStringLiteral("QFrame#fayinframe { background: %1; }").arg(backColour(m_host, strip)));
     // Each line reaches down to the next one, so that the 18 pt CJK glyphs keep their full line height.
-    const QFont font = cjkFont(QStringLiteral("仿宋_GB2312"), 18, true);
     for (int i = 0; i < 3; ++i) {
-        QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), font, {}, initialStripText(i), strip);
+        QLabel *line = m_host.label(QStringLiteral("fayintext%1").arg(i), initialStripText(i), strip);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_strip[i] = line;
     }
@@ -189,7 +190,7 @@ int ReadingArea::setWords(WordPages words)
     m_model->setWords(std::move(words));
     if (m_model->rowCount() > 0) {
         m_list->setCurrentIndex(m_model->index(0, JpColumn));
-        xiantext();
+        showSelectedWord();
     } else {
         for (int i = 0; i < 3; ++i)
             setStripText(i, initialStripText(i));
@@ -208,7 +209,7 @@ int ReadingArea::currentRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-void ReadingArea::xiantext()
+void ReadingArea::showSelectedWord()
 {
     const int index = currentRow();
     if (index < 0)
@@ -252,7 +253,7 @@ void ReadingArea::showRow(int n)
     const QModelIndex index = m_model->index(n - 1, JpColumn);
     m_list->setCurrentIndex(index);
     m_list->scrollTo(index);
-    xiantext();
+    showSelectedWord();
 }
 
 void ReadingArea::showUnderList(QWidget *panel, bool shown)
@@ -291,7 +292,7 @@ void ReadingArea::setSetters(int cishu, int miao)
 void ReadingArea::applySetter(bool repeat, ReadingLoop::Step step)
 {
     QLineEdit *box = repeat ? m_cishuText : m_miaoText;
-    const auto value = repeat ? m_loop->cishubtn(step, box->text()) : m_loop->miaoshubtn(step, box->text());
+    const auto value = repeat ? m_loop->stepCishu(step, box->text()) : m_loop->stepMiao(step, box->text());
     if (value)
         box->setText(QString::number(*value));
 }
@@ -360,7 +361,7 @@ bool ReadingArea::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             const bool repeat = watched == m_cishuText;
             const auto step = key == Qt::Key_Up ? ReadingLoop::Step::Up : ReadingLoop::Step::Down;
-            const auto value = repeat ? m_loop->cishubtn(step) : m_loop->miaoshubtn(step);
+            const auto value = repeat ? m_loop->stepCishu(step) : m_loop->stepMiao(step);
             static_cast<QLineEdit *>(watched)->setText(QString::number(value ? *value : repeat ? m_loop->cishu() : m_loop->miao()));
             return true;
         }

@@ -71,13 +71,13 @@ private:
     // ReadingList: the word list as the reading loop sees it.
     int rowCount() const override;
     Row row(int row) const override;
-    void showRow(int row) override; // select, scroll into view, xiantext
+    void showRow(int row) override; // select, scroll into view, show on the strip
 
     void buildList();
     void buildChecks();
     void buildSetters();
     void buildStrip();
-    void xiantext();
+    void showSelectedWord(); // `xiantext`: the selected row on the strip
     void setStripText(int line, const QString &text, int row = -1); // row: the list row it shows
     void applySetter(bool repeat, ReadingLoop::Step step);
     void setterTyped(bool repeat);

@@ -16,7 +16,7 @@
 #include "core/media/effects.h"
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fittext.h"
-#include "ui/widgets/fonts.h"
+#include "ui/skin/noteline.h"
 #include "ui/desktop/windowhints.h"
 #include "ui/skin/skincolours.h"
 
@@ -43,41 +43,25 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     shape -= QRegion(keyed);
     setMask(shape);
 
-    const QFont song105 = cjkFont(QStringLiteral("宋体"), 10.5);
-    m_countlabel = label(QStringLiteral("countlabel"), song105);
-    m_zdtslabel = label(QStringLiteral("zdtslabel"), song105);
-    m_zctslabel = label(QStringLiteral("zctslabel"), song105);
-    m_weizuolabel = label(QStringLiteral("weizuolabel"), song105);
+    m_countlabel = label(QStringLiteral("countlabel"));
+    m_zdtslabel = label(QStringLiteral("zdtslabel"));
+    m_zctslabel = label(QStringLiteral("zctslabel"));
+    m_weizuolabel = label(QStringLiteral("weizuolabel"));
     for (int i = 0; i < 3; ++i) {
-        QLabel *digit = label(QStringLiteral("scoremag(%1)").arg(i + 1), song105);
+        QLabel *digit = label(QStringLiteral("scoremag(%1)").arg(i + 1));
         digit->setScaledContents(true);
         digit->hide();
         m_scoremag[size_t(i)] = digit;
     }
+    buildList();
 
-    m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("ListView1"));
-    placeControl(m_list);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setFont(cjkFont(QStringLiteral("宋体"), 9));
-    m_list->setHeaderLabels({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"),
-                                QStringLiteral("结果")});
-    const int w = m_list->width();
-    m_list->setColumnWidth(0, int(w / 2.5));
-    m_list->setColumnWidth(1, int(w / 3.5));
-    m_list->setColumnWidth(2, w / 6);
-    m_list->setColumnWidth(3, w / 7);
-    m_listPlace = m_list->geometry();
-
-    m_cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false, {}, song105);
+    m_cuocheck = checkBox(QStringLiteral("cuocheck"), QString(), false);
     connect(m_cuocheck, &QCheckBox::clicked, this, &ResultsWindow::duicuosj);
 
-    m_note = label(QStringLiteral("note"), song105, QColor(192, 0, 0));
+    m_note = label(QStringLiteral("note"));
     m_note->hide();
-    m_keepnote = label(QStringLiteral("keepnote"), cjkFont(QStringLiteral("宋体"), 9), QColor(192, 0, 0));
+    m_keepnote = noteLine(QStringLiteral("keepnote"));
     m_keepnote->setWordWrap(true);
-    m_keepnote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_keepnote->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path can be copied
     m_keepnote->hide();
 
@@ -94,24 +78,45 @@ ResultsWindow::ResultsWindow(DataTree tree, Effects *effects, QWidget *mainWindo
     // Reading order: the window opens with the focus on its list (Enter and Esc still close it).
     setTabChain({m_list, m_cuocheck, m_chongshibtn, m_lingcunbtn, m_lishibtn, m_guanbibtn});
 
-    if (m_writer) {
-        connect(m_writer, &AnswerWriter::historyWriteDone, this, &ResultsWindow::historyWriteDone);
-        // A wait, or a full disk, is said while the run or the set's answers are not stored.
-        auto look = [this] {
-            if (!isVisible())
-                return;
-            m_keeping.waiting = m_keeping.ticket != 0 && m_writer->isWaiting();
-            m_keeping.noRoom = m_writer->noRoomReason();
-            m_keeping.waited = m_keeping.waited || m_keeping.waiting || !m_keeping.noRoom.isEmpty();
-            m_keeping.answersWaiting = 0;
-            for (const AnswerWrite &w : m_writer->pending())
-                m_keeping.answersWaiting += w.table == m_sheet.set().table ? 1 : 0;
-            showKeeping();
-        };
-        connect(m_writer, &AnswerWriter::waitingChanged, this, look);
-        connect(m_writer, &AnswerWriter::problem, this, look);
-        connect(m_writer, &AnswerWriter::drained, this, look);
-    }
+    if (m_writer)
+        followWriter();
+}
+
+void ResultsWindow::buildList()
+{
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    placeControl(m_list);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setHeaderLabels({QStringLiteral("题目"), QStringLiteral("正确答案"), QStringLiteral("您的答案"),
+                                QStringLiteral("结果")});
+    const int w = m_list->width();
+    m_list->setColumnWidth(0, int(w / 2.5));
+    m_list->setColumnWidth(1, int(w / 3.5));
+    m_list->setColumnWidth(2, w / 6);
+    m_list->setColumnWidth(3, w / 7);
+    m_listPlace = m_list->geometry();
+}
+
+void ResultsWindow::followWriter()
+{
+    connect(m_writer, &AnswerWriter::historyWriteDone, this, &ResultsWindow::historyWriteDone);
+    // A wait, or a full disk, is said while the run or the set's answers are not stored.
+    auto look = [this] {
+        if (!isVisible())
+            return;
+        m_keeping.waiting = m_keeping.ticket != 0 && m_writer->isWaiting();
+        m_keeping.noRoom = m_writer->noRoomReason();
+        m_keeping.waited = m_keeping.waited || m_keeping.waiting || !m_keeping.noRoom.isEmpty();
+        m_keeping.answersWaiting = 0;
+        for (const AnswerWrite &w : m_writer->pending())
+            m_keeping.answersWaiting += w.table == m_sheet.set().table ? 1 : 0;
+        showKeeping();
+    };
+    connect(m_writer, &AnswerWriter::waitingChanged, this, look);
+    connect(m_writer, &AnswerWriter::problem, this, look);
+    connect(m_writer, &AnswerWriter::drained, this, look);
 }
 
 void ResultsWindow::openScore(const ScoredSet &set, int right, int wrong, const HistoryRun &run,
@@ -315,11 +320,9 @@ void ResultsWindow::showKeeping()
     } else if (k.stored && k.waited) {
         lines << QStringLiteral("本次成绩已记入历史。");
     }
-    m_keepnote->setText(lines.join(QLatin1Char('\n')));
-    // Red while the run is kept nowhere or a save failed, the window's dark blue for news.
-    QPalette pal = m_keepnote->palette();
-    pal.setColor(QPalette::WindowText, m_runKept && k.csvError.isEmpty() && !noRoom ? QColor(0x24, 0x41, 0x5A) : QColor(192, 0, 0));
-    m_keepnote->setPalette(pal);
+    // A failure while the run is kept nowhere or a save failed, else news.
+    m_keepnote->say(lines.join(QLatin1Char('\n')),
+                    m_runKept && k.csvError.isEmpty() && !noRoom ? NoteLine::Tone::News : NoteLine::Tone::Failure);
     m_keepnote->setVisible(!lines.isEmpty());
     // The list gives the note the room beneath it.
     QRect list = m_listPlace;

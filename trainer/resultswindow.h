@@ -15,6 +15,7 @@ namespace wf {
 class AnswerWriter;
 class ButtonEx;
 class Effects;
+class NoteLine;
 
 // The results window `score`: the counts of the run, the score drawn with digit pictures, the list
 // of the set's records (all, or the wrong answers only) and, on closing, the reset of every answer of
@@ -49,7 +50,7 @@ public:
     // Writes the run with its answers as CSV; the run then counts as kept. False with *error.
     bool saveRunCsv(const QString &path, QString *error);
 
-    int scorevalue() const { return m_scorevalue; }
+    int score() const { return m_scorevalue; } // `scorevalue`
     // The run is in the history, queued for it, or in a CSV file (always, without a history).
     bool runKept() const { return m_runKept; }
     // The run waits in the write queue.
@@ -71,6 +72,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildList();      // ListView1: the questions with the right answer, the learner's and the mark
+    void followWriter();   // waits and a full disk of the answer queue are said in the keeping note
     void duicuosj(); // fill the list from the set or the wrong-answer query
     void say(const QString &message);
     // Reads the set into the run (once) and stores it in the history; the outcome is shown.
@@ -91,7 +94,7 @@ private:
     ButtonEx *m_chongshibtn; // stores the run in the history again (while it is not there)
     ButtonEx *m_lingcunbtn;  // saves the run as CSV (while it is not in the history)
     QLabel *m_note;        // a database or picture problem
-    QLabel *m_keepnote;    // what became of the run when it did not simply go into the history
+    NoteLine *m_keepnote;  // what became of the run when it did not simply go into the history
 
     // What became of the run.
     struct Keeping

@@ -4,7 +4,6 @@
 
 #include "core/daily/dailyreview.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 
 namespace wf {
 
@@ -13,23 +12,16 @@ ReviewPanel::ReviewPanel(DailyReview &review, QWidget *parent)
     , m_review(review)
 {
     setObjectName(QStringLiteral("reviewpic"));
-    const QFont text = cjkFont(QStringLiteral("宋体"), 12);
-    const QFont bold = cjkFont(QStringLiteral("黑体"), 12, true);
-    const QColor navy(0x24, 0x41, 0x5A);
-    m_duetext = label(QStringLiteral("duetext"), cjkFont(QStringLiteral("黑体"), 13), navy);
+    m_duetext = label(QStringLiteral("duetext"));
     m_duetext->setWordWrap(true);
-    m_duetext->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label(QStringLiteral("retentioncaption"), bold, navy, QStringLiteral("记忆保持率"));
-    m_retention = label(QStringLiteral("retentiontext"), bold, navy);
-    m_retention->setAlignment(Qt::AlignCenter);
+    label(QStringLiteral("retentioncaption"), QStringLiteral("记忆保持率"));
+    m_retention = label(QStringLiteral("retentiontext"));
     m_retention->setAccessibleName(QStringLiteral("记忆保持率"));
-    label(QStringLiteral("retentionhint"), cjkFont(QStringLiteral("宋体"), 9), QColor(0x5A, 0x70, 0x80),
-          QStringLiteral("到期时能想起单词的把握：越高复习越勤，可设 70% 到 97%"));
-    m_xincitext = label(QStringLiteral("xincitext"), text, navy);
-    label(QStringLiteral("fushicaption"), bold, navy, QStringLiteral("选择复习方式（Tab 选择，空格或回车确定），再在练习中按『开始』："));
-    m_note = label(QStringLiteral("note"), text, QColor(0xB0, 0x00, 0x00));
+    label(QStringLiteral("retentionhint"), QStringLiteral("到期时能想起单词的把握：越高复习越勤，可设 70% 到 97%"));
+    m_xincitext = label(QStringLiteral("xincitext"));
+    label(QStringLiteral("fushicaption"), QStringLiteral("选择复习方式（Tab 选择，空格或回车确定），再在练习中按『开始』："));
+    m_note = label(QStringLiteral("note"));
     m_note->setWordWrap(true);
-    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const ReviewExercise exercises[] = {ReviewExercise::ChooseWord, ReviewExercise::ChooseMeaning,
                                         ReviewExercise::HearChooseWord, ReviewExercise::Dictation,

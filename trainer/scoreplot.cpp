@@ -1,5 +1,4 @@
 #include "trainer/scoreplot.h"
-#include "ui/widgets/fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,11 +9,6 @@
 
 namespace wf {
 namespace {
-
-const QColor SeriesColours[] = {QColor(0x2F, 0x74, 0x78), QColor(0xD0, 0x7A, 0x22), QColor(0x4A, 0x78, 0xA8),
-                                QColor(0xA0, 0x30, 0x28), QColor(0x6A, 0x8E, 0x3A), QColor(0x7A, 0x4E, 0x9A),
-                                QColor(0x24, 0x41, 0x5A)};
-const QColor Grid(0xE2, 0xE8, 0xE6), Axis(0x9A, 0xAE, 0xB4), Ink(0x24, 0x41, 0x5A);
 
 // A series with more runs than the plot has pixel columns (thousands of runs) is drawn as what
 // can be told apart on the screen: within each pixel column the line keeps its first, lowest,
@@ -55,6 +49,17 @@ ScorePlot::ScorePlot(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ScorePlot::setLook(const SkinForm::Look &look)
+{
+    m_ink = look.colour();
+    m_grid = look.colour(QStringLiteral("GridColor"));
+    m_axis = look.colour(QStringLiteral("AxisColor"));
+    m_seriesInks = look.colours(QStringLiteral("SeriesColor"));
+    if (m_seriesInks.isEmpty())
+        m_seriesInks = {m_ink};
+    update();
 }
 
 void ScorePlot::setRuns(const QList<HistoryRun> &runs)
@@ -129,7 +134,7 @@ QRectF ScorePlot::plotArea(const QFontMetrics &fm) const
 QStringList ScorePlot::axisLabels() const
 {
     const auto [first, last] = timeSpan();
-    const QFontMetrics fm(cjkFont(QStringLiteral("宋体"), 9));
+    const QFontMetrics fm(font());
     QStringList out;
     for (const auto &label : timeLabels(first, last, std::max(2, std::min(6, int(plotArea(fm).width() / 110)))))
         out << label.second;
@@ -142,18 +147,16 @@ void ScorePlot::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont small = cjkFont(QStringLiteral("宋体"), 9);
-    p.setFont(small);
-    const QFontMetrics fm(small);
+    const QFontMetrics fm(font());
     const int legendWidth = this->legendWidth(fm);
     const QRectF area = plotArea(fm);
 
     // Scores from 0 to 100, a line every 25.
     for (int score = 0; score <= 100; score += 25) {
         const double y = area.bottom() - area.height() * score / 100.0;
-        p.setPen(QPen(score == 0 ? Axis : Grid, 1));
+        p.setPen(QPen(score == 0 ? m_axis : m_grid, 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        p.setPen(Ink);
+        p.setPen(m_ink);
         p.drawText(QRectF(0, y - fm.height() / 2.0, area.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(score));
     }
@@ -161,20 +164,20 @@ void ScorePlot::paintEvent(QPaintEvent *)
     const auto [first, last] = timeSpan();
     const double span = double(last - first);
     auto xOf = [&](qint64 t) { return area.left() + area.width() * double(t - first) / span; };
-    p.setPen(Ink);
+    p.setPen(m_ink);
     for (const auto &[t, label] : timeLabels(first, last, std::max(2, std::min(6, int(area.width() / 110))))) {
         const double x = xOf(t);
         const double w = fm.horizontalAdvance(label);
         const double left = std::clamp(x - w / 2, 0.0, double(width() - legendWidth) - w);
         p.drawText(QPointF(left, area.bottom() + 6 + fm.ascent()), label);
-        p.setPen(QPen(Axis, 1));
+        p.setPen(QPen(m_axis, 1));
         p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
-        p.setPen(Ink);
+        p.setPen(m_ink);
     }
 
     for (int i = 0; i < m_series.size(); ++i) {
         const Series &s = m_series[i];
-        const QColor colour = SeriesColours[i % std::size(SeriesColours)];
+        const QColor colour = m_seriesInks.isEmpty() ? m_ink : m_seriesInks[i % m_seriesInks.size()];
         std::vector<QPointF> line, dots;
         line.reserve(size_t(s.points.size()));
         for (const auto &[t, score] : s.points)
@@ -201,7 +204,7 @@ void ScorePlot::paintEvent(QPaintEvent *)
         const double lx = width() - legendWidth + 8;
         p.setPen(QPen(colour, 2));
         p.drawLine(QPointF(lx, ly + fm.height() / 2.0), QPointF(lx + 16, ly + fm.height() / 2.0));
-        p.setPen(Ink);
+        p.setPen(m_ink);
         p.drawText(QPointF(lx + 22, ly + fm.ascent()), s.title);
     }
 }

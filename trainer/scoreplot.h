@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/history/history.h"
+#include "ui/skin/skinform.h"
 
 namespace wf {
 
@@ -15,6 +16,9 @@ class ScorePlot : public QWidget
     Q_OBJECT
 public:
     explicit ScorePlot(QWidget *parent = nullptr);
+    // The colours its description gives: Color (texts), GridColor, AxisColor and SeriesColor (one
+    // for each kind of exercise in turn). The font is the widget's.
+    void setLook(const SkinForm::Look &look);
 
     // Runs in any order; each needs its time, kind and score.
     void setRuns(const QList<HistoryRun> &runs);
@@ -40,6 +44,8 @@ private:
     };
     QList<Series> m_series;
     qint64 m_first = 0, m_last = 0;
+    QColor m_ink, m_grid, m_axis;
+    QList<QColor> m_seriesInks; // never empty once the look is set
 };
 
 } // namespace wf

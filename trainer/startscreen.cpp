@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include "trainer/duelabel.h"
 #include "ui/widgets/buttonex.h"
-#include "ui/widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,18 +38,17 @@ StartScreen::StartScreen(const DataTree &tree, QWidget *parent)
 {
     setObjectName(QStringLiteral("startfrm"));
     setWindowTitle(QStringLiteral("Wordfern"));
-    connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startbtn(0); });
-    connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startbtn(1); });
+    connect(button(QStringLiteral("startbtn(0)")), &ButtonEx::Click, this, [this] { startChosen(0); });
+    connect(button(QStringLiteral("startbtn(1)")), &ButtonEx::Click, this, [this] { startChosen(1); });
     // ✕ (and Esc) closes the screen, which ends the program.
     ButtonEx *exit = button(QStringLiteral("exitbtn"));
     exit->setAccessibleName(QStringLiteral("关闭"));
     connect(exit, &ButtonEx::Click, this, &QWidget::close);
     setTabChain({button(QStringLiteral("startbtn(0)")), button(QStringLiteral("startbtn(1)")), exit});
-    m_note = label(QStringLiteral("note"), cjkFont(QStringLiteral("宋体"), 9));
+    m_note = label(QStringLiteral("note"));
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_due = new DueLabel(tree, label(QStringLiteral("duelabel"), cjkFont(QStringLiteral("黑体"), 11, true),
-                                     QColor(0x2F, 0x74, 0x78)));
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(look(m_note->objectName()).colour().name()));
+    m_due = new DueLabel(tree, label(QStringLiteral("duelabel")));
     connect(m_due, &DueLabel::problem, m_note, &QLabel::setText);
     // Enter or Space at once starts the trainer, as the first button is the focused one.
     button(QStringLiteral("startbtn(0)"))->setFocus();
@@ -67,7 +65,7 @@ QString StartScreen::note() const
     return m_note->text();
 }
 
-void StartScreen::startbtn(int index)
+void StartScreen::startChosen(int index)
 {
     if (index == 0) {
         emit openMain();

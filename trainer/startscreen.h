@@ -23,7 +23,7 @@ public:
 
     explicit StartScreen(const DataTree &tree, QWidget *parent = nullptr);
 
-    void startbtn(int index);
+    void startChosen(int index); // `startbtn(index)`: 0 the main window, 1 the mini reader
     void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
     static QString readerProgram(); // pebbledrill beside this program
     QString note() const;           // what the screen says when the mini reader could not start

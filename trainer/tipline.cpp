@@ -1,7 +1,6 @@
 #include "trainer/tipline.h"
 
 #include "ui/skin/skinnedwidget.h"
-#include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
 
 #include <QLabel>
@@ -12,10 +11,9 @@ namespace wf {
 TipLine::TipLine(SkinnedWidget &host)
     : QObject(&host)
     , m_host(host)
-    , m_label(host.label(QStringLiteral("tishilabel"), cjkFont(QStringLiteral("宋体"), 10.5)))
+    , m_label(host.label(QStringLiteral("tishilabel")))
 {
     m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 QString TipLine::text() const

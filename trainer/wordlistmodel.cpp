@@ -10,17 +10,17 @@ namespace wf {
 namespace {
 
 // The small speaker in front of every word row.
-QIcon speakerIcon()
+QIcon speakerIcon(const QColor &ink)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x3a, 0x6e, 0xa5));
+    p.setBrush(ink);
     p.drawRect(2, 6, 3, 4);
     p.drawPolygon(QPolygon({QPoint(5, 6), QPoint(9, 2), QPoint(9, 14), QPoint(5, 10)}));
-    p.setPen(QPen(QColor(0x3a, 0x6e, 0xa5), 1.2));
+    p.setPen(QPen(ink, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRect(8, 4, 5, 8), -60 * 16, 120 * 16);
     p.drawArc(QRect(8, 2, 8, 12), -60 * 16, 120 * 16);
@@ -31,8 +31,15 @@ QIcon speakerIcon()
 
 WordListModel::WordListModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_speaker(speakerIcon())
+    , m_speaker(speakerIcon(Qt::black))
 {
+}
+
+void WordListModel::setSpeakerColour(const QColor &ink)
+{
+    m_speaker = speakerIcon(ink);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
 void WordListModel::setWords(WordPages words)

@@ -24,6 +24,7 @@ public:
     using Word = wf::Word;
 
     explicit WordListModel(QObject *parent = nullptr);
+    void setSpeakerColour(const QColor &ink); // of the small speaker in front of every row
 
     void setWords(WordPages words);
     QString text(int row, int column) const;      // as the list shows it now (blank when blanked)

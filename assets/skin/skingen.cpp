@@ -323,13 +323,13 @@ QImage mainBackground(const wf::SkinForm &form)
     QLinearGradient band(0, 0, 0, 34);
     band.setColorAt(0, QColor(0x3C, 0x86, 0x88));
     band.setColorAt(1, teal);
-    p.fillRect(QRectF(0, 0, size.width(), 32), band);
+    p.fillRect(QRectF(form.band(QStringLiteral("titleband"))), band);
     p.setClipping(false);
     text(p, QPointF(22, 5), QStringLiteral("Wordfern"), serif(14, true), Qt::white);
     text(p, QPointF(120, 9), QStringLiteral("日语单词训练"), sans(9), QColor(0xDD, 0xF0, 0xEE));
 
     // Mode column.
-    card(p, QRectF(36, 46, 184, 690), mist, line, 14);
+    card(p, QRectF(form.band(QStringLiteral("modecolumn"))), mist, line, 14);
     const QFont head = sans(10, true);
     const QColor headInk(0x3E, 0x62, 0x7C);
     text(p, QPointF(50, 62), QStringLiteral("记忆单词"), head, headInk);
@@ -340,7 +340,7 @@ QImage mainBackground(const wf::SkinForm &form)
         p.drawLine(QPointF(48, y), QPointF(208, y));
 
     // Title area and content card.
-    card(p, QRectF(240, 38, 748, 40), paper, line, 8);
+    card(p, QRectF(form.band(QStringLiteral("titlecard"))), paper, line, 8);
     card(p, QRectF(form.place(QStringLiteral("content"))), paper, line, 12);
     // Word list area.
     const QRect list = form.place(QStringLiteral("Picture2"));
@@ -380,7 +380,7 @@ QImage reviewBackground(const wf::SkinForm &form)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     card(p, QRectF(form.place(QStringLiteral("duetext")).adjusted(-12, -8, 12, 8)), wf::skincolour::lightCard, line, 8);
-    card(p, QRectF(36, 152, 672, 124), QColor(0xF0, 0xF4, 0xFA), line, 8);
+    card(p, QRectF(form.band(QStringLiteral("exercisecard"))), QColor(0xF0, 0xF4, 0xFA), line, 8);
     p.setPen(QPen(line, 1));
     p.drawLine(QPointF(48, 212), QPointF(696, 212));
     text(p, QPointF(112, 560), QStringLiteral("答对记为“想起来了”，答错记为“忘了”；听读不计入复习。"), sans(9), QColor(0x5A, 0x70, 0x80));
@@ -396,17 +396,17 @@ QImage practiceBackground(const wf::SkinForm &form)
     const QFont label = serif(10.5, true);
     // Options row.
     const QColor optionBand = wf::skincolour::optionBand;
-    card(p, QRectF(120, 64, 400, 33), optionBand, optionBand.darker(115), 8);
+    card(p, QRectF(form.band(QStringLiteral("optionband"))), optionBand, optionBand.darker(115), 8);
     text(p, QPointF(154, 71), QStringLiteral("显示答案"), label, Qt::white);
     text(p, QPointF(330, 71), QStringLiteral("自动下一题"), label, Qt::white);
     text(p, QPointF(426, 71), QStringLiteral("打乱顺序"), label, Qt::white);
     // Question.
     text(p, QPointF(112, 118), QStringLiteral("题目"), sans(10, true), navy);
-    card(p, QRectF(106, 138, 373, 36), QColor(97, 117, 188), QColor(97, 117, 188).darker(120), 6);
+    card(p, QRectF(form.band(QStringLiteral("promptband"))), QColor(97, 117, 188), QColor(97, 117, 188).darker(120), 6);
     // Options card.
-    card(p, QRectF(100, 204, 392, 128), QColor(0xF0, 0xF4, 0xFA), line, 8);
+    card(p, QRectF(form.band(QStringLiteral("optioncard"))), QColor(0xF0, 0xF4, 0xFA), line, 8);
     // Counters.
-    card(p, QRectF(600, 236, 120, 72), wf::skincolour::lightCard, line, 8);
+    card(p, QRectF(form.band(QStringLiteral("countercard"))), wf::skincolour::lightCard, line, 8);
     const QFont count = serif(12);
     text(p, QPointF(624, 248), QStringLiteral("第"), count, navy);
     text(p, QPointF(684, 248), QStringLiteral("题"), count, navy);
@@ -424,25 +424,25 @@ QImage dictationBackground(const wf::SkinForm &form)
     p.setRenderHint(QPainter::Antialiasing);
     const QFont label = serif(10.5, true);
     const QColor band = wf::skincolour::optionBand;
-    card(p, QRectF(140, 60, 380, 33), band, band.darker(115), 8);
+    card(p, QRectF(form.band(QStringLiteral("optionband"))), band, band.darker(115), 8);
     text(p, QPointF(168, 67), QStringLiteral("显示答案"), label, Qt::white);
     text(p, QPointF(345, 67), QStringLiteral("自动下一个"), label, Qt::white);
     text(p, QPointF(441, 67), QStringLiteral("打乱顺序"), label, Qt::white);
     // Hint switches row and hints.
-    card(p, QRectF(140, 128, 260, 33), wf::skincolour::lightCard, line, 8);
-    card(p, QRectF(140, 182, 380, 64), QColor(0x3F, 0x62, 0x80), QColor(0x2E, 0x4C, 0x66), 8);
-    for (int y : {192, 224}) {
+    card(p, QRectF(form.band(QStringLiteral("switchband"))), wf::skincolour::lightCard, line, 8);
+    card(p, QRectF(form.band(QStringLiteral("hintband"))), QColor(0x3F, 0x62, 0x80), QColor(0x2E, 0x4C, 0x66), 8);
+    for (int i = 0; i < 2; ++i) {
         p.setPen(Qt::NoPen);
         p.setBrush(warm);
-        p.drawEllipse(QRectF(153, y + 1, 10, 10));
+        p.drawEllipse(QRectF(form.band(QStringLiteral("hintbullet(%1)").arg(i))));
     }
     // Input area.
-    card(p, QRectF(150, 272, 380, 100), QColor(0xF0, 0xF4, 0xFA), line, 8);
+    card(p, QRectF(form.band(QStringLiteral("inputcard"))), QColor(0xF0, 0xF4, 0xFA), line, 8);
     p.setPen(QPen(QColor(0x4A, 0x78, 0xA8), 1));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(181.5, 298.5, 334, 30), 4, 4);
+    p.drawRoundedRect(QRectF(form.band(QStringLiteral("inputbox"))).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     // Counters.
-    card(p, QRectF(596, 236, 132, 72), wf::skincolour::lightCard, line, 8);
+    card(p, QRectF(form.band(QStringLiteral("countercard"))), wf::skincolour::lightCard, line, 8);
     const QFont count = serif(12);
     text(p, QPointF(606, 248), QStringLiteral("当前"), count, navy);
     text(p, QPointF(606, 280), QStringLiteral("总数"), count, navy);
@@ -461,10 +461,10 @@ QImage gameBackground(const wf::SkinForm &form)
     sky.setColorAt(1, QColor(0x1A, 0x34, 0x3E));
     p.fillRect(img.rect(), sky);
     // Prompt strip (black, as the prompt box) and the shuffle box's place.
-    card(p, QRectF(214, 16, 309, 35), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
-    card(p, QRectF(584, 18, 113, 37), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
+    card(p, QRectF(form.band(QStringLiteral("promptstrip"))), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
+    card(p, QRectF(form.band(QStringLiteral("shufflecard"))), wf::skincolour::gameBoard, QColor(0x5F, 0xA3, 0x9E), 8);
     // The range: a wooden rail and four targets.
-    p.fillRect(QRectF(40, 330, 663, 12), QColor(0x6B, 0x4E, 0x32));
+    p.fillRect(QRectF(form.band(QStringLiteral("rail"))), QColor(0x6B, 0x4E, 0x32));
     for (int i = 0; i < 4; ++i) {
         const QRectF t(form.place(QStringLiteral("gmxuantext(%1)").arg(i)));
         const double x = t.x();
@@ -486,8 +486,8 @@ QImage gameBackground(const wf::SkinForm &form)
         p.drawRoundedRect(QRectF(form.place(QStringLiteral("gmxianshi(%1)").arg(i))), 6, 6);
     }
     // Ground and the control shelf.
-    p.fillRect(QRectF(0, 500, size.width(), size.height() - 500), QColor(0x14, 0x26, 0x30));
-    card(p, QRectF(22, 528, 140, 72), QColor(0x1E, 0x3E, 0x58), QColor(0x5F, 0xA3, 0x9E), 8);
+    p.fillRect(QRectF(form.band(QStringLiteral("ground"))), QColor(0x14, 0x26, 0x30));
+    card(p, QRectF(form.band(QStringLiteral("shelf"))), QColor(0x1E, 0x3E, 0x58), QColor(0x5F, 0xA3, 0x9E), 8);
     text(p, QPointF(240, 460), QStringLiteral("点击写着正确答案的靶子"), sans(10), QColor(0xDD, 0xE8, 0xEE));
     return img;
 }
@@ -499,9 +499,9 @@ QImage scoreBackground(const wf::SkinForm &form)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     text(p, QPointF(24, 28), QStringLiteral("成绩单"), serif(18, true), teal);
-    card(p, QRectF(430, 22, 150, 52), QColor(0xFF, 0xF4, 0xE2), QColor(0xE0, 0xB8, 0x80), 8);
+    card(p, QRectF(form.band(QStringLiteral("scorecard"))), QColor(0xFF, 0xF4, 0xE2), QColor(0xE0, 0xB8, 0x80), 8);
     text(p, QPointF(444, 38), QStringLiteral("得分"), sans(12, true), navy);
-    card(p, QRectF(24, 90, 593, 36), QColor(0xEE, 0xF4, 0xF2), line, 8);
+    card(p, QRectF(form.band(QStringLiteral("countband"))), QColor(0xEE, 0xF4, 0xF2), line, 8);
     const QFont f = serif(10.5);
     text(p, QPointF(44, 100), QStringLiteral("题目总数"), f, navy);
     text(p, QPointF(160, 100), QStringLiteral("正确"), f, navy);
@@ -523,11 +523,11 @@ QImage historyBackground(const wf::SkinForm &form)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     text(p, QPointF(24, 18), QStringLiteral("历史记录"), serif(18, true), teal);
-    card(p, QRectF(24, 60, 752, 236), Qt::white, line, 8);
+    card(p, QRectF(form.band(QStringLiteral("plotcard"))), Qt::white, line, 8);
     const QFont heading = sans(11, true);
     text(p, QPointF(26, 306), QStringLiteral("复习预测：未来 30 天每天到期的单词"), heading, navy);
     text(p, QPointF(514, 306), QStringLiteral("复习情况"), heading, navy);
-    card(p, QRectF(24, 326, 472, 124), Qt::white, line, 6);
+    card(p, QRectF(form.band(QStringLiteral("forecastcard"))), Qt::white, line, 6);
     text(p, QPointF(26, 460), QStringLiteral("最近的练习"), heading, navy);
     text(p, QPointF(514, 460), QStringLiteral("最常答错的词"), heading, navy);
     text(p, QPointF(634, 463), QStringLiteral("单击朗读"), sans(9), QColor(0x5A, 0x70, 0x80));
@@ -547,14 +547,13 @@ QImage courseBackground(const wf::SkinForm &form)
     p.setRenderHint(QPainter::Antialiasing);
     text(p, QPointF(40, 12), QStringLiteral("课程选择"), serif(20, true), teal);
     text(p, QPointF(42, 48), QStringLiteral("单击一个课程，再按“确定”。"), sans(10), QColor(0x5A, 0x70, 0x80));
-    for (const char *name : {"List1", "List2"}) {
-        const QRect list = form.place(QLatin1String(name));
-        card(p, QRectF(list.x() - 8, 72, list.width() + 16, 409), mist, line, 10);
-        p.fillRect(list, Qt::white);
+    for (int i = 1; i <= 2; ++i) {
+        card(p, QRectF(form.band(QStringLiteral("listcard(%1)").arg(i))), mist, line, 10);
+        p.fillRect(form.place(QStringLiteral("List%1").arg(i)), Qt::white);
     }
     text(p, QPointF(144, 80), QStringLiteral("课程（上）"), sans(11, true), navy);
     text(p, QPointF(432, 80), QStringLiteral("课程（下）"), sans(11, true), navy);
-    card(p, QRectF(424, 482, 233, 28), paper, line, 6);
+    card(p, QRectF(form.band(QStringLiteral("currentcard"))), paper, line, 6);
     text(p, QPointF(432, 487), QStringLiteral("当前课程："), serif(10.5), navy);
     fernSprig(p, QPointF(740, 470), 150, 8, QColor(0x5F, 0xA3, 0x9E, 110));
     return img;
@@ -566,7 +565,7 @@ QImage stripBackground(const wf::SkinForm &form)
     QImage img = canvas(size, QColor(0xFB, 0xF8, 0xEE));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRect(0, 0, 4, size.height()), tealLight);
+    p.fillRect(form.band(QStringLiteral("edge")), tealLight);
     p.setPen(QPen(teal, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
@@ -652,6 +651,10 @@ int main(int argc, char **argv)
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         const wf::SkinForm form = wf::SkinForm::loadFile(source, outDir);
         save(drawBackground(form), form.backgroundFile());
+        if (!form.problem().isEmpty()) { // a band or a place the drawing needs is not described
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(form.problem()));
+            ++failures;
+        }
         for (const wf::SkinForm::Button &b : form.buttons()) {
             const wf::PropertyBag &props = b.properties;
             save(drawFace(form.name(), b, Face::Up), props.value(QStringLiteral("SkinUp")));

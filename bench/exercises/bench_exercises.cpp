@@ -80,7 +80,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    engine.xuanze();
+    engine.loadQuestions();
     const double loadMs = t.nsecsElapsed() / 1e6;
 
     engine.start();

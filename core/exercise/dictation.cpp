@@ -103,7 +103,7 @@ void Dictation::start()
     emit clearInput();
     beginRun();
     m_view.listNo = m_shared.curno();
-    langdu();
+    playWord();
     m_view.inputEnabled = true;
     emit changed();
     emit focusInput();
@@ -145,18 +145,18 @@ void Dictation::tickTxtime()
 {
     if (!advanceDue())
         return;
-    luanxuan2();
+    nextWord();
     emit focusInput();
 }
 
-void Dictation::luanxuan2()
+void Dictation::nextWord()
 {
     m_view.answerVisible = false;
     const bool more = stepQuestion(m_view.count);
     stopAdvance();
     if (more) {
         m_view.listNo = m_shared.curno();
-        langdu();
+        playWord();
         emit clearInput();
         m_view.markVisible = false;
     } else {
@@ -170,7 +170,7 @@ void Dictation::next()
     if (!m_view.nextEnabled)
         return;
     m_shared.effect(Effect::Clique);
-    luanxuan2();
+    nextWord();
     if (m_shared.curno() <= m_view.count) {
         emit focusInput();
     } else {
@@ -188,12 +188,12 @@ void Dictation::reopen(const QString &typed)
 {
     m_view.inputEnabled = true;
     emit restoreInput(typed);
-    langdu();
+    playWord();
     emit changed();
     emit focusInput();
 }
 
-void Dictation::langdu()
+void Dictation::playWord()
 {
     playCurrent();
 }

@@ -44,9 +44,9 @@ public:
     void textChanged();                   // every change of shurutext
     void confirm(const QString &typed);   // Enter in shurutext (nothing typed: nothing happens)
     void tickTxtime();
-    void luanxuan2();                     // advance to the next word
+    void nextWord();                      // `luanxuan2`: advance to the next word
     void next();                          // tingnextbtn
-    void langdu();                        // the current word's clip (also lsoundbtn)
+    void playWord();                      // `langdu`: the current word's clip (also lsoundbtn)
 
     void setPlayButton(bool ticked);      // duyincheck
     void setMeaningShown(bool ticked);    // cncheck

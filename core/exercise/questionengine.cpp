@@ -38,7 +38,7 @@ ScoredSet QuestionEngine::scoredSet() const
     return set;
 }
 
-void QuestionEngine::xuanze(ExerciseKind kind)
+void QuestionEngine::loadQuestions(ExerciseKind kind)
 {
     prepareLoad(kind);
     m_lianxiid = questionSetId(courseKey(), m_direction);
@@ -116,7 +116,7 @@ void QuestionEngine::start()
     m_view.listNo = m_view.gameListNo = m_shared.curno();
     emit changed();
     if (m_direction == Direction::SoundToWord)
-        tingdu();
+        playQuestion();
 }
 
 void QuestionEngine::answer(int i)
@@ -179,16 +179,16 @@ void QuestionEngine::tickLxtime()
 {
     if (!advanceDue())
         return;
-    luanxuan();
+    nextQuestion();
     if (m_direction == Direction::SoundToWord)
-        tingdu();
+        playQuestion();
     m_view.targetsVisible = true;
     m_view.overlayVisible = {};
     stopAdvance();
     emit changed();
 }
 
-void QuestionEngine::luanxuan()
+void QuestionEngine::nextQuestion()
 {
     m_view.answerVisible = false;
     if (stepQuestion(m_view.count)) {
@@ -205,7 +205,7 @@ void QuestionEngine::next()
     if (!m_view.nextEnabled)
         return;
     m_shared.effect(Effect::Clique);
-    luanxuan();
+    nextQuestion();
 }
 
 void QuestionEngine::proceed()
@@ -221,9 +221,9 @@ void QuestionEngine::proceed()
         return;
     }
     m_shared.effect(Effect::Clique);
-    luanxuan();
+    nextQuestion();
     if (m_direction == Direction::SoundToWord)
-        tingdu();
+        playQuestion();
     m_view.targetsVisible = true;
     m_view.overlayVisible = {};
     emit changed();
@@ -243,7 +243,7 @@ void QuestionEngine::reopen(const QString &)
     m_view.overlayVisible = {};
     m_view.gameListNo = m_shared.curno();
     if (m_direction == Direction::SoundToWord)
-        tingdu();
+        playQuestion();
 }
 
 bool QuestionEngine::advancesAutomatically() const
@@ -251,7 +251,7 @@ bool QuestionEngine::advancesAutomatically() const
     return m_kind == ExerciseKind::Game || ExerciseRun::advancesAutomatically();
 }
 
-void QuestionEngine::tingdu()
+void QuestionEngine::playQuestion()
 {
     playCurrent();
 }
@@ -280,7 +280,7 @@ bool QuestionEngine::chooseGameType(const QString &text)
     setDirection(AllDirections[index]);
     if (m_direction == Direction::SoundToWord)
         enableSoundButtons(true, true);
-    xuanze(ExerciseKind::Game);
+    loadQuestions(ExerciseKind::Game);
     return true;
 }
 

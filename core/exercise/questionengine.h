@@ -37,19 +37,19 @@ public:
     bool showanswer() const { return m_showanswer; }
 
     void setDirection(Direction direction);
-    void xuanze(ExerciseKind kind = ExerciseKind::Choice); // loads the set of the current direction for the practice or the game
+    void loadQuestions(ExerciseKind kind = ExerciseKind::Choice); // `xuanze`: loads the set of the current direction for the practice or the game
     // Loads questions of several sets in the current direction (a review), named `setId`.
     void review(const RunRows &rows, const QString &setId);
     void start();            // startbtn, gamestartbtn
     void answer(int i);      // click of xuantext(i)
     void shoot(int i);       // click of gmxuantext(i)
     void next();             // nextbtn
-    void luanxuan();         // advance to the next question
+    void nextQuestion();     // `luanxuan`: advance to the next question
     // The confirm key (Enter): starts a run that can start; once the current question is answered
     // goes on to the next one at once, or hands in after the last one. Does nothing while the
     // question waits for its answer.
     void proceed();
-    void tingdu();           // the current question's clip (soundbtn, gmsoundbtn)
+    void playQuestion();     // `tingdu`: the current question's clip (soundbtn, gmsoundbtn)
     void tickLxtime();
 
     void setShowAnswer(bool ticked) override; // xuanzecheck1

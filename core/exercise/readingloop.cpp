@@ -46,7 +46,7 @@ std::optional<int> ReadingLoop::typedSetting(const QString &text)
     return value;
 }
 
-std::optional<int> ReadingLoop::cishubtn(Step step, const QString &holderText)
+std::optional<int> ReadingLoop::stepCishu(Step step, const QString &holderText)
 {
     const auto value = stepSetting(step, holderText);
     if (value)
@@ -54,7 +54,7 @@ std::optional<int> ReadingLoop::cishubtn(Step step, const QString &holderText)
     return value;
 }
 
-std::optional<int> ReadingLoop::miaoshubtn(Step step, const QString &holderText)
+std::optional<int> ReadingLoop::stepMiao(Step step, const QString &holderText)
 {
     const auto value = stepSetting(step, holderText);
     if (value)

@@ -86,10 +86,10 @@ public:
     // it is above 15, Down lowers it unless it is 1 or less. A changed number becomes cishu / miao
     // and is returned, for the window to write back into its box; nullopt when nothing changes
     // (also for text that is not a number). Takes effect at the next pause tick.
-    std::optional<int> cishubtn(Step step, const QString &holderText);
-    std::optional<int> miaoshubtn(Step step, const QString &holderText);
-    std::optional<int> cishubtn(Step step) { return cishubtn(step, QString::number(m_cishu)); }
-    std::optional<int> miaoshubtn(Step step) { return miaoshubtn(step, QString::number(m_miao)); }
+    std::optional<int> stepCishu(Step step, const QString &holderText);
+    std::optional<int> stepMiao(Step step, const QString &holderText);
+    std::optional<int> stepCishu(Step step) { return stepCishu(step, QString::number(m_cishu)); }
+    std::optional<int> stepMiao(Step step) { return stepMiao(step, QString::number(m_miao)); }
     static std::optional<int> stepSetting(Step step, const QString &holderText);
     // The values the setters reach, and a number typed into a setter's box: one within that range
     // is the new value, anything else (empty, 0, 17 …) is not.

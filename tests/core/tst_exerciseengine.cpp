@@ -121,7 +121,7 @@ private slots:
     {
         QFETCH(bool, shuffle);
         rig->engine.setShuffle(shuffle);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         QCOMPARE(rig->shared.itemtotal(), 7);
         const QStringList expected = shuffle ? idds(rig->shared.orderlist()) : idds({1, 2, 3, 4, 5, 6, 7});
         const QStringList asked = rig->run();
@@ -135,10 +135,10 @@ private slots:
     void orderIsDrawnOnLoadNotOnStart()
     {
         rig->engine.setShuffle(true);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         const QStringList first = rig->run();
         QCOMPARE(rig->run(), first); // a second run without a reload asks in the same order
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         QVERIFY(rig->run() != first); // a reload draws a new order
     }
 
@@ -185,7 +185,7 @@ private slots:
         qs[0].xuanxiang = rightLetter;
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
         rig->key = QStringLiteral("k3");
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->sounds.played.clear();
         rig->engine.answer(chosen);
@@ -209,7 +209,7 @@ private slots:
     // store that fails is said and the run goes on.
     void answerGoesToTheAskedRecord()
     {
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(true);
         rig->ticks(2); // question 2
@@ -235,7 +235,7 @@ private slots:
 
     void advanceComesOnTheSecondTick()
     {
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(true);
         rig->ticks(1);
@@ -261,7 +261,7 @@ private slots:
         for (ExerciseTimer t : {ExerciseTimer::Lxtime, ExerciseTimer::Txtime, ExerciseTimer::Playtime})
             QVERIFY(!timers->timer(t)->isActive());
 
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(true);
         QVERIFY(timers->timer(ExerciseTimer::Lxtime)->isActive());
@@ -321,7 +321,7 @@ private slots:
         rig->engine.chooseGameType("看单词选词义");
         if (load == "practice") {
             rig->engine.setDirection(Direction::MeaningToWord);
-            rig->engine.xuanze();
+            rig->engine.loadQuestions();
         }
         else if (load == "game")
             QVERIFY(rig->engine.chooseGameType("听读音选单词"));
@@ -341,7 +341,7 @@ private slots:
     void autoAdvanceAfterTheLastQuestion()
     {
         rig->engine.setDirection(Direction::SoundToWord);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         for (int k = 0; k < 3; ++k) {
             rig->answer(true);
@@ -370,7 +370,7 @@ private slots:
         rig->engine.setAutoNext(false);
         QVERIFY(rig->engine.view().nextEnabled);
         rig->engine.setDirection(Direction::SoundToWord);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(false);
         QVERIFY(!rig->shared.timerOn(ExerciseTimer::Lxtime));
@@ -394,7 +394,7 @@ private slots:
         tree->addQuestions(QStringLiteral("k3中选日单词"), qs);
         rig->key = QStringLiteral("k3");
         QSignalSpy problems(&rig->shared, &ExerciseShared::problem);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         QCOMPARE(problems.count(), 1);
         const QString said = problems[0][0].toString();
         QVERIFY2(said.contains(QStringLiteral("2 道题")) && said.contains(QStringLiteral("2、4")), qPrintable(said));
@@ -417,7 +417,7 @@ private slots:
         if (dropTable)
             wf::testing::runSql(tree->practiceDb(), {"DROP TABLE lianxi"});
         rig->key = key;
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         const PracticeView &v = rig->engine.view();
         QVERIFY(!v.note.isEmpty());
         QVERIFY(!v.startEnabled);
@@ -503,7 +503,7 @@ private slots:
         }
         QCOMPARE(rig->engine.view().gameListNo, 4);
 
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(true);
         QCOMPARE(rig->shared.timerOn(ExerciseTimer::Lxtime), autoNext);
@@ -539,7 +539,7 @@ private slots:
 
     void sheetListsAndResetsTheWholeSet()
     {
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         rig->answer(true);
         rig->ticks(2);
@@ -824,7 +824,7 @@ private slots:
         QFETCH(int, wrong);
         QFETCH(QStringList, stored);
         QFETCH(int, takenBack);
-        rig->engine.xuanze();
+        rig->engine.loadQuestions();
         rig->engine.start();
         QSignalSpy answers(&rig->engine, &ExerciseRun::answered);
         QSignalSpy back(&rig->engine, &ExerciseRun::takenBack);

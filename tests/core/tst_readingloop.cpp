@@ -207,8 +207,8 @@ void TestReadingLoop::settersKeepTheirBounds()
     rig.loop.setCishu(5);
     rig.loop.setMiao(7);
 
-    const auto cishu = rig.loop.cishubtn(step, typed);
-    const auto miao = rig.loop.miaoshubtn(step, typed);
+    const auto cishu = rig.loop.stepCishu(step, typed);
+    const auto miao = rig.loop.stepMiao(step, typed);
     QCOMPARE(cishu.value_or(0), result);
     QCOMPARE(miao.value_or(0), result);
     QCOMPARE(rig.loop.cishu(), result ? result : 5);

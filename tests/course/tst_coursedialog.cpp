@@ -63,7 +63,7 @@ void TestCourseDialog::cleanup()
 CourseDialog *TestCourseDialog::openDialog()
 {
     click(m_rig->main->part<ButtonEx>("xuanxiang(3)"));
-    CourseDialog *dialog = m_rig->main->courseDialog();
+    CourseDialog *dialog = m_rig->main->courseChooser();
     if (dialog) {
         if (!QTest::qWaitForWindowExposed(dialog))
             qWarning("the course dialog was not shown in time");
@@ -286,7 +286,7 @@ void TestCourseDialog::readerCaptionAndCallback()
     CourseDialog::Caller caller;
     caller.mainWindow = &strip;
     caller.effect = [&](Effect effect) { effects << int(effect); };
-    caller.csmainbtn = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
+    caller.takeCourse = [&](const QString &key, const QString &name) { changes << key + QLatin1Char('|') + name; };
     CourseDialog dialog(QStringLiteral("Pebbledrill－课程选择"), m_rig->tree.tree(), caller);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Pebbledrill－课程选择"));
     dialog.showForCaller();

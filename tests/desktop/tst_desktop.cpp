@@ -125,7 +125,7 @@ void DesktopTest::resultsWindowStaysAboveItsOwnerAndClosesByWindowManager()
     QVERIFY(shownByWindowManager(&main));
 
     // Hand in a practice run with one answer.
-    main.mianbtn(MainWindow::Mode::ChooseWord);
+    main.chooseMode(MainWindow::Mode::ChooseWord);
     PracticePanel &p = *main.exercises()->practice();
     click(p.part<ButtonEx>("startbtn"));
     QVERIFY(p.part<ClickLabel>("xuantext(0)")->isEnabled());
@@ -165,7 +165,7 @@ void DesktopTest::courseDialogsAreOwnedAndKeptOffTheTaskbar()
         QVERIFY(rig.main);
         MainWindow &main = *rig.main;
         QVERIFY(shownByWindowManager(&main));
-        main.xuanxiang(MainWindow::Option::CourseChoice);
+        main.chooseOption(MainWindow::Option::CourseChoice);
         CourseDialog *dialog = nullptr; // a top-level window of its own
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *d = qobject_cast<CourseDialog *>(w); d && d->isVisible())
@@ -376,7 +376,7 @@ void DesktopTest::focusReturnsToTheOpener()
         QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());
         opened = main.exercises()->historyWindow();
     } else if (window == QLatin1String("results")) {
-        main.mianbtn(MainWindow::Mode::ChooseWord);
+        main.chooseMode(MainWindow::Mode::ChooseWord);
         PracticePanel &p = *main.exercises()->practice();
         click(p.part<ButtonEx>("startbtn"));
         click(p.part<ClickLabel>("xuantext(0)"));
@@ -398,7 +398,7 @@ void DesktopTest::focusReturnsToTheOpener()
         QTRY_COMPARE(AccentDisplay::instance().style(), AccentStyle::Digits);
         AccentDisplay::instance().setStyle(AccentStyle::Line);
     } else {
-        main.xuanxiang(MainWindow::Option::CourseChoice);
+        main.chooseOption(MainWindow::Option::CourseChoice);
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *d = qobject_cast<CourseDialog *>(w); d && d->isVisible())
                 opened = d;
@@ -462,7 +462,7 @@ void DesktopTest::fileDialogsGiveTheKeyboardBack()
         opener = qobject_cast<SkinWindow *>(main.maker());
     } else {
         // A course with a run, so that there is a table to export.
-        main.mianbtn(MainWindow::Mode::ChooseWord);
+        main.chooseMode(MainWindow::Mode::ChooseWord);
         PracticePanel &p = *main.exercises()->practice();
         click(p.part<ButtonEx>("startbtn"));
         click(p.part<ClickLabel>("xuantext(0)"));

@@ -386,7 +386,9 @@ private slots:
         m_maker->openDraft(draft, threeTones());
         QAbstractItemModel *model = m_maker->table()->model();
         const QModelIndex reading0 = model->index(0, DraftDocument::Reading);
-        QCOMPARE(reading0.data(Qt::ForegroundRole).value<QColor>(), DraftTableModel::proposedColour());
+        const QColor proposed = SkinForm::load(QStringLiteral("maker")).look(QStringLiteral("hanglie")).colour(QStringLiteral("ProposedColor"));
+        QVERIFY(proposed.isValid());
+        QCOMPARE(reading0.data(Qt::ForegroundRole).value<QColor>(), proposed);
         QVERIFY(!reading0.data(Qt::ToolTipRole).toString().isEmpty());
 
         m_maker->selectRow(0);
@@ -794,8 +796,8 @@ private slots:
     void courseDialogOpensTheMaker()
     {
         m_maker->close();
-        m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
-        CourseDialog *dialog = m_rig->main->courseDialog();
+        m_rig->main->chooseOption(MainWindow::Option::CourseChoice);
+        CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         auto *makeButton = dialog->part<ButtonEx>("btn(3)");
         QVERIFY(makeButton->isVisible());
@@ -875,8 +877,8 @@ private slots:
 
         // In the course dialog, list 2.
         m_maker->close();
-        m_rig->main->xuanxiang(MainWindow::Option::CourseChoice);
-        CourseDialog *dialog = m_rig->main->courseDialog();
+        m_rig->main->chooseOption(MainWindow::Option::CourseChoice);
+        CourseDialog *dialog = m_rig->main->courseChooser();
         QVERIFY(dialog && dialog->isVisible());
         QStringList names;
         auto *list2 = dialog->part<QTreeWidget>("List2");

@@ -120,7 +120,7 @@ void CMenuTest::refusedAlias()
     try {
         menu->AddItem(aliases.last(), QIcon(), "x", 0, 0);
         QFAIL("the alias was accepted");
-    } catch (const wf::MenuError &e) {
+    } catch (const wf::MenuAliasError &e) {
         QCOMPARE(e.number(), 0x80040201u);
         QCOMPARE(e.source(), QStringLiteral("cMenu"));
         QCOMPARE(e.description(), QStringLiteral("菜单项别名相同."));

@@ -435,7 +435,7 @@ void StripWindowTest::lineItemsHideAndShowTheirLine()
             QVERIFY(w.part<QLabel>(QString("textline(%1)").arg(other))->isVisible());
     }
     // The line keeps its state across the next word and a reload of the course.
-    w.csmainbtn();
+    w.reloadCourse();
     QVERIFY(!w.part<QLabel>(QString("textline(%1)").arg(line))->isVisible());
     QCOMPARE(w.lineText(0), m_words[0].jp);
 
@@ -1042,7 +1042,7 @@ void StripWindowTest::noDueWordsIsSaid()
     w.openCourseChooser();
     QVERIFY(w.courseChooser()->isVisible());
     w.courseChooser()->hide();
-    w.csmainbtn();
+    w.reloadCourse();
     QVERIFY(!w.readingDueWords());
     QCOMPARE(w.lineText(0), m_words[0].jp);
 }

@@ -218,8 +218,8 @@ void TestAccessibility::tabGoesRoundEveryWindow()
     if (window == QLatin1String("startfrm")) {
         w = startScreen();
     } else if (window == QLatin1String("kcxz")) {
-        main.xuanxiang(MainWindow::Option::CourseChoice);
-        w = main.courseDialog();
+        main.chooseOption(MainWindow::Option::CourseChoice);
+        w = main.courseChooser();
     } else if (window == QLatin1String("history")) {
         QTest::keyClick(&main, Qt::Key_H, Qt::ControlModifier);
         QTRY_VERIFY(main.exercises()->historyWindow() && main.exercises()->historyWindow()->isVisible());
@@ -257,7 +257,7 @@ void TestAccessibility::windowButtonsComeLastInTheTabOrder()
     QFETCH(int, mode);
     QFETCH(QString, first);
     MainWindow &main = *m_rig->main;
-    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.chooseMode(static_cast<MainWindow::Mode>(mode));
     main.part<QWidget>("mianbtn(0)")->setFocus(Qt::TabFocusReason);
     const QStringList forth = tabRound(&main, false);
     QVERIFY2(forth.size() > 3, qPrintable(forth.join(QLatin1Char(' '))));
@@ -290,7 +290,7 @@ void TestAccessibility::everyFocusableControlHasAName()
 {
     QFETCH(int, mode);
     MainWindow &main = *m_rig->main;
-    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.chooseMode(static_cast<MainWindow::Mode>(mode));
     QStringList nameless;
     int reachable = 0;
     for (QWidget *w : main.findChildren<QWidget *>()) {

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "2");
         QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
         QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "21");
-        QCOMPARE(r.scorevalue(), 67);
+        QCOMPARE(r.score(), 67);
         QVERIFY(r.part<QLabel>("scoremag(1)")->isVisible() && r.part<QLabel>("scoremag(2)")->isVisible() && !r.part<QLabel>("scoremag(3)")->isVisible());
         QVERIFY(!r.part<QLabel>("scoremag(1)")->pixmap().isNull());
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
         QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
         QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "22");
-        QCOMPARE(r.scorevalue(), 50);
+        QCOMPARE(r.score(), 50);
         QCOMPARE(r.part<QTreeWidget>("ListView1")->topLevelItemCount(), 24);
         QVERIFY(!d.part<DictationInput>("shurutext")->isEnabled());
         click(r.part<ButtonEx>("guanbibtn"));
@@ -651,7 +651,7 @@ private slots:
         QCOMPARE(r.part<QLabel>("zdtslabel")->text(), "1");
         QCOMPARE(r.part<QLabel>("zctslabel")->text(), "1");
         QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "22");
-        QCOMPARE(r.scorevalue(), 50);
+        QCOMPARE(r.score(), 50);
         QTreeWidget *list = r.part<QTreeWidget>("ListView1");
         QStringList given, verdicts;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -796,7 +796,7 @@ private slots:
         QCOMPARE(r.part<QLabel>("zdtslabel")->text(), dictation ? "1" : "0");
         QCOMPARE(r.part<QLabel>("zctslabel")->text(), dictation ? "0" : "1");
         QCOMPARE(r.part<QLabel>("weizuolabel")->text(), "23");
-        QCOMPARE(r.scorevalue(), dictation ? 100 : 0);
+        QCOMPARE(r.score(), dictation ? 100 : 0);
         QCOMPARE(queryColumn(host->tree.historyDatabase(), "SELECT right_count || '|' || wrong_count FROM runs"),
                  QStringList{dictation ? "1|0" : "0|1"});
         // Handed in, the run is scored as it is: Ctrl+Z takes nothing back.

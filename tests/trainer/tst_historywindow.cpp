@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(row->text(2), results->part<QLabel>("countlabel")->text());
         QCOMPARE(row->text(3), right);
         QCOMPARE(row->text(4), wrong);
-        QCOMPARE(row->text(6).toInt(), results->scorevalue());
+        QCOMPARE(row->text(6).toInt(), results->score());
         QVERIFY(view->part<ScorePlot>("plot")->isVisible());
         QCOMPARE(view->part<ScorePlot>("plot")->seriesTitles(), QStringList{QStringLiteral("看词义选单词")});
         QCOMPARE(view->part<QTreeWidget>("missedList")->topLevelItemCount(), wrong.toInt());
@@ -767,7 +767,10 @@ private slots:
     {
         QFETCH(QList<int>, counts);
         ForecastPlot plot;
-        plot.resize(SkinForm::load(QStringLiteral("history")).place(QStringLiteral("forecast")).size());
+        const SkinForm history = SkinForm::load(QStringLiteral("history"));
+        plot.resize(history.place(QStringLiteral("forecast")).size());
+        plot.setFont(history.look(QStringLiteral("forecast")).font()); // as its window gives it
+        plot.setLook(history.look(QStringLiteral("forecast")));
         plot.setCounts(counts);
         const QList<ForecastPlot::Number> numbers = plot.numbers();
         QList<int> days;

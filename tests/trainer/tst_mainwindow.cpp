@@ -454,7 +454,7 @@ void TestMainWindow::modeKeys()
     QFETCH(QString, panel);
     MainWindow *main = m_rig->main.get();
     QVERIFY(activate(main));
-    main->mianbtn(MainWindow::Mode::RecallMeaning); // a mode none of the rows chooses
+    main->chooseMode(MainWindow::Mode::RecallMeaning); // a mode none of the rows chooses
     const QString key = QStringLiteral("Ctrl+%1").arg(number % 10);
     QVERIFY2(main->part<ButtonEx>(QStringLiteral("mianbtn(%1)").arg(number - 1))->toolTip().contains(key),
              qPrintable(key));
@@ -487,7 +487,7 @@ void TestMainWindow::listKeysInEveryListMode()
     MainWindow *main = m_rig->main.get();
     QTreeView *list = main->part<QTreeView>("ListView1");
     QVERIFY(activate(main));
-    main->mianbtn(MainWindow::Mode(mode));
+    main->chooseMode(MainWindow::Mode(mode));
     if (listKeys)
         main->part<ButtonEx>("mianbtn(0)")->setFocus();
     const int opens = int(m_rig->player.calls.filter(QStringLiteral("open ")).size());
@@ -728,7 +728,7 @@ namespace {
 // Starts a practice run in `mode` and answers `answers` questions with option A.
 void answerPractice(MainWindow &main, MainWindow::Mode mode, int answers)
 {
-    main.mianbtn(mode);
+    main.chooseMode(mode);
     PracticePanel *p = main.exercises()->practice();
     QVERIFY(p && p->isVisible());
     click(p->part<ButtonEx>("startbtn"));
@@ -818,7 +818,7 @@ void TestMainWindow::nextRunStartsWithEnterAfterTheResults()
     QFETCH(int, mode);
     QFETCH(QString, start);
     MainWindow &main = *m_rig->main;
-    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.chooseMode(static_cast<MainWindow::Mode>(mode));
     ExercisePanel *panel = mode == int(MainWindow::Mode::Dictation) ? static_cast<ExercisePanel *>(main.exercises()->dictationView())
                            : mode == int(MainWindow::Mode::Game)    ? static_cast<ExercisePanel *>(main.exercises()->game())
                                                                     : static_cast<ExercisePanel *>(main.exercises()->practice());
@@ -903,7 +903,7 @@ void TestMainWindow::focusMarksStandOut()
     QFETCH(QString, control);
     MainWindow &main = *m_rig->main;
     QVERIFY(activate(&main));
-    main.mianbtn(static_cast<MainWindow::Mode>(mode));
+    main.chooseMode(static_cast<MainWindow::Mode>(mode));
     QWidget *panel = mode == int(MainWindow::Mode::Game)        ? static_cast<QWidget *>(main.exercises()->game())
                      : mode == int(MainWindow::Mode::Dictation) ? static_cast<QWidget *>(main.exercises()->dictationView())
                                                                 : static_cast<QWidget *>(main.exercises()->practice());
@@ -950,7 +950,7 @@ void TestMainWindow::shuffleBoxComesBackAfterAModeSwitch()
     auto *shuffle = main.exercises()->practice()->part<QWidget>("luancheck");
     QVERIFY(!shuffle->isVisible()); // hidden during a run
     answerNextMessageBox(QStringLiteral("不交卷，换到%1").arg(QString::fromUtf8(QTest::currentDataTag())));
-    main.mianbtn(static_cast<MainWindow::Mode>(to));
+    main.chooseMode(static_cast<MainWindow::Mode>(to));
     QCOMPARE(main.title(), QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY(shuffle->isVisible());
     QVERIFY(main.exercises()->practice()->part<ButtonEx>("startbtn")->isEnabled());
@@ -1139,7 +1139,7 @@ void TestMainWindow::everyWindowHasItsFormsSize()
         shown = main.exercises()->historyWindow();
     } else if (form == QLatin1String("kcxz")) {
         click(main.part<ButtonEx>("xuanxiang(3)"));
-        shown = main.courseDialog();
+        shown = main.courseChooser();
     } else if (form == QLatin1String("strip")) {
         own = std::make_unique<StripWindow>(m_rig->tree.tree(), &m_rig->player, &m_rig->sounds);
         shown = own.get();
@@ -1248,7 +1248,7 @@ void TestMainWindow::dueCountOnStartScreenAndMainWindow()
     QCOMPARE(m_rig->main->part<QLabel>("duelabel")->text(),
              DueLabel::text(2, m_rig->main->dueLabel()->tomorrow().value_or(-1)));
     // 私 answered right in the practice: reviewed today, no longer due.
-    m_rig->main->mianbtn(MainWindow::Mode::ChooseMeaning);
+    m_rig->main->chooseMode(MainWindow::Mode::ChooseMeaning);
     PracticePanel *p = m_rig->main->exercises()->practice();
     click(p->part<ButtonEx>("startbtn"));
     QCOMPARE(p->part<QLineEdit>("timutext")->text(), QStringLiteral("私"));
@@ -1344,7 +1344,7 @@ void TestMainWindow::reviewMixesCoursesWithTheirOwnClips()
         QVERIFY(main->pressedLookShown(MainWindow::Option::FollowReading));
         heard(words[0]);
         shot(main, QStringLiteral("review-listening"));
-        main->mianbtn(MainWindow::Mode::Browse);
+        main->chooseMode(MainWindow::Mode::Browse);
         QCOMPARE(list->model()->rowCount(), 24); // the course's words again
         QCOMPARE(queryValue(tree.historyDatabase(), "SELECT count(*) FROM reviews").toInt(), 5); // no grade: the five written above
         return;
@@ -1419,7 +1419,7 @@ void TestMainWindow::reviewRetentionAndNewWords()
 {
     const DataTree tree = m_rig->tree.tree();
     MainWindow *main = m_rig->main.get();
-    main->mianbtn(MainWindow::Mode::Review);
+    main->chooseMode(MainWindow::Mode::Review);
     ReviewPanel *review = main->exercises()->reviewView();
     QCOMPARE(review->part<QLabel>("duetext")->text(), QStringLiteral("今天没有到期的单词。可以点击『加入新词』学习从未练过的单词。"));
     for (int i = 0; i < 10; ++i)
@@ -1431,7 +1431,7 @@ void TestMainWindow::reviewRetentionAndNewWords()
     QCOMPARE(SettingsFile(tree.settingsFile()).read("review", "retention", {}).toDouble(), 0.96);
 
     QVERIFY(SettingsFile(tree.settingsFile()).write("review", "newPerDay", "30"));
-    main->mianbtn(MainWindow::Mode::Review); // the settings are read again
+    main->chooseMode(MainWindow::Mode::Review); // the settings are read again
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().size(), 30);
     QCOMPARE(main->exercises()->dailyReview().added().first(), (ReviewItem{"dext1", "私"}));
@@ -1455,7 +1455,7 @@ void TestMainWindow::titleBandFollowsRetentionAndTheForecast()
     MainWindow *main = m_rig->main.get();
     QLabel *band = main->part<QLabel>("duelabel");
     main->dueLabel()->refresh();
-    main->mianbtn(MainWindow::Mode::Review);
+    main->chooseMode(MainWindow::Mode::Review);
     ReviewPanel *review = main->exercises()->reviewView();
     const auto panelCount = [&] { return int(main->exercises()->dailyReview().due().size()); };
     QTRY_COMPARE(todayPart(band->text()), DueLabel::text(panelCount()));
@@ -1507,7 +1507,7 @@ void TestMainWindow::reviewAsksAWrongWordAgain()
     const QList<DemoWord> words{{"dext2", "これ", "这个"}, {"dext1", "私", "我"}, {"dext3", "ここ", "这里"}};
     QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext2", "これ", 40, 1}, {"dext3", "ここ", 20, 3}}));
     MainWindow *main = m_rig->main.get();
-    main->mianbtn(MainWindow::Mode::Review);
+    main->chooseMode(MainWindow::Mode::Review);
     ReviewPanel *review = main->exercises()->reviewView();
     click(review->part<ButtonEx>(QStringLiteral("fushibtn(%1)").arg(exercise)));
     const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
@@ -1588,7 +1588,7 @@ void TestMainWindow::dueCoursesLeaveTheNewWordsOut()
     QVERIFY(writeReviewsDaysAgo(tree.historyDatabase(), {{"dext1", "私", 30, 3}, {"dext3", "ここ", 20, 3}}));
     QVERIFY(SettingsFile(tree.settingsFile()).write("review", "newPerDay", "30"));
     MainWindow *main = m_rig->main.get();
-    main->mianbtn(MainWindow::Mode::Review);
+    main->chooseMode(MainWindow::Mode::Review);
     ReviewPanel *review = main->exercises()->reviewView();
     click(review->part<ButtonEx>("xincibtn"));
     QCOMPARE(main->exercises()->dailyReview().added().last().course, QStringLiteral("dext2"));

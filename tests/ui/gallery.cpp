@@ -52,14 +52,14 @@ int main(int argc, char **argv)
             const char *lines[] = {"勉強します", "[べんきょうします]", "学习"};
             for (int i = 0; i < 3; ++i) {
                 auto *line = new QLabel(QString::fromUtf8(lines[i]), &window);
-                line->setFont(wf::cjkFont(QStringLiteral("仿宋_GB2312"), 14.25, true));
+                line->setFont(form.look(QStringLiteral("textline(%1)").arg(i)).font());
                 line->setGeometry(form.place(QStringLiteral("textline(%1)").arg(i)));
             }
         }
         if (name == QLatin1String("maker")) {
             // The note line as the course maker fills it after loading.
             auto *note = new QLabel(QString::fromUtf8("共 24 行。橙色斜体的读音由词典推测：直接修改，或按 Ctrl+Enter 确认。"), &window);
-            note->setFont(wf::cjkFont(QStringLiteral("宋体"), 9));
+            note->setFont(form.look(QStringLiteral("tishi")).font());
             note->setGeometry(form.place(QStringLiteral("tishi")));
         }
         if (!form.problem().isEmpty()) {

@@ -8,6 +8,7 @@
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/skin/picturecache.h"
+#include "ui/skin/noteline.h"
 #include "ui/skin/skinform.h"
 #include "ui/skin/skinnedwidget.h"
 #include "ui/widgets/xpcheckbox.h"
@@ -139,6 +140,147 @@ private slots:
         QCOMPARE(form.place(QStringLiteral("other")), QRect(1, 2, 0, 0));
         QVERIFY2(form.problem().contains(named), qPrintable(form.problem()));
         QCOMPARE(form.problem().count(QLatin1String("tishilabel")), 1); // said once, however often asked
+    }
+
+    // A control's entry carries its look beside its place: font, colours, alignment.
+    void controlLooksAreRead_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("font");  // fontText of the font, empty: none given
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("back");
+        QTest::addColumn<int>("align");
+        QTest::newRow("nothing") << "" << "" << QColor() << QColor() << 0;
+        QTest::newRow("bold font and colour") << "Font=宋体,10.5,bold\nColor=#C00000" << "宋体,10.5,bold"
+                                              << QColor(192, 0, 0) << QColor() << 0;
+        QTest::newRow("see-through back") << "BackColor=#E6FFFFFF" << "" << QColor() << QColor(255, 255, 255, 230) << 0;
+        QTest::newRow("two alignments") << "Align=hcenter top" << "" << QColor() << QColor()
+                                        << int(Qt::AlignHCenter | Qt::AlignTop);
+        QTest::newRow("bars and case") << "align=Left|VCenter" << "" << QColor() << QColor()
+                                       << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("centre") << "Align=center" << "" << QColor() << QColor() << int(Qt::AlignCenter);
+        QTest::newRow("unreadable colour and font") << "Color=tealish\nFont=宋体" << "" << QColor() << QColor() << 0;
+    }
+    void controlLooksAreRead()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, font);
+        QFETCH(QColor, color);
+        QFETCH(QColor, back);
+        QFETCH(int, align);
+        const SkinForm form = SkinForm::fromText("[Control c]\nLeft=1\nTop=2\nWidth=30\nHeight=40\n" + keys, {});
+        QCOMPARE(form.place(QStringLiteral("c")), QRect(1, 2, 30, 40));
+        const SkinForm::Look look = form.look(QStringLiteral("c"));
+        QCOMPARE(look.font() != QFont(), !font.isEmpty());
+        if (!font.isEmpty()) {
+            QCOMPARE(wf::fontText(look.font()), font);
+            QCOMPARE(look.font(), wf::cjkFont(QStringLiteral("宋体"), 10.5, true));
+        }
+        QCOMPARE(look.colour(), color);
+        QCOMPARE(look.colour(QStringLiteral("BackColor")), back);
+        QCOMPARE(int(look.alignment()), align);
+        // The look goes out with the place when the description is written again.
+        const SkinForm again = SkinForm::fromText(form.toText(), {});
+        QCOMPARE(again.look(QStringLiteral("c")).keys.entries(), look.keys.entries());
+        QCOMPARE(again.place(QStringLiteral("c")), QRect(1, 2, 30, 40));
+    }
+
+    void colourListsKeepTheirOrder()
+    {
+        const SkinForm form = SkinForm::fromText("[Control plot]\nLeft=0\nTop=0\nSeriesColor=#010203, #040506,bad,#070809\n", {});
+        QCOMPARE(form.look(QStringLiteral("plot")).colours(QStringLiteral("SeriesColor")),
+                 (QList<QColor>{QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9)}));
+        QVERIFY(form.look(QStringLiteral("plot")).colours(QStringLiteral("RowColor")).isEmpty());
+    }
+
+    // The bands the skin generator draws are described places: read, written again, and looked up
+    // in the built-in description when an edited skin lacks one; an unknown band is named.
+    void bandsArePlacesOfTheBackground()
+    {
+        const SkinForm form = SkinForm::fromText("[Form]\nName=ceshipic\n[Band optionband]\nLeft=1\nTop=2\nWidth=3\nHeight=4\n"
+                                                 "[Band broken]\nLeft=1\nTop=2\n", {});
+        QCOMPARE(form.band(QStringLiteral("OptionBand")), QRect(1, 2, 3, 4));
+        QVERIFY2(form.problem().contains(QLatin1String("band broken")), qPrintable(form.problem()));
+        QCOMPARE(SkinForm::fromText(form.toText(), {}).band(QStringLiteral("optionband")), QRect(1, 2, 3, 4));
+        const SkinForm builtIn = SkinForm::loadFile(QStringLiteral(":/wf/skin/ceshipic.skin"));
+        QVERIFY(!builtIn.band(QStringLiteral("countercard")).isEmpty());
+        QCOMPARE(form.band(QStringLiteral("countercard")), builtIn.band(QStringLiteral("countercard")));
+        QCOMPARE(form.band(QStringLiteral("nosuchband")), QRect());
+        QVERIFY2(form.problem().contains(QLatin1String("no band nosuchband")), qPrintable(form.problem()));
+        // Every band of the shipped skin lies inside its window.
+        for (const QString &name : QDir(QStringLiteral(":/wf/skin")).entryList({QStringLiteral("*.skin")})) {
+            const SkinForm shipped = SkinForm::loadFile(QStringLiteral(":/wf/skin/") + name);
+            const QString text = shipped.toText();
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                if (!line.startsWith(QLatin1String("[Band ")))
+                    continue;
+                const QString band = line.mid(6).chopped(1);
+                QVERIFY2(QRect(QPoint(0, 0), shipped.size()).contains(shipped.band(band)), qPrintable(name + " " + band));
+            }
+            QVERIFY2(shipped.problem().isEmpty(), qPrintable(shipped.problem()));
+        }
+    }
+
+    // A control's BackColor is the colour of the picture behind it (a check box on a dark band
+    // draws a light caption, a frame fills its place with it): the built pictures agree.
+    void backColoursMatchTheBuiltPictures_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("control");
+        const std::pair<const char *, const char *> rows[] = {
+            {"ceshipic", "xuanzecheck1"}, {"ceshipic", "luancheck"},   {"tingxiepic", "tingxiecheck1"},
+            {"tingxiepic", "duyincheck"}, {"tingxiepic", "lxfycheck"}, {"gamepic", "gmlxcheck"},
+            {"main", "Picture2"},         {"main", "fayinframe"}};
+        for (const auto &[form, control] : rows)
+            QTest::addRow("%s %s", form, control) << QString::fromLatin1(form) << QString::fromLatin1(control);
+    }
+    void backColoursMatchTheBuiltPictures()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, control);
+        wf::setSkinDir(QStringLiteral(WF_BIN_DIR "/skin"));
+        const SkinForm skin = SkinForm::load(form);
+        const QImage picture = skin.background().toImage();
+        wf::setSkinDir({});
+        const QColor back = skin.look(control).colour(QStringLiteral("BackColor"));
+        QVERIFY(back.isValid());
+        const QRect place = skin.place(control);
+        const QPoint inside = place.topLeft() + QPoint(2, 2);
+        QCOMPARE(picture.pixelColor(inside).rgb(), back.rgb());
+    }
+
+    // An older or edited skin: a key its entry gives wins, one it lacks comes from the built-in
+    // description, and the skinned widget puts both on the control.
+    void lookKeysMissingComeFromTheBuiltInDescription()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("score.skin")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Form]\nName=score\nSize=641,494\n[Control keepnote]\nLeft=10\nTop=20\nWidth=300\nHeight=40\n"
+                "Color=#102030\n");
+        f.close();
+        wf::setSkinDir(dir.path());
+        wf::SkinnedWidget window(QStringLiteral("score"));
+        wf::setSkinDir({});
+        const SkinForm builtIn = SkinForm::loadFile(QStringLiteral(":/wf/skin/score.skin"));
+        const SkinForm::Look builtInLook = builtIn.look(QStringLiteral("keepnote"));
+        QVERIFY(builtInLook.hasFont());
+        const SkinForm::Look look = window.look(QStringLiteral("keepnote"));
+        QCOMPARE(look.colour(), QColor(0x10, 0x20, 0x30));
+        QCOMPARE(look.font(), builtInLook.font());
+        QCOMPARE(look.colour(QStringLiteral("FailColor")), builtInLook.colour(QStringLiteral("FailColor")));
+
+        wf::NoteLine *note = window.noteLine(QStringLiteral("keepnote"));
+        QCOMPARE(note->geometry(), QRect(10, 20, 300, 40));
+        QCOMPARE(note->font(), builtInLook.font());
+        QCOMPARE(int(note->alignment()), int(builtInLook.alignment()));
+        QCOMPARE(note->textFormat(), Qt::PlainText);
+        note->say(QStringLiteral("<b>已保存</b>"), wf::NoteLine::Tone::News);
+        QCOMPARE(note->palette().color(QPalette::WindowText), QColor(0x10, 0x20, 0x30));
+        QCOMPARE(note->text(), QStringLiteral("<b>已保存</b>")); // shown as written, never as markup
+        note->say(QStringLiteral("没有成功"), wf::NoteLine::Tone::Failure);
+        QCOMPARE(note->palette().color(QPalette::WindowText), builtInLook.colour(QStringLiteral("FailColor")));
+        QCOMPARE(note->tone(), wf::NoteLine::Tone::Failure);
     }
 
     // A skin folder whose description lacks a button the window asks for: the window gets a plain

@@ -11,9 +11,9 @@
 
 namespace wf {
 
-MenuError::MenuError() : std::runtime_error("菜单项别名相同.") {}
+MenuAliasError::MenuAliasError() : std::runtime_error("菜单项别名相同.") {}
 
-QString MenuError::description() const
+QString MenuAliasError::description() const
 {
     return QString::fromUtf8(what());
 }
@@ -261,7 +261,7 @@ void cMenu::AddItem(const QString &itemAlias, const QIcon &itemIcon, const QStri
     MenuHost &host = MenuHost::instance();
     if (itemAlias.isEmpty() || host.indexOf(itemAlias) >= 0) {
         release();
-        throw MenuError();
+        throw MenuAliasError();
     }
     MenuItem item;
     item.icon = itemIcon;

@@ -14,9 +14,9 @@ namespace wf {
 
 // The one error of the menu: AddItem with an alias that is empty or already in the table.
 // number() 0x80040201, source() "cMenu", description() "菜单项别名相同.".
-class MenuError : public std::runtime_error {
+class MenuAliasError : public std::runtime_error {
 public:
-    MenuError();
+    MenuAliasError();
     unsigned number() const { return 0x80040201u; }
     QString source() const { return QStringLiteral("cMenu"); }
     QString description() const;
@@ -38,7 +38,7 @@ using MenuCommandHook = std::function<void(int id)>;
 //     menu.setOnMenuCommand([&](int id) { ... menu.menuItems()[id].alias ... });
 //     menu.PopupMenu(globalPos.x(), globalPos.y(), 0);     // returns when the menu has closed
 //
-// AddItem throws MenuError for an empty or used alias, after releasing the menu (table emptied, menu
+// AddItem throws MenuAliasError for an empty or used alias, after releasing the menu (table emptied, menu
 // destroyed); the object is unusable afterwards until CreateMenu is called again. The hook runs from
 // the event loop after the menu has closed (never inside PopupMenu), so it may close windows.
 // Choosing a separator closes the menu and calls nothing.

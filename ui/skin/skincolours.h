@@ -1,9 +1,9 @@
 #pragma once
 #include <QColor>
 
-// Colours of the skin pictures that the windows also use: the skin generator paints them, and a
-// window that needs to know what lies under a control, or which pixels are see-through, uses the
-// same values.
+// Colours of the skin pictures: the skin generator paints them. The descriptions give the controls
+// on them the same colours as BackColor (a test compares them with the built pictures); the windows
+// use the key colour for their see-through pixels.
 namespace wf::skincolour {
 
 // Pixels of a background in this colour are outside the window: the windows mask them away.

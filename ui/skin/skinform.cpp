@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QWidget>
 
@@ -30,6 +31,14 @@ bool isContainerKey(const QString &key)
     return false;
 }
 
+bool isPlaceKey(const QString &key)
+{
+    for (const char *k : {"Left", "Top", "Width", "Height"})
+        if (key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // Left, Top and either both or neither of Width and Height, as whole numbers (sizes not negative).
 std::optional<SkinForm::Control> controlEntry(const QString &name, const PropertyBag &section)
 {
@@ -45,11 +54,21 @@ std::optional<SkinForm::Control> controlEntry(const QString &name, const Propert
     const auto width = number("Width", &hasWidth), height = number("Height", &hasHeight);
     if (!left || !top || hasWidth != hasHeight)
         return std::nullopt;
+    SkinForm::Look look;
+    for (const auto &[key, value] : section.entries())
+        if (!isPlaceKey(key))
+            look.keys.set(key, value);
     if (!hasWidth)
-        return SkinForm::Control{name, QRect(*left, *top, 0, 0), false};
+        return SkinForm::Control{name, QRect(*left, *top, 0, 0), false, look};
     if (!width || !height || *width < 0 || *height < 0)
         return std::nullopt;
-    return SkinForm::Control{name, QRect(*left, *top, *width, *height), true};
+    return SkinForm::Control{name, QRect(*left, *top, *width, *height), true, look};
+}
+
+QColor colourValue(const QString &text)
+{
+    const QColor c = QColor::fromString(text.trimmed());
+    return c.isValid() ? c : QColor();
 }
 
 QPoint pairValue(const QString &text, QPoint fallback)
@@ -172,6 +191,13 @@ SkinForm SkinForm::fromText(const QString &text, const QString &pictureDir)
                 if (!isContainerKey(key))
                     b.properties.set(key, value);
             form.m_buttons.append(b);
+        } else if (kind.compare(QLatin1String("Band"), Qt::CaseInsensitive) == 0) {
+            if (const auto band = controlEntry(name, section); band && band->sized)
+                form.m_bands.append(*band);
+            else
+                form.m_problems << QStringLiteral("The skin description places the band %1 unreadably; it needs "
+                                                  "Left, Top, Width and Height as whole numbers.")
+                                       .arg(name);
         } else if (kind.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) {
             if (const auto control = controlEntry(name, section)) {
                 form.m_controls.append(*control);
@@ -259,6 +285,72 @@ QRect SkinForm::place(const QString &name) const
     for (const Control &c : fallback.m_controls)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0)
             return c.place;
+    return {};
+}
+
+bool SkinForm::Look::hasFont() const
+{
+    return !keys.value(QStringLiteral("Font")).trimmed().isEmpty();
+}
+
+QFont SkinForm::Look::font() const
+{
+    return fontFromText(keys.value(QStringLiteral("Font")), QFont());
+}
+
+QColor SkinForm::Look::colour(const QString &key) const
+{
+    return colourValue(keys.value(key));
+}
+
+QList<QColor> SkinForm::Look::colours(const QString &key) const
+{
+    QList<QColor> out;
+    for (const QString &part : keys.value(key).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const QColor c = colourValue(part); c.isValid())
+            out << c;
+    return out;
+}
+
+Qt::Alignment SkinForm::Look::alignment() const
+{
+    static const std::pair<const char *, Qt::Alignment> words[] = {
+        {"left", Qt::AlignLeft},     {"right", Qt::AlignRight},     {"hcenter", Qt::AlignHCenter},
+        {"top", Qt::AlignTop},       {"bottom", Qt::AlignBottom},   {"vcenter", Qt::AlignVCenter},
+        {"center", Qt::AlignCenter}, {"justify", Qt::AlignJustify}};
+    Qt::Alignment align;
+    for (const QString &word : keys.value(QStringLiteral("Align")).split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts))
+        for (const auto &[name, flag] : words)
+            if (word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                align |= flag;
+    return align;
+}
+
+SkinForm::Look SkinForm::look(const QString &name) const
+{
+    Look look;
+    auto take = [&look, &name](const QList<Control> &controls) {
+        for (const Control &c : controls) {
+            if (c.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const auto &[key, value] : c.look.keys.entries())
+                if (!look.keys.contains(key))
+                    look.keys.set(key, value);
+            return;
+        }
+    };
+    take(m_controls);
+    take(builtIn().m_controls);
+    return look;
+}
+
+QRect SkinForm::band(const QString &name) const
+{
+    for (const QList<Control> *bands : {&m_bands, &builtIn().m_bands})
+        for (const Control &b : *bands)
+            if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+                return b.place;
+    report(QStringLiteral("The skin description of the window %1 has no band %2.").arg(m_name, name));
     return {};
 }
 
@@ -382,7 +474,12 @@ QString SkinForm::toText(const QHash<QString, ButtonEx *> &live) const
         s << "\n[Control " << c.name << "]\nLeft=" << c.place.x() << "\nTop=" << c.place.y() << '\n';
         if (c.sized)
             s << "Width=" << c.place.width() << "\nHeight=" << c.place.height() << '\n';
+        for (const auto &[key, value] : c.look.keys.entries())
+            s << key << '=' << value << '\n';
     }
+    for (const Control &b : m_bands)
+        s << "\n[Band " << b.name << "]\nLeft=" << b.place.x() << "\nTop=" << b.place.y() << "\nWidth="
+          << b.place.width() << "\nHeight=" << b.place.height() << '\n';
     for (const Button &b : m_buttons) {
         const ButtonEx *button = live.value(b.name);
         const QRect g = button ? button->geometry() : b.geometry;

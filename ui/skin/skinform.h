@@ -1,5 +1,7 @@
 #pragma once
+#include <QColor>
 #include <QCursor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPixmap>
@@ -26,10 +28,16 @@ class ButtonEx;
 //   [ButtonEx mianbtn(0)]        Left= Top= Width= Height= Tip= Label=   + the button's own keys
 //   [Control tishilabel]         Left= Top= Width= Height=
 //   [Control richeck]            Left= Top=      (a point: the control takes its own size)
+//   [Control note]               ... Font=宋体,10.5,bold  Color=#C00000  Align=left top
+//   [Band optionband]            Left= Top= Width= Height=   (a part of the background picture)
 //
 // Keys are matched without regard to case; "#" starts a comment line. Label is the caption shown
 // when the button's skin pictures are missing, so that the window stays usable. A control's place
-// is on its parent: a control inside a frame is placed from the frame's top left corner.
+// is on its parent: a control inside a frame is placed from the frame's top left corner. A
+// control's look: Font (family, points, then bold and italic as wanted), Color (its text),
+// BackColor (what lies behind it), Align (left, right, hcenter, top, bottom, vcenter, center;
+// several with spaces between) and any other colour a control paints with, under a key of its
+// own ending in "Color" (colours as #RRGGBB or #AARRGGBB, a list of them with commas between).
 class SkinForm
 {
 public:
@@ -41,10 +49,21 @@ public:
         bool visible = true;
         PropertyBag properties; // the button's own saved properties, in file order
     };
+    // How a control looks: what its entry gives beside its place.
+    struct Look {
+        PropertyBag keys; // Font, Color, Align ... as the description spells them
+
+        bool hasFont() const;
+        QFont font() const;               // the application's font when not given
+        QColor colour(const QString &key = QStringLiteral("Color")) const; // invalid when not given
+        QList<QColor> colours(const QString &key) const;                  // empty when not given
+        Qt::Alignment alignment() const;  // 0 when not given
+    };
     struct Control {
         QString name;
         QRect place;       // with an empty size when the description gives only the point
         bool sized = true; // Width and Height were given
+        Look look;
     };
 
     // Reads skinDir()/<formName>.skin. Without that file the description built into the program
@@ -78,6 +97,11 @@ public:
     // that either, a button is labelled with its name and a place is empty at 0,0.
     Button button(const QString &name) const;
     QRect place(const QString &name) const;
+    // The place of the band `name` of the background picture, which the skin generator draws; one
+    // the description lacks comes from the built-in description, as a place does.
+    QRect band(const QString &name) const;
+    // The look of the control `name`: each key its entry lacks comes from the built-in description.
+    Look look(const QString &name) const;
     QPoint placeAt(const QString &name) const { return place(name).topLeft(); }
 
     // Creates every button of the description as a child of parent, places and sizes it, sets its
@@ -107,6 +131,7 @@ private:
     QList<Picture> m_pictures;
     QList<Button> m_buttons;
     QList<Control> m_controls;
+    QList<Control> m_bands;
     QStringList m_unreadable; // controls whose place could not be read (reported when read)
     mutable QStringList m_problems;
 };

@@ -2,9 +2,11 @@
 #include "ui/widgets/buttonex.h"
 #include "ui/widgets/fonts.h"
 #include "ui/widgets/plaintext.h"
+#include "ui/skin/noteline.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -61,21 +63,48 @@ void SkinnedWidget::partMissing(const QString &name) const
 void SkinnedWidget::placeControl(QWidget *control) const
 {
     control->setGeometry(m_skin.place(control->objectName()));
+    applyLook(control, m_skin.look(control->objectName()));
 }
 
-QLabel *SkinnedWidget::label(const QString &name, const QFont &font, const QColor &color, const QString &text,
-                             QWidget *parent)
+void SkinnedWidget::applyLook(QWidget *control, const SkinForm::Look &look)
+{
+    if (look.hasFont())
+        control->setFont(look.font());
+    const QColor ink = look.colour(), back = look.colour(QStringLiteral("BackColor"));
+    if (ink.isValid() || back.isValid()) {
+        QPalette pal = control->palette();
+        if (ink.isValid()) {
+            pal.setColor(QPalette::WindowText, ink);
+            pal.setColor(QPalette::Text, ink);
+        }
+        if (back.isValid())
+            pal.setColor(QPalette::Window, back);
+        control->setPalette(pal);
+    }
+    if (const Qt::Alignment align = look.alignment()) {
+        if (auto *l = qobject_cast<QLabel *>(control))
+            l->setAlignment(align);
+        else if (auto *line = qobject_cast<QLineEdit *>(control))
+            line->setAlignment(align);
+    }
+}
+
+QLabel *SkinnedWidget::label(const QString &name, const QString &text, QWidget *parent)
 {
     auto *l = plainLabel(new QLabel(text, parent ? parent : this));
     l->setObjectName(name);
     placeControl(l);
-    l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
-    if (color.isValid()) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, color);
-        l->setPalette(pal);
-    }
+    return l;
+}
+
+NoteLine *SkinnedWidget::noteLine(const QString &name)
+{
+    const SkinForm::Look look = m_skin.look(name);
+    auto *l = new NoteLine(look.colour(), look.colour(QStringLiteral("FailColor")), this);
+    l->setObjectName(name);
+    placeControl(l);
+    l->setAttribute(Qt::WA_TranslucentBackground);
     return l;
 }
 
@@ -113,12 +142,14 @@ private:
 
 } // namespace
 
-QCheckBox *SkinnedWidget::checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
-                                   const QFont &font)
+QCheckBox *SkinnedWidget::checkBox(const QString &name, const QString &caption, bool ticked)
 {
+    const SkinForm::Look look = m_skin.look(name);
+    const QColor background = look.colour(QStringLiteral("BackColor"));
     auto *box = new RingedCheckBox(caption, background, this);
     box->setObjectName(name);
-    box->setFont(font);
+    if (look.hasFont())
+        box->setFont(look.font());
     box->setChecked(ticked);
     box->setCursor(pointingHandCursor());
     // The picture shows through around the box; on a dark one the caption is light. The box itself

@@ -11,6 +11,7 @@ class QCheckBox;
 namespace wf {
 
 class ButtonEx;
+class NoteLine;
 
 // A widget drawn by a skin form: the form's background picture (which carries the static texts)
 // and its skinned buttons, placed from the description, with helpers that make the other controls
@@ -39,17 +40,23 @@ public:
             partMissing(name);
         return found;
     }
-    // Puts `control` at the place the skin description gives to its objectName.
+    // Puts `control` at the place the skin description gives to its objectName, with the look the
+    // description gives it (see applyLook).
     void placeControl(QWidget *control) const;
+    // The look the skin description gives to the control `name`.
+    SkinForm::Look look(const QString &name) const { return m_skin.look(name); }
+    // Gives `control` what `look` holds: its font; Color as its text colour, BackColor as its
+    // background colour; Align as a label's or a line's alignment. What the look lacks stays.
+    static void applyLook(QWidget *control, const SkinForm::Look &look);
 
-    // A label named as in the skin description, at the place it gives, showing plain text on the
-    // picture behind it; `color` for its text when valid. A child of `parent`, or of this widget.
-    QLabel *label(const QString &name, const QFont &font, const QColor &color = {}, const QString &text = {},
-                  QWidget *parent = nullptr);
-    // A check box on the widget's picture; `background`: the colour of the picture behind it. It
-    // takes its own size unless the description gives one.
-    QCheckBox *checkBox(const QString &name, const QString &caption, bool ticked, const QColor &background,
-                        const QFont &font);
+    // A label named as in the skin description, at the place and with the look it gives, showing
+    // plain text on the picture behind it. A child of `parent`, or of this widget.
+    QLabel *label(const QString &name, const QString &text = {}, QWidget *parent = nullptr);
+    // The note line named so: a label that says news in its Color and failures in its FailColor.
+    NoteLine *noteLine(const QString &name);
+    // A check box on the widget's picture, with the font of its description; its BackColor is the
+    // colour of the picture behind it. It takes its own size unless the description gives one.
+    QCheckBox *checkBox(const QString &name, const QString &caption, bool ticked);
     // Tab and Shift+Tab go through `controls` in this order (null entries are left out).
     static void setTabChain(const QList<QWidget *> &controls);
 
