@@ -242,7 +242,7 @@ void MainWindow::buildShadowing()
     // The click comes before the value turns: a box that reads 1 is being unticked.
     connect(m_shadowCheck, &XpChoice::Click, this, [this] {
         if (!m_shadowing) {
-            m_shadowing = new ShadowingPanel(*m_reading, m_player, m_tree, &m_data.answers(), [this] { return m_courseKey; },
+            m_shadowing = new ShadowingPanel(*m_reading, m_player, m_tree, &m_data.answers(), [this] { return courseKey(); },
                                              this);
             connect(m_shadowing, &ShadowingPanel::problem, this, &MainWindow::showTip);
             chainTabOrder(nullptr);

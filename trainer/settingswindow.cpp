@@ -69,7 +69,7 @@ SettingsWindow::SettingsWindow(DataTree tree)
         sample->setFont(larger);
         placeControl(sample);
     }
-    m_note = label(QStringLiteral("tishi"), font());
+    m_note = label(QStringLiteral("tishi"));
     m_note->setWordWrap(true);
     ButtonEx *close = button(QStringLiteral("guanbibtn"));
     connect(close, &ButtonEx::Click, this, &QWidget::close);

@@ -50,19 +50,11 @@ void ShadowingPanel::buildControls()
     m_view = new ShadowingView(this);
     m_view->setObjectName(QStringLiteral("shadowview"));
     placeControl(m_view);
-    QFont small = font();
-    small.setPointSizeF(9);
-    QFont big = font();
-    big.setPointSizeF(20);
-    big.setBold(true);
-    label(QStringLiteral("figurecaption"), small, skincolour::laneText, QStringLiteral("相似度"));
-    m_figureLabel = label(QStringLiteral("figuretext"), big, skincolour::modelContour, QStringLiteral("—"));
-    m_figureLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label(QStringLiteral("figurecaption"), QStringLiteral("相似度"));
+    m_figureLabel = label(QStringLiteral("figuretext"), QStringLiteral("—"));
     m_figureLabel->setAccessibleName(QStringLiteral("相似度"));
-    m_noteLabel = label(QStringLiteral("shadownote"), small, skincolour::laneText,
-                        QStringLiteral("全文跟读时，每个单词读完后请跟着说一遍。"));
+    m_noteLabel = label(QStringLiteral("shadownote"), QStringLiteral("全文跟读时，每个单词读完后请跟着说一遍。"));
     m_noteLabel->setWordWrap(true);
-    m_noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_noteLabel->setAccessibleName(QStringLiteral("跟读提示"));
     m_again = button(QStringLiteral("chonglubtn"));
     m_playBack = button(QStringLiteral("huifangbtn"));

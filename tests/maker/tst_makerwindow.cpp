@@ -446,7 +446,7 @@ private slots:
         QCOMPARE(model->headerData(DraftDocument::Accent, Qt::Horizontal).toString(), QStringLiteral("重音"));
         QCOMPARE(accent0.data().toString(), QStringLiteral("2 尾高型"));
         QCOMPARE(accent0.data(Qt::EditRole).toString(), QStringLiteral("2"));
-        QCOMPARE(accent0.data(Qt::ForegroundRole).value<QColor>(), DraftTableModel::proposedColour());
+        QCOMPARE(accent0.data(Qt::ForegroundRole).value<QColor>(), SkinForm::load(QStringLiteral("maker")).look(QStringLiteral("hanglie")).colour(QStringLiteral("ProposedColor")));
         QCOMPARE(reading0.data(AccentTypeRole).toInt(), 2);
         QCOMPARE(reading0.data(Qt::AccessibleTextRole).toString(), QStringLiteral("はし 尾高型 2"));
         QCOMPARE(model->index(2, DraftDocument::Accent).data(Qt::AccessibleTextRole).toString(), QStringLiteral("没有重音"));

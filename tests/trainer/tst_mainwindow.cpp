@@ -136,7 +136,7 @@ void TestMainWindow::accentsShownWithTheReading()
     QVERIFY2(execSql(tree.wordDatabase(), {QStringLiteral("UPDATE study_accent SET accent = '9' WHERE jp = 'あなた'")}, {}, &error),
              qPrintable(error));
     MainWindow *main = m_rig->main.get();
-    main->csmainbtn();
+    main->reloadCourse();
     QTreeView *list = main->part<QTreeView>("ListView1");
     QAbstractItemModel *model = list->model();
     const QModelIndex watashi = model->index(0, WordListModel::FyColumn), anata = model->index(1, WordListModel::FyColumn);
@@ -172,12 +172,12 @@ void TestMainWindow::accentsShownWithTheReading()
     QCOMPARE(strip->grab().toImage().isNull(), false);
 
     // The reading recall blanks the reading: no accent either.
-    main->mianbtn(MainWindow::Mode::RecallReading);
+    main->chooseMode(MainWindow::Mode::RecallReading);
     QVERIFY(!model->index(0, WordListModel::FyColumn).data(AccentTypeRole).isValid());
-    main->mianbtn(MainWindow::Mode::Browse);
+    main->chooseMode(MainWindow::Mode::Browse);
 
     // The dictation's reading of the first word.
-    main->mianbtn(MainWindow::Mode::Dictation);
+    main->chooseMode(MainWindow::Mode::Dictation);
     DictationPanel *dictation = main->exercises()->dictationView();
     QVERIFY(dictation);
     auto *reading = dictation->part<QLabel>("duyinlabel");
