@@ -1,4 +1,5 @@
 #include "trainer/shadowingpanel.h"
+#include "ui/widgets/accentmarks.h"
 
 #include "core/daily/historywrites.h"
 #include "core/db/answerwriter.h"
@@ -123,6 +124,8 @@ void ShadowingPanel::startTake(bool holdsReading)
     take.from = markSeconds(words.untouched(row, WordListModel::StartColumn));
     take.to = markSeconds(words.untouched(row, WordListModel::EndColumn));
     take.holdsReading = holdsReading;
+    if (const QVariant kept = words.data(words.index(row, WordListModel::FyColumn), AccentTypeRole); kept.isValid())
+        take.accent = kept.toInt();
     if (take.recording.isEmpty() || take.to <= take.from) { // no model to say after
         if (holdsReading)
             m_area.loop().resumeAfterHold();
@@ -132,8 +135,8 @@ void ShadowingPanel::startTake(bool holdsReading)
     m_take = take;
     if (!sameClip || !m_view->hasModel()) {
         m_view->clear();
-        m_view->setAccent(take.reading, std::nullopt);
-        // The accent dictionary's proposal for the word, with the model's contour.
+        m_view->setAccent(take.reading, take.accent);
+        // The model's contour, with the accent dictionary's proposal for a word the course keeps none for.
         m_modelRequest = m_analyser.analyse(take.recording, take.from, take.to, {}, take.word, take.reading);
     }
     m_view->setRecordingLevel(0);
@@ -182,7 +185,7 @@ void ShadowingPanel::analysed(quint64 request, const ShadowingAnalysis &analysis
 {
     if (request == m_modelRequest) {
         m_view->setModel(analysis.model);
-        if (analysis.accentType)
+        if (analysis.accentType && !m_take.accent)
             m_view->setAccent(analysis.accentReading, analysis.accentType);
         return;
     }

@@ -67,6 +67,7 @@ private:
         QString word, reading, recording; // the word (jp), its reading, the model's recording file
         double from = 0, to = 0;
         bool holdsReading = false; // the reading loop waits for this take
+        std::optional<int> accent; // the accent the course keeps with the word, if any
     };
     void buildControls();
     void connectRecorder();

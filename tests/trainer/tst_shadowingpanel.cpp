@@ -7,6 +7,7 @@
 #include "core/history/shadowingattempts.h"
 #include "core/maker/audiodecoder.h"
 #include "core/media/clip.h"
+#include "support/sqlfile.h"
 #include "support/windowrig.h"
 #include "trainer/historywindow.h"
 #include "trainer/shadowinghistory.h"
@@ -106,6 +107,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_rig->main.get()));
     }
     void cleanup() { m_rig.reset(); }
+
+    // The accent the course keeps with the word is the one whose steps are drawn, over the
+    // dictionary's proposal (私 わたし is 平板型 0 in the dictionary; the course says 頭高型 1 here).
+    void theCoursesAccentIsDrawn()
+    {
+        const QString word = main().readingArea().words().untouched(0, WordListModel::JpColumn);
+        QString error;
+        QVERIFY2(wf::testing::execSql(m_rig->tree.tree().wordDatabase(),
+                                      {QStringLiteral("UPDATE study_accent SET accent = '1' WHERE jp = ?")}, {{word}}, &error),
+                 qPrintable(error));
+        main().reloadCourse();
+        ShadowingPanel *panel = tickShadowing();
+        panel->setVoiceInput(voiceOf(0));
+        QSignalSpy shown(panel, &ShadowingPanel::figureShown);
+        click(main().part<ButtonEx>("xuanxiang(1)"));
+        endClip();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(panel->view()->showsAccentSteps());
+        QVERIFY2(panel->view()->accessibleDescription().contains(QStringLiteral("わ高た低し低")),
+                 qPrintable(panel->view()->accessibleDescription()));
+    }
 
     void eachClipIsSaidAfterAndCompared()
     {
