@@ -247,16 +247,7 @@ void HistoryWindow::showCourse(const QString &courseKey, const QString &courseNa
     m_loadProgress->show();
     m_reading->start(courseKey, MissedWords);
 
-    m_opener = owner;
-    if (owner) {
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        winId();
-        if (QWindow *w = windowHandle())
-            w->setTransientParent(owner->window()->windowHandle());
-    }
-    show();
-    raise();
-    activateWindow();
+    showAbove(owner);
 }
 
 void HistoryWindow::fill(const CourseHistory &history)
@@ -342,13 +333,6 @@ void HistoryWindow::showExportNote(const QString &text, bool failed)
     m_exportNote->say(text, failed ? NoteLine::Tone::Failure : NoteLine::Tone::News);
     m_exportNote->setToolTip(plainToolTip(text));
     m_exportNote->show();
-}
-
-void HistoryWindow::hideEvent(QHideEvent *event)
-{
-    SkinWindow::hideEvent(event);
-    if (!event->spontaneous())
-        returnFocusTo(m_opener);
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent *event)

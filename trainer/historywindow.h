@@ -60,7 +60,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override; // the keyboard goes back to the window that opened it
 
 private:
     void buildRunViews();
@@ -98,7 +97,6 @@ private:
     QString m_shownKey; // the course the lists show, once read
     QList<HistoryRun> m_runs; // every run of the course, newest first
     QList<MissedWord> m_missed;
-    QPointer<QWidget> m_opener; // the window it was shown above
 };
 
 } // namespace wf

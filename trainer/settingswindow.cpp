@@ -86,16 +86,7 @@ void SettingsWindow::showFor(QWidget *owner)
     const bool digits = AccentDisplay::instance().style() == AccentStyle::Digits;
     (digits ? m_digits : m_line)->setChecked(true);
     m_note->clear();
-    m_opener = owner;
-    if (owner) {
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-        winId();
-        if (QWindow *w = windowHandle())
-            w->setTransientParent(owner->window()->windowHandle());
-    }
-    show();
-    raise();
-    activateWindow();
+    showAbove(owner);
     (digits ? m_digits : m_line)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -118,13 +109,6 @@ void SettingsWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     SkinWindow::keyPressEvent(event);
-}
-
-void SettingsWindow::hideEvent(QHideEvent *event)
-{
-    SkinWindow::hideEvent(event);
-    if (!event->spontaneous())
-        returnFocusTo(m_opener);
 }
 
 } // namespace wf

@@ -25,7 +25,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void choose(bool digits);
@@ -34,7 +33,6 @@ private:
     QRadioButton *m_line;
     QRadioButton *m_digits;
     QLabel *m_note;
-    QPointer<QWidget> m_opener;
 };
 
 } // namespace wf

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
+#include <QHideEvent>
+#include <QWindow>
 
 namespace wf {
 
@@ -79,6 +81,27 @@ void SkinWindow::showEvent(QShowEvent *event)
 {
     keepOffTaskbar(this);
     SkinnedWidget::showEvent(event);
+}
+
+void SkinWindow::showAbove(QWidget *owner)
+{
+    m_opener = owner;
+    if (owner) {
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        winId();
+        if (QWindow *w = windowHandle())
+            w->setTransientParent(owner->window()->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void SkinWindow::hideEvent(QHideEvent *event)
+{
+    SkinnedWidget::hideEvent(event);
+    if (!event->spontaneous())
+        returnFocusTo(m_opener);
 }
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <QPointer>
 #include <QString>
 
 #include "ui/skin/skinnedwidget.h"
@@ -23,15 +24,20 @@ public:
     // at least), shifted as far as needed to be wholly on that screen; else centres it on the
     // screen. Without a place the window is centred.
     void placeOnScreen(std::optional<QPoint> topLeft);
+    // Shows the window centred over `owner`'s window, kept above it (transient for it), active; once
+    // hidden by the program (not the window manager), the keyboard goes back to `owner`'s window.
+    void showAbove(QWidget *owner);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     WindowDrag m_drag;
+    QPointer<QWidget> m_opener; // the window showAbove() showed it over
 };
 
 } // namespace wf
