@@ -15,12 +15,14 @@
 // holds the whole word, touches no other speech and adds at most 500 ms on either side.
 // Usage: bench_recordings SAMPLES [KEEP]   (KEEP: a folder that receives every recording made, with
 // a .tsv beside it: one line per word, its start and end in seconds, and its name)
-// "clean" is the maker's clips with the words' readings spoken as models, "unheard" without them.
+// "clean" is the maker's clips with the words' readings spoken as models, "unheard" without them,
+// "sox" sox's silence effect at the level and least pause whose count of stretches fits the list best,
+// "sox-best" at the setting of the grid that gives the most clean clips (a splitter tuned to the truth).
 // For looking closer: BENCH_WARP=1 lists how unlike each model sounds to its word and the next; BENCH_VERBOSE=1 lists the unclean clips and doubtful rows (BENCH_BEFORE=1 also
 // the former finder's), BENCH_LEVELS=1 how each detection level fits and how many words some one to
 // three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), BENCH_ONLY=NAME
 // runs one case, BENCH_DRAW=N draws other words, BENCH_SAMPLES=1 lists each sample's silences, and
-// BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
+// BENCH_SOX=1 lists the count of every sox setting, BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
 #include "core/maker/audiodecoder.h"
 #include "core/maker/speechfinder.h"
 #include "core/maker/wordaligner.h"
@@ -374,9 +376,98 @@ int cleanClips(const std::vector<Mark> &clips, const Case &c, QStringList *fault
     return clean;
 }
 
+// The baseline: sox's `silence` effect splitting the recording into one file per stretch, at the
+// setting of a small grid (level, least pause) whose count of stretches is nearest the word count
+// (the middle one of the equally near). Where each stretch lay is read from a
+// second channel holding a ramp far under every level tried (so it never counts as sound), whose
+// value is the time. Each stretch is clipped with 0.1 s either
+// side, never past the midpoint of the pause to its neighbour.
+std::vector<Mark> clipsOf(const std::vector<Mark> &parts, double seconds)
+{
+    std::vector<Mark> clips;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const double before = i > 0 ? (parts[i - 1].end + parts[i].start) / 2 : 0;
+        const double after = i + 1 < parts.size() ? (parts[i].end + parts[i + 1].start) / 2 : seconds;
+        clips.push_back({std::max(before, parts[i].start - 0.1), std::min(after, parts[i].end + 0.1)});
+    }
+    return clips;
+}
+
+// `every` receives the clips of every setting tried (for the best a tuned splitter could do).
+std::vector<Mark> soxSplit(const Pcm &pcm, int words, const QString &folder, QString *setting, std::vector<std::vector<Mark>> *every)
+{
+    const QString in = QDir(folder).filePath(QStringLiteral("sox-in.f32"));
+    const double ramp = 1e-5 / std::max(1.0, pcm.seconds()); // seconds to the ramp's value
+    {
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        std::vector<float> frames;
+        frames.reserve(pcm.samples.size() * 2);
+        for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+            frames.push_back(pcm.samples[i]);
+            frames.push_back(float(double(i) / pcm.rate * ramp));
+        }
+        f.write(reinterpret_cast<const char *>(frames.data()), qint64(frames.size() * sizeof(float)));
+    }
+    const QStringList raw{QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), QStringLiteral("floating-point"),
+                          QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
+                          QString::number(pcm.rate)};
+    std::vector<std::pair<QString, std::vector<Mark>>> tied; // the settings nearest the word count
+    int bestOff = 1 << 30;
+    for (double levelDb : {-60.0, -55.0, -50.0, -45.0, -40.0, -35.0, -30.0, -25.0})
+        for (double pause : {0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.7, 1.0}) {
+            QDir out(QDir(folder).filePath(QStringLiteral("sox-out")));
+            out.removeRecursively();
+            QDir().mkpath(out.path());
+            const QString level = QString::number(100 * std::pow(10.0, levelDb / 20), 'f', 4) + QLatin1Char('%');
+            QString error;
+            if (!runTool(QStringLiteral("sox"), raw + QStringList{in} + raw + QStringList{out.filePath(QStringLiteral("part.f32")),
+                              QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.02"), level, QStringLiteral("1"),
+                              QString::number(pause, 'f', 2), level, QStringLiteral(":"), QStringLiteral("newfile"), QStringLiteral(":"),
+                              QStringLiteral("restart")}, &error)) {
+                std::fprintf(stderr, "sox: %s\n", qPrintable(error));
+                return {};
+            }
+            std::vector<Mark> parts;
+            for (const QString &name : out.entryList({QStringLiteral("part*.f32")}, QDir::Files, QDir::Name)) {
+                QFile f(out.filePath(name));
+                if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(4 * sizeof(float)))
+                    continue;
+                const QByteArray bytes = f.readAll();
+                const auto *v = reinterpret_cast<const float *>(bytes.constData());
+                const std::size_t n = std::size_t(bytes.size()) / sizeof(float) / 2;
+                // sox lets out the samples of its detection window in their ring's order at a
+                // stretch's onset: the file's start is the median of the times the ramp tells less
+                // each sample's place in the file.
+                std::vector<double> starts;
+                for (std::size_t k = 0; k < n; k += 16)
+                    starts.push_back(v[2 * k + 1] / ramp - double(k) / pcm.rate);
+                std::nth_element(starts.begin(), starts.begin() + std::ptrdiff_t(starts.size() / 2), starts.end());
+                const double start = starts[starts.size() / 2];
+                parts.push_back({start, start + double(n) / pcm.rate});
+            }
+            if (qEnvironmentVariableIsSet("BENCH_SOX")) // every setting's count
+                std::printf("    sox %g dB %g s: %zu\n", levelDb, pause, parts.size());
+            every->push_back(clipsOf(parts, pcm.seconds()));
+            const int off = std::abs(int(parts.size()) - words);
+            if (off < bestOff) {
+                bestOff = off;
+                tied.clear();
+            }
+            if (off == bestOff)
+                tied.push_back({QStringLiteral("%1 dB %2 s").arg(levelDb).arg(pause), parts});
+        }
+    // Of the settings equally near, the middle one (levels from low to high, pauses from short to long).
+    if (tied.empty())
+        return {};
+    *setting = tied[tied.size() / 2].first;
+    return clipsOf(tied[tied.size() / 2].second, pcm.seconds());
+}
+
 // One line: the clean clips now and with the one-stretch-per-word finder before, the doubtful rows,
 // and the stretches found without a list, now and before.
-void report(const Case &c, const Pcm &pcm, bool verbose)
+void report(const Case &c, const Pcm &pcm, const QString &scratch, bool verbose)
 {
     if (qEnvironmentVariableIsSet("BENCH_LEVELS")) { // how each level fits
         const StretchDetector detector(pcm);
@@ -445,9 +536,20 @@ void report(const Case &c, const Pcm &pcm, bool verbose)
         }
     }
     const int was = cleanClips(findSpeech(pcm, int(c.morae.size())), c, &before);
+    QString setting;
+    QStringList soxFaults;
+    std::vector<std::vector<Mark>> every;
+    const int sox = cleanClips(soxSplit(pcm, int(c.words.size()), scratch, &setting, &every), c, &soxFaults);
+    int soxBest = 0;
+    for (const std::vector<Mark> &clips : every) {
+        QStringList ignored;
+        soxBest = std::max(soxBest, cleanClips(clips, c, &ignored));
+    }
     const long doubtful = std::count(placed.doubtful.begin(), placed.doubtful.end(), true);
-    std::printf("%-14s %6zu %8d %8d %8d %8ld %8zu %8zu %8.1f\n", qPrintable(c.name), c.words.size(), clean, cleanPlain, was, doubtful,
-                free.marks.size(), findSpeech(pcm, 0).size(), pcm.seconds());
+    std::printf("%-14s %6zu %8d %8d %8d %8d %8d %8ld %8zu %8zu %8.1f\n", qPrintable(c.name), c.words.size(), clean, cleanPlain, was, sox,
+                soxBest, doubtful, free.marks.size(), findSpeech(pcm, 0).size(), pcm.seconds());
+    if (verbose)
+        std::printf("    sox at %s%s%s\n", qPrintable(setting), soxFaults.isEmpty() ? "" : ": ", qPrintable(soxFaults.join(QStringLiteral("; "))));
     if (verbose)
         for (const QString &f : faults)
             std::printf("    %s\n", qPrintable(f));
@@ -607,7 +709,7 @@ int main(int argc, char **argv)
         cases.push_back(c);
     }
 
-    std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "unheard", "before", "doubtful", "found",
+    std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "unheard", "before", "sox", "sox-best", "doubtful", "found",
                 "before", "seconds");
     const QString only = qEnvironmentVariable("BENCH_ONLY"); // one case alone
     for (Case &c : cases) {
@@ -624,7 +726,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        report(c, pcm, verbose);
+        report(c, pcm, scratch.path(), verbose);
     }
 
     // Synthesized speech, as the maker's own tests make it.
@@ -649,7 +751,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        report(c, pcm, verbose);
+        report(c, pcm, scratch.path(), verbose);
     }
     return 0;
 }

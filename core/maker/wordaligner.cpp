@@ -39,6 +39,8 @@ constexpr double kRepeatUnlike = 4;     // a stretch this much more unlike a wor
 constexpr double kEntryShare = 0.8;     // a pause inside an entry is at most this share of the one parting it from the next
 constexpr double kPhrasePause = 0.35;   // of the pause between entries: shorter pauses lie inside a phrase
 constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a word is a sentence, not a part of one
+constexpr double kEntryMargin = 1.3;    // the pauses parting entries are this many times longer than those inside
+constexpr double kEntryLongest = 4;     // an entry parted so is at most this many times as long as the typical one
 constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -335,13 +337,20 @@ WordPlacement spreadEvenly(double seconds, int n)
     return placed;
 }
 
+std::ptrdiff_t poorWords(const Alignment &a)
+{
+    return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
+}
+
 // One way of reading the recording: the stretches at a level, grouped or not, with the words'
-// alignment to them at a pace.
+// alignment to them at a pace. `entries`: the groups are the list's entries parted by their pauses.
 struct Fit
 {
     double cost, pace;
     std::vector<SpeechStretch> groups, all;
     double level;
+    bool entries = false;
+    std::ptrdiff_t poor = 0; // words its alignment gives far too little (or nothing)
 };
 
 // The chosen reading: its alignment, the stretches it aligns to and every stretch at its level.
@@ -351,6 +360,7 @@ struct Choice
     std::vector<SpeechStretch> chosen, chosenAll;
     double level = 0;
     std::vector<SpeechStretch> spans; // each word's entry (start -1: none)
+    bool entries = false;             // the level's pauses parted the list's entries: one to each word
 };
 
 // The groupings of one level's stretches: the stretches themselves, and the stretches joined across
@@ -380,6 +390,65 @@ std::vector<std::vector<SpeechStretch>> groupingsOf(const std::vector<SpeechStre
         groupings.push_back(std::move(groups));
     }
     return groupings;
+}
+
+// Whether the pauses of a level's stretches part them into as many entries as the list has words:
+// the n - 1 longest pauses are clearly longer than every other one (those lie inside an entry: a
+// word said in two forms, a variant, a doubled consonant). A word read twice, a sentence or a
+// title between the words leaves no such margin, as their pauses are as long as those between
+// entries.
+bool partsIntoEntries(const std::vector<SpeechStretch> &stretches, std::size_t n)
+{
+    if (n < 2 || stretches.size() < n)
+        return false;
+    std::vector<double> gaps;
+    for (std::size_t j = 0; j + 1 < stretches.size(); ++j)
+        gaps.push_back(stretches[j + 1].start - stretches[j].end);
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    const double parting = gaps[n - 2], inside = gaps.size() >= n ? gaps[n - 1] : 0;
+    return parting >= kEntryMargin * inside;
+}
+
+// No group far longer than the typical one (a sentence or a title joined to a word), nor much
+// softer (a breath or noise taken for an entry).
+bool plausibleEntries(const std::vector<SpeechStretch> &groups)
+{
+    std::vector<double> lengths, peaks;
+    for (const SpeechStretch &g : groups) {
+        lengths.push_back(g.seconds());
+        peaks.push_back(g.peakDb);
+    }
+    const double typical = median(lengths), loud = median(peaks);
+    return std::all_of(groups.begin(), groups.end(), [&](const SpeechStretch &g) {
+        return g.seconds() <= kEntryLongest * typical && g.peakDb >= loud - kPartBelowWord;
+    });
+}
+
+// The words an alignment gives nothing or far less than their expected length: a length that alone
+// would make a word doubtful.
+std::ptrdiff_t tooShort(const Alignment &a, const std::vector<SpeechStretch> &s, const std::vector<double> &morae, double secondsPerMora)
+{
+    const double least = std::exp(-kLengthSpread * std::sqrt(kDoubtfulCost));
+    std::ptrdiff_t count = 0;
+    for (std::size_t i = 0; i < a.words.size(); ++i) {
+        const AlignedWord &w = a.words[i];
+        count += w.first < 0
+                 || s[std::size_t(w.last)].end - s[std::size_t(w.first)].start < least * secondsPerMora * (morae[i] + 1);
+    }
+    return count;
+}
+
+// Each word takes the entry of its place.
+Alignment entryByEntry(const std::vector<SpeechStretch> &entries, const std::vector<double> &morae, double secondsPerMora)
+{
+    const double loud = loudnessOf(entries, morae.size()), pause = pauseOf(entries, morae.size());
+    Alignment a;
+    for (std::size_t i = 0; i < morae.size() && i < entries.size(); ++i) {
+        const double cost = takeCost(entries, int(i), int(i), secondsPerMora * (morae[i] + 1), loud, pause);
+        a.words.push_back({int(i), int(i), cost});
+        a.cost += cost;
+    }
+    return a;
 }
 
 // The stretches at each detection level, lowest first.
@@ -413,14 +482,30 @@ Choice fitLengths(const StretchDetector &detector, const std::vector<double> &mo
                     pace = refined;
                 }
             }
-            fits->push_back({a.cost, pace, groups, stretches, level});
-            if (a.cost < c.best.cost) {
-                c.best = std::move(a);
-                c.chosen = groups;
-                c.chosenAll = stretches;
-                c.level = level;
+            fits->push_back({a.cost, pace, groups, stretches, level, false, tooShort(a, groups, morae, pace)});
+            if (groups.size() == morae.size() && partsIntoEntries(stretches, morae.size()) && plausibleEntries(groups)) {
+                const Alignment e = entryByEntry(groups, morae, pace);
+                fits->push_back({e.cost, pace, groups, stretches, level, true, tooShort(e, groups, morae, pace)});
             }
         }
+    }
+    // Where some level parts the recording into the list's entries, one of those is taken, unless
+    // some other reading leaves fewer words far too short (fragments of speech under music parted
+    // as entries; an entry of two forms is long, never short).
+    std::ptrdiff_t fewestPoor = std::numeric_limits<std::ptrdiff_t>::max();
+    for (const Fit &f : *fits)
+        if (!f.entries)
+            fewestPoor = std::min(fewestPoor, f.poor);
+    const bool anyEntries = std::any_of(fits->begin(), fits->end(), [&](const Fit &f) { return f.entries && f.poor <= fewestPoor; });
+    fits->erase(std::remove_if(fits->begin(), fits->end(), [&](const Fit &f) { return f.entries != anyEntries || (anyEntries && f.poor > fewestPoor); }),
+                fits->end());
+    const auto best = std::min_element(fits->begin(), fits->end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
+    if (best != fits->end()) {
+        c.best = best->entries ? entryByEntry(best->groups, morae, best->pace) : alignWords(best->groups, morae, best->pace);
+        c.chosen = best->groups;
+        c.chosenAll = best->all;
+        c.level = best->level;
+        c.entries = best->entries;
     }
     return c;
 }
@@ -471,11 +556,6 @@ private:
     std::unique_ptr<SpeechFeatures> m_heard;
     std::unordered_map<std::uint64_t, double> m_known;
 };
-
-std::ptrdiff_t poorWords(const Alignment &a)
-{
-    return std::count_if(a.words.begin(), a.words.end(), [](const AlignedWord &w) { return w.first < 0 || w.cost > kDoubtfulCost; });
-}
 
 // The few best fits again, with how unlike each choice sounds to its word's model. The models
 // choose among fits of the lengths, never one whose lengths make more words doubtful (speech
@@ -834,7 +914,7 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     Levels levels;
     Choice c = fitLengths(detector, morae, &fits, &levels);
     WordHearing hearing(pcm, models, morae.size());
-    if (hearing.any() && !fits.empty())
+    if (hearing.any() && !fits.empty() && !c.entries)
         refitByHearing(std::move(fits), morae, hearing, &c);
     if (c.chosen.empty()) {
         WordPlacement placed = spreadEvenly(seconds, n);

@@ -292,29 +292,38 @@ void WordAlignerTest::wordsTellByTheirSound()
     }
 }
 
-// Entries of a list read aloud, "/" between them (1.1 s apart): "~" marks a part of an entry that is
-// not the listed word (a second form, a variant, 0.3 s from the word), "+" speech of its own that is
+// Entries of a list read aloud, "/" between them: "~" marks a part of an entry that is
+// not the listed word (a second form, a variant), "+" speech of its own that is
 // in no entry. Each clip holds its whole entry and nothing of the others.
 void WordAlignerTest::wholeEntriesInOneClip_data()
 {
     QTest::addColumn<QString>("said");
     // Placed so by the words' lengths alone, with their spoken models, or both.
     QTest::addColumn<QString>("by");
-    QTest::newRow("a second form after a word") << QStringLiteral("さくら ~はなみ / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
-    QTest::newRow("a variant before a word") << QStringLiteral("さくら / すし / ~ふつう でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
+    // The pauses inside an entry and between entries.
+    QTest::addColumn<double>("inside");
+    QTest::addColumn<double>("between");
+    QTest::newRow("a second form after a word") << QStringLiteral("さくら ~はなみ / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both") << 0.3 << 1.1;
+    QTest::newRow("a variant before a word") << QStringLiteral("さくら / すし / ~ふつう でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both") << 0.3 << 1.1;
     QTest::newRow("two words with second forms side by side")
-        << QStringLiteral("さくら / すし ~にぎり / ~ちかてつ でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both");
+        << QStringLiteral("さくら / すし ~にぎり / ~ちかてつ でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("both") << 0.3 << 1.1;
     QTest::newRow("a word not in the list, as far from both neighbours")
-        << QStringLiteral("さくら / すし / +みどり / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("models");
+        << QStringLiteral("さくら / すし / +みどり / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("models") << 0.3 << 1.1;
     // (With the models the plain second reading sounds likest: that one reading is the clip then.)
     QTest::newRow("a second reading of a word with a second form")
-        << QStringLiteral("さくら ~はなみ / +さくら / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("lengths");
+        << QStringLiteral("さくら ~はなみ / +さくら / すし / でんしゃ / ともだち / きって / えんぴつ") << QStringLiteral("lengths") << 0.3 << 1.1;
+    // Forms half as far apart as the entries, as recordings of single words joined often hold.
+    QTest::newRow("two forms 0.6 s apart between entries 1.2 s apart")
+        << QStringLiteral("さくら ~はなみ / すし / でんしゃ ~ちかてつ / ともだち / きって / えんぴつ ~ふでばこ / ねこ") << QStringLiteral("both") << 0.6
+        << 1.2;
 }
 
 void WordAlignerTest::wholeEntriesInOneClip()
 {
     QFETCH(QString, said);
     QFETCH(QString, by);
+    QFETCH(double, inside);
+    QFETCH(double, between);
     QStringList spoken, listed;
     std::vector<int> entryOf; // each spoken piece's entry, -1 for speech in none
     std::vector<double> pauses;
@@ -323,7 +332,7 @@ void WordAlignerTest::wholeEntriesInOneClip()
     for (const QString &token : said.split(QLatin1Char(' '))) {
         if (token == QLatin1String("/")) {
             newEntry = true;
-            pauses.back() = 1.1;
+            pauses.back() = between;
             continue;
         }
         QString piece = token;
@@ -337,7 +346,7 @@ void WordAlignerTest::wholeEntriesInOneClip()
         if (!part && !other)
             listed << piece;
         spoken << piece;
-        pauses.push_back(0.3);
+        pauses.push_back(inside);
     }
     pauses.pop_back();
     SpeechMix mix;
