@@ -13,7 +13,7 @@
 // Usage: bench_maker [MINUTES]   (the accuracy recordings are 10 minutes long)
 //        bench_maker --measure FILE WORDS   (one run of (a), as the child process)
 //        bench_maker --make FILE   (makes the 60-minute recording of (a) at FILE and prints its word count)
-#include "core/maker/audiodecoder.h"
+#include "core/maker/audiodecoderparts.h"
 #include "core/maker/wordaligner.h"
 #include "speechrecording.h"
 
@@ -68,6 +68,19 @@ bool makeRecording(WordVoice &voice, const QTemporaryDir &dir, double minutes, d
     return true;
 }
 
+// The peak resident size of this process's own memory in kB (VmHWM; getrusage would also count
+// what the parent held before the exec).
+long peakMemoryKb()
+{
+    long peakKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    return peakKb;
+}
+
 double quantile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -78,7 +91,7 @@ double quantile(std::vector<double> v, double q)
 
 // One decode and placement of `words` kana words (as the maker does for a list), printed as
 // "wall cpu first find seconds peak-kB".
-int measure(const QString &mp3, int words)
+int measure(const QString &mp3, int words, int parts)
 {
     Pcm pcm;
     QString error;
@@ -86,7 +99,7 @@ int measure(const QString &mp3, int words)
     double first = -1;
     const std::clock_t cpu0 = std::clock();
     wall.start();
-    if (!decodeAudio(mp3, kAnalysisRate, &pcm, [&](double, std::size_t) {
+    if (!decodeAudioInParts(mp3, kAnalysisRate, parts, &pcm, [&](double, std::size_t) {
             if (first < 0)
                 first = wall.nsecsElapsed() / 1e9;
             return true;
@@ -95,6 +108,7 @@ int measure(const QString &mp3, int words)
         return 1;
     }
     const double decoded = wall.nsecsElapsed() / 1e9;
+    const long decodePeakKb = peakMemoryKb();
     const QStringList kana = kanaWords();
     std::vector<double> morae;
     for (int i = 0; i < words; ++i)
@@ -102,16 +116,9 @@ int measure(const QString &mp3, int words)
     const WordPlacement placed = placeWords(pcm, morae);
     const double total = wall.nsecsElapsed() / 1e9;
     const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    // The peak resident size of this process's own memory (VmHWM; getrusage would also count what
-    // the parent held before the exec).
-    long peakKb = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
-                int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)));
+    const long peakKb = peakMemoryKb();
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d %ld\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
+                int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)), decodePeakKb);
     return 0;
 }
 
@@ -197,7 +204,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--measure")
-        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), argc >= 5 ? QByteArray(argv[4]).toInt() : 0);
     QTemporaryDir dir;
     WordVoice voice;
     if (argc >= 3 && QByteArray(argv[1]) == "--make") { // the recording of (a) kept, for timing runs from outside
