@@ -701,7 +701,10 @@ bool decodeAudioInParts(const QString &path, int rate, int parts, Pcm *out, cons
     if (planParts(stream, rate, parts > 0 ? parts : autoParts(stream), &plan)) {
         const double reserved = std::min(stream.seconds * 1.01 + 1, kMaxReservedSeconds) * rate;
         stream = OpenedStream(); // each part opens the file for itself
-        out->samples.resize(std::size_t(reserved));
+        // The parts write into the stated length; the last part's sound beyond it is added at the
+        // end, into the room reserved (untouched, so not resident, until then).
+        out->samples.reserve(std::size_t(reserved));
+        out->samples.resize(std::min(out->samples.capacity(), plan.outAt(int64_t(plan.statedIn)) + 1));
         switch (PartedDecoding(path, plan, rate, out, progress).run()) {
         case PartsResult::Done:
             return true;
