@@ -408,7 +408,7 @@ public:
     PartDecoding(const QString &path, const PartPlan &plan, int index, int rate, Pcm *out, std::atomic<bool> &cancel,
                  PartState &state)
         : m_path(path), m_plan(plan), m_index(index), m_converter(rate), m_buffer(out->samples.data()),
-          m_capacity(out->samples.size()), m_cancel(cancel), m_state(state)
+          m_bufferSize(out->samples.size()), m_cancel(cancel), m_state(state)
     {
         m_from = index == 0 ? 0 : plan.joins[std::size_t(index)] - plan.settle;
         m_to = plan.last(index) ? std::numeric_limits<int64_t>::max() : plan.joins[std::size_t(index) + 1];
@@ -438,7 +438,7 @@ private:
             const std::size_t from = std::max(first, m_outFrom), to = std::min(m_outNext, m_outTo);
             if (from >= to)
                 return;
-            const std::size_t inBuffer = std::min(to, std::max(from, m_capacity));
+            const std::size_t inBuffer = std::min(to, std::max(from, m_bufferSize));
             std::copy(data + (from - first), data + (inBuffer - first), m_buffer + from);
             m_state.tail.insert(m_state.tail.end(), data + (inBuffer - first), data + (to - first));
             m_written = inBuffer - m_outFrom;
@@ -565,7 +565,7 @@ private:
     const int m_index;
     MonoConverter m_converter;
     float *const m_buffer;
-    const std::size_t m_capacity;
+    const std::size_t m_bufferSize; // out->samples.size(): the stated length
     std::atomic<bool> &m_cancel;
     PartState &m_state;
     OpenedStream m_s;
