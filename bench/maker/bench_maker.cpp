@@ -3,17 +3,19 @@
 //   (a) decoding a recording of MINUTES (default 60) to 16 kHz mono and placing its word list in it,
 //       in a process of its own: seconds of wall and processor time, times real time, how long
 //       until the first samples could be drawn (the first progress call), the finding alone, and
-//       the process's peak memory; against FFmpeg's own decoding of the same file
-//       (`ffmpeg -i FILE -f null -`, where the ffmpeg program is installed); best of three
+//       the process's peak memory (and the peak after decoding); against FFmpeg's own decoding of the
+//       same file (`ffmpeg -i FILE -f null -`, where the ffmpeg program is installed); best of three;
+//       and whether decoding it in parts on several threads gives the samples of one pass
 //   (b) the marks at three noise levels: the share of words clipped whole and clean (starting at
 //       most 10 ms after the word's own onset and ending at most 10 ms before its end, holding none
 //       of the neighbours, at most 200 ms of silence on either side), the number of stretches found
 //       without a count, and the median and 95th percentile of how far a clip's start lies before
 //       the onset and its end after the word's end, in ms
 // Usage: bench_maker [MINUTES]   (the accuracy recordings are 10 minutes long)
-//        bench_maker --measure FILE WORDS   (one run of (a), as the child process)
+//        bench_maker --measure FILE WORDS [PARTS]   (one run of (a), as the child process; PARTS 1
+//                                                    decodes in one pass, 0 or none as decodeAudio does)
 //        bench_maker --make FILE   (makes the 60-minute recording of (a) at FILE and prints its word count)
-#include "core/maker/audiodecoder.h"
+#include "core/maker/audiodecoderparts.h"
 #include "core/maker/wordaligner.h"
 #include "speechrecording.h"
 
@@ -68,6 +70,19 @@ bool makeRecording(WordVoice &voice, const QTemporaryDir &dir, double minutes, d
     return true;
 }
 
+// The peak resident size of this process's own memory in kB (VmHWM; getrusage would also count
+// what the parent held before the exec).
+long peakMemoryKb()
+{
+    long peakKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
+    return peakKb;
+}
+
 double quantile(std::vector<double> v, double q)
 {
     if (v.empty())
@@ -78,7 +93,7 @@ double quantile(std::vector<double> v, double q)
 
 // One decode and placement of `words` kana words (as the maker does for a list), printed as
 // "wall cpu first find seconds peak-kB".
-int measure(const QString &mp3, int words)
+int measure(const QString &mp3, int words, int parts)
 {
     Pcm pcm;
     QString error;
@@ -86,7 +101,7 @@ int measure(const QString &mp3, int words)
     double first = -1;
     const std::clock_t cpu0 = std::clock();
     wall.start();
-    if (!decodeAudio(mp3, kAnalysisRate, &pcm, [&](double, std::size_t) {
+    if (!decodeAudioInParts(mp3, kAnalysisRate, parts, &pcm, [&](double, std::size_t) {
             if (first < 0)
                 first = wall.nsecsElapsed() / 1e9;
             return true;
@@ -95,6 +110,7 @@ int measure(const QString &mp3, int words)
         return 1;
     }
     const double decoded = wall.nsecsElapsed() / 1e9;
+    const long decodePeakKb = peakMemoryKb();
     const QStringList kana = kanaWords();
     std::vector<double> morae;
     for (int i = 0; i < words; ++i)
@@ -102,23 +118,32 @@ int measure(const QString &mp3, int words)
     const WordPlacement placed = placeWords(pcm, morae);
     const double total = wall.nsecsElapsed() / 1e9;
     const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    // The peak resident size of this process's own memory (VmHWM; getrusage would also count what
-    // the parent held before the exec).
-    long peakKb = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                peakKb = line.mid(6).trimmed().split(' ').value(0).toLong();
-    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
-                int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)));
+    const long peakKb = peakMemoryKb();
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %d %ld\n", total, cpu, first, total - decoded, pcm.seconds(), peakKb,
+                int(std::count(placed.doubtful.begin(), placed.doubtful.end(), true)), decodePeakKb);
     return 0;
+}
+
+// Decodes the recording in one pass and in parts (as many as decodeAudio chooses) and prints how
+// many samples differ.
+void compareParts(const QString &mp3)
+{
+    Pcm one, parted;
+    QString error;
+    if (!decodeAudioInParts(mp3, kAnalysisRate, 1, &one, {}, &error) || !decodeAudioInParts(mp3, kAnalysisRate, 0, &parted, {}, &error)) {
+        std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
+        return;
+    }
+    std::size_t differ = std::max(one.samples.size(), parted.samples.size()) - std::min(one.samples.size(), parted.samples.size());
+    for (std::size_t i = 0; i < std::min(one.samples.size(), parted.samples.size()); ++i)
+        differ += one.samples[i] != parted.samples[i];
+    std::printf("    decoded in parts against one pass: %zu of %zu samples differ\n", differ, one.samples.size());
 }
 
 void speed(const Recording &r, const char *self)
 {
     double bestWall = 1e9, bestCpu = 1e9, bestFirst = 1e9, bestFind = 1e9, seconds = 0;
-    long peak = 0;
+    long peak = 0, decodePeak = 0;
     int doubtful = 0;
     for (int run = 0; run < 3; ++run) {
         QProcess child;
@@ -128,7 +153,7 @@ void speed(const Recording &r, const char *self)
             return;
         }
         const QStringList f = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char(' '));
-        if (f.size() < 7)
+        if (f.size() < 8)
             return;
         bestWall = std::min(bestWall, f[0].toDouble());
         bestCpu = std::min(bestCpu, f[1].toDouble());
@@ -136,11 +161,13 @@ void speed(const Recording &r, const char *self)
         bestFind = std::min(bestFind, f[3].toDouble());
         seconds = f[4].toDouble();
         peak = std::max(peak, f[5].toLong());
-        doubtful = f[6].trimmed().toInt();
+        doubtful = f[6].toInt();
+        decodePeak = std::max(decodePeak, f[7].trimmed().toLong());
     }
     std::printf("(a) %.1f min MP3, 128 kbit/s, %zu words: decode + place %.3f s wall, %.3f s processor (%.0fx real time), "
-                "placing alone %.3f s, first samples after %.3f s, peak memory %.0f MB, %d rows doubtful\n",
-                seconds / 60, r.mix.truth.size(), bestWall, bestCpu, seconds / bestWall, bestFind, bestFirst, peak / 1024.0, doubtful);
+                "placing alone %.3f s, first samples after %.3f s, peak memory %.0f MB (%.0f MB after decoding), %d rows doubtful\n",
+                seconds / 60, r.mix.truth.size(), bestWall, bestCpu, seconds / bestWall, bestFind, bestFirst, peak / 1024.0,
+                decodePeak / 1024.0, doubtful);
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         std::printf("    (ffmpeg is not installed: no comparison)\n");
@@ -197,7 +224,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && QByteArray(argv[1]) == "--measure")
-        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), argc >= 5 ? QByteArray(argv[4]).toInt() : 0);
     QTemporaryDir dir;
     WordVoice voice;
     if (argc >= 3 && QByteArray(argv[1]) == "--make") { // the recording of (a) kept, for timing runs from outside
@@ -213,6 +240,7 @@ int main(int argc, char **argv)
         if (!makeRecording(voice, dir, minutes, -35, 2, &r))
             return 1;
         speed(r, argv[0]);
+        compareParts(r.mp3);
         QFile::remove(r.mp3);
     }
     const double levels[] = {-40, -35, -30};

@@ -1,7 +1,8 @@
 // Decoding recordings for analysis: every format the maker takes lands on the same timeline at the
 // analysis rate, the buffer grows in place for a waveform drawn while decoding, and files that do
-// not decode say why.
+// not decode say why; a long MP3 decoded in parts on several threads gives the very samples of one pass.
 #include "core/maker/audiodecoder.h"
+#include "core/maker/audiodecoderparts.h"
 #include "speechrecording.h"
 #include "support/oddfiles.h"
 
@@ -59,10 +60,15 @@ private slots:
     void formatsLandOnTheSameTimeline();
     void bufferGrowsInPlaceWhileDecoding();
     void progressCancels();
+    void partsJoinToOnePass_data();
+    void partsJoinToOnePass();
+    void partsReportAndCancelFromTheStart();
     void filesThatDoNotDecodeSayWhy_data();
     void filesThatDoNotDecodeSayWhy();
 
 private:
+    QString noiseMp3(const QString &name, const QStringList &lameArgs, const QStringList &soxFormat);
+
     QTemporaryDir m_dir;
     QString m_wave; // the mono 44.1 kHz original
 };
@@ -167,6 +173,107 @@ void AudioDecoderTest::progressCancels()
     QVERIFY(!decodeAudio(m_wave, 8000, &pcm, [&](double, std::size_t) { return ++calls < 1; }, &error));
     QCOMPARE(calls, 1);
     QVERIFY2(error.contains(QStringLiteral("取消")) && error.contains(QStringLiteral("original.wav")), qPrintable(error));
+}
+
+// 40 s of pink noise swelling and fading four times a second (so that a join off by one sample
+// shows), as MP3 by lame.
+QString AudioDecoderTest::noiseMp3(const QString &name, const QStringList &lameArgs, const QStringList &soxFormat)
+{
+    const QString wave = m_dir.filePath(name + QStringLiteral(".wav"));
+    const QString mp3 = m_dir.filePath(name + QStringLiteral(".mp3"));
+    QString error;
+    if (!QFile::exists(mp3)
+        && (!runTool(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + soxFormat
+                     + QStringList{wave, QStringLiteral("synth"), QStringLiteral("40"), QStringLiteral("pinknoise"),
+                                   QStringLiteral("tremolo"), QStringLiteral("4"), QStringLiteral("90"),
+                                   QStringLiteral("vol"), QStringLiteral("0.5")}, &error)
+            || !runTool(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + lameArgs + QStringList{wave, mp3}, &error)))
+        qWarning("%s", qPrintable(error));
+    return mp3;
+}
+
+void AudioDecoderTest::partsJoinToOnePass_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("soxFormat");
+    QTest::addColumn<QStringList>("lameArgs");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("parts");
+    const QStringList stereo{"-r", "44100", "-c", "2"}, mono{"-r", "22050", "-c", "1"};
+    const QStringList cbr{"-b", "128"}, low{"-b", "64"}, vbr{"-V", "4"};
+    QTest::newRow("44.1 kHz stereo, 128 kbit/s, 2 parts at 16 kHz") << "stereo" << stereo << cbr << 16000 << 2;
+    QTest::newRow("44.1 kHz stereo, 128 kbit/s, 3 parts at 16 kHz") << "stereo" << stereo << cbr << 16000 << 3;
+    QTest::newRow("44.1 kHz stereo, 128 kbit/s, 4 parts at 8 kHz") << "stereo" << stereo << cbr << 8000 << 4;
+    QTest::newRow("44.1 kHz stereo, variable rate, 3 parts at 16 kHz") << "vbr" << stereo << vbr << 16000 << 3;
+    QTest::newRow("22.05 kHz mono, 64 kbit/s, 3 parts at 16 kHz") << "mono" << mono << low << 16000 << 3;
+}
+
+void AudioDecoderTest::partsJoinToOnePass()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, soxFormat);
+    QFETCH(QStringList, lameArgs);
+    QFETCH(int, rate);
+    QFETCH(int, parts);
+    const QString mp3 = noiseMp3(name, lameArgs, soxFormat);
+    QString error;
+    Pcm one, parted;
+    QVERIFY2(decodeAudioInParts(mp3, rate, 1, &one, {}, &error), qPrintable(error));
+    QVERIFY2(decodeAudioInParts(mp3, rate, parts, &parted, {}, &error), qPrintable(error));
+    QCOMPARE(parted.rate, rate);
+    QVERIFY2(std::abs(one.seconds() - 40.0) < 0.05, qPrintable(QString::number(one.seconds())));
+    QCOMPARE(parted.samples.size(), one.samples.size());
+    for (std::size_t i = 0; i < one.samples.size(); ++i)
+        if (parted.samples[i] != one.samples[i])
+            QFAIL(qPrintable(QStringLiteral("sample %1 of %2 differs: %3 against %4 in one pass")
+                                 .arg(i).arg(one.samples.size()).arg(parted.samples[i]).arg(one.samples[i])));
+}
+
+void AudioDecoderTest::partsReportAndCancelFromTheStart()
+{
+    const QString mp3 = noiseMp3(QStringLiteral("stereo"), {"-b", "128"}, {"-r", "44100", "-c", "2"});
+    QString error;
+    Pcm one;
+    QVERIFY2(decodeAudioInParts(mp3, 8000, 1, &one, {}, &error), qPrintable(error));
+
+    // The progress calls come in order, each naming a prefix that never changes again.
+    Pcm pcm;
+    const float *data = nullptr;
+    std::vector<double> fractions;
+    std::vector<std::size_t> counts;
+    std::vector<float> lastSeen;
+    QVERIFY2(decodeAudioInParts(mp3, 8000, 3, &pcm, [&](double fraction, std::size_t decoded) {
+        if (!data)
+            data = pcm.samples.data();
+        if (pcm.samples.data() != data)
+            return false;
+        fractions.push_back(fraction);
+        counts.push_back(decoded);
+        lastSeen.push_back(decoded ? data[decoded - 1] : 0.0f);
+        return true;
+    }, &error), qPrintable(error));
+    QVERIFY(fractions.size() >= 3);
+    QCOMPARE(pcm.samples.data(), data);
+    QCOMPARE(fractions.back(), 1.0);
+    QCOMPARE(counts.back(), pcm.samples.size());
+    QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+    QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (counts[i] > 0)
+            QCOMPARE(pcm.samples[counts[i] - 1], lastSeen[i]);
+    QCOMPARE(pcm.samples, one.samples);
+
+    // Cancelled midway: the samples kept are the prefix last reported, as one pass decodes them.
+    Pcm cancelled;
+    std::size_t reported = 0;
+    QVERIFY(!decodeAudioInParts(mp3, 8000, 3, &cancelled, [&](double, std::size_t decoded) {
+        reported = decoded;
+        return decoded < one.samples.size() / 4;
+    }, &error));
+    QVERIFY2(error.contains(QStringLiteral("取消")) && error.contains(QStringLiteral("stereo.mp3")), qPrintable(error));
+    QVERIFY(reported >= one.samples.size() / 4 && reported < one.samples.size());
+    QVERIFY(cancelled.samples.size() >= reported);
+    QVERIFY(std::equal(cancelled.samples.begin(), cancelled.samples.begin() + std::ptrdiff_t(reported), one.samples.begin()));
 }
 
 void AudioDecoderTest::filesThatDoNotDecodeSayWhy_data()
