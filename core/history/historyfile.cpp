@@ -1,4 +1,5 @@
 #include "core/history/historyfile.h"
+#include "core/history/shadowingattempts.h"
 #include "core/base/errors.h"
 #include "core/import/sqliteconnection.h"
 
@@ -316,11 +317,10 @@ bool HistoryFile::prepare(QSqlError *problem)
         return false;
     if (q.next())
         return true;
+    q.finish(); // no read of the check may stay open into the write: another program may write meanwhile
     QSqlDatabase db = database();
-    if (!db.transaction()) {
-        *problem = db.lastError();
+    if (!beginWriting(db, problem)) // held for writing at once, waiting for another program's write
         return false;
-    }
     const bool taken = run(q, QStringLiteral("INSERT OR IGNORE INTO review_imports VALUES ('answers', strftime('%s', 'now'))"), problem)
                        && (q.numRowsAffected() == 0
                            || run(q, QStringLiteral("INSERT INTO reviews (course, word, reviewed_at, rating) ") + answersAsReviewsSql(), problem));
@@ -471,10 +471,21 @@ void HistoryFile::carryOver(const QString &from)
                                             QStringLiteral("run_id, position, prompt, right_answer, given, verdict, sound, "
                                                            "clip_start, clip_end"));
     CarriedTable reviews = readTable(db, QStringLiteral("reviews"), QStringLiteral("course, word, reviewed_at, rating"));
+    // Shadowing attempts, where the file had made their table.
+    const bool shadowed = q.exec(QStringLiteral("SELECT 1 FROM old.sqlite_master WHERE type = 'table' AND name = 'shadowing_attempts'"))
+                          && q.next();
+    CarriedTable attempts = shadowed ? readTable(db, QStringLiteral("shadowing_attempts"),
+                                                 QStringLiteral("course, word, attempted_at, figure, recording"))
+                                     : CarriedTable{};
     q.finish();
     q.exec(QStringLiteral("DETACH DATABASE old"));
     db.transaction();
-    for (CarriedTable *t : {&runs, &answers, &reviews}) {
+    if (shadowed)
+        for (const QString &statement : ShadowingAttempts::tableStatements())
+            q.exec(statement);
+    for (CarriedTable *t : {&runs, &answers, &reviews, &attempts}) {
+        if (t->table.isEmpty())
+            continue;
         QSqlQuery insert(db);
         if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
                                 .arg(t->table, t->columns,
@@ -503,8 +514,8 @@ void HistoryFile::carryOver(const QString &from)
     const qint64 lostRuns = std::max(runs.lost, orphanRuns);
     if (runs.unreadable && answers.unreadable && reviews.unreadable) {
         m_carriedNote = QStringLiteral("原文件中的记录都无法读取。");
-    } else if (lostRuns == 0 && answers.lost == 0 && reviews.lost == 0 && !runs.unreadable && !answers.unreadable
-               && !reviews.unreadable) {
+    } else if (lostRuns == 0 && answers.lost == 0 && reviews.lost == 0 && attempts.lost == 0 && !runs.unreadable
+               && !answers.unreadable && !reviews.unreadable && !attempts.unreadable) {
         m_carriedNote = QStringLiteral("原文件中的 %1 次成绩和 %2 次复习都已移入新的练习历史。").arg(runs.carried).arg(reviews.carried);
     } else {
         QStringList lost;
@@ -512,11 +523,13 @@ void HistoryFile::carryOver(const QString &from)
         if (answers.lost > 0)
             lost << QStringLiteral("%1 条答案").arg(answers.lost);
         lost << QStringLiteral("%1 次复习").arg(reviews.lost);
+        if (attempts.lost > 0)
+            lost << QStringLiteral("%1 次跟读录音").arg(attempts.lost);
         m_carriedNote = QStringLiteral("原文件中可读的 %1 次成绩和 %2 次复习已移入新的练习历史；约 %3无法读取%4。")
                             .arg(runs.carried)
                             .arg(reviews.carried)
                             .arg(lost.join(QStringLiteral("、")),
-                                 runs.unreadable || answers.unreadable || reviews.unreadable
+                                 runs.unreadable || answers.unreadable || reviews.unreadable || attempts.unreadable
                                      ? QStringLiteral("（有的表整个无法读取）") : QString());
     }
 }

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 namespace wf {
@@ -23,6 +24,11 @@ std::optional<int> figureOf(const QVariant &v)
 }
 
 } // namespace
+
+QStringList ShadowingAttempts::tableStatements()
+{
+    return {QString::fromLatin1(CreateTable), QString::fromLatin1(CreateIndex)};
+}
 
 ShadowingAttempts::ShadowingAttempts(QString path, int busyTimeoutMs)
     : m_file(std::move(path), busyTimeoutMs)

@@ -35,6 +35,9 @@ struct ShadowedWord
 class ShadowingAttempts
 {
 public:
+    // The statements that make the table and its index where the file lacks them.
+    static QStringList tableStatements();
+
     explicit ShadowingAttempts(QString path, int busyTimeoutMs = 5000);
 
     // Stores one attempt in a transaction of its own. `once`: the journal's name of the write; an

@@ -1,6 +1,7 @@
 // The history of handed-in runs: storing a run with its answers in one transaction, the runs and
 // the most missed questions of a course, the CSV table, and reading a handed-in set back.
 #include "core/history/history.h"
+#include "core/history/shadowingattempts.h"
 #include "core/history/historyreading.h"
 #include "support/sqlfile.h"
 
@@ -423,6 +424,12 @@ private slots:
             }
         }
         QVERIFY(writeReviews(file, {{"dext1", "学生", 1766100000, 3}, {"dext1", "先生", 1766100060, 1}}));
+        {
+            ShadowingAttempts shadowing(file);
+            for (const ShadowingAttempt &a : {ShadowingAttempt{"dext1", "学生", 1766100100, 74, "1766100100-a.wav"},
+                                              ShadowingAttempt{"dext1", "先生", 1766100200, std::nullopt, "1766100200-b.wav"}})
+                QVERIFY2(shadowing.append(a, &error), qPrintable(error));
+        }
         QCOMPARE(queryValue(file, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
         // The run table's root points at its leaves; the right-most one is damaged.
         QFile f(file);
@@ -453,6 +460,9 @@ private slots:
         QCOMPARE(queryValue(file, "SELECT count(*) FROM reviews").toInt(), queryValue(asideAs, "SELECT count(*) FROM reviews").toInt());
         QCOMPARE(queryColumn(file, "SELECT word FROM reviews ORDER BY rowid DESC LIMIT 2"), (QStringList{"先生", "学生"}));
         QCOMPARE(queryValue(file, "SELECT max(id) FROM runs").toLongLong(), run.id);
+        // The shadowing attempts, figures and recordings' names as they were.
+        QCOMPARE(queryColumn(file, "SELECT word || ' ' || ifnull(figure, '-') || ' ' || recording FROM shadowing_attempts ORDER BY attempted_at"),
+                 (QStringList{"学生 74 1766100100-a.wav", "先生 - 1766100200-b.wav"}));
         const QString note = store.file().carriedNote();
         QVERIFY2(note.contains(QStringLiteral("可读的 %1 次成绩").arg(carried))
                      && note.contains(QStringLiteral("约 %1 次成绩").arg(onThePage)),

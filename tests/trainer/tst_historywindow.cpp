@@ -41,6 +41,21 @@ bool historyRead(HistoryWindow *view)
     return view && QTest::qWaitFor([view] { return !view->loading(); }, 10000);
 }
 
+// Writes a run the test made up straight into the history. The trainer's own workers (the due
+// count, the write queue) open the file at start as well; a write that meets theirs is tried again,
+// as the program's write queue does.
+bool appendRun(HistoryStore &store, HistoryRun *run, QString *error)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (store.append(run, error))
+            return true;
+        if (store.lastFailure() != HistoryFile::Failure::Locked)
+            return false;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
 // Answers the first `answers` questions of the multiple-choice mode with the first option, then
 // hands in.
 void handIn(TrainerRig &rig, int answers)
@@ -528,7 +543,7 @@ private slots:
                 }
                 r.questions = r.wrong;
                 QString error;
-                QVERIFY2(store.append(&r, &error), qPrintable(error));
+                QVERIFY2(appendRun(store, &r, &error), qPrintable(error));
             }
         }
         rig.main->exercises()->openHistory();
@@ -588,7 +603,7 @@ private slots:
                               QStringLiteral("错误"), QStringLiteral("dext1"), QStringLiteral("1"), QStringLiteral("3")});
             r.questions = r.wrong = 1;
             QString error;
-            QVERIFY2(store.append(&r, &error), qPrintable(error));
+            QVERIFY2(appendRun(store, &r, &error), qPrintable(error));
         }
         rig.main->exercises()->openHistory();
         HistoryWindow *view = rig.main->exercises()->historyWindow();
@@ -633,7 +648,7 @@ private slots:
                 r.right = 1;
                 r.score = 100;
                 QString error;
-                QVERIFY2(store.append(&r, &error), qPrintable(error));
+                QVERIFY2(appendRun(store, &r, &error), qPrintable(error));
             }
         }
         rig.main->exercises()->openHistory();
@@ -679,7 +694,7 @@ private slots:
                     r.questions = words.size();
                     r.score = scoreValue(r.right, r.wrong);
                     QString error;
-                    QVERIFY2(store.append(&r, &error), qPrintable(error));
+                    QVERIFY2(appendRun(store, &r, &error), qPrintable(error));
                 }
             }
         }

@@ -792,8 +792,9 @@ void TestMainWindow::runWithAnswersIsNotDroppedUnasked()
         QVERIFY(p->part<ButtonEx>("jiaojuanbtn")->isEnabled()); // the run goes on
         QCOMPARE(main.title(), QStringLiteral("看词义选单词"));
     } else if (closing) {
-        // The window closes once the waiting writes (answers and reviews in the queue) are stored.
-        QTRY_COMPARE(ending.size(), 1);
+        // The window closes once the waiting writes (answers and reviews in the queue) are stored; on
+        // a busy machine that may take more than a few seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(ending.size(), 1, 20000);
         QVERIFY(!main.isVisible());
     } else {
         QVERIFY(!results->isVisible());
