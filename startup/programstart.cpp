@@ -21,38 +21,11 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <fontconfig/fontconfig.h>
-#include <future>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace wf {
-
-namespace {
-
-// fontconfig reads its configuration files and font caches the first time a font is asked for.
-// Begun by readCommandLine on a thread of its own once a window is to follow, that work overlaps the
-// connection to the display; prepareWindows waits for it before the first font is set up, so it
-// never outlives the application.
-std::future<void> &fontConfiguration()
-{
-    static std::future<void> loading;
-    return loading;
-}
-
-void beginFontConfiguration()
-{
-    fontConfiguration() = std::async(std::launch::async, [] { FcInit(); });
-}
-
-void finishFontConfiguration()
-{
-    if (fontConfiguration().valid())
-        fontConfiguration().get();
-}
-
-} // namespace
 namespace {
 
 // No application display name is set: Qt would add it to every window title, and the titles
@@ -189,7 +162,6 @@ std::optional<int> readCommandLine(int &argc, char **argv, const QString &name, 
         return runDue(commandLine->dataRoot, commandLine->dueAt);
     if (!commandLine->speechMode.isEmpty())
         return runPitchHelper(commandLine->speechMode);
-    beginFontConfiguration(); // a window follows
     return std::nullopt;
 }
 
@@ -209,7 +181,6 @@ std::optional<int> prepareWindows(const CommandLine &commandLine, const QString 
     nameApplication(name);
     setSkinDir(findSkinDir());
     SkinForm::prefetch(firstForm);
-    finishFontConfiguration();
     installFontSubstitutes();
     if (const QString problem = installQtTranslations(); !problem.isEmpty())
         printError(displayName + QStringLiteral(": ") + problem);
