@@ -1,13 +1,16 @@
 // Time to the first window and memory of both programs under Xvfb with openbox, interleaved in one
 // run with KWordQuiz (when it is installed) and, given --also DIR, with the programs of another build.
 //
-//   bench_desktopstart [rounds] [--also BUILD_BIN_DIR]
+//   bench_desktopstart [rounds] [--also BUILD_BIN_DIR] [--time-only]
 //
 // Each round starts every case once (so the machine's load falls on all alike) on a copy of the demo
 // data tree beside this program: `wordfern --main`, `pebbledrill`, `kwordquiz`. The time is from
 // starting the process until the window manager maps a window of normal size (at least 300 × 80)
 // for it; the memory is the resident set 3 s after that, with the number of shared libraries then
-// mapped. A first round warms the file cache and is not counted. Medians, and ratios to KWordQuiz.
+// mapped. A first round warms the file cache and is not counted. Medians, and ratios to KWordQuiz:
+// both the ratio of the medians and the median of the ratios taken round by round (each round's
+// cases ran under the same load), likewise against the other build. --time-only ends each program
+// once its window maps (no memory figures), so that many more rounds fit in the same time.
 #include "benchfigures.h"
 #include "desktopsession.h"
 
@@ -29,7 +32,18 @@ namespace {
 struct Figures
 {
     std::vector<double> mapMs, rssMiB, libraries;
+    std::map<int, double> mapMsByRound;
 };
+
+// The median over the rounds both cases finished of a's time / b's time; -1 when none did.
+double pairedRatio(const Figures &a, const Figures &b)
+{
+    std::vector<double> ratios;
+    for (const auto &[round, ms] : a.mapMsByRound)
+        if (const auto other = b.mapMsByRound.find(round); other != b.mapMsByRound.end() && other->second > 0)
+            ratios.push_back(ms / other->second);
+    return ratios.empty() ? -1 : wf::bench::median(ratios);
+}
 
 struct Case
 {
@@ -111,10 +125,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int rounds = 8;
     QString also;
+    bool timeOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--also") && i + 1 < args.size())
             also = args[++i];
+        else if (args[i] == QLatin1String("--time-only"))
+            timeOnly = true;
         else
             rounds = std::max(1, args[i].toInt());
     }
@@ -172,8 +189,9 @@ int main(int argc, char *argv[])
             clock.start();
             process.start(c.program, c.arguments);
             const double ms = waitForMap(conn, clock, process);
-            QThread::sleep(3);
-            const auto [rss, libraries] = memoryOf(process.processId());
+            if (!timeOnly)
+                QThread::sleep(3);
+            const auto [rss, libraries] = timeOnly ? std::pair<double, int>(-1, -1) : memoryOf(process.processId());
             process.terminate();
             if (!process.waitForFinished(5000)) {
                 process.kill();
@@ -189,6 +207,7 @@ int main(int argc, char *argv[])
             f.mapMs.push_back(ms);
             f.rssMiB.push_back(rss);
             f.libraries.push_back(libraries);
+            f.mapMsByRound[round] = ms;
         }
     }
     using wf::bench::median;
@@ -196,12 +215,25 @@ int main(int argc, char *argv[])
     std::printf("%d rounds under Xvfb + openbox (medians)\n", rounds);
     for (const Case &c : cases) {
         const Figures &f = figures[c.label];
-        std::printf("%-32s window %6.1f ms   memory 3 s after %6.1f MiB   %3.0f shared libraries", qPrintable(c.label),
-                    median(f.mapMs), median(f.rssMiB), median(f.libraries));
-        if (reference && &f != reference)
-            std::printf("   %.2fx KWordQuiz's time, %.2fx its memory", median(f.mapMs) / median(reference->mapMs),
-                        median(f.rssMiB) / median(reference->rssMiB));
+        if (timeOnly)
+            std::printf("%-32s window %6.1f ms", qPrintable(c.label), median(f.mapMs));
+        else
+            std::printf("%-32s window %6.1f ms   memory 3 s after %6.1f MiB   %3.0f shared libraries",
+                        qPrintable(c.label), median(f.mapMs), median(f.rssMiB), median(f.libraries));
+        if (reference && &f != reference) {
+            std::printf("   %.2fx KWordQuiz's time (round by round %.2fx)", median(f.mapMs) / median(reference->mapMs),
+                        pairedRatio(f, *reference));
+            if (!timeOnly)
+                std::printf(", %.2fx its memory", median(f.rssMiB) / median(reference->rssMiB));
+        }
         std::printf("\n");
+    }
+    // This build against the other one, round by round.
+    for (const Case &c : cases) {
+        const QString other = c.label + QStringLiteral(" (other build)");
+        if (figures.count(other))
+            std::printf("%-32s round by round %.3fx the other build's time\n", qPrintable(c.label),
+                        pairedRatio(figures[c.label], figures[other]));
     }
     xcb_disconnect(conn);
     return 0;
