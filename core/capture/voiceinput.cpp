@@ -61,14 +61,14 @@ public:
             *error = pa.error;
             return false;
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate), 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(rate), 1};
         const std::size_t part = std::size_t(rate / 20); // 50 ms a read, so a cancel is heard at once
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.fragsize = uint32_t(part * 2);
         attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
         int code = 0;
-        pa_simple *s = pa.create(nullptr, "wordfern", PA_STREAM_RECORD, nullptr, "跟读录音", &spec, nullptr, &attr, &code);
+        pa_simple *s = pa.create(nullptr, "wordfern", PA_STREAM_RECORD, nullptr, "跟读录音", &format, nullptr, &attr, &code);
         if (!s) {
             *error = voiceInputProblem(code, QString::fromUtf8(pa.describe(code)));
             return false;

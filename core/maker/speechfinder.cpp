@@ -28,6 +28,19 @@ struct Stretch
     int begin = 0, end = 0; // frames, end exclusive
 };
 
+// The stretches, those that touch or overlap (their edges grown into each other) made one.
+std::vector<Stretch> mergedWhereTouching(const std::vector<Stretch> &stretches)
+{
+    std::vector<Stretch> merged;
+    for (const Stretch &r : stretches) {
+        if (!merged.empty() && r.begin <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, r.end);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
@@ -399,15 +412,8 @@ std::vector<SpeechStretch> StretchDetector::at(double levelDb) const
         while (r.end < after && above(r.end))
             ++r.end;
     }
-    std::vector<Stretch> merged;
-    for (const Stretch &r : kept) {
-        if (!merged.empty() && r.begin <= merged.back().end)
-            merged.back().end = std::max(merged.back().end, r.end);
-        else
-            merged.push_back(r);
-    }
     std::vector<SpeechStretch> out;
-    for (const Stretch &r : merged) {
+    for (const Stretch &r : mergedWhereTouching(kept)) {
         SpeechStretch s{r.begin * m_frameSeconds, std::min(m_seconds, r.end * m_frameSeconds), -1e9};
         for (int f = r.begin; f < r.end; ++f)
             s.peakDb = std::max(s.peakDb, double(m_level[std::size_t(f)]));
