@@ -189,20 +189,8 @@ bool HistoryStore::append(HistoryRun *run, QString *error, QString *setAsideAs, 
 bool HistoryStore::write(HistoryRun *run, QSqlError *problem, const QString &once)
 {
     run->id = 0;
-    if (!m_file.open(problem))
-        return false;
-    QSqlDatabase db = m_file.database();
-    if (!beginWriting(db, problem))
-        return false;
-    std::optional<QSqlError> failed;
-    bool already = false;
-    if (QSqlError claimed; !claimOnce(db, once, &already, &claimed))
-        failed = claimed;
-    if (already) {
-        db.rollback();
-        return true;
-    }
-    if (!failed) {
+    qint64 id = 0;
+    const bool stored = m_file.transaction(once, [&](QSqlDatabase &db, QSqlError *failed) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO runs (finished, course_key, course_name, kind, direction, questions, "
                                  "right_count, wrong_count, unanswered, score) VALUES (?,?,?,?,?,?,?,?,?,?)"));
@@ -212,29 +200,27 @@ bool HistoryStore::write(HistoryRun *run, QSqlError *problem, const QString &onc
                                               run->right, run->wrong, run->unanswered, run->score})
             q.addBindValue(v);
         if (!q.exec()) {
-            failed = q.lastError();
-        } else {
-            const qint64 id = q.lastInsertId().toLongLong();
-            QSqlQuery a(db);
-            a.prepare(QStringLiteral("INSERT INTO answers VALUES (?,?,?,?,?,?,?,?,?)"));
-            for (int i = 0; i < run->answers.size() && !failed; ++i) {
-                const HistoryAnswer &ans = run->answers[i];
-                for (const QVariant &v : QVariantList{id, i + 1, ans.prompt, ans.rightAnswer, ans.given, ans.verdict,
-                                                      ans.sound, ans.start, ans.end})
-                    a.addBindValue(v);
-                if (!a.exec())
-                    failed = a.lastError();
-            }
-            if (!failed)
-                run->id = id;
+            *failed = q.lastError();
+            return false;
         }
-    }
-    if (!failed && db.commit())
+        id = q.lastInsertId().toLongLong();
+        QSqlQuery a(db);
+        a.prepare(QStringLiteral("INSERT INTO answers VALUES (?,?,?,?,?,?,?,?,?)"));
+        for (int i = 0; i < run->answers.size(); ++i) {
+            const HistoryAnswer &ans = run->answers[i];
+            for (const QVariant &v : QVariantList{id, i + 1, ans.prompt, ans.rightAnswer, ans.given, ans.verdict,
+                                                  ans.sound, ans.start, ans.end})
+                a.addBindValue(v);
+            if (!a.exec()) {
+                *failed = a.lastError();
+                return false;
+            }
+        }
         return true;
-    *problem = failed.value_or(db.lastError());
-    db.rollback();
-    run->id = 0;
-    return false;
+    }, problem);
+    if (stored)
+        run->id = id;
+    return stored;
 }
 
 bool HistoryStore::select(QSqlQuery *q, const QString &sql, const QVariantList &params, QString *error)

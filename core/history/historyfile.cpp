@@ -332,6 +332,29 @@ bool HistoryFile::prepare(QSqlError *problem)
     return false;
 }
 
+bool HistoryFile::transaction(const QString &once, const std::function<bool(QSqlDatabase &, QSqlError *)> &body,
+                              QSqlError *problem)
+{
+    if (!open(problem))
+        return false;
+    QSqlDatabase db = database();
+    if (!beginWriting(db, problem))
+        return false;
+    bool already = false;
+    bool done = claimOnce(db, once, &already, problem);
+    if (done && already) {
+        db.rollback();
+        return true;
+    }
+    done = done && body(db, problem);
+    if (done && db.commit())
+        return true;
+    if (done)
+        *problem = db.lastError();
+    db.rollback();
+    return false;
+}
+
 bool HistoryFile::write(const std::function<bool(QSqlError *)> &write, QString *error, QString *setAsideAs)
 {
     QSqlError problem;

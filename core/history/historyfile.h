@@ -60,6 +60,11 @@ public:
     // carriedNote(): how many rows came over and about how many could not be read). False with
     // *error when nothing was written.
     bool write(const std::function<bool(QSqlError *problem)> &write, QString *error, QString *setAsideAs);
+    // For the function write() runs: one transaction on the file opened and held for writing, the
+    // write named `once` claimed (one stored before under it stores nothing again and succeeds),
+    // then body(db, problem), then the commit; on any failure rolled back, false with *problem.
+    bool transaction(const QString &once, const std::function<bool(QSqlDatabase &db, QSqlError *problem)> &body,
+                     QSqlError *problem);
 
     // Why the last write() failed: another program's lock, a full disk, or anything else.
     enum class Failure { None, Locked, NoRoom, Other };

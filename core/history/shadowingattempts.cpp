@@ -37,37 +37,22 @@ ShadowingAttempts::ShadowingAttempts(QString path, int busyTimeoutMs)
 
 bool ShadowingAttempts::append(const ShadowingAttempt &attempt, QString *error, QString *setAsideAs, const QString &once)
 {
-    return m_file.write(
-        [&](QSqlError *problem) {
-            if (!m_file.open(problem))
-                return false;
-            QSqlDatabase db = m_file.database();
-            if (!beginWriting(db, problem))
-                return false;
-            bool already = false;
-            if (!claimOnce(db, once, &already, problem) || already) {
-                db.rollback();
-                return already;
-            }
-            QSqlQuery q(db);
-            bool ok = q.exec(QString::fromLatin1(CreateTable)) && q.exec(QString::fromLatin1(CreateIndex));
-            if (ok) {
-                ok = q.prepare(QStringLiteral("INSERT INTO shadowing_attempts (course, word, attempted_at, figure, recording) "
+    auto insert = [&](QSqlDatabase &db, QSqlError *problem) {
+        QSqlQuery q(db);
+        bool ok = q.exec(QString::fromLatin1(CreateTable)) && q.exec(QString::fromLatin1(CreateIndex))
+                  && q.prepare(QStringLiteral("INSERT INTO shadowing_attempts (course, word, attempted_at, figure, recording) "
                                               "VALUES (?,?,?,?,?)"));
-                for (const QVariant &v : QVariantList{attempt.course, attempt.word, attempt.attemptedAt,
-                                                      attempt.figure ? QVariant(*attempt.figure) : QVariant(),
-                                                      attempt.recording})
-                    q.addBindValue(v);
-                ok = ok && q.exec();
-            }
-            if (!ok || !db.commit()) {
-                *problem = ok ? db.lastError() : q.lastError();
-                db.rollback();
-                return false;
-            }
-            return true;
-        },
-        error, setAsideAs);
+        if (ok) {
+            for (const QVariant &v : QVariantList{attempt.course, attempt.word, attempt.attemptedAt,
+                                                  attempt.figure ? QVariant(*attempt.figure) : QVariant(), attempt.recording})
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (!ok)
+            *problem = q.lastError();
+        return ok;
+    };
+    return m_file.write([&](QSqlError *problem) { return m_file.transaction(once, insert, problem); }, error, setAsideAs);
 }
 
 bool ShadowingAttempts::hasTable(bool *has, QString *error)

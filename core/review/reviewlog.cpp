@@ -196,21 +196,10 @@ bool ReviewLog::add(const QList<Review> &reviews, QString *error, QString *setAs
 
 bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QString &once)
 {
-    if (!m_file.open(problem))
-        return false;
-    QSqlDatabase db = m_file.database();
-    if (!beginWriting(db, problem))
-        return false;
-    bool already = false;
-    bool stored = claimOnce(db, once, &already, problem);
-    if (stored && already) {
-        db.rollback();
-        return true;
-    }
-    if (stored) {
+    return m_file.transaction(once, [&](QSqlDatabase &db, QSqlError *failed) {
         CachedMemoryUpdate cache(db);
         QSqlQuery q(db);
-        stored = q.prepare(QStringLiteral("INSERT INTO reviews (course, word, reviewed_at, rating) VALUES (?, ?, ?, ?)"));
+        bool stored = q.prepare(QStringLiteral("INSERT INTO reviews (course, word, reviewed_at, rating) VALUES (?, ?, ?, ?)"));
         QList<std::pair<QString, QString>> words;
         for (qsizetype i = 0; stored && i < reviews.size(); ++i) {
             const Review &r = reviews[i];
@@ -222,16 +211,11 @@ bool ReviewLog::write(const QList<Review> &reviews, QSqlError *problem, const QS
             words.append({r.course, r.word});
         }
         if (!stored)
-            *problem = q.lastError();
+            *failed = q.lastError();
         else
             cache.finish(words);
-    }
-    if (stored && db.commit())
-        return true;
-    if (stored)
-        *problem = db.lastError();
-    db.rollback();
-    return false;
+        return stored;
+    }, problem);
 }
 
 bool ReviewLog::takeBack(const Review &review, QString *error, bool *removed)
@@ -240,40 +224,26 @@ bool ReviewLog::takeBack(const Review &review, QString *error, bool *removed)
         *removed = false;
     if (!QFileInfo::exists(path()))
         return true;
-    return m_file.write(
-        [&](QSqlError *problem) {
-            if (!m_file.open(problem))
-                return false;
-            QSqlDatabase db = m_file.database();
-            if (!beginWriting(db, problem))
-                return false;
-            bool done = true;
-            {
-                CachedMemoryUpdate cache(db);
-                QSqlQuery q(db);
-                done = q.prepare(QStringLiteral("DELETE FROM reviews WHERE rowid = (SELECT max(rowid) FROM reviews "
-                                                "WHERE course = ? AND word = ? AND reviewed_at = ? AND rating = ?)"));
-                q.addBindValue(review.course);
-                q.addBindValue(review.word);
-                q.addBindValue(review.reviewedAt);
-                q.addBindValue(int(review.rating));
-                done = done && q.exec();
-                if (!done)
-                    *problem = q.lastError();
-                else if (q.numRowsAffected() > 0) {
-                    if (removed)
-                        *removed = true;
-                    cache.finish({{review.course, review.word}});
-                }
-            }
-            if (done && db.commit())
-                return true;
-            if (done)
-                *problem = db.lastError();
-            db.rollback();
-            return false;
-        },
-        error, nullptr);
+    auto remove = [&](QSqlDatabase &db, QSqlError *problem) {
+        CachedMemoryUpdate cache(db);
+        QSqlQuery q(db);
+        bool done = q.prepare(QStringLiteral("DELETE FROM reviews WHERE rowid = (SELECT max(rowid) FROM reviews "
+                                             "WHERE course = ? AND word = ? AND reviewed_at = ? AND rating = ?)"));
+        q.addBindValue(review.course);
+        q.addBindValue(review.word);
+        q.addBindValue(review.reviewedAt);
+        q.addBindValue(int(review.rating));
+        done = done && q.exec();
+        if (!done) {
+            *problem = q.lastError();
+        } else if (q.numRowsAffected() > 0) {
+            if (removed)
+                *removed = true;
+            cache.finish({{review.course, review.word}});
+        }
+        return done;
+    };
+    return m_file.write([&](QSqlError *problem) { return m_file.transaction({}, remove, problem); }, error, nullptr);
 }
 
 std::optional<int> ReviewLog::ignoredReviews(QString *error)
