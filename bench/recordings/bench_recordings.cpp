@@ -1,6 +1,8 @@
 // The course maker on recordings made from real speech: a folder of single spoken words
 // (tN_WORD.mp3, WORD in Hepburn romaji with long vowels doubled) and short dialogues
-// (tN_listening_K.mp3) is joined into the recordings learners bring, each of 30 words:
+// (tN_listening_K.mp3) is joined into the recordings learners bring, each of 30 words. The words are
+// the samples that say one form; those that say a word's forms one after another, a second or so
+// apart, make a case of their own:
 //   joined-tN     the words of lesson N one after another, each file with its own silences
 //   sentences     a dialogue after every third word
 //   intro         a dialogue before the list
@@ -9,6 +11,7 @@
 //   music         joined words over chord music (sox synth) 10 dB under the speech
 //   64kbit        joined words as a 64 kbit/s 22 kHz mono MP3
 //   numbers       the shortest words of three morae or less (as number words are), every third read twice
+//   forms         samples that say several forms, joined (a clip holds all of them)
 //   synthesized   kana words spoken by espeak-ng with 0.2-1.5 s pauses
 // Every recording is an MP3 (128 kbit/s 44.1 kHz unless said otherwise), decoded as the maker does,
 // and the maker's clips are judged against where each word's own sound lies: a clip is clean when it
@@ -140,13 +143,15 @@ std::vector<double> frameDb(const Pcm &pcm, int frame)
 // frames within 35 dB of its loudest frame that reaches 20 dB of it (a syllable; many of these files
 // say the word twice, or two forms of it, about a second apart: the clip must hold all it says),
 // each run widened by a neighbouring run within 0.25 s that reaches 30 dB of the loudest and lasts
-// 40 ms (a soft ending); the file's clicks and breaths stay out.
+// 40 ms (a soft ending); the file's clicks and breaths, and a fragment of another take at its
+// edge, stay out.
 void findOwnSound(Sample *s)
 {
     const std::vector<double> levels = frameDb(s->pcm, kRate / 100);
     if (levels.empty())
         return;
     const double peak = *std::max_element(levels.begin(), levels.end());
+    static const double below = qEnvironmentVariableIsSet("BENCH_TRUTH_DB") ? qEnvironmentVariable("BENCH_TRUTH_DB").toDouble() : 35;
     struct Run
     {
         int begin, end;
@@ -154,30 +159,69 @@ void findOwnSound(Sample *s)
     };
     std::vector<Run> runs;
     for (int i = 0; i < int(levels.size());) {
-        if (levels[std::size_t(i)] < peak - 35) {
+        if (levels[std::size_t(i)] < peak - below) {
             ++i;
             continue;
         }
         Run r{i, i, -1e9};
-        while (r.end < int(levels.size()) && levels[std::size_t(r.end)] >= peak - 35)
+        while (r.end < int(levels.size()) && levels[std::size_t(r.end)] >= peak - below)
             r.top = std::max(r.top, levels[std::size_t(r.end++)]);
         runs.push_back(r);
         i = r.end;
     }
     auto syllable = [&](const Run &r) { return r.top >= peak - 20 && r.end - r.begin >= 3; };
-    std::size_t first = runs.size(), last = 0;
+    // The syllables in groups parted by 0.3 s; a group at either edge that lasts under 0.15 s is a
+    // fragment of another take or a click, not the word.
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // first and last run of each
     for (std::size_t i = 0; i < runs.size(); ++i)
         if (syllable(runs[i])) {
-            first = std::min(first, i);
-            last = i;
+            if (!groups.empty() && runs[i].begin - runs[groups.back().second].end < 30)
+                groups.back().second = i;
+            else
+                groups.push_back({i, i});
         }
-    auto soft = [&](const Run &r, int gap) { return r.top >= peak - 30 && r.end - r.begin >= 4 && gap <= 25; };
+    const auto fragment = [&](const std::pair<std::size_t, std::size_t> &g) { return runs[g.second].end - runs[g.first].begin < 15; };
+    while (groups.size() > 1 && fragment(groups.back()))
+        groups.pop_back();
+    while (groups.size() > 1 && fragment(groups.front()))
+        groups.erase(groups.begin());
+    if (groups.empty())
+        return;
+    std::size_t first = groups.front().first, last = groups.back().second;
+    auto soft = [&](const Run &r, int gap) { return r.top >= peak - (below - 5) && r.end - r.begin >= 4 && gap <= 25; };
     while (first > 0 && soft(runs[first - 1], runs[first].begin - runs[first - 1].end))
         --first;
     while (last + 1 < runs.size() && soft(runs[last + 1], runs[last + 1].begin - runs[last].end))
         ++last;
     s->start = runs[first].begin * 0.01;
     s->end = std::min(s->pcm.seconds(), runs[last].end * 0.01);
+}
+
+// The pauses of 0.2 s or more inside a sample's own sound (frames 35 dB under its loudest), seconds.
+std::vector<double> innerPauses(const Sample &s)
+{
+    const std::vector<double> levels = frameDb(s.pcm, kRate / 100);
+    const double peak = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    std::vector<double> gaps;
+    int quiet = 0;
+    for (int f = int(s.start * 100); f < int(s.end * 100) && f < int(levels.size()); ++f) {
+        if (levels[std::size_t(f)] < peak - 35) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= 20)
+            gaps.push_back(quiet * 0.01);
+        quiet = 0;
+    }
+    return gaps;
+}
+
+// A sample that says one form: no pause of half a second inside it. The others say a word's forms
+// one after another (くる … きます … きた), a list of their own rather than one word of a list.
+bool saysOneForm(const Sample &s)
+{
+    const std::vector<double> gaps = innerPauses(s);
+    return std::none_of(gaps.begin(), gaps.end(), [](double g) { return g >= 0.5; });
 }
 
 // The first `seconds` or so of a dialogue, cut where 0.3 s of it lie 35 dB under its loudest.
@@ -380,15 +424,16 @@ int cleanClips(const std::vector<Mark> &clips, const Case &c, QStringList *fault
 // setting of a small grid (level, least pause) whose count of stretches is nearest the word count
 // (the middle one of the equally near). Where each stretch lay is read from a
 // second channel holding a ramp far under every level tried (so it never counts as sound), whose
-// value is the time. Each stretch is clipped with 0.1 s either
-// side, never past the midpoint of the pause to its neighbour.
+// value is the time. Each stretch is clipped with 0.25 s either
+// side (BENCH_SOX_PAD=S sets it), never past the midpoint of the pause to its neighbour.
 std::vector<Mark> clipsOf(const std::vector<Mark> &parts, double seconds)
 {
+    static const double kSoxPad = qEnvironmentVariableIsSet("BENCH_SOX_PAD") ? qEnvironmentVariable("BENCH_SOX_PAD").toDouble() : 0.25;
     std::vector<Mark> clips;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const double before = i > 0 ? (parts[i - 1].end + parts[i].start) / 2 : 0;
         const double after = i + 1 < parts.size() ? (parts[i].end + parts[i + 1].start) / 2 : seconds;
-        clips.push_back({std::max(before, parts[i].start - 0.1), std::min(after, parts[i].end + 0.1)});
+        clips.push_back({std::max(before, parts[i].start - kSoxPad), std::min(after, parts[i].end + kSoxPad)});
     }
     return clips;
 }
@@ -602,19 +647,9 @@ int main(int argc, char **argv)
             return 0;
         }
         if (qEnvironmentVariableIsSet("BENCH_SAMPLES")) { // each sample's silences and its pauses inside
-            const std::vector<double> levels = frameDb(s.pcm, kRate / 100);
-            const double peak = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
             QStringList gaps;
-            int quiet = 0;
-            for (int f = int(s.start * 100); f < int(s.end * 100) && f < int(levels.size()); ++f) {
-                if (levels[std::size_t(f)] < peak - 35) {
-                    ++quiet;
-                    continue;
-                }
-                if (quiet >= 20)
-                    gaps << QString::number(quiet * 0.01, 'f', 2);
-                quiet = 0;
-            }
+            for (double gap : innerPauses(s))
+                gaps << QString::number(gap, 'f', 2);
             std::printf("SAMPLE %-22s lead %.2f own %.2f tail %.2f gaps %s\n", qPrintable(s.name), s.start, s.end - s.start,
                         s.pcm.seconds() - s.end, qPrintable(gaps.join(QLatin1Char(' '))));
         }
@@ -622,13 +657,15 @@ int main(int argc, char **argv)
         s.kana = romajiKana(m.captured(2));
         all.push_back(std::move(s));
     }
-    std::vector<const Sample *> lesson[5], numbers;
+    std::vector<const Sample *> lesson[5], numbers, forms;
     std::vector<Sample> sentences, titles;
     for (const Sample &s : all) {
         if (s.name.contains(QStringLiteral("listening"))) {
             sentences.push_back(sentenceOf(s, 3));
             titles.push_back(sentenceOf(s, 6));
         }
+        else if (!saysOneForm(s))
+            forms.push_back(&s);
         else if (const int n = s.name.mid(1, 1).toInt(); n >= 1 && n <= 4)
             lesson[n].push_back(&s);
     }
@@ -636,14 +673,14 @@ int main(int argc, char **argv)
     {
         std::vector<const Sample *> words;
         for (const Sample &s : all)
-            if (!s.name.contains(QStringLiteral("listening")) && s.morae <= 3)
+            if (!s.name.contains(QStringLiteral("listening")) && s.morae <= 3 && saysOneForm(s))
                 words.push_back(&s);
         std::stable_sort(words.begin(), words.end(), [](const Sample *a, const Sample *b) { return a->end - a->start < b->end - b->start; });
         words.resize(std::min<std::size_t>(30, words.size()));
         std::sort(words.begin(), words.end(), [](const Sample *a, const Sample *b) { return a->name < b->name; });
         numbers = words;
     }
-    if (sentences.empty() || lesson[1].size() < 30 || numbers.size() < 30) {
+    if (sentences.empty() || numbers.size() < 30 || std::any_of(lesson + 1, lesson + 5, [](const auto &l) { return l.size() < 30; })) {
         std::fprintf(stderr, "too few samples in %s\n", argv[1]);
         return 1;
     }
@@ -707,6 +744,12 @@ int main(int argc, char **argv)
                 c.pieces.push_back({numbers[i], false, false, 0});
         }
         cases.push_back(c);
+    }
+    {
+        std::vector<const Sample *> words = forms;
+        std::shuffle(words.begin(), words.end(), std::mt19937(37 + draw));
+        words.resize(std::min<std::size_t>(30, words.size()));
+        cases.push_back({QStringLiteral("forms"), joined(words), false, false, {}, {}, {}, {}});
     }
 
     std::printf("%-14s %6s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "recording", "words", "clean", "unheard", "before", "sox", "sox-best", "doubtful", "found",

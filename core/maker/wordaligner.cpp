@@ -42,6 +42,9 @@ constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a
 constexpr double kEntryMargin = 1.3;    // the pauses parting entries are this many times longer than those inside
 constexpr double kEntryLongest = 4;     // an entry parted so is at most this many times as long as the typical one
 constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
+constexpr double kFragmentLength = 0.15; // a piece shorter than this, alone ...
+constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
+constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -459,8 +462,20 @@ struct LevelStretches
 };
 using Levels = std::vector<LevelStretches>;
 
-// The level, grouping and pace that fit the list best by the words' lengths; every fit tried goes
-// into `fits`, every level's stretches into `levels`.
+// The reading of a fit: its words' alignment and the stretches it aligns to.
+Choice choiceOf(const Fit &f, const std::vector<double> &morae)
+{
+    Choice c;
+    c.best = f.entries ? entryByEntry(f.groups, morae, f.pace) : alignWords(f.groups, morae, f.pace);
+    c.chosen = f.groups;
+    c.chosenAll = f.all;
+    c.level = f.level;
+    c.entries = f.entries;
+    return c;
+}
+
+// The level, grouping and pace that fit the list best by the words' lengths; every fit tried but
+// the entries stays in `fits`, every level's stretches go into `levels`.
 Choice fitLengths(const StretchDetector &detector, const std::vector<double> &morae, std::vector<Fit> *fits, Levels *levels)
 {
     Choice c;
@@ -497,16 +512,16 @@ Choice fitLengths(const StretchDetector &detector, const std::vector<double> &mo
         if (!f.entries)
             fewestPoor = std::min(fewestPoor, f.poor);
     const bool anyEntries = std::any_of(fits->begin(), fits->end(), [&](const Fit &f) { return f.entries && f.poor <= fewestPoor; });
-    fits->erase(std::remove_if(fits->begin(), fits->end(), [&](const Fit &f) { return f.entries != anyEntries || (anyEntries && f.poor > fewestPoor); }),
-                fits->end());
-    const auto best = std::min_element(fits->begin(), fits->end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
-    if (best != fits->end()) {
-        c.best = best->entries ? entryByEntry(best->groups, morae, best->pace) : alignWords(best->groups, morae, best->pace);
-        c.chosen = best->groups;
-        c.chosenAll = best->all;
-        c.level = best->level;
-        c.entries = best->entries;
-    }
+    const auto cheaper = [](const Fit &a, const Fit &b) { return a.cost < b.cost; };
+    std::vector<Fit> entries;
+    for (const Fit &f : *fits)
+        if (f.entries && f.poor <= fewestPoor)
+            entries.push_back(f);
+    // The readings that are not the entries stay in `fits`, for hearing the words against.
+    fits->erase(std::remove_if(fits->begin(), fits->end(), [](const Fit &f) { return f.entries; }), fits->end());
+    const auto best = anyEntries ? std::min_element(entries.begin(), entries.end(), cheaper) : std::min_element(fits->begin(), fits->end(), cheaper);
+    if (best != (anyEntries ? entries.end() : fits->end()))
+        c = choiceOf(*best, morae);
     return c;
 }
 
@@ -604,6 +619,37 @@ void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, Wor
     }
     if (c->best.cost == kInf)
         *c = plain;
+}
+
+// How many words sound likest their own entry, and how many likest the entry before or after it
+// (a reading that takes speech outside the list for an entry puts every later word one place off).
+struct EntryHearing
+{
+    int own = 0, before = 0, after = 0;
+    bool shifted() const { return std::max(before, after) > own; }
+};
+
+EntryHearing hearEntries(const Choice &c, WordHearing &hearing)
+{
+    EntryHearing h;
+    const auto heard = [&](std::size_t word, std::size_t entry) {
+        if (entry >= c.chosen.size())
+            return kInf;
+        const double d = hearing.distance(int(word), c.chosen[entry].start, c.chosen[entry].end);
+        return std::isnan(d) ? kInf : d;
+    };
+    for (std::size_t i = 0; i < c.best.words.size() && i < c.chosen.size(); ++i) {
+        const double own = heard(i, i), before = i > 0 ? heard(i, i - 1) : kInf, after = heard(i, i + 1);
+        if (own == kInf && before == kInf && after == kInf)
+            continue;
+        if (own <= std::min(before, after))
+            ++h.own;
+        else if (before < after)
+            ++h.before;
+        else
+            ++h.after;
+    }
+    return h;
 }
 
 // A word read twice: the clip holds the first reading. A stretch left out just before a word's own,
@@ -768,6 +814,24 @@ private:
     std::vector<bool> m_out;
 };
 
+// A piece much shorter than a syllable that stands apart from everything around it is a click or a
+// fragment of another take left at a file's edge, not a part of an entry.
+void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left, const SpeechStretch *right)
+{
+    std::vector<SpeechStretch> kept;
+    for (std::size_t j = 0; j < pieces->size(); ++j) {
+        const SpeechStretch &p = (*pieces)[j];
+        const double before = j > 0 ? (*pieces)[j - 1].end : left ? left->end : -kInf;
+        const double after = j + 1 < pieces->size() ? (*pieces)[j + 1].start : right ? right->start : kInf;
+        std::vector<double> outline(p.level.begin(), p.level.end());
+        const bool click = median(outline) < -kClickBelowPeak; // one loud moment in quiet
+        const bool apart = p.start - before >= kFragmentApart && after - p.end >= kFragmentApart;
+        if (!apart || (p.seconds() >= kFragmentLength && !click))
+            kept.push_back(p);
+    }
+    *pieces = std::move(kept);
+}
+
 // The parts of one entry: a word said in two forms, or with a variant or a cut-off syllable beside
 // it, is one entry of the list, so short speech left out beside a word, nearer to it than to
 // anything else, belongs to its clip. The parts are looked for among the stretches of the most
@@ -812,6 +876,7 @@ void takeWholeEntries(const Levels &levels, Choice *c)
         for (; next < fine.size() && (!right || fine[next].end <= right->start); ++next)
             if ((!left || fine[next].start >= left->end) && fine[next].peakDb >= softest)
                 pieces.push_back(fine[next]);
+        dropFragments(&pieces, left, right);
         if (pieces.empty())
             continue;
         EntryGap between(left, right, std::move(pieces));
@@ -914,6 +979,11 @@ WordPlacement placeWords(const Pcm &pcm, const std::vector<double> &morae, const
     Levels levels;
     Choice c = fitLengths(detector, morae, &fits, &levels);
     WordHearing hearing(pcm, models, morae.size());
+    if (hearing.any() && c.entries && !fits.empty()) {
+        const EntryHearing h = hearEntries(c, hearing);
+        if (h.shifted())
+            c = choiceOf(*std::min_element(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; }), morae);
+    }
     if (hearing.any() && !fits.empty() && !c.entries)
         refitByHearing(std::move(fits), morae, hearing, &c);
     if (c.chosen.empty()) {

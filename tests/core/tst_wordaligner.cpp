@@ -117,10 +117,14 @@ void WordAlignerTest::listAlignedToStretches()
 void WordAlignerTest::spokenWordsWithMoreBetween_data()
 {
     // Spoken one after another by eSpeak NG; "+" marks speech that is not in the list: "+word"
-    // for a second reading, "+click" for a 20 ms burst, anything else after "+" for a sentence.
+    // for a second reading, "+click" for a 20 ms burst, "+clicklead" for one followed by 300 ms of
+    // rustle 0.4 s before the next word after a pause of 1.7 s, anything else after "+" for a sentence.
     QTest::addColumn<QString>("spoken");
     QTest::newRow("a list alone") << QStringLiteral("さくら すし でんしゃ ともだち きって えんぴつ");
     QTest::newRow("a click at a junction") << QStringLiteral("さくら すし +click でんしゃ ともだち きって えんぴつ");
+    // A click with a soft rustle after it, in a long pause and nearer the next word, as a file's
+    // lead-in often holds: as loud as the words at its peak, but no part of the next entry.
+    QTest::newRow("a click in a file's lead-in") << QStringLiteral("さくら すし +clicklead でんしゃ ともだち きって えんぴつ");
     QTest::newRow("every word read twice")
         << QStringLiteral("さくら +さくら すし +すし でんしゃ +でんしゃ ともだち +ともだち きって +きって");
     QTest::newRow("a sentence after a word")
@@ -133,12 +137,15 @@ void WordAlignerTest::spokenWordsWithMoreBetween()
     QStringList said, listed;
     std::vector<bool> inList;
     int click = -1;
+    bool lead = false;
+    double clickAt = 0;
     for (QString piece : spoken.split(QLatin1Char(' '))) {
         const bool extra = piece.startsWith(QLatin1Char('+'));
         if (extra)
             piece.remove(0, 1);
-        if (piece == QLatin1String("click")) {
+        if (piece == QLatin1String("click") || piece == QLatin1String("clicklead")) {
             click = int(said.size());
+            lead = piece == QLatin1String("clicklead");
             continue;
         }
         said << piece;
@@ -149,17 +156,25 @@ void WordAlignerTest::spokenWordsWithMoreBetween()
     SpeechMix mix;
     QString error;
     // Read at an even pace, as a recording made for learners is.
-    QVERIFY2(mixSpeech(m_voice, said, std::vector<double>(std::size_t(said.size()) - 1, 0.7), 0.6, -50, 7, &mix, &error),
-             qPrintable(error));
-    if (click > 0) { // a burst in the middle of the pause before word `click`
-        const double at = (mix.truth[std::size_t(click - 1)].end + mix.truth[std::size_t(click)].start) / 2;
+    std::vector<double> pauses(std::size_t(said.size()) - 1, 0.7);
+    if (lead)
+        pauses[std::size_t(click - 1)] = 1.7;
+    QVERIFY2(mixSpeech(m_voice, said, pauses, 0.6, -50, 7, &mix, &error), qPrintable(error));
+    if (click > 0) { // a burst in the middle of the pause before word `click`, or 1 s into it
+        const double before = mix.truth[std::size_t(click - 1)].end, after = mix.truth[std::size_t(click)].start;
+        clickAt = lead ? before + 1.0 : (before + after) / 2;
+        const std::size_t at = std::size_t(clickAt * mix.pcm.rate);
         std::mt19937 random(3);
-        std::normal_distribution<float> burst(0.0f, 0.3f);
+        std::normal_distribution<float> burst(0.0f, 0.3f), rustle(0.0f, 0.006f);
         for (int i = 0; i < mix.pcm.rate / 50; ++i)
-            mix.pcm.samples[std::size_t(at * mix.pcm.rate) + std::size_t(i)] += burst(random);
+            mix.pcm.samples[at + std::size_t(i)] += burst(random);
+        for (int i = mix.pcm.rate / 50; lead && i < mix.pcm.rate * 32 / 100; ++i)
+            mix.pcm.samples[at + std::size_t(i)] += rustle(random);
     }
     std::vector<double> morae;
     std::vector<Mark> words, others;
+    if (click > 0) // the click and its rustle are in no clip
+        others.push_back({clickAt, clickAt + (lead ? 0.32 : 0.02)});
     for (qsizetype i = 0; i < said.size(); ++i) {
         if (inList[std::size_t(i)]) {
             morae.push_back(moraCount(said[i]));
@@ -177,7 +192,7 @@ void WordAlignerTest::spokenWordsWithMoreBetween()
         const QString where = QStringLiteral("%1: %2-%3 for %4-%5").arg(listed[qsizetype(i)]).arg(clip.start).arg(clip.end)
                                   .arg(words[i].start).arg(words[i].end);
         QVERIFY2(j.whole && j.clean, qPrintable(where));
-        for (const Mark &o : others) // the sentence, the second reading
+        for (const Mark &o : others) // the sentence, the second reading, the click
             QVERIFY2(clip.end <= o.start || clip.start >= o.end, qPrintable(where + QStringLiteral(" holds speech not in the list")));
     }
 }
@@ -251,14 +266,20 @@ void WordAlignerTest::spokenModelsAndHowUnlikeTheySound()
 void WordAlignerTest::wordsTellByTheirSound_data()
 {
     QTest::addColumn<QString>("said");
-    QTest::newRow("a title before the list") << QStringLiteral("*みどり さくら てがみ つくえ かばん くるま めがね");
-    QTest::newRow("a word not in the list") << QStringLiteral("さくら てがみ つくえ *みどり かばん くるま めがね");
-    QTest::newRow("two among the list") << QStringLiteral("さくら *みどり てがみ つくえ かばん *たまご くるま めがね");
+    QTest::addColumn<QList<double>>("pauses"); // between the pieces; empty: 0.7 s each
+    QTest::newRow("a title before the list") << QStringLiteral("*みどり さくら てがみ つくえ かばん くるま めがね") << QList<double>{};
+    QTest::newRow("a word not in the list") << QStringLiteral("さくら てがみ つくえ *みどり かばん くるま めがね") << QList<double>{};
+    QTest::newRow("two among the list") << QStringLiteral("さくら *みどり てがみ つくえ かばん *たまご くるま めがね") << QList<double>{};
+    // Its pauses part the recording into as many entries as the list has words, one of them two
+    // words: by count alone the title would be the first entry and every word one place late.
+    QTest::newRow("a title as far apart as the entries")
+        << QStringLiteral("*みどり さくら てがみ つくえ かばん くるま めがね") << QList<double>{0.8, 0.8, 0.8, 0.3, 0.8, 0.8};
 }
 
 void WordAlignerTest::wordsTellByTheirSound()
 {
     QFETCH(QString, said);
+    QFETCH(QList<double>, pauses);
     QStringList spoken, listed;
     std::vector<bool> inList;
     for (QString piece : said.split(QLatin1Char(' '))) {
@@ -270,8 +291,9 @@ void WordAlignerTest::wordsTellByTheirSound()
     }
     SpeechMix mix;
     QString error;
-    QVERIFY2(mixSpeech(m_voice, spoken, std::vector<double>(std::size_t(spoken.size()) - 1, 0.7), 0.6, -50, 5, &mix, &error),
-             qPrintable(error));
+    const std::vector<double> between = pauses.isEmpty() ? std::vector<double>(std::size_t(spoken.size()) - 1, 0.7)
+                                                         : std::vector<double>(pauses.begin(), pauses.end());
+    QVERIFY2(mixSpeech(m_voice, spoken, between, 0.6, -50, 5, &mix, &error), qPrintable(error));
     std::vector<double> morae;
     std::vector<Mark> words;
     for (qsizetype i = 0; i < spoken.size(); ++i)
