@@ -572,9 +572,10 @@ private:
     std::unordered_map<std::uint64_t, double> m_known;
 };
 
-// The few best fits again, with how unlike each choice sounds to its word's model. The models
-// choose among fits of the lengths, never one whose lengths make more words doubtful (speech
-// unlike every model, as a recording of tones is, says nothing).
+// The few best fits again, with how unlike each choice sounds to its word's model. The likest-
+// sounding fit is taken, unless its lengths make more words doubtful than the lengths' own choice:
+// then that one stands (speech unlike every model, as a recording of tones or speech under music
+// is, says nothing, and the next likest fit is no likelier).
 void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, WordHearing &hearing, Choice *c)
 {
     std::sort(fits.begin(), fits.end(), [](const Fit &a, const Fit &b) { return a.cost < b.cost; });
@@ -588,6 +589,7 @@ void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, Wor
         near[w] = plain.chosen.empty() ? 0 : plain.chosen[std::min(last, plain.chosen.size() - 1)].start;
     }
     c->best.cost = kInf;
+    bool likestPoor = false; // the likest-sounding fit makes more words doubtful than the lengths' own
     // A choice costs by how much more unlike it is than the likest choice of that word seen (the
     // floor, at most kUnlikeFloor: a voice near the synthesizer's is near its models).
     std::vector<double> floors(morae.size(), kUnlikeFloor), likest(morae.size(), kInf);
@@ -610,14 +612,15 @@ void refitByHearing(std::vector<Fit> fits, const std::vector<double> &morae, Wor
                 floors[w] = std::min(kUnlikeFloor, likest[w]);
         }
         Alignment a = alignWords(fit.groups, morae, fit.pace, unlike);
-        if (a.cost < c->best.cost && poorWords(a) <= plainPoor) {
+        if (a.cost < c->best.cost) {
+            likestPoor = poorWords(a) > plainPoor;
             c->best = std::move(a);
             c->chosen = fit.groups;
             c->chosenAll = fit.all;
             c->level = fit.level;
         }
     }
-    if (c->best.cost == kInf)
+    if (c->best.cost == kInf || likestPoor)
         *c = plain;
 }
 
