@@ -42,9 +42,10 @@ constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a
 constexpr double kEntryMargin = 1.3;    // the pauses parting entries are this many times longer than those inside
 constexpr double kEntryLongest = 4;     // an entry parted so is at most this many times as long as the typical one
 constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
-constexpr double kFragmentLength = 0.15; // a piece shorter than this, alone ...
+constexpr double kFragmentLength = 0.25; // a piece shorter than this, alone ...
 constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
-constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak
+constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak,
+constexpr double kFaintLength = 0.4, kFaintBelowWord = 15; // nor a short one this much softer than the words
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -817,8 +818,9 @@ private:
     std::vector<bool> m_out;
 };
 
-// A piece much shorter than a syllable that stands apart from everything around it is a click or a
-// fragment of another take left at a file's edge, not a part of an entry.
+// A piece that stands apart from everything around it and is shorter than a syllable, a click, or
+// short and far softer than the words is a fragment of another take left at a file's edge or a
+// click, not a part of an entry.
 void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left, const SpeechStretch *right)
 {
     std::vector<SpeechStretch> kept;
@@ -829,7 +831,9 @@ void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left
         std::vector<double> outline(p.level.begin(), p.level.end());
         const bool click = median(outline) < -kClickBelowPeak; // one loud moment in quiet
         const bool apart = p.start - before >= kFragmentApart && after - p.end >= kFragmentApart;
-        if (!apart || (p.seconds() >= kFragmentLength && !click))
+        const double words = std::min(left ? left->peakDb : kInf, right ? right->peakDb : kInf);
+        const bool faint = p.seconds() < kFaintLength && p.peakDb < words - kFaintBelowWord;
+        if (!apart || (p.seconds() >= kFragmentLength && !click && !faint))
             kept.push_back(p);
     }
     *pieces = std::move(kept);

@@ -118,13 +118,15 @@ void WordAlignerTest::spokenWordsWithMoreBetween_data()
 {
     // Spoken one after another by eSpeak NG; "+" marks speech that is not in the list: "+word"
     // for a second reading, "+click" for a 20 ms burst, "+clicklead" for one followed by 300 ms of
-    // rustle 0.4 s before the next word after a pause of 1.7 s, anything else after "+" for a sentence.
+    // rustle 0.4 s before the next word after a pause of 1.7 s, "+faintlead" for 250 ms of murmur
+    // there about 18 dB under the words, anything else after "+" for a sentence.
     QTest::addColumn<QString>("spoken");
     QTest::newRow("a list alone") << QStringLiteral("さくら すし でんしゃ ともだち きって えんぴつ");
     QTest::newRow("a click at a junction") << QStringLiteral("さくら すし +click でんしゃ ともだち きって えんぴつ");
     // A click with a soft rustle after it, in a long pause and nearer the next word, as a file's
     // lead-in often holds: as loud as the words at its peak, but no part of the next entry.
     QTest::newRow("a click in a file's lead-in") << QStringLiteral("さくら すし +clicklead でんしゃ ともだち きって えんぴつ");
+    QTest::newRow("a faint fragment of another take") << QStringLiteral("さくら すし +faintlead でんしゃ ともだち きって えんぴつ");
     QTest::newRow("every word read twice")
         << QStringLiteral("さくら +さくら すし +すし でんしゃ +でんしゃ ともだち +ともだち きって +きって");
     QTest::newRow("a sentence after a word")
@@ -137,15 +139,16 @@ void WordAlignerTest::spokenWordsWithMoreBetween()
     QStringList said, listed;
     std::vector<bool> inList;
     int click = -1;
-    bool lead = false;
+    bool lead = false, faint = false;
     double clickAt = 0;
     for (QString piece : spoken.split(QLatin1Char(' '))) {
         const bool extra = piece.startsWith(QLatin1Char('+'));
         if (extra)
             piece.remove(0, 1);
-        if (piece == QLatin1String("click") || piece == QLatin1String("clicklead")) {
+        if (piece == QLatin1String("click") || piece.endsWith(QLatin1String("lead"))) {
             click = int(said.size());
-            lead = piece == QLatin1String("clicklead");
+            lead = piece != QLatin1String("click");
+            faint = piece == QLatin1String("faintlead");
             continue;
         }
         said << piece;
@@ -165,16 +168,16 @@ void WordAlignerTest::spokenWordsWithMoreBetween()
         clickAt = lead ? before + 1.0 : (before + after) / 2;
         const std::size_t at = std::size_t(clickAt * mix.pcm.rate);
         std::mt19937 random(3);
-        std::normal_distribution<float> burst(0.0f, 0.3f), rustle(0.0f, 0.006f);
+        std::normal_distribution<float> burst(0.0f, faint ? 0.02f : 0.3f), rustle(0.0f, faint ? 0.02f : 0.006f);
         for (int i = 0; i < mix.pcm.rate / 50; ++i)
             mix.pcm.samples[at + std::size_t(i)] += burst(random);
-        for (int i = mix.pcm.rate / 50; lead && i < mix.pcm.rate * 32 / 100; ++i)
+        for (int i = mix.pcm.rate / 50; lead && i < mix.pcm.rate * (faint ? 25 : 32) / 100; ++i)
             mix.pcm.samples[at + std::size_t(i)] += rustle(random);
     }
     std::vector<double> morae;
     std::vector<Mark> words, others;
     if (click > 0) // the click and its rustle are in no clip
-        others.push_back({clickAt, clickAt + (lead ? 0.32 : 0.02)});
+        others.push_back({clickAt, clickAt + (faint ? 0.25 : lead ? 0.32 : 0.02)});
     for (qsizetype i = 0; i < said.size(); ++i) {
         if (inList[std::size_t(i)]) {
             morae.push_back(moraCount(said[i]));
