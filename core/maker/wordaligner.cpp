@@ -40,7 +40,7 @@ constexpr double kEntryShare = 0.8;     // a pause inside an entry is at most th
 constexpr double kPhrasePause = 0.35;   // of the pause between entries: shorter pauses lie inside a phrase
 constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a word is a sentence, not a part of one
 constexpr double kEntryMargin = 1.3;    // the pauses parting entries are this many times longer than those inside
-constexpr double kEntryLongest = 4;     // an entry parted so is at most this many times as long as the typical one
+constexpr double kEntryLongest = 4;     // an entry (parted by pauses or joined of parts) is at most this many times as long as the typical word
 constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
 constexpr double kFragmentLength = 0.25; // a piece shorter than this, alone ...
 constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
@@ -756,7 +756,7 @@ public:
 
     // The pieces on either side of the longest pause join their word, when every pause they bridge
     // is at most kEntryShare of it and of `entryPause`, and none is much softer than the word.
-    void join(double entryPause)
+    void join(double entryPause, double longestEntry)
     {
         int leftEnd = 0, rightBegin = m_count; // up to the first piece that stays out
         while (leftEnd < m_count && !m_out[std::size_t(leftEnd)])
@@ -766,7 +766,8 @@ public:
         int leftTo = 0; // pieces 0..leftTo-1 joined to the left word
         if (m_left && leftEnd > 0) {
             const int cut = longestBefore(0, leftEnd);
-            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && loudAs(0, cut, *m_left)) {
+            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && loudAs(0, cut, *m_left)
+                && m_pieces[std::size_t(cut - 1)].end - m_left->start <= longestEntry) {
                 m_left->end = m_pieces[std::size_t(cut - 1)].end;
                 leftTo = cut;
             }
@@ -774,7 +775,7 @@ public:
         if (m_right && rightBegin < m_count) {
             const int cut = std::max(leftTo, longestBefore(rightBegin, m_count));
             if (cut < m_count && widest(cut + 1, m_count) <= kEntryShare * std::min(gap(cut), entryPause)
-                && loudAs(cut, m_count, *m_right))
+                && loudAs(cut, m_count, *m_right) && m_right->end - m_pieces[std::size_t(cut)].start <= longestEntry)
                 m_right->start = m_pieces[std::size_t(cut)].start;
         }
     }
@@ -846,7 +847,8 @@ void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left
 // longest pause; a part joins a word only when every pause it bridges is clearly shorter than that
 // one and than the pause between entries, and when it is about as loud as the word. A second
 // reading (of the word's outline) and a sentence or title (speech much longer than a word) stay
-// out, and nothing beyond them joins.
+// out, and nothing beyond them joins; nor does a part that would make the entry longer than four
+// typical words (the last phrase of a sentence, nearer the next word than the rest of it).
 void takeWholeEntries(const Levels &levels, Choice *c)
 {
     std::vector<SpeechStretch> &spans = c->spans;
@@ -893,7 +895,7 @@ void takeWholeEntries(const Levels &levels, Choice *c)
                    || (right && std::any_of(own[i].begin(), own[i].end(), like));
         };
         between.keepOut(repeat, kPhrasePause * entryPause, kPhraseLength * wordLength);
-        between.join(entryPause);
+        between.join(entryPause, kEntryLongest * wordLength);
     }
 }
 
