@@ -25,7 +25,8 @@
 // the former finder's), BENCH_LEVELS=1 how each detection level fits and how many words some one to
 // three of its stretches could clip clean (BENCH_LEVELS=N also lists level N's stretches), BENCH_ONLY=NAME
 // runs one case, BENCH_DRAW=N draws other words, BENCH_SAMPLES=1 lists each sample's silences, and
-// BENCH_SOX=1 lists the count of every sox setting, BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie.
+// BENCH_SOX=1 lists the count of every sox setting, BENCH_PROFILE=tN_WORD prints that sample's levels and where its own sound was taken to lie,
+// BENCH_TRUTH_DB=N takes a sample's own sound as its frames within N dB of its loudest (35), BENCH_SOX_PAD=S pads sox's stretches by S seconds (0.25).
 #include "core/maker/audiodecoder.h"
 #include "core/maker/speechfinder.h"
 #include "core/maker/wordaligner.h"
