@@ -23,6 +23,7 @@ constexpr double kSoftSkip = 6;         // leaving out a softer stretch costs le
 constexpr double kSoftTake = 3;         // taking it costs more: by 1 every this many dB
 constexpr double kMissCost = 8;         // a word that takes no stretch
 constexpr double kRepeatSkipCost = 0.3; // leaving out a second reading
+constexpr double kRepeatTakeCost = 1.5; // a word beginning with one
 constexpr int kMostStretches = 3;       // a word takes at most this many
 constexpr int kBand = 120;              // stretches either side of a word's expected place
 constexpr double kDoubtfulCost = 4.5;   // a word's own cost above this is doubtful
@@ -215,6 +216,9 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     if (n == 0)
         return result;
     const std::vector<double> leaveOut = leaveOutCosts(stretches, loud);
+    std::vector<bool> repeat(stretches.size(), false); // a second reading of the stretch before it
+    for (std::size_t j = 1; j < stretches.size(); ++j)
+        repeat[j] = stretches[j].sameAs(stretches[j - 1]);
     // What a word's length does not decide of taking the k stretches that end before j: their
     // length (ln), and the cost of their softness and of the pauses they bridge.
     std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
@@ -238,7 +242,8 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
                 for (int k = 1; k <= kMostStretches && k <= j; ++k)
                     if (const std::ptrdiff_t from = at(i - 1, j - k); from >= 0 && cost[std::size_t(from)] < kInf) {
                         const std::size_t span = std::size_t(j) * kMostStretches + std::size_t(k - 1);
-                        double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span];
+                        double c = cost[std::size_t(from)] + square((spanLog[span] - expectedLog) / kLengthSpread) + spanCost[span]
+                                   + (repeat[std::size_t(j - k)] ? kRepeatTakeCost : 0);
                         if (unlike && c < best)
                             c += unlike(i - 1, j - k, j - 1);
                         if (c < best) {

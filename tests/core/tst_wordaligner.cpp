@@ -93,6 +93,11 @@ void WordAlignerTest::listAlignedToStretches_data()
     QTest::newRow("a word read twice: the first reading")
         << QStringLiteral("0.5-1.0 2.0-2.5 3.5-3.8 4.8-5.1 6.1-6.8 7.8-8.5") << QList<double>{4, 2, 6}
         << QStringLiteral("0-0 2-2 4-4");
+    // The first word's length fits the second word's readings better than its own: a word does not
+    // begin with a second reading.
+    QTest::newRow("every word twice, the first far from its length")
+        << QStringLiteral("0.5-1.1 2.1-2.7 3.7-4.15 5.15-5.6 6.6-6.9 7.9-8.2") << QList<double>{2, 4, 2}
+        << QStringLiteral("0-0 2-2 4-4");
     QTest::newRow("a sentence between words is left out")
         << QStringLiteral("0.5-1.0 2.0-2.3 3.3-4.4 4.55-5.6 5.75-6.9 7.9-8.3 9.3-10.0") << QList<double>{4, 2, 3, 6}
         << QStringLiteral("0-0 1-1 5-5 6-6");
