@@ -46,7 +46,8 @@ constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most thi
 constexpr double kFragmentLength = 0.25; // a piece shorter than this, alone ...
 constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
 constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak,
-constexpr double kFaintLength = 0.4, kFaintBelowWord = 15; // nor a short one this much softer than the words
+constexpr double kFaintLength = 0.4, kFaintBelowWord = 15; // nor a short one this much softer than the words,
+constexpr double kFaintSpread = 10;      // or a longer one that mostly lies this far under its own peak
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 enum Step : unsigned char { None, Skip, Miss, Take1, Take2, Take3 };
@@ -825,8 +826,9 @@ private:
 };
 
 // A piece that stands apart from everything around it and is shorter than a syllable, a click, or
-// short and far softer than the words is a fragment of another take left at a file's edge or a
-// click, not a part of an entry.
+// far softer than the louder word beside it and either short or mostly far under its own peak (a
+// burst in a murmur) is a fragment of another take left at a file's edge or a click, not a part of
+// an entry.
 void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left, const SpeechStretch *right)
 {
     std::vector<SpeechStretch> kept;
@@ -837,8 +839,8 @@ void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left
         std::vector<double> outline(p.level.begin(), p.level.end());
         const bool click = median(outline) < -kClickBelowPeak; // one loud moment in quiet
         const bool apart = p.start - before >= kFragmentApart && after - p.end >= kFragmentApart;
-        const double words = std::min(left ? left->peakDb : kInf, right ? right->peakDb : kInf);
-        const bool faint = p.seconds() < kFaintLength && p.peakDb < words - kFaintBelowWord;
+        const double words = std::max(left ? left->peakDb : -kInf, right ? right->peakDb : -kInf);
+        const bool faint = p.peakDb < words - kFaintBelowWord && (p.seconds() < kFaintLength || median(outline) < -kFaintSpread);
         if (!apart || (p.seconds() >= kFragmentLength && !click && !faint))
             kept.push_back(p);
     }
