@@ -42,7 +42,8 @@ constexpr double kPhrasePause = 0.35;   // of the pause between entries: shorter
 constexpr double kPhraseLength = 2.5;   // a phrase this many times as long as a word is a sentence, not a part of one
 constexpr double kEntryMargin = 1.3;    // the pauses parting entries are this many times longer than those inside
 constexpr double kEntryLongest = 4;     // an entry (parted by pauses or joined of parts) is at most this many times as long as the typical word
-constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word
+constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word,
+constexpr double kPartLongest = 1.5;    // and at most this many times as long
 constexpr double kFragmentLength = 0.25; // a piece shorter than this, alone ...
 constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
 constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak,
@@ -814,7 +815,7 @@ private:
     bool loudAs(int a, int b, const SpeechStretch &word) const
     {
         for (int j = a; j < b; ++j)
-            if (m_pieces[std::size_t(j)].peakDb < word.peakDb - kPartBelowWord)
+            if (m_pieces[std::size_t(j)].peakDb < word.peakDb - kPartBelowWord || m_pieces[std::size_t(j)].seconds() > kPartLongest * word.seconds())
                 return false;
         return true;
     }
