@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -609,7 +610,8 @@ void MainWindow::showEvent(QShowEvent *event)
     SkinWindow::showEvent(event);
     if (!m_started) {
         m_started = true;
-        m_mirror->show();
+        // The taskbar's stand-in, never seen, once this window is mapped.
+        QTimer::singleShot(0, m_mirror.get(), [this] { m_mirror->show(); });
         m_due->refresh(); // on a worker thread, once the window is up
     }
 }
