@@ -466,6 +466,32 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // The buttons that show the same picture as their pointer, with the same hot spot, share one
+    // cursor (made once, one for the display to hold); another hot spot is a cursor of its own.
+    void buttonsShareTheirPointer()
+    {
+        QTemporaryDir dir;
+        QImage hand(16, 16, QImage::Format_ARGB32);
+        hand.fill(Qt::transparent);
+        hand.setPixelColor(6, 0, Qt::black);
+        QVERIFY(hand.save(dir.filePath(QStringLiteral("hand.png"))));
+        QString text = QStringLiteral("[Form]\nSize=200,50\n");
+        for (const char *b : {"a,6,0", "b,6,0", "c,2,3"})
+            text += QStringLiteral("[ButtonEx %1]\nLeft=1\nTop=2\nWidth=40\nHeight=20\nMousePointer=99\nMouseIcon=hand.png,%2\n")
+                        .arg(QString::fromLatin1(b).section(QLatin1Char(','), 0, 0), QString::fromLatin1(b).section(QLatin1Char(','), 1));
+        const SkinForm form = SkinForm::fromText(text, dir.path());
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        const QCursor a = buttons.value(QStringLiteral("a"))->cursor(), b = buttons.value(QStringLiteral("b"))->cursor(),
+                      c = buttons.value(QStringLiteral("c"))->cursor();
+        QCOMPARE(a.shape(), Qt::BitmapCursor);
+        QCOMPARE(a.hotSpot(), QPoint(6, 0));
+        QCOMPARE(a.pixmap().cacheKey(), b.pixmap().cacheKey());
+        QCOMPARE(c.hotSpot(), QPoint(2, 3));
+        QCOMPARE(c.pixmap().toImage().pixelColor(6, 0), QColor(Qt::black));
+        QCOMPARE(buttons.value(QStringLiteral("c"))->mouseIconSource(), QStringLiteral("hand.png,2,3"));
+    }
+
     // The pictures of the first window are decoded in the background before it is built: the
     // window then gets the same pixels, each file is decoded once, and a missing picture is still
     // named.
