@@ -39,7 +39,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -605,13 +604,22 @@ void MainWindow::endWithoutQuestions()
     close();
 }
 
+void MainWindow::setVisible(bool visible)
+{
+    SkinWindow::setVisible(visible);
+    // The taskbar's stand-in, never seen, once this window's own map has been asked for (before
+    // it, from the show event, it held that map back).
+    if (visible && !m_mirrorShown) {
+        m_mirrorShown = true;
+        m_mirror->show();
+    }
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     SkinWindow::showEvent(event);
     if (!m_started) {
         m_started = true;
-        // The taskbar's stand-in, never seen, once this window is mapped.
-        QTimer::singleShot(0, m_mirror.get(), [this] { m_mirror->show(); });
         m_due->refresh(); // on a worker thread, once the window is up
     }
 }
