@@ -233,9 +233,9 @@ void MainWindow::buildShadowing()
     // ticked, shows under the list.
     m_shadowCheck = new XpCheckBox(this);
     m_shadowCheck->setObjectName(QStringLiteral("shadowcheck"));
-    m_shadowCheck->setCaption(QStringLiteral("跟读录音"));
     if (const XpCheckBox *like = findChild<XpCheckBox *>(QStringLiteral("richeck")))
-        m_shadowCheck->setFont(like->font());
+        m_shadowCheck->setFont(like->font()); // before the caption is measured, as the display check boxes
+    m_shadowCheck->setCaption(QStringLiteral("跟读录音"));
     m_shadowCheck->setToolTip(QStringLiteral("全文跟读时，每个单词读完后录下你的跟读，与示范比较音调（R 重录，P 回放）"));
     placeControl(m_shadowCheck);
     m_shadowCheck->setValue(0);
@@ -604,12 +604,22 @@ void MainWindow::endWithoutQuestions()
     close();
 }
 
+void MainWindow::setVisible(bool visible)
+{
+    SkinWindow::setVisible(visible);
+    // The taskbar's stand-in, never seen, once this window's own map has been asked for (before
+    // it, from the show event, it held that map back).
+    if (visible && !m_mirrorShown) {
+        m_mirrorShown = true;
+        m_mirror->show();
+    }
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     SkinWindow::showEvent(event);
     if (!m_started) {
         m_started = true;
-        m_mirror->show();
         m_due->refresh(); // on a worker thread, once the window is up
     }
 }

@@ -81,6 +81,7 @@ public:
     Exercises *exercises() const { return m_exercises.get(); }
     Effects &effects() { return m_effects; }
     DueLabel *dueLabel() const { return m_due; } // how many words are due today
+    void setVisible(bool visible) override;
 
 signals:
     // The program ends: the window was unloaded (exit, closed by the system, its proxy closed or
@@ -142,6 +143,7 @@ private:
     std::array<QLabel *, 3> m_pressed{}; // xuanxiang1(1), xuanxiang1(2) at 1 and 2
     bool m_reviewList = false; // the word list holds the words of today's review
     bool m_started = false;
+    bool m_mirrorShown = false; // the taskbar's stand-in, shown once this window first is
     bool m_ending = false;
     bool m_noQuestions = false;
     bool m_runLeft = false;        // the learner chose to leave the run going on unhanded

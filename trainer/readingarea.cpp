@@ -109,8 +109,10 @@ void ReadingArea::buildChecks()
     for (const auto &c : checks) {
         auto *box = new XpCheckBox(&m_host);
         box->setObjectName(QString::fromUtf8(c.name));
-        box->setCaption(QString::fromUtf8(c.caption));
+        // Placed (with its font) before its caption is measured: measured in the default font, the
+        // Chinese caption would have fontconfig look for a fallback font the window never draws with.
         m_host.placeControl(box);
+        box->setCaption(QString::fromUtf8(c.caption));
         box->setValue(1);
         const int line = c.line;
         connect(box, &XpChoice::Click, this, [this, line] { toggleStripLine(line); });

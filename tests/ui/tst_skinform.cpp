@@ -68,6 +68,48 @@ class TestSkinForm : public QObject
 {
     Q_OBJECT
 private slots:
+    // A picture named for a format Qt reads itself is read without loading an image format plugin
+    // (each would be loaded only to be asked, the JPEG one with its library); one whose name does
+    // not say what it holds is still read, and one that holds no picture is refused with a reason.
+    // The pictures are written as bytes: Qt's writers load the plugins too.
+    void picturesAreReadWithoutFormatPlugins()
+    {
+        const auto pluginsMapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        if (pluginsMapped()) // first of the tests, so that none has read or written a picture before
+            QSKIP("an image format plugin was loaded before this test");
+        QTemporaryDir dir;
+        const auto write = [&](const char *name, const QByteArray &bytes) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        // 2 x 1 pixels, 24 bits, rows of 8 bytes: blue-green-red.
+        const QByteArray bmp = QByteArray::fromHex("424d3e000000000000003600000028000000020000000100000001001800000000000800000000000000000000000000000000000000"
+                                                   "5aa01e5aa01e0000");
+        const QByteArray xpm = "/* XPM */\nstatic char *p[] = {\"2 1 1 1\", \"a c #1EA05A\", \"aa\"};\n";
+        QFile skinPicture(QStringLiteral(WF_BIN_DIR "/skin/main_background.png"));
+        QVERIFY(skinPicture.open(QIODevice::ReadOnly));
+        const QByteArray png = skinPicture.readAll();
+        QVERIFY(write("face.bmp", bmp) && write("face.xpm", xpm) && write("face.png", png) && write("png.bmp", png)
+                && write("bmp.png", bmp) && write("junk.png", "not a picture"));
+        for (const char *name : {"face.bmp", "face.xpm", "face.png"}) {
+            QString error;
+            const QImage read = wf::PictureCache::image(dir.filePath(QString::fromLatin1(name)), &error);
+            QVERIFY2(!read.isNull() && error.isEmpty(), name);
+            if (QByteArray(name) != "face.png")
+                QCOMPARE(read.pixelColor(1, 0), QColor(0x1E, 0xA0, 0x5A));
+            QVERIFY2(!pluginsMapped(), name);
+        }
+        QCOMPARE(wf::PictureCache::image(dir.filePath(QStringLiteral("face.png"))).size(), QSize(1024, 768));
+        QCOMPARE(wf::PictureCache::image(dir.filePath(QStringLiteral("png.bmp"))).size(), QSize(1024, 768));
+        QCOMPARE(wf::PictureCache::image(dir.filePath(QStringLiteral("bmp.png"))).pixelColor(0, 0), QColor(0x1E, 0xA0, 0x5A));
+        QString error;
+        QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("junk.png")), &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     void initTestCase() { wf::installFontSubstitutes(); }
 
     void buttonPropertiesRoundTrip()
@@ -422,6 +464,32 @@ private slots:
         QString error;
         QVERIFY(wf::PictureCache::image(dir.filePath(QStringLiteral("gone.png")), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // The buttons that show the same picture as their pointer, with the same hot spot, share one
+    // cursor (made once, one for the display to hold); another hot spot is a cursor of its own.
+    void buttonsShareTheirPointer()
+    {
+        QTemporaryDir dir;
+        QImage hand(16, 16, QImage::Format_ARGB32);
+        hand.fill(Qt::transparent);
+        hand.setPixelColor(6, 0, Qt::black);
+        QVERIFY(hand.save(dir.filePath(QStringLiteral("hand.png"))));
+        QString text = QStringLiteral("[Form]\nSize=200,50\n");
+        for (const char *b : {"a,6,0", "b,6,0", "c,2,3"})
+            text += QStringLiteral("[ButtonEx %1]\nLeft=1\nTop=2\nWidth=40\nHeight=20\nMousePointer=99\nMouseIcon=hand.png,%2\n")
+                        .arg(QString::fromLatin1(b).section(QLatin1Char(','), 0, 0), QString::fromLatin1(b).section(QLatin1Char(','), 1));
+        const SkinForm form = SkinForm::fromText(text, dir.path());
+        QWidget window;
+        const auto buttons = form.placeButtons(&window);
+        const QCursor a = buttons.value(QStringLiteral("a"))->cursor(), b = buttons.value(QStringLiteral("b"))->cursor(),
+                      c = buttons.value(QStringLiteral("c"))->cursor();
+        QCOMPARE(a.shape(), Qt::BitmapCursor);
+        QCOMPARE(a.hotSpot(), QPoint(6, 0));
+        QCOMPARE(a.pixmap().cacheKey(), b.pixmap().cacheKey());
+        QCOMPARE(c.hotSpot(), QPoint(2, 3));
+        QCOMPARE(c.pixmap().toImage().pixelColor(6, 0), QColor(Qt::black));
+        QCOMPARE(buttons.value(QStringLiteral("c"))->mouseIconSource(), QStringLiteral("hand.png,2,3"));
     }
 
     // The pictures of the first window are decoded in the background before it is built: the

@@ -60,6 +60,34 @@ QImage screenReady(QImage image)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The formats Qt reads itself. A file named for one is read without asking the image format
+// plugins first: asked, each of them is loaded (and the JPEG one brings its library) before Qt
+// tries its own reader.
+bool builtInFormat(const QByteArray &suffix)
+{
+    for (const char *format : {"png", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"})
+        if (suffix == format)
+            return true;
+    return false;
+}
+
+QImage readImage(QFile &file, const QString &path, QString *error)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (builtInFormat(suffix)) {
+        QImageReader reader(&file, suffix);
+        reader.setAutoDetectImageFormat(false);
+        if (QImage image = reader.read(); !image.isNull())
+            return image;
+        file.seek(0); // not what its name says: read as any file is
+    }
+    QImageReader reader(&file);
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = reader.errorString();
+    return image;
+}
+
 // Safe on any thread: reads the file into an image of its own.
 Decoded decode(const QString &path, bool forScreen = false)
 {
@@ -71,11 +99,8 @@ Decoded decode(const QString &path, bool forScreen = false)
     QFile file(path);
     if (!path.startsWith(QLatin1Char(':')) && !openRegularFile(path, &file, &d.error))
         return d;
-    QImageReader reader(&file);
-    d.image = reader.read();
-    if (d.image.isNull())
-        d.error = reader.errorString();
-    else if (forScreen)
+    d.image = readImage(file, path, &d.error);
+    if (!d.image.isNull() && forScreen)
         d.image = screenReady(d.image);
     return d;
 }

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <map>
+#include <tuple>
 
 #include "ui/widgets/accessiblecontrols.h"
 #include "ui/widgets/controlvalues.h"
@@ -685,13 +687,30 @@ bool ButtonEx::event(QEvent *event)
     return QWidget::event(event);
 }
 
+namespace {
+
+// One cursor for every button that shows the same picture with the same hot spot (a window's
+// buttons all share the skin's hand): made once, and one cursor for the display to hold.
+QCursor sharedCursor(const QImage &image, int hotX, int hotY)
+{
+    static std::map<std::tuple<qint64, int, int>, QCursor> made;
+    const auto key = std::make_tuple(image.cacheKey(), hotX, hotY);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    if (made.size() > 64)
+        made.clear(); // pictures read again (a skin saved anew) do not pile up
+    return made.emplace(key, QCursor(QPixmap::fromImage(image), hotX, hotY)).first->second;
+}
+
+} // namespace
+
 void ButtonEx::setMouseIconSource(const QString &source, const PictureLoader &loadPicture)
 {
     const QStringList icon = source.split(QLatin1Char(','));
     if (!icon.value(0).isEmpty() && loadPicture) {
         const QImage img = loadPicture(icon[0]);
         if (!img.isNull())
-            setMouseIcon(QCursor(QPixmap::fromImage(img), icon.value(1).toInt(), icon.value(2).toInt()));
+            setMouseIcon(sharedCursor(img, icon.value(1).toInt(), icon.value(2).toInt()));
     }
     m_mouseIconSource = source;
 }
