@@ -138,13 +138,11 @@ double loudnessOf(const std::vector<SpeechStretch> &stretches, std::size_t words
 
 // Leaving a stretch out: cheaper the softer it is, and cheap for a second reading (as long and as
 // loud as the stretch before it).
-std::vector<double> leaveOutCosts(const std::vector<SpeechStretch> &stretches, double loud)
+std::vector<double> leaveOutCosts(const std::vector<SpeechStretch> &stretches, double loud, const std::vector<bool> &repeat)
 {
     std::vector<double> leaveOut(stretches.size());
-    for (std::size_t j = 0; j < stretches.size(); ++j) {
-        const bool repeat = j > 0 && stretches[j].sameAs(stretches[j - 1]);
-        leaveOut[j] = repeat ? kRepeatSkipCost : skipCost(stretches[j], loud);
-    }
+    for (std::size_t j = 0; j < stretches.size(); ++j)
+        leaveOut[j] = repeat[j] ? kRepeatSkipCost : skipCost(stretches[j], loud);
     return leaveOut;
 }
 
@@ -217,10 +215,10 @@ Alignment alignWords(const std::vector<SpeechStretch> &stretches, const std::vec
     result.words.resize(std::size_t(n));
     if (n == 0)
         return result;
-    const std::vector<double> leaveOut = leaveOutCosts(stretches, loud);
     std::vector<bool> repeat(stretches.size(), false); // a second reading of the stretch before it
     for (std::size_t j = 1; j < stretches.size(); ++j)
         repeat[j] = stretches[j].sameAs(stretches[j - 1]);
+    const std::vector<double> leaveOut = leaveOutCosts(stretches, loud, repeat);
     // What a word's length does not decide of taking the k stretches that end before j: their
     // length (ln), and the cost of their softness and of the pauses they bridge.
     std::vector<double> spanLog(std::size_t(count + 1) * kMostStretches, 0), spanCost(spanLog.size(), kInf);
@@ -762,7 +760,8 @@ public:
     }
 
     // The pieces on either side of the longest pause join their word, when every pause they bridge
-    // is at most kEntryShare of it and of `entryPause`, and none is much softer than the word.
+    // is at most kEntryShare of it and of `entryPause`, none is much softer or longer than the word,
+    // and the entry grows no longer than `longestEntry`.
     void join(double entryPause, double longestEntry)
     {
         int leftEnd = 0, rightBegin = m_count; // up to the first piece that stays out
@@ -773,7 +772,7 @@ public:
         int leftTo = 0; // pieces 0..leftTo-1 joined to the left word
         if (m_left && leftEnd > 0) {
             const int cut = longestBefore(0, leftEnd);
-            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && loudAs(0, cut, *m_left)
+            if (cut > 0 && widest(0, cut - 1) <= kEntryShare * std::min(gap(cut), entryPause) && mayJoin(0, cut, *m_left)
                 && m_pieces[std::size_t(cut - 1)].end - m_left->start <= longestEntry) {
                 m_left->end = m_pieces[std::size_t(cut - 1)].end;
                 leftTo = cut;
@@ -782,7 +781,7 @@ public:
         if (m_right && rightBegin < m_count) {
             const int cut = std::max(leftTo, longestBefore(rightBegin, m_count));
             if (cut < m_count && widest(cut + 1, m_count) <= kEntryShare * std::min(gap(cut), entryPause)
-                && loudAs(cut, m_count, *m_right) && m_right->end - m_pieces[std::size_t(cut)].start <= longestEntry)
+                && mayJoin(cut, m_count, *m_right) && m_right->end - m_pieces[std::size_t(cut)].start <= longestEntry)
                 m_right->start = m_pieces[std::size_t(cut)].start;
         }
     }
@@ -812,7 +811,7 @@ private:
             most = std::max(most, gap(j));
         return most;
     }
-    bool loudAs(int a, int b, const SpeechStretch &word) const
+    bool mayJoin(int a, int b, const SpeechStretch &word) const
     {
         for (int j = a; j < b; ++j)
             if (m_pieces[std::size_t(j)].peakDb < word.peakDb - kPartBelowWord || m_pieces[std::size_t(j)].seconds() > kPartLongest * word.seconds())
