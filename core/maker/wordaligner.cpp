@@ -45,7 +45,8 @@ constexpr double kEntryLongest = 4;     // an entry (parted by pauses or joined 
 constexpr double kPartBelowWord = 20;   // dB: a part of an entry is at most this much softer than its word,
 constexpr double kPartLongest = 1.5;    // and at most this many times as long
 constexpr double kFragmentLength = 0.25; // a piece shorter than this, alone ...
-constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry,
+constexpr double kFragmentApart = 0.3;   // ... by this much on both sides, is no part of an entry
+constexpr double kFragmentBelowWord = 6; // unless as loud as the words (a syllable beyond a long closure),
 constexpr double kClickBelowPeak = 20;   // nor is one whose middle level lies this many dB under its peak,
 constexpr double kFaintLength = 0.4, kFaintBelowWord = 15; // nor a short one this much softer than the words,
 constexpr double kFaintSpread = 10;      // or a longer one that mostly lies this far under its own peak
@@ -825,10 +826,11 @@ private:
     std::vector<bool> m_out;
 };
 
-// A piece that stands apart from everything around it and is shorter than a syllable, a click, or
-// far softer than the louder word beside it and either short or mostly far under its own peak (a
-// burst in a murmur) is a fragment of another take left at a file's edge or a click, not a part of
-// an entry.
+// A piece that stands apart from everything around it and is shorter than a syllable and softer
+// than the words, a click, or far softer than the louder word beside it and either short or mostly
+// far under its own peak (a burst in a murmur) is a fragment of another take left at a file's edge
+// or a click, not a part of an entry. A short piece as loud as the words is a syllable beyond a
+// long closure.
 void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left, const SpeechStretch *right)
 {
     std::vector<SpeechStretch> kept;
@@ -841,7 +843,8 @@ void dropFragments(std::vector<SpeechStretch> *pieces, const SpeechStretch *left
         const bool apart = p.start - before >= kFragmentApart && after - p.end >= kFragmentApart;
         const double words = std::max(left ? left->peakDb : -kInf, right ? right->peakDb : -kInf);
         const bool faint = p.peakDb < words - kFaintBelowWord && (p.seconds() < kFaintLength || median(outline) < -kFaintSpread);
-        if (!apart || (p.seconds() >= kFragmentLength && !click && !faint))
+        const bool fragment = p.seconds() < kFragmentLength && p.peakDb < words - kFragmentBelowWord;
+        if (!apart || (!fragment && !click && !faint))
             kept.push_back(p);
     }
     *pieces = std::move(kept);
