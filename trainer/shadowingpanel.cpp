@@ -117,6 +117,7 @@ void ShadowingPanel::startTake(bool holdsReading)
     }
     Take take;
     take.word = words.untouched(row, WordListModel::JpColumn);
+    take.course = words.course(row).isEmpty() ? m_courseKey() : words.course(row); // today's review mixes courses
     take.reading = words.untouched(row, WordListModel::FyColumn); // shown in brackets: 【わたし】
     if (take.reading.startsWith(QStringLiteral("【")) && take.reading.endsWith(QStringLiteral("】")))
         take.reading = take.reading.mid(1, take.reading.size() - 2);
@@ -166,7 +167,7 @@ void ShadowingPanel::takeFinished(const VoiceTake &take)
         return;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString name = attemptFileName(m_courseKey(), asked.word, now);
+    const QString name = attemptFileName(asked.course, asked.word, now);
     QString error;
     if (!keepAttempt(m_tree, name, take.samples, take.rate, &error)) {
         showNote(QStringLiteral("录音无法保存：%1").arg(error));
@@ -208,7 +209,7 @@ void ShadowingPanel::keepInHistory()
     if (!m_answers)
         return;
     QString error;
-    if (!m_answers->enqueueHistory(shadowingWrite({m_courseKey(), m_take.word, m_attemptAt, m_figure, m_attemptName}), &error))
+    if (!m_answers->enqueueHistory(shadowingWrite({m_take.course, m_take.word, m_attemptAt, m_figure, m_attemptName}), &error))
         emit problem(QStringLiteral("跟读成绩无法记入练习历史：%1").arg(error));
 }
 

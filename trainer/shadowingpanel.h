@@ -65,6 +65,7 @@ private:
     struct Take
     {
         QString word, reading, recording; // the word (jp), its reading, the model's recording file
+        QString course;                   // the key of the word's own course
         double from = 0, to = 0;
         bool holdsReading = false; // the reading loop waits for this take
         std::optional<int> accent; // the accent the course keeps with the word, if any

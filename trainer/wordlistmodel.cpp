@@ -86,6 +86,11 @@ QString WordListModel::untouched(int row, int column) const
     }
 }
 
+QString WordListModel::course(int row) const
+{
+    return word(row).course;
+}
+
 QString WordListModel::text(int row, int column) const
 {
     if (column == m_blanked && row >= 0 && row < rowCount() && !m_restored[size_t(row)])

@@ -29,6 +29,7 @@ public:
     void setWords(WordPages words);
     QString text(int row, int column) const;      // as the list shows it now (blank when blanked)
     QString untouched(int row, int column) const; // the row's text, whatever is blanked
+    QString course(int row) const;                // the key of the course the row's word belongs to
 
     // Why the row's words cannot be read; empty when they can.
     QString readProblem(int row) const;

@@ -146,6 +146,11 @@ QString wordSetId(const QString &courseKey)
     return courseKey + wordSetWord();
 }
 
+QString courseOfWordSet(const QString &setId)
+{
+    return setId.endsWith(wordSetWord()) ? setId.chopped(wordSetWord().size()) : setId;
+}
+
 QString questionSetId(const QString &courseKey, Direction direction)
 {
     return courseKey + directionWord(direction) + wordSetWord();

@@ -92,6 +92,8 @@ std::optional<Direction> directionOfWord(const QString &word);
 
 // The set id of a course's words (`wordsetid`): the course key + "单词".
 QString wordSetId(const QString &courseKey);
+// The course key of a word set id (the id itself when it is not a course's word set).
+QString courseOfWordSet(const QString &setId);
 // The set id of a course's questions in a direction: the course key + direction word + "单词".
 QString questionSetId(const QString &courseKey, Direction direction);
 

@@ -61,7 +61,7 @@ const Word &WordPages::at(int row, QString *error) const
         const std::vector<qint64> ids(first, first + std::min<ptrdiff_t>(PageSize, m_ids.end() - first));
         std::unordered_map<qint64, Word> byId;
         const bool read = m_db->readRows(lessontable::Study, ids, wordColumns(), [&](qint64 id, const QString *v) {
-            byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5], accentOf(v[6], v[0], v[1])};
+            byId[id] = {v[0], v[1], v[2], v[3], v[4], v[5], accentOf(v[6], v[0], v[1]), courseOfWordSet(v[6])};
         }, &m_pageFailures[pageIndex]);
         if (read) {
             page.reserve(ids.size());

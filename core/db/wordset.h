@@ -16,6 +16,7 @@ struct Word
     QString jp, fy, cn;        // Japanese, kana reading (as stored, without brackets), Chinese
     QString start, end, sound; // its clip: marks in seconds and the recording's name
     std::optional<int> accent; // the accent type of its reading, where the course keeps one
+    QString course;            // the key of the course it belongs to
 };
 
 // A course's words for a list of any length: the set's row ids are read at once, the words a page

@@ -9,7 +9,9 @@
 #include "core/media/clip.h"
 #include "support/sqlfile.h"
 #include "support/windowrig.h"
+#include "trainer/exercises.h"
 #include "trainer/historywindow.h"
+#include "trainer/reviewpanel.h"
 #include "trainer/shadowinghistory.h"
 #include "trainer/shadowingpanel.h"
 #include "trainer/shadowingview.h"
@@ -270,6 +272,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(attempts.attempts(main().courseKey(), word, nullptr).value_or(QList<ShadowingAttempt>{}).size(), 1,
                                   10000);
         QCOMPARE(attempts.attempts(main().courseKey(), word, nullptr)->first().figure, std::nullopt);
+    }
+
+    // Today's review reads words of several courses in one list: an attempt is kept under its
+    // word's own course, not under the course the window has open.
+    void reviewWordsKeepTheirOwnCourse()
+    {
+        const QString history = m_rig->tree.tree().historyDatabase();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(writeReviews(history, {{QStringLiteral("dext2"), QStringLiteral("これ"), now - 40 * 86400, 1}}));
+        QCOMPARE(main().courseKey(), QStringLiteral("dext1"));
+        main().chooseMode(MainWindow::Mode::Review);
+        click(main().exercises()->reviewView()->part<ButtonEx>("fushibtn(4)")); // 听读
+        QCOMPARE(main().readingArea().words().untouched(0, WordListModel::JpColumn), QStringLiteral("これ"));
+        ShadowingPanel *panel = tickShadowing();
+        QVERIFY(panel && panel->isVisible());
+        panel->setVoiceInput(voiceOf(0));
+        QSignalSpy shown(panel, &ShadowingPanel::figureShown);
+        endClip();
+        QVERIFY(shown.wait(20000));
+        ShadowingAttempts attempts(history);
+        QTRY_COMPARE_WITH_TIMEOUT(attempts.attempts(QStringLiteral("dext2"), QStringLiteral("これ"), nullptr).value_or(QList<ShadowingAttempt>{}).size(),
+                                  1, 10000);
+        QVERIFY(attempts.attempts(QStringLiteral("dext1"), QStringLiteral("これ"), nullptr).value_or(QList<ShadowingAttempt>{}).isEmpty());
     }
 
     void namedForAScreenReader()
