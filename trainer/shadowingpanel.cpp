@@ -117,7 +117,9 @@ void ShadowingPanel::startTake(bool holdsReading)
     }
     Take take;
     take.word = words.untouched(row, WordListModel::JpColumn);
-    take.course = words.course(row).isEmpty() ? m_courseKey() : words.course(row); // today's review mixes courses
+    take.course = words.course(row); // today's review mixes courses
+    if (take.course.isEmpty())
+        take.course = m_courseKey();
     take.reading = words.untouched(row, WordListModel::FyColumn); // shown in brackets: 【わたし】
     if (take.reading.startsWith(QStringLiteral("【")) && take.reading.endsWith(QStringLiteral("】")))
         take.reading = take.reading.mid(1, take.reading.size() - 2);
